@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the test configuration (with address and
+# undefined-behaviour sanitizers) and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$jobs"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$PWD/testsupport/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd build-test
+ctest --output-on-failure -j"$jobs" --timeout 300
