@@ -1,0 +1,257 @@
+// The database engine the program talks to: workspaces, databases, stored
+// queries and recordsets with the behaviour of the desktop engine the program
+// was written for, kept in an SQLite file underneath.
+//
+// Nothing outside this folder includes sqlite3.h; every other folder goes
+// through the classes declared here.
+#pragma once
+
+#include "platform/db/value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+// Error numbers the program tests for. Where a number is the old engine's
+// own, the description it carried is reproduced by the engine.
+namespace err {
+constexpr int TypeMismatch = 13;
+constexpr int Overflow = 6;
+constexpr int FileNotFound = 53;
+constexpr int InvalidUseOfNull = 94;
+constexpr int TableExists = 3010;
+constexpr int ObjectExists = 3012;
+constexpr int UpdateWithoutEdit = 3020;
+constexpr int NoCurrentRecord = 3021;
+constexpr int DuplicateKey = 3022;
+constexpr int CannotFindFile = 3024;
+constexpr int ReadOnly = 3027;
+constexpr int WorkspaceUnusable = 3028;
+constexpr int NoTransaction = 3034;
+constexpr int FileInUse = 3045;
+constexpr int NullKey = 3058;
+constexpr int TooFewParameters = 3061;
+constexpr int UnknownName = 3070;
+constexpr int SyntaxError = 3075;
+constexpr int ExpressionSyntax = 3077;
+constexpr int InputTableNotFound = 3078;
+constexpr int InvalidSql = 3129;
+constexpr int FieldTooSmall = 3163;
+constexpr int WriteConflict = 3197;
+constexpr int RelatedRecordsExist = 3200;
+constexpr int RelatedRecordRequired = 3201;
+constexpr int InvalidOperation = 3219;
+constexpr int ItemNotFound = 3265;
+constexpr int UnrecognizedFormat = 3343;
+constexpr int NumericOverflow = 3349;
+constexpr int ConstraintNotFound = 3371;
+constexpr int IndexExists = 3375;
+constexpr int FieldExists = 3380;
+constexpr int TypeMismatchInCriteria = 3464;
+} // namespace err
+
+// One entry of the engine's error list.
+struct ErrorEntry {
+    int number = 0;
+    QString description;
+};
+
+// What every failing call throws.
+class EngineError : public std::exception {
+public:
+    EngineError(int number, QString description, std::vector<ErrorEntry> list = {});
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+    // The engine's error list for the failing call; its last entry is the
+    // one the program reads.
+    const std::vector<ErrorEntry>& errors() const { return errors_; }
+    const char* what() const noexcept override;
+
+private:
+    int number_;
+    QString description_;
+    std::vector<ErrorEntry> errors_;
+    QByteArray what_;
+};
+
+// The errors of the last failing call, as the engine kept them (cleared by
+// the next failing call, not by successful ones).
+const std::vector<ErrorEntry>& lastErrors();
+void clearLastErrors();
+
+// Execute options.
+enum ExecuteOption : int {
+    dbConsistent = 32,
+    dbFailOnError = 128,
+};
+
+enum class RecordsetType {
+    Table = 1,
+    Dynaset = 2,
+    Snapshot = 4,
+    ForwardOnly = 8,
+};
+
+enum class EditMode {
+    None = 0,
+    InProgress = 1, // Edit
+    Add = 2,        // AddNew
+};
+
+// Schema as read back from a file.
+struct FieldInfo {
+    QString name;
+    DataType type = DataType::Null;
+    bool counter = false; // filled by the engine
+    int size = 0;         // characters for TEXT, bytes otherwise
+    bool required = false;
+};
+
+// A constraint or an index. Primary keys, UNIQUE constraints and foreign
+// keys are all indexes to the old engine, and carry the names they were
+// created with.
+struct IndexInfo {
+    QString name;
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+    bool ignoreNulls = false;
+    bool required = false; // WITH DISALLOW NULL
+    bool foreign = false;
+    QString foreignTable;   // for a foreign key: the referenced table
+    QStringList foreignFields;
+};
+
+struct TableInfo {
+    QString name;
+    std::vector<FieldInfo> fields; // in column order
+    std::vector<IndexInfo> indexes;
+};
+
+struct Parameter {
+    QString name;
+    DataType type = DataType::Text;
+};
+
+class Database;
+class Recordset;
+class Workspace;
+
+// A stored query (or a temporary one when its name is empty).
+class QueryDef {
+public:
+    QueryDef();
+    ~QueryDef();
+    QueryDef(const QueryDef&);
+    QueryDef& operator=(const QueryDef&);
+
+    QString name() const;
+    QString sql() const;
+    std::vector<Parameter> parameters() const;
+
+    // Parameters are matched without regard to letter case; an unknown name
+    // fails with 3265. The value is converted to the declared type.
+    void setParameter(const QString& name, const Value& value);
+    Value parameter(const QString& name) const;
+
+    // Action and data-definition queries. Returns the rows affected.
+    long long execute(int options = 0);
+    std::unique_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset);
+
+    struct Impl;
+    explicit QueryDef(std::shared_ptr<Impl> impl);
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The full path the database was opened with.
+    QString name() const;
+    bool isOpen() const;
+    void close();
+
+    // Runs an action or data-definition statement in the engine's dialect.
+    long long execute(const QString& sql, int options = 0);
+    long long recordsAffected() const;
+
+    // A table, a stored query or a statement.
+    std::unique_ptr<Recordset> openRecordset(const QString& source,
+                                             RecordsetType type = RecordsetType::Dynaset);
+
+    // The stored-query catalogue, kept inside the file.
+    QueryDef createQueryDef(const QString& name, const QString& sql);
+    QueryDef queryDef(const QString& name); // 3265 when absent
+    void deleteQueryDef(const QString& name); // 3265 when absent
+    QStringList queryDefNames() const;        // in the order they were created
+
+    std::vector<TableInfo> tableDefs() const;
+    TableInfo tableDef(const QString& name) const; // 3265 when absent
+
+    Workspace& workspace() const;
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    friend class Workspace;
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The file is created with the name as given; the caller adds ".mdb".
+    // Fails with 3204 when the file exists.
+    Database& createDatabase(const QString& path);
+    // Opens shared and read-write. 3024 for a missing file, 3343 for a file
+    // that is not one of ours.
+    Database& openDatabase(const QString& path, bool readOnly = false);
+    // Databases open in this workspace, oldest first.
+    std::vector<Database*> databases() const;
+    void closeDatabase(Database& db);
+    void close();
+
+    // Transactions span every database of the workspace and nest.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    int transactionLevel() const;
+
+    // Lets the engine finish pending writes (a no-op kept for callers that
+    // expect it).
+    void idle();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Whole-file operations on closed databases.
+void compactDatabase(const QString& source, const QString& target);
+void convertDatabase(const QString& source, const QString& target);
+void repairDatabase(const QString& path);
+
+// The lock file beside an open database: its path with the last three
+// characters replaced by "ldb".
+QString lockFileName(const QString& databasePath);
+
+} // namespace db

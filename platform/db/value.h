@@ -1,0 +1,88 @@
+// The variant that fields, parameters and expression results travel in.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace db {
+
+enum class DataType {
+    Null,
+    Boolean,
+    Byte,
+    Integer, // 16-bit
+    Long,    // 32-bit
+    Single,
+    Double,
+    Currency,
+    Date,
+    Text,
+};
+
+// Money: an exact count of ten-thousandths.
+struct Currency {
+    std::int64_t units = 0;
+
+    static constexpr std::int64_t Scale = 10000;
+    static Currency fromDouble(double v);   // rounded to four decimals
+    static Currency fromString(const QString& text, bool* ok = nullptr); // "12.3456", "-0.1"
+    double toDouble() const { return double(units) / Scale; }
+    QString toString() const; // shortest exact form, "12.5", "-0.0001", "0"
+
+    friend Currency operator+(Currency a, Currency b) { return {a.units + b.units}; }
+    friend Currency operator-(Currency a, Currency b) { return {a.units - b.units}; }
+    friend auto operator<=>(Currency, Currency) = default;
+};
+
+class Value {
+public:
+    Value() = default; // Null
+    Value(bool v);
+    Value(int v);            // Long
+    Value(double v);         // Double
+    Value(Currency v);
+    Value(const QString& v); // Text
+    Value(const char* v);    // Text
+
+    static Value null() { return Value(); }
+    static Value fromByte(std::uint8_t v);
+    static Value fromInteger(std::int16_t v);
+    static Value fromLong(std::int32_t v);
+    static Value fromSingle(float v);
+    static Value fromDate(double dayNumber); // days from 30 December 1899
+    static Value fromDate(const QDate& d);
+    static Value fromDateTime(const QDateTime& dt);
+
+    DataType type() const { return type_; }
+    bool isNull() const { return type_ == DataType::Null; }
+
+    // Strict conversions: Null fails with 94, text that is not a number
+    // with 13, a value out of range with 6.
+    bool toBool() const;
+    std::int32_t toLong() const;
+    double toDouble() const;
+    Currency toCurrency() const;
+    double toDate() const; // day number
+    QDate toQDate() const;
+    QDateTime toQDateTime() const;
+
+    // Text form as the engine shows it; Null gives empty text.
+    QString toString() const;
+
+    // Converts to a declared type (used for parameters): Null stays Null.
+    Value convertedTo(DataType type) const;
+
+    // Same type and same value; Null equals Null here (for tests and
+    // change detection, not SQL comparison).
+    bool operator==(const Value& other) const;
+
+private:
+    DataType type_ = DataType::Null;
+    std::variant<std::monostate, bool, std::int64_t, double, Currency, QString> v_;
+};
+
+} // namespace db
