@@ -10,6 +10,13 @@
 #include <optional>
 #include <vector>
 
+// Qt's keyword macro "slots" would swallow Translation::slots; nothing in
+// this layer declares Qt slots, so the keyword is given up here (Q_SLOTS
+// still works).
+#ifdef slots
+#undef slots
+#endif
+
 struct sqlite3;
 
 namespace db::dialect {
