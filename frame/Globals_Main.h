@@ -1,0 +1,46 @@
+// The settings of section "Startup": reading them at start-up with the
+// first-run question, the built-in defaults, writing changed values back, the
+// default database, and the course-order conversion.
+#pragma once
+
+#include "frame/Globals.h"
+
+#include <QString>
+
+// Value names of section "Startup".
+namespace settings_key {
+inline const QString Section = QStringLiteral("Startup");
+inline const QString Default_DB = QStringLiteral("$DF");
+inline const QString Log_File = QStringLiteral("$LF");
+inline const QString Report_Dir = QStringLiteral("$GD");
+inline const QString Repfmt_Dir = QStringLiteral("$XD");
+inline const QString RepLst_File = QStringLiteral("$RL");
+inline const QString User_Dir = QStringLiteral("$UD");
+inline const QString CrTermInv_File = QStringLiteral("$CT");
+inline const QString CrActInv_File = QStringLiteral("$CA");
+inline const QString CrCosts_File = QStringLiteral("$CC");
+inline const QString File_Locations = QStringLiteral("$FL");
+inline const QString Course_Order = QStringLiteral("$CQ");
+} // namespace settings_key
+
+// Reads every value into Settings, fills the defaults and handles the first
+// run; sets Glob_Ending when the program must not go on.
+void Glob_Read_Settings(Startup_Settings& Settings);
+// The built-in defaults under F, the folder the program runs from
+// (ui::programFolder()).
+void Glob_Default_Settings(Startup_Settings& Defaults);
+// Stores the values (all of them, or only the non-empty ones) and copies each
+// stored value into Settings; false after reporting a store that failed.
+bool Glob_Replace_Defaults(bool AllValues, const QString& Report_Dir, const QString& Repfmt_Dir,
+                           const QString& RepLst_File, const QString& User_Dir,
+                           const QString& Log_File, const QString& CrTermInv_File,
+                           const QString& CrActInv_File, const QString& CrCosts_File,
+                           const QString& Course_Order_Qry, quint8 File_Locations,
+                           Startup_Settings& Settings);
+// Stores a new default database in "$DF" and in Glob_Settings, and tells the
+// user.
+bool Glob_Set_Default_DB(const QString& Name);
+
+// Converts between a course-order number (1 to 4) and its stored query's
+// name; give exactly one of the two (the other empty or 0).
+void DB_Convert_Course_Qry(QString& QueryName, short& Index);

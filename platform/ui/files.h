@@ -1,0 +1,19 @@
+// Folders and files as the program needs them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ui {
+
+// F, the folder the program runs from: the program's own folder when it can
+// be written, else the per-user data folder (~/.local/share/Velmora). No
+// trailing separator. Tests set their own (empty: back to the real one).
+QString programFolder();
+void setProgramFolder(const QString& folder);
+
+// Moves a file to the desktop's trash; false when it could not be moved (on
+// a volume without a trash nothing is deleted).
+bool moveToTrash(const QString& path);
+
+} // namespace ui

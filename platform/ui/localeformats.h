@@ -1,0 +1,44 @@
+// The user's locale as the display formats need it: the date and time
+// separators and the short and long date orders (0 month-day-year,
+// 1 day-month-year, 2 year-month-day), read from QLocale::system() unless a
+// test set another locale. Also formatting dates with the program's format
+// codes (dd, mmm, yyyy, hh, nn, ampm, ...).
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace ui {
+
+struct LocaleItems {
+    QString dateSeparator; // e.g. "/", ".", "-"
+    int shortDateOrder = 1;
+    int longDateOrder = 1;
+    QString timeSeparator; // e.g. ":"
+};
+
+// The locale the formats follow; tests set one (std::nullopt: the system's).
+void setFormatLocale(std::optional<QLocale> locale);
+QLocale formatLocale();
+
+// The four locale items of formatLocale(); a test may force exact items
+// (std::nullopt: from the locale again).
+LocaleItems localeItems();
+void setLocaleItems(std::optional<LocaleItems> items);
+
+// Formats a date and time with the program's format codes: d dd ddd dddd,
+// m mm mmm mmmm (month; n/nn are minutes, m right after h is a minute too),
+// yy yyyy, h hh, nn, ss, ampm (the locale's designator, 12-hour clock);
+// any other character is copied.
+QString formatDateTime(const QDateTime& value, const QString& format);
+QString formatDate(const QDate& value, const QString& format);
+QString formatTime(const QTime& value, const QString& format);
+
+// The general date and time text of the locale (short date, a blank, long
+// time); never holds CR or LF.
+QString generalDateTime(const QDateTime& value);
+
+} // namespace ui

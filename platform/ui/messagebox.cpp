@@ -1,0 +1,106 @@
+#include "platform/ui/messagebox.h"
+
+#include "platform/ui/responder.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+QString& messageBoxTitle() {
+    static QString title;
+    return title;
+}
+
+short& lastAnswer() {
+    static short answer = 0;
+    return answer;
+}
+
+namespace {
+
+QMessageBox::Icon iconOf(int style) {
+    switch (style & 0x70) {
+    case MbCritical:
+        return QMessageBox::Critical;
+    case MbQuestion:
+        return QMessageBox::Question;
+    case MbExclamation:
+        return QMessageBox::Warning;
+    case MbInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonSpec> buttonsOf(int style) {
+    switch (style & 0x7) {
+    case MbOkCancel:
+        return {{QMessageBox::Ok, AnswerOk}, {QMessageBox::Cancel, AnswerCancel}};
+    case MbAbortRetryIgnore:
+        return {{QMessageBox::Abort, AnswerAbort},
+                {QMessageBox::Retry, AnswerRetry},
+                {QMessageBox::Ignore, AnswerIgnore}};
+    case MbYesNoCancel:
+        return {{QMessageBox::Yes, AnswerYes},
+                {QMessageBox::No, AnswerNo},
+                {QMessageBox::Cancel, AnswerCancel}};
+    case MbYesNo:
+        return {{QMessageBox::Yes, AnswerYes}, {QMessageBox::No, AnswerNo}};
+    case MbRetryCancel:
+        return {{QMessageBox::Retry, AnswerRetry}, {QMessageBox::Cancel, AnswerCancel}};
+    default:
+        return {{QMessageBox::Ok, AnswerOk}};
+    }
+}
+
+int showRealBox(const QString& text, int style, const QString& title) {
+    QMessageBox box(iconOf(style), title, QString(text).replace(QLatin1String("\r\n"), "\n"),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    const auto specs = buttonsOf(style);
+    for (const auto& spec : specs)
+        box.addButton(spec.button);
+    std::size_t defaultIndex = (style & MbDefaultButton3) ? 2 : (style & MbDefaultButton2) ? 1 : 0;
+    if (defaultIndex >= specs.size())
+        defaultIndex = 0;
+    box.setDefaultButton(specs[defaultIndex].button);
+    // Esc answers Cancel when there is one, else the only button.
+    for (const auto& spec : specs)
+        if (spec.answer == AnswerCancel || specs.size() == 1)
+            box.setEscapeButton(spec.button);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& spec : specs)
+        if (spec.button == clicked)
+            return spec.answer;
+    // Closed without a button: Cancel where offered, else the first.
+    for (const auto& spec : specs)
+        if (spec.answer == AnswerCancel)
+            return AnswerCancel;
+    return specs.front().answer;
+}
+
+} // namespace
+
+int messageBox(const QString& text, int style) {
+    return messageBox(text, style, messageBoxTitle());
+}
+
+int messageBox(const QString& text, int style, const QString& title) {
+    int answer = 0;
+    if (Responder* r = responder())
+        answer = r->answerBox(text, style, title);
+    else
+        answer = showRealBox(text, style, title);
+    lastAnswer() = short(answer);
+    return answer;
+}
+
+} // namespace ui

@@ -1,0 +1,51 @@
+// The one message box of the program. Every box goes through messageBox(),
+// which a test can answer in advance (see platform/ui/responder.h), so no
+// test ever blocks on a dialog.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// Styles: a button set plus an icon plus a default-button choice.
+enum MessageBoxStyle : int {
+    MbOkOnly = 0,
+    MbOkCancel = 1,
+    MbAbortRetryIgnore = 2,
+    MbYesNoCancel = 3,
+    MbYesNo = 4,
+    MbRetryCancel = 5,
+    MbCritical = 16,
+    MbQuestion = 32,
+    MbExclamation = 48,
+    MbInformation = 64,
+    MbDefaultButton2 = 256,
+    MbDefaultButton3 = 512,
+};
+
+// Answers.
+enum MessageBoxAnswer : int {
+    AnswerOk = 1,
+    AnswerCancel = 2,
+    AnswerAbort = 3,
+    AnswerRetry = 4,
+    AnswerIgnore = 5,
+    AnswerYes = 6,
+    AnswerNo = 7,
+};
+
+// The title every box carries and the answer of the last box. The frame
+// publishes them as Glob_App_Title and Glob_Answer (frame/Globals.h).
+QString& messageBoxTitle();
+short& lastAnswer();
+
+// Shows a modal box with the text (CR LF is a line break), the style and the
+// title messageBoxTitle(); returns the answer and stores it in lastAnswer().
+// The box's owner is the active window of the program.
+int messageBox(const QString& text, int style = MbOkOnly);
+// The same with an explicit title (for the rare box that carries another).
+int messageBox(const QString& text, int style, const QString& title);
+
+} // namespace ui

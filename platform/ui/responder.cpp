@@ -1,0 +1,89 @@
+#include "platform/ui/responder.h"
+
+#include "platform/ui/messagebox.h"
+#include "platform/ui/screen.h"
+
+namespace ui {
+
+namespace {
+Responder*& current() {
+    static Responder* r = nullptr;
+    return r;
+}
+
+// The answer a box gets when nothing was queued: the one that changes least.
+int defaultAnswer(int style) {
+    switch (style & 0x7) {
+    case MbOkCancel:
+    case MbYesNoCancel:
+    case MbRetryCancel:
+        return AnswerCancel;
+    case MbYesNo:
+        return AnswerNo;
+    case MbAbortRetryIgnore:
+        return AnswerAbort;
+    default:
+        return AnswerOk;
+    }
+}
+} // namespace
+
+void installResponder(Responder* responder) {
+    current() = responder;
+}
+Responder* responder() {
+    return current();
+}
+
+void Responder::queueAnswer(int answer) {
+    answers_.push_back(answer);
+}
+
+void Responder::queueAnswers(std::initializer_list<int> answers) {
+    for (int a : answers)
+        answers_.push_back(a);
+}
+
+void Responder::queueDialog(std::function<void(Screen&)> driver) {
+    dialogs_.push_back(std::move(driver));
+}
+
+QStringList Responder::boxTexts() const {
+    QStringList texts;
+    for (const auto& b : boxes_)
+        texts << b.text;
+    return texts;
+}
+
+void Responder::clear() {
+    answers_.clear();
+    dialogs_.clear();
+    boxes_.clear();
+    unexpected_.clear();
+}
+
+int Responder::answerBox(const QString& text, int style, const QString& title) {
+    int answer;
+    if (answers_.empty()) {
+        answer = defaultAnswer(style);
+        unexpected_ << QStringLiteral("message box (style %1): %2").arg(style).arg(text);
+    } else {
+        answer = answers_.front();
+        answers_.pop_front();
+    }
+    boxes_.append({text, style, title, answer});
+    return answer;
+}
+
+bool Responder::driveDialog(Screen& screen) {
+    if (dialogs_.empty()) {
+        unexpected_ << QStringLiteral("modal screen: %1").arg(screen.objectName());
+        return false;
+    }
+    auto driver = std::move(dialogs_.front());
+    dialogs_.pop_front();
+    driver(screen);
+    return true;
+}
+
+} // namespace ui

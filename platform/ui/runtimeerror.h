@@ -1,0 +1,58 @@
+// The pending run-time error: the number and description of the error a
+// procedure caught last, read by the error handler of the frame
+// (Glob_Handle_Error) and cleared by callers that go on afterwards.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace ui {
+
+// Run-time errors raised by our own layers (file access, settings store).
+class RuntimeError : public std::exception {
+public:
+    RuntimeError(int number, QString description);
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int number_;
+    QString description_;
+    QByteArray what_;
+};
+
+// Run-time error numbers our layers use.
+namespace rterr {
+constexpr int InternalError = 51; // any other exception
+constexpr int FileNotFound = 53;
+constexpr int FileAlreadyOpen = 55;
+constexpr int FileAlreadyExists = 58;
+constexpr int PermissionDenied = 70;
+constexpr int PathFileAccessError = 75;
+constexpr int PathNotFound = 76;
+} // namespace rterr
+
+class PendingError {
+public:
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+    bool isSet() const { return number_ != 0; }
+
+    void set(int number, const QString& description);
+    // A db::EngineError gives its number and description, a RuntimeError
+    // likewise, any other exception InternalError and its what().
+    void setFrom(const std::exception& e);
+    void clear();
+
+private:
+    int number_ = 0;
+    QString description_;
+};
+
+// The one pending error of the program.
+PendingError& pendingError();
+
+} // namespace ui
