@@ -48,6 +48,7 @@ struct ColumnDef {
     bool counter = false;
     int size = 0; // TEXT(n); 255 when TEXT has no length
     bool notNull = false;
+    bool memo = false; // MEMO / LONGTEXT: text without a length limit (size 0)
 };
 
 struct ConstraintDef {
@@ -125,9 +126,25 @@ Translation translate(const QString& sql, const Catalog& catalog);
 QString translateCriterion(const QString& criterion, const std::vector<ResultColumn>& columns,
                            std::vector<Value>& values);
 
+// The same, with the placeholders numbered from `firstPlaceholder` (?n), for
+// a criterion appended to a statement that already binds ?1..?(n-1).
+QString translateCriterion(const QString& criterion, const std::vector<ResultColumn>& columns,
+                           std::vector<Value>& values, int firstPlaceholder);
+
 // The collation for text, the dialect's functions and the wildcard LIKE,
 // registered on every connection the engine opens.
+//
+// Storage the translated SQL relies on: text in TEXT columns declared
+// COLLATE JETTEXT; dates as REAL day numbers; money as REAL rounded to four
+// decimals; Yes/No as INTEGER -1/0; Byte/Integer/Long as INTEGER;
+// Single/Double as REAL. Parameters are bound the same way (a Boolean as
+// -1/0, a Date as its day number, Currency as REAL).
 void registerFunctions(sqlite3* db);
+
+// The functions fail with SQLite error texts "jet:<number>:<description>"
+// (13 type mismatch, 3421 data type conversion error, 94 invalid use of
+// Null, 6 overflow). Reads such a text back; false for any other text.
+bool parseFunctionError(const QString& sqliteMessage, int& number, QString& description);
 
 // Name of the case-insensitive collation every text column is declared with.
 inline constexpr const char* TextCollation = "JETTEXT";

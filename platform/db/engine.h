@@ -245,6 +245,89 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A set of rows from a table, a stored query or a statement. A snapshot is a
+// read-only copy; a dynaset over one table (or a query whose rows come from
+// one table) writes its changes back to that table. Rows are read when the
+// recordset opens or is requeried, so a loop that deletes rows it has passed
+// is not disturbed.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    RecordsetType type() const;
+    bool isOpen() const;
+    void close();
+    // Whether AddNew, Edit and Delete are allowed.
+    bool updatable() const;
+
+    bool bof() const;
+    bool eof() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    // Moves by a number of rows from the current one.
+    void move(long long rows);
+
+    // Rows not deleted, all of them (the count does not wait for MoveLast).
+    long long recordCount() const;
+    // Position of the current row from 0; -1 when there is none.
+    long long absolutePosition() const;
+    void setAbsolutePosition(long long position);
+
+    // A bookmark identifies a row of this recordset and of its clones.
+    QByteArray bookmark() const;
+    void setBookmark(const QByteArray& bookmark);
+    // The row last added or changed through this recordset (empty if none).
+    QByteArray lastModified() const;
+
+    // Reads the rows again; the current row becomes the first.
+    void requery();
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    DataType fieldType(int index) const;
+    // Case-insensitive; -1 when there is no such field.
+    int fieldIndex(const QString& name) const;
+    // A field of the current row (or of the row being edited). 3265 for an
+    // unknown name, 3021 without a current row.
+    Value field(const QString& name) const;
+    Value field(int index) const;
+    // Only between AddNew or Edit and Update (3020 otherwise). The value is
+    // converted to the field's type.
+    void setField(const QString& name, const Value& value);
+    void setField(int index, const Value& value);
+
+    void addNew();
+    void edit();
+    // Writes the pending row. 3197 when another user changed it since it
+    // was read.
+    void update();
+    void cancelUpdate();
+    void deleteRecord();
+    EditMode editMode() const;
+
+    // Criteria in the engine's dialect, over this recordset's fields. The
+    // current row moves to the match; without one it stays and noMatch()
+    // is true.
+    bool findFirst(const QString& criterion);
+    bool findNext(const QString& criterion);
+    bool findLast(const QString& criterion);
+    bool findPrevious(const QString& criterion);
+    bool noMatch() const;
+
+    // A second recordset over the same rows, with its own current row.
+    std::unique_ptr<Recordset> clone() const;
+
+    struct Impl;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
 // Whole-file operations on closed databases.
 void compactDatabase(const QString& source, const QString& target);
 void convertDatabase(const QString& source, const QString& target);

@@ -1,9 +1,1351 @@
+// The dialect's functions, its wildcard LIKE and its text collation as SQLite
+// functions. They follow the old engine's rules for Null, dates (day numbers)
+// and money (four decimals); a value that does not convert fails the
+// statement with "jet:<number>:<description>".
 #include "platform/db/dialect.h"
+#include "platform/db/dialect_support.h"
+
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <limits>
+
 namespace db::dialect {
 
-void registerFunctions(sqlite3*) {}
+using namespace support;
+
+namespace {
+
+// ---- arguments and results -------------------------------------------------
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+bool isNumber(sqlite3_value* v) {
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+QString text(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void fail(sqlite3_context* ctx, int number, const char* description) {
+    const QByteArray msg = QByteArray("jet:") + QByteArray::number(number) + ':' + description;
+    sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+}
+
+void typeMismatch(sqlite3_context* ctx) { fail(ctx, 13, "Type mismatch."); }
+void conversionError(sqlite3_context* ctx) { fail(ctx, 3421, "Data type conversion error."); }
+void invalidCall(sqlite3_context* ctx) { fail(ctx, 5, "Invalid procedure call or argument."); }
+void overflow(sqlite3_context* ctx) { fail(ctx, 6, "Overflow."); }
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumber(sqlite3_context* ctx, double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 9.0e15) {
+        sqlite3_result_int64(ctx, sqlite3_int64(v));
+    } else {
+        sqlite3_result_double(ctx, v);
+    }
+}
+
+// A number from a number or a text that reads as one.
+std::optional<double> number(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        return parseNumberText(text(v));
+    default:
+        return std::nullopt;
+    }
+}
+
+// A day number from a number or a date text (month first).
+std::optional<double> dayNumber(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_TEXT: {
+        const QString t = text(v);
+        if (auto d = parseDateText(t)) {
+            return d;
+        }
+        return parseNumberText(t);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString interval(sqlite3_value* v) { return text(v).trimmed().toLower(); }
+
+// ---- collation -------------------------------------------------------------
+
+QString baseKey(const QString& s) {
+    const QString d = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (const QChar c : d) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            out += c;
+        }
+    }
+    return out.toCaseFolded();
+}
+
+int jetCompare(void*, int n1, const void* p1, int n2, const void* p2) {
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    bool ascii = true;
+    for (int i = 0; i < n1 && ascii; ++i) {
+        ascii = a[i] < 0x80;
+    }
+    for (int i = 0; i < n2 && ascii; ++i) {
+        ascii = b[i] < 0x80;
+    }
+    if (ascii) {
+        const int n = std::min(n1, n2);
+        for (int i = 0; i < n; ++i) {
+            const int x = std::tolower(a[i]), y = std::tolower(b[i]);
+            if (x != y) {
+                return x < y ? -1 : 1;
+            }
+        }
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    }
+    const QString qa = QString::fromUtf8(reinterpret_cast<const char*>(a), n1);
+    const QString qb = QString::fromUtf8(reinterpret_cast<const char*>(b), n2);
+    // Letters first by their base and case, so "é" sorts beside "e"; then
+    // accents tell them apart; letter case never does.
+    const int primary = baseKey(qa).compare(baseKey(qb));
+    if (primary != 0) {
+        return primary < 0 ? -1 : 1;
+    }
+    const int secondary = qa.toCaseFolded().compare(qb.toCaseFolded());
+    return secondary < 0 ? -1 : (secondary > 0 ? 1 : 0);
+}
+
+// ---- LIKE ------------------------------------------------------------------
+
+QRegularExpression* compileLike(const QString& pattern) {
+    QString re = QStringLiteral("\\A(?:");
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('*')) {
+            re += QLatin1String(".*");
+        } else if (c == QLatin1Char('?')) {
+            re += QLatin1Char('.');
+        } else if (c == QLatin1Char('#')) {
+            re += QLatin1String("[0-9]");
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = pattern.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0) {
+                return nullptr;
+            }
+            QString body = pattern.mid(i + 1, end - i - 1);
+            i = int(end);
+            if (body.isEmpty()) {
+                continue; // "[]" matches the empty text
+            }
+            bool negate = false;
+            if (body.startsWith(QLatin1Char('!')) && body.size() > 1) {
+                negate = true;
+                body = body.mid(1);
+            }
+            QString cls;
+            for (int k = 0; k < body.size(); ++k) {
+                const QChar b = body.at(k);
+                if (b == QLatin1Char('-') && k > 0 && k + 1 < body.size()) {
+                    cls += QLatin1Char('-');
+                } else if (b == QLatin1Char('\\') || b == QLatin1Char(']') ||
+                           b == QLatin1Char('^') || b == QLatin1Char('[') ||
+                           b == QLatin1Char('-')) {
+                    cls += QLatin1Char('\\') + QString(b);
+                } else {
+                    cls += b;
+                }
+            }
+            re += QLatin1Char('[') + (negate ? QStringLiteral("^") : QString()) + cls +
+                  QLatin1Char(']');
+        } else {
+            re += QRegularExpression::escape(QString(c));
+        }
+    }
+    re += QLatin1String(")\\z");
+    auto* rx = new QRegularExpression(re, QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    if (!rx->isValid()) {
+        delete rx;
+        return nullptr;
+    }
+    return rx;
+}
+
+void fnLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* rx = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 1));
+    if (!rx) {
+        rx = compileLike(text(argv[1]));
+        if (!rx) {
+            fail(ctx, 3075, "Invalid pattern string.");
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 1, rx, [](void* p) { delete static_cast<QRegularExpression*>(p); });
+        rx = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 1));
+        if (!rx) { // SQLite may drop auxiliary data at once
+            std::unique_ptr<QRegularExpression> once(compileLike(text(argv[1])));
+            sqlite3_result_int(ctx, once && once->match(text(argv[0])).hasMatch() ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, rx->match(text(argv[0])).hasMatch() ? 1 : 0);
+}
+
+// ---- arithmetic and money --------------------------------------------------
+
+void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (isNumber(argv[0])) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *v);
+}
+
+void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        resultText(ctx, text(argv[0]) + text(argv[1]));
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+        sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
+        return;
+    }
+    const auto a = number(argv[0]), b = number(argv[1]);
+    if (!a || !b) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *a + *b);
+}
+
+bool twoNumbers(sqlite3_context* ctx, sqlite3_value** argv, double& a, double& b) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    const auto x = number(argv[0]), y = number(argv[1]);
+    if (!x || !y) {
+        typeMismatch(ctx);
+        return false;
+    }
+    a = *x;
+    b = *y;
+    return true;
+}
+
+void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double a, b;
+    if (!twoNumbers(ctx, argv, a, b)) {
+        return;
+    }
+    if (b == 0) {
+        fail(ctx, 11, "Division by zero.");
+        return;
+    }
+    sqlite3_result_double(ctx, a / b);
+}
+
+void fnIntDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    double a, b;
+    if (!twoNumbers(ctx, argv, a, b)) {
+        return;
+    }
+    const double x = roundHalfEven(a, 0), y = roundHalfEven(b, 0);
+    if (y == 0) {
+        fail(ctx, 11, "Division by zero.");
+        return;
+    }
+    const bool mod = argc == 3;
+    if (mod) {
+        sqlite3_result_int64(ctx, sqlite3_int64(std::fmod(x, y)));
+    } else {
+        sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(x / y)));
+    }
+}
+
+void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* args[3] = {argv[0], argv[1], argv[1]};
+    fnIntDiv(ctx, 3, args);
+}
+
+void fnPow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double a, b;
+    if (!twoNumbers(ctx, argv, a, b)) {
+        return;
+    }
+    const double r = std::pow(a, b);
+    if (std::isnan(r)) {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, r);
+}
+
+void fnCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, currencyRound(*v));
+}
+
+struct CurSum {
+    long long units;
+    bool any;
+};
+
+void curSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* s = static_cast<CurSum*>(sqlite3_aggregate_context(ctx, sizeof(CurSum)));
+    if (!s || isNull(argv[0])) {
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    // Exact: whole ten-thousandths, so 0.10 + 0.20 - 0.30 is 0.
+    s->units += std::llround(currencyRound(*v) * 10000.0);
+    s->any = true;
+}
+
+void curSumFinal(sqlite3_context* ctx) {
+    auto* s = static_cast<CurSum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->any) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, double(s->units) / 10000.0);
+}
+
+struct Kept {
+    sqlite3_value* value;
+    bool seen;
+};
+
+void firstStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* k = static_cast<Kept*>(sqlite3_aggregate_context(ctx, sizeof(Kept)));
+    if (k && !k->seen) {
+        k->value = sqlite3_value_dup(argv[0]);
+        k->seen = true;
+    }
+}
+
+void lastStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* k = static_cast<Kept*>(sqlite3_aggregate_context(ctx, sizeof(Kept)));
+    if (k) {
+        sqlite3_value_free(k->value);
+        k->value = sqlite3_value_dup(argv[0]);
+        k->seen = true;
+    }
+}
+
+void keptFinal(sqlite3_context* ctx) {
+    auto* k = static_cast<Kept*>(sqlite3_aggregate_context(ctx, 0));
+    if (!k || !k->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, k->value);
+    sqlite3_value_free(k->value);
+    k->value = nullptr;
+}
+
+// ---- conversions into declared column types --------------------------------
+
+void fnToText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_INTEGER:
+        resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+        return;
+    case SQLITE_FLOAT:
+        resultText(ctx, numberText(sqlite3_value_double(argv[0])));
+        return;
+    default:
+        sqlite3_result_value(ctx, argv[0]);
+    }
+}
+
+void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+    } else if (isNumber(argv[0])) {
+        resultText(ctx, dateText(sqlite3_value_double(argv[0])));
+    } else {
+        sqlite3_result_value(ctx, argv[0]);
+    }
+}
+
+void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto d = dayNumber(argv[0]);
+    if (!d) {
+        conversionError(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *d);
+}
+
+// Comparing with a date: a text that reads as one becomes its day number,
+// any other text stays as it is (and so equals no date).
+void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        if (const auto d = dayNumber(argv[0])) {
+            sqlite3_result_double(ctx, *d);
+            return;
+        }
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+void fnToCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        conversionError(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, currencyRound(*v));
+}
+
+std::optional<bool> truthOf(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString t = text(v).trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on")) {
+            return true;
+        }
+        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off")) {
+            return false;
+        }
+    }
+    const auto n = number(v);
+    if (!n) {
+        return std::nullopt;
+    }
+    return *n != 0;
+}
+
+void fnToBit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_int(ctx, 0); // a Yes/No column is never Null
+        return;
+    }
+    const auto b = truthOf(argv[0]);
+    if (!b) {
+        conversionError(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, *b ? -1 : 0);
+}
+
+void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        conversionError(ctx);
+        return;
+    }
+    const double r = roundHalfEven(*v, 0);
+    if (std::fabs(r) < 9.0e18) {
+        sqlite3_result_int64(ctx, sqlite3_int64(r));
+    } else {
+        sqlite3_result_double(ctx, r); // left for the range check to refuse
+    }
+}
+
+void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        conversionError(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, double(float(*v)));
+}
+
+void fnToDouble(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        conversionError(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *v);
+}
+
+// ---- the dialect's conversion functions ------------------------------------
+
+void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto d = dayNumber(argv[0]);
+    if (!d) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *d);
+}
+
+void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, *v);
+}
+
+void fnCSng(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, double(float(*v)));
+}
+
+template <long long Lo, long long Hi>
+void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<double> v = number(argv[0]);
+    if (!v) {
+        if (const auto b = truthOf(argv[0])) {
+            v = *b ? -1.0 : 0.0;
+        }
+    }
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    const double r = roundHalfEven(*v, 0);
+    if (r < double(Lo) || r > double(Hi)) {
+        overflow(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_int64(r));
+}
+
+void fnCCur(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    (void)argc;
+    sqlite3_result_double(ctx, currencyRound(*v));
+}
+
+void fnCBool(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto b = truthOf(argv[0]);
+    if (!b) {
+        typeMismatch(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, *b ? -1 : 0);
+}
+
+void fnCStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnToText(ctx, argc, argv); }
+
+void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    const QString t = numberText(*v);
+    resultText(ctx, *v >= 0 ? QLatin1Char(' ') + t : t);
+}
+
+void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (isNumber(argv[0])) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    resultNumber(ctx, valOf(text(argv[0])));
+}
+
+void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool yes = false;
+    if (isNumber(argv[0])) {
+        yes = true;
+    } else if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        yes = parseNumberText(text(argv[0])).has_value();
+    }
+    sqlite3_result_int(ctx, yes ? -1 : 0);
+}
+
+void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool yes = false;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        yes = parseDateText(text(argv[0])).has_value();
+    }
+    sqlite3_result_int(ctx, yes ? -1 : 0);
+}
+
+void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    FormatInput in;
+    if (isNumber(argv[0])) {
+        in.kind = FormatInput::Number;
+        in.number = sqlite3_value_double(argv[0]);
+    } else {
+        in.kind = FormatInput::Text;
+        in.text = text(argv[0]);
+    }
+    const QString pattern = argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString();
+    const bool isDate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
+    if (isDate && pattern.trimmed().isEmpty() && in.kind == FormatInput::Number) {
+        resultText(ctx, dateText(in.number));
+        return;
+    }
+    resultText(ctx, formatValue(in, pattern));
+}
+
+// ---- dates -----------------------------------------------------------------
+
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, double& out) {
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    const auto d = dayNumber(v);
+    if (!d) {
+        typeMismatch(ctx);
+        return false;
+    }
+    out = *d;
+    return true;
+}
+
+int weekdayOf(const QDate& d, int firstDay) {
+    const int sundayBased = d.dayOfWeek() % 7 + 1; // 1 Sunday .. 7 Saturday
+    return (sundayBased - firstDay + 7) % 7 + 1;
+}
+
+void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    double d;
+    if (!dateArg(ctx, argv[0], d)) {
+        return;
+    }
+    int first = 1;
+    if (argc > 1 && !isNull(argv[1])) {
+        first = sqlite3_value_int(argv[1]);
+        if (first == 0) {
+            first = 1;
+        }
+        if (first < 1 || first > 7) {
+            invalidCall(ctx);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, weekdayOf(dateOf(d), first));
+}
+
+template <int Part>
+void fnDatePartOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double d;
+    if (!dateArg(ctx, argv[0], d)) {
+        return;
+    }
+    const QDateTime dt = fromDayNumber(d);
+    int r = 0;
+    switch (Part) {
+    case 0:
+        r = dt.date().year();
+        break;
+    case 1:
+        r = dt.date().month();
+        break;
+    case 2:
+        r = dt.date().day();
+        break;
+    case 3:
+        r = dt.time().hour();
+        break;
+    case 4:
+        r = dt.time().minute();
+        break;
+    default:
+        r = dt.time().second();
+    }
+    sqlite3_result_int(ctx, r);
+}
+
+void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString iv = interval(argv[0]);
+    const auto n = number(argv[1]);
+    double d;
+    if (!n) {
+        typeMismatch(ctx);
+        return;
+    }
+    if (!dateArg(ctx, argv[2], d)) {
+        return;
+    }
+    const qint64 k = qint64(roundHalfEven(*n, 0));
+    const QDateTime dt = fromDayNumber(d);
+    QDateTime r;
+    if (iv == QLatin1String("yyyy")) {
+        r = QDateTime(dt.date().addYears(int(k)), dt.time());
+    } else if (iv == QLatin1String("q")) {
+        r = QDateTime(dt.date().addMonths(int(k * 3)), dt.time());
+    } else if (iv == QLatin1String("m")) {
+        r = QDateTime(dt.date().addMonths(int(k)), dt.time());
+    } else if (iv == QLatin1String("d") || iv == QLatin1String("y") || iv == QLatin1String("w")) {
+        r = QDateTime(dt.date().addDays(k), dt.time());
+    } else if (iv == QLatin1String("ww")) {
+        r = QDateTime(dt.date().addDays(k * 7), dt.time());
+    } else if (iv == QLatin1String("h") || iv == QLatin1String("n") || iv == QLatin1String("s")) {
+        const qint64 secs = iv == QLatin1String("h") ? 3600 : iv == QLatin1String("n") ? 60 : 1;
+        const double day = std::trunc(d);
+        const double tod = std::fabs(d - day);
+        // Work in whole seconds from day zero to stay exact.
+        const qint64 base = qint64(day) * 86400 + (d < 0 ? -1 : 1) * std::llround(tod * 86400.0);
+        const qint64 total = base + k * secs;
+        qint64 days = total / 86400;
+        qint64 rem = total % 86400;
+        if (rem < 0) {
+            rem += 86400;
+            days -= 1;
+        }
+        sqlite3_result_double(ctx, toDayNumber(QDate(1899, 12, 30).addDays(days),
+                                               QTime(0, 0).addSecs(int(rem))));
+        return;
+    } else {
+        invalidCall(ctx);
+        return;
+    }
+    if (!r.date().isValid()) {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, toDayNumber(r));
+}
+
+void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString iv = interval(argv[0]);
+    double d1, d2;
+    if (!dateArg(ctx, argv[1], d1) || !dateArg(ctx, argv[2], d2)) {
+        return;
+    }
+    const int first = argc > 3 && !isNull(argv[3]) && sqlite3_value_int(argv[3]) > 0
+                          ? sqlite3_value_int(argv[3])
+                          : 1;
+    const QDateTime a = fromDayNumber(d1), b = fromDayNumber(d2);
+    const qint64 days = a.date().daysTo(b.date());
+    auto secsOf = [](const QDateTime& t) {
+        return t.date().toJulianDay() * 86400 + t.time().msecsSinceStartOfDay() / 1000;
+    };
+    qint64 r = 0;
+    if (iv == QLatin1String("yyyy")) {
+        r = b.date().year() - a.date().year();
+    } else if (iv == QLatin1String("q")) {
+        r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 -
+            (a.date().month() - 1) / 3;
+    } else if (iv == QLatin1String("m")) {
+        r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    } else if (iv == QLatin1String("d") || iv == QLatin1String("y")) {
+        r = days;
+    } else if (iv == QLatin1String("w")) {
+        r = days / 7;
+    } else if (iv == QLatin1String("ww")) {
+        auto weekStart = [first](const QDate& d) { return d.addDays(-(weekdayOf(d, first) - 1)); };
+        r = weekStart(a.date()).daysTo(weekStart(b.date())) / 7;
+    } else if (iv == QLatin1String("h")) {
+        r = secsOf(b) / 3600 - secsOf(a) / 3600;
+    } else if (iv == QLatin1String("n")) {
+        r = secsOf(b) / 60 - secsOf(a) / 60;
+    } else if (iv == QLatin1String("s")) {
+        r = secsOf(b) - secsOf(a);
+    } else {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString iv = interval(argv[0]);
+    double d;
+    if (!dateArg(ctx, argv[1], d)) {
+        return;
+    }
+    const int first = argc > 2 && !isNull(argv[2]) && sqlite3_value_int(argv[2]) > 0
+                          ? sqlite3_value_int(argv[2])
+                          : 1;
+    const QDateTime dt = fromDayNumber(d);
+    const QDate date = dt.date();
+    int r = 0;
+    if (iv == QLatin1String("yyyy")) {
+        r = date.year();
+    } else if (iv == QLatin1String("q")) {
+        r = (date.month() - 1) / 3 + 1;
+    } else if (iv == QLatin1String("m")) {
+        r = date.month();
+    } else if (iv == QLatin1String("y")) {
+        r = date.dayOfYear();
+    } else if (iv == QLatin1String("d")) {
+        r = date.day();
+    } else if (iv == QLatin1String("w")) {
+        r = weekdayOf(date, first);
+    } else if (iv == QLatin1String("ww")) {
+        const QDate jan1(date.year(), 1, 1);
+        r = (date.dayOfYear() - 1 + weekdayOf(jan1, first) - 1) / 7 + 1;
+    } else if (iv == QLatin1String("h")) {
+        r = dt.time().hour();
+    } else if (iv == QLatin1String("n")) {
+        r = dt.time().minute();
+    } else if (iv == QLatin1String("s")) {
+        r = dt.time().second();
+    } else {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, r);
+}
+
+void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double y, m, d;
+    if (!twoNumbers(ctx, argv, y, m)) {
+        return;
+    }
+    if (isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto dd = number(argv[2]);
+    if (!dd) {
+        typeMismatch(ctx);
+        return;
+    }
+    d = *dd;
+    int year = int(roundHalfEven(y, 0));
+    if (year >= 0 && year < 30) {
+        year += 2000;
+    } else if (year >= 30 && year < 100) {
+        year += 1900;
+    }
+    const QDate date = QDate(year, 1, 1)
+                           .addMonths(int(roundHalfEven(m, 0)) - 1)
+                           .addDays(qint64(roundHalfEven(d, 0)) - 1);
+    if (!date.isValid()) {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, toDayNumber(date));
+}
+
+void fnTimeSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double h, m;
+    if (!twoNumbers(ctx, argv, h, m)) {
+        return;
+    }
+    const auto s = number(argv[2]);
+    if (!s) {
+        isNull(argv[2]) ? sqlite3_result_null(ctx) : typeMismatch(ctx);
+        return;
+    }
+    const double secs = roundHalfEven(h, 0) * 3600 + roundHalfEven(m, 0) * 60 + roundHalfEven(*s, 0);
+    sqlite3_result_double(ctx, secs / 86400.0);
+}
+
+void fnDateOnly(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double d;
+    if (!dateArg(ctx, argv[0], d)) {
+        return;
+    }
+    sqlite3_result_double(ctx, std::trunc(d));
+}
+
+void fnTimeOnly(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double d;
+    if (!dateArg(ctx, argv[0], d)) {
+        return;
+    }
+    sqlite3_result_double(ctx, std::fabs(d - std::trunc(d)));
+}
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_double(ctx, toDayNumber(QDateTime::currentDateTime()));
+}
+
+// ---- numbers -----------------------------------------------------------------
+
+template <int Kind> // 0 Int (floor), 1 Fix (toward zero), 2 Abs, 3 Sgn, 4 Sqr
+void fnNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && Kind != 4) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (Kind == 2) {
+            sqlite3_result_int64(ctx, v < 0 ? -v : v);
+        } else if (Kind == 3) {
+            sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
+        } else {
+            sqlite3_result_int64(ctx, v);
+        }
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    switch (Kind) {
+    case 0:
+        sqlite3_result_double(ctx, std::floor(*v));
+        break;
+    case 1:
+        sqlite3_result_double(ctx, std::trunc(*v));
+        break;
+    case 2:
+        sqlite3_result_double(ctx, std::fabs(*v));
+        break;
+    case 3:
+        sqlite3_result_int(ctx, *v > 0 ? 1 : (*v < 0 ? -1 : 0));
+        break;
+    default:
+        if (*v < 0) {
+            invalidCall(ctx);
+            return;
+        }
+        sqlite3_result_double(ctx, std::sqrt(*v));
+    }
+}
+
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto v = number(argv[0]);
+    if (!v) {
+        typeMismatch(ctx);
+        return;
+    }
+    const int places = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : 0;
+    if (places < 0) {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, roundHalfEven(*v, places));
+}
+
+// ---- texts -----------------------------------------------------------------
+
+// The text of any argument, numbers as the engine shows them.
+QString textOf(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v));
+    default:
+        return text(v);
+    }
+}
+
+bool lengthArg(sqlite3_context* ctx, sqlite3_value* v, qint64& out) {
+    const auto n = number(v);
+    if (!n) {
+        isNull(v) ? invalidCall(ctx) : typeMismatch(ctx);
+        return false;
+    }
+    out = qint64(roundHalfEven(*n, 0));
+    if (out < 0) {
+        invalidCall(ctx);
+        return false;
+    }
+    return true;
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, textOf(argv[0]).size());
+}
+
+template <int Side> // 0 Left, 1 Right
+void fnLeftRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 n;
+    if (!lengthArg(ctx, argv[1], n)) {
+        return;
+    }
+    const QString s = textOf(argv[0]);
+    resultText(ctx, Side == 0 ? s.left(n) : s.right(n));
+}
+
+void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 start, len = -1;
+    if (!lengthArg(ctx, argv[1], start)) {
+        return;
+    }
+    if (start < 1) {
+        invalidCall(ctx);
+        return;
+    }
+    if (argc > 2 && !lengthArg(ctx, argv[2], len)) {
+        return;
+    }
+    resultText(ctx, textOf(argv[0]).mid(start - 1, len));
+}
+
+void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    int i = 0;
+    qint64 start = 1;
+    if (argc >= 3) {
+        if (isNull(argv[0])) {
+            invalidCall(ctx);
+            return;
+        }
+        if (!lengthArg(ctx, argv[0], start)) {
+            return;
+        }
+        if (start < 1) {
+            invalidCall(ctx);
+            return;
+        }
+        i = 1;
+    }
+    if (isNull(argv[i]) || isNull(argv[i + 1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const Qt::CaseSensitivity cs = argc == 4 && sqlite3_value_int(argv[3]) == 0
+                                       ? Qt::CaseSensitive
+                                       : Qt::CaseInsensitive;
+    const QString hay = textOf(argv[i]), needle = textOf(argv[i + 1]);
+    if (start > hay.size()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (needle.isEmpty()) {
+        sqlite3_result_int64(ctx, start);
+        return;
+    }
+    sqlite3_result_int64(ctx, hay.indexOf(needle, start - 1, cs) + 1);
+}
+
+template <int Kind> // 0 UCase, 1 LCase, 2 Trim, 3 LTrim, 4 RTrim
+void fnText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = textOf(argv[0]);
+    switch (Kind) {
+    case 0:
+        s = s.toUpper();
+        break;
+    case 1:
+        s = s.toLower();
+        break;
+    default: {
+        qsizetype a = 0, b = s.size();
+        if (Kind != 4) {
+            while (a < b && s.at(a) == QLatin1Char(' ')) {
+                ++a;
+            }
+        }
+        if (Kind != 3) {
+            while (b > a && s.at(b - 1) == QLatin1Char(' ')) {
+                --b;
+            }
+        }
+        s = s.mid(a, b - a);
+    }
+    }
+    resultText(ctx, s);
+}
+
+void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    qint64 n;
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!lengthArg(ctx, argv[0], n)) {
+        return;
+    }
+    resultText(ctx, QString(qsizetype(std::min<qint64>(n, 1 << 20)), QLatin1Char(' ')));
+}
+
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = textOf(argv[0]);
+    const QString f = textOf(argv[1]);
+    if (!f.isEmpty()) {
+        s.replace(f, textOf(argv[2]));
+    }
+    resultText(ctx, s);
+}
+
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    qint64 n;
+    if (isNull(argv[0])) {
+        invalidCall(ctx);
+        return;
+    }
+    if (!lengthArg(ctx, argv[0], n)) {
+        return;
+    }
+    if (n > 0xFFFF) {
+        invalidCall(ctx);
+        return;
+    }
+    resultText(ctx, QString(QChar(char16_t(n))));
+}
+
+void fnAsc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const QString s = isNull(argv[0]) ? QString() : textOf(argv[0]);
+    if (s.isEmpty()) {
+        invalidCall(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, s.at(0).unicode());
+}
+
+void fnStrComp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray a = textOf(argv[0]).toUtf8(), b = textOf(argv[1]).toUtf8();
+    int r;
+    if (argc > 2 && sqlite3_value_int(argv[2]) == 0) {
+        r = QString::fromUtf8(a).compare(QString::fromUtf8(b));
+    } else {
+        r = jetCompare(nullptr, int(a.size()), a.constData(), int(b.size()), b.constData());
+    }
+    sqlite3_result_int(ctx, r < 0 ? -1 : (r > 0 ? 1 : 0));
+}
+
+struct Fn {
+    const char* name;
+    int argc;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+const Fn kFunctions[] = {
+    {"jet_like", 2, fnLike, true},
+    {"jet_num", 1, fnNum, true},
+    {"jet_add", 2, fnAdd, true},
+    {"jet_div", 2, fnDiv, true},
+    {"jet_idiv", 2, fnIntDiv, true},
+    {"jet_mod", 2, fnMod, true},
+    {"jet_pow", 2, fnPow, true},
+    {"jet_cur", 1, fnCur, true},
+    {"jet_totext", 1, fnToText, true},
+    {"jet_datetext", 1, fnDateText, true},
+    {"jet_todate", 1, fnToDate, true},
+    {"jet_cmpdate", 1, fnCmpDate, true},
+    {"jet_tocur", 1, fnToCur, true},
+    {"jet_tobit", 1, fnToBit, true},
+    {"jet_toint", 1, fnToInt, true},
+    {"jet_tosng", 1, fnToSingle, true},
+    {"jet_todbl", 1, fnToDouble, true},
+    {"jet_cdate", 1, fnCDate, true},
+    {"jet_cdbl", 1, fnCDbl, true},
+    {"jet_csng", 1, fnCSng, true},
+    {"jet_cint", 1, fnCInteger<-32768, 32767>, true},
+    {"jet_clng", 1, fnCInteger<INT32_MIN, INT32_MAX>, true},
+    {"jet_cbyte", 1, fnCInteger<0, 255>, true},
+    {"jet_ccur", 1, fnCCur, true},
+    {"jet_cbool", 1, fnCBool, true},
+    {"jet_cstr", 1, fnCStr, true},
+    {"jet_str", 1, fnStr, true},
+    {"jet_val", 1, fnVal, true},
+    {"jet_isnumeric", 1, fnIsNumeric, true},
+    {"jet_isdate", 1, fnIsDate, true},
+    {"jet_format", 1, fnFormat, true},
+    {"jet_format", 2, fnFormat, true},
+    {"jet_format", 3, fnFormat, true},
+    {"jet_weekday", 1, fnWeekday, true},
+    {"jet_weekday", 2, fnWeekday, true},
+    {"jet_year", 1, fnDatePartOf<0>, true},
+    {"jet_month", 1, fnDatePartOf<1>, true},
+    {"jet_day", 1, fnDatePartOf<2>, true},
+    {"jet_hour", 1, fnDatePartOf<3>, true},
+    {"jet_minute", 1, fnDatePartOf<4>, true},
+    {"jet_second", 1, fnDatePartOf<5>, true},
+    {"jet_dateadd", 3, fnDateAdd, true},
+    {"jet_datediff", 3, fnDateDiff, true},
+    {"jet_datediff", 4, fnDateDiff, true},
+    {"jet_datepart", 2, fnDatePart, true},
+    {"jet_datepart", 3, fnDatePart, true},
+    {"jet_dateserial", 3, fnDateSerial, true},
+    {"jet_timeserial", 3, fnTimeSerial, true},
+    {"jet_datevalue", 1, fnDateOnly, true},
+    {"jet_timevalue", 1, fnTimeOnly, true},
+    {"jet_dateonly", 1, fnDateOnly, true},
+    {"jet_timeonly", 1, fnTimeOnly, true},
+    {"jet_now", 0, fnNow, false},
+    {"jet_int", 1, fnNumeric<0>, true},
+    {"jet_fix", 1, fnNumeric<1>, true},
+    {"jet_abs", 1, fnNumeric<2>, true},
+    {"jet_sgn", 1, fnNumeric<3>, true},
+    {"jet_sqr", 1, fnNumeric<4>, true},
+    {"jet_round", 1, fnRound, true},
+    {"jet_round", 2, fnRound, true},
+    {"jet_len", 1, fnLen, true},
+    {"jet_left", 2, fnLeftRight<0>, true},
+    {"jet_right", 2, fnLeftRight<1>, true},
+    {"jet_mid", 2, fnMid, true},
+    {"jet_mid", 3, fnMid, true},
+    {"jet_instr", 2, fnInStr, true},
+    {"jet_instr", 3, fnInStr, true},
+    {"jet_instr", 4, fnInStr, true},
+    {"jet_ucase", 1, fnText<0>, true},
+    {"jet_lcase", 1, fnText<1>, true},
+    {"jet_trim", 1, fnText<2>, true},
+    {"jet_ltrim", 1, fnText<3>, true},
+    {"jet_rtrim", 1, fnText<4>, true},
+    {"jet_space", 1, fnSpace, true},
+    {"jet_replace", 3, fnReplace, true},
+    {"jet_chr", 1, fnChr, true},
+    {"jet_asc", 1, fnAsc, true},
+    {"jet_strcomp", 2, fnStrComp, true},
+    {"jet_strcomp", 3, fnStrComp, true},
+};
+
+} // namespace
+
+void registerFunctions(sqlite3* db) {
+    sqlite3_create_collation(db, TextCollation, SQLITE_UTF8, nullptr, jetCompare);
+    for (const Fn& f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr);
+    }
+    const int agg = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "jet_cursum", 1, agg, nullptr, nullptr, curSumStep, curSumFinal);
+    sqlite3_create_function(db, "jet_first", 1, agg, nullptr, nullptr, firstStep, keptFinal);
+    sqlite3_create_function(db, "jet_last", 1, agg, nullptr, nullptr, lastStep, keptFinal);
+}
 
 } // namespace db::dialect

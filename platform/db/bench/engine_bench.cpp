@@ -1,0 +1,153 @@
+// Cost of the engine layer over SQLite itself: a parameterised stored query
+// run 10,000 times, and 100,000 inserts through a stored query in one
+// transaction, each against the same statement prepared once on SQLite.
+#include "platform/db/engine_internal.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const int Updates = 10000;
+const int Inserts = 100000;
+const int Pupils = 3000;
+
+const char* const Schema =
+    "CREATE TABLE Pupils (Pupil_id COUNTER CONSTRAINT Pupils_PK PRIMARY KEY, Pupil_FirstName TEXT, "
+    "Pupil_Family_Id LONG, Pupil_Birthdate DATE, Pupil_Fee CURRENCY)";
+
+sqlite3* openRaw(const QString& path) {
+    sqlite3* c = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+    static const bool noSkip = false;
+    db::detail::registerEngineFunctions(c, &noSkip);
+    db::dialect::registerFunctions(c);
+    sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    return c;
+}
+
+double layerUpdates(db::Workspace& ws, db::Database& d) {
+    db::QueryDef q = d.queryDef(QStringLiteral("Qry_Update_Pupil"));
+    QElapsedTimer t;
+    t.start();
+    ws.beginTrans();
+    for (int i = 0; i < Updates; ++i) {
+        q.setParameter(QStringLiteral("p_id"), db::Value(i % Pupils + 1));
+        q.setParameter(QStringLiteral("p_name"), db::Value(QStringLiteral("Name %1").arg(i)));
+        q.execute(db::dbFailOnError);
+    }
+    ws.commitTrans();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double rawUpdates(sqlite3* c) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c, "UPDATE \"Pupils\" SET \"Pupil_FirstName\" = ?2 WHERE \"Pupil_id\" = ?1", -1, &s, nullptr);
+    for (int i = 0; i < Updates; ++i) {
+        sqlite3_bind_int64(s, 1, i % Pupils + 1);
+        const QString name = QStringLiteral("Name %1").arg(i);
+        sqlite3_bind_text16(s, 2, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    return t.nsecsElapsed() / 1e6;
+}
+
+double layerInserts(db::Workspace& ws, db::Database& d) {
+    db::QueryDef q = d.queryDef(QStringLiteral("Qry_Insert_Pupil"));
+    QElapsedTimer t;
+    t.start();
+    ws.beginTrans();
+    for (int i = 0; i < Inserts; ++i) {
+        q.setParameter(QStringLiteral("p_name"), db::Value(QStringLiteral("Pupil %1").arg(i)));
+        q.setParameter(QStringLiteral("p_family"), db::Value(i % 2000 + 1));
+        q.setParameter(QStringLiteral("p_birth"), db::Value::fromDate(40000.0 + i % 5000));
+        q.setParameter(QStringLiteral("p_fee"), db::Value(db::Currency{i * 25}));
+        q.execute(db::dbFailOnError);
+    }
+    ws.commitTrans();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double rawInserts(sqlite3* c) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c,
+                       "INSERT INTO \"Pupils\" (\"Pupil_FirstName\", \"Pupil_Family_Id\", \"Pupil_Birthdate\", "
+                       "\"Pupil_Fee\") VALUES (?1, ?2, ?3, ?4)",
+                       -1, &s, nullptr);
+    for (int i = 0; i < Inserts; ++i) {
+        const QString name = QStringLiteral("Pupil %1").arg(i);
+        sqlite3_bind_text16(s, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, i % 2000 + 1);
+        sqlite3_bind_double(s, 3, 40000.0 + i % 5000);
+        sqlite3_bind_double(s, 4, i * 25 / 10000.0);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString layerPath = dir.filePath(QStringLiteral("layer.mdb"));
+    const QString rawPath = dir.filePath(QStringLiteral("raw.mdb"));
+    try {
+        // Two files with the same schema, rules and rows.
+        for (const QString& p : {layerPath, rawPath}) {
+            db::Workspace ws;
+            db::Database& d = ws.createDatabase(p);
+            d.execute(QString::fromLatin1(Schema), 160);
+            d.createQueryDef(QStringLiteral("Qry_Update_Pupil"),
+                             QStringLiteral("PARAMETERS p_Id Long, p_Name Text; "
+                                            "UPDATE Pupils SET Pupil_FirstName = p_name WHERE Pupil_id = p_id"));
+            d.createQueryDef(QStringLiteral("Qry_Insert_Pupil"),
+                             QStringLiteral("PARAMETERS p_Name Text, p_Family Long, p_Birth DateTime, p_Fee Currency; "
+                                            "INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Birthdate, "
+                                            "Pupil_Fee) VALUES (p_name, p_family, p_birth, p_fee)"));
+            ws.beginTrans();
+            for (int i = 0; i < Pupils; ++i) {
+                d.execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('p%1')").arg(i), 128);
+            }
+            ws.commitTrans();
+        }
+        double layerU, layerI, rawU, rawI;
+        {
+            db::Workspace ws;
+            db::Database& d = ws.openDatabase(layerPath);
+            layerU = layerUpdates(ws, d);
+            layerI = layerInserts(ws, d);
+        }
+        {
+            sqlite3* c = openRaw(rawPath);
+            rawU = rawUpdates(c);
+            rawI = rawInserts(c);
+            sqlite3_close(c);
+        }
+        std::printf("%-52s %12s %12s %8s\n", "", "layer (ms)", "SQLite (ms)", "ratio");
+        std::printf("%-52s %12.1f %12.1f %8.2f\n", "stored query with parameters, 10,000 runs", layerU, rawU,
+                    layerU / rawU);
+        std::printf("%-52s %12.1f %12.1f %8.2f\n", "100,000 inserts by stored query, one transaction", layerI,
+                    rawI, layerI / rawI);
+        std::printf("ratios (target <= 1.5): %.2f %.2f\n", layerU / rawU, layerI / rawI);
+    } catch (const db::EngineError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

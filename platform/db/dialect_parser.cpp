@@ -1,0 +1,1412 @@
+// Tokenizer and recursive-descent parser of the engine's SQL dialect.
+#include "platform/db/dialect_ast.h"
+#include "platform/db/dialect_errors.h"
+#include "platform/db/dialect_support.h"
+
+namespace db::dialect::ast {
+
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+} // namespace
+
+std::vector<Token> tokenize(const QString& s, int errorNumber) {
+    std::vector<Token> out;
+    const int n = int(s.size());
+    int i = 0;
+    while (true) {
+        while (i < n && (s.at(i).isSpace() || s.at(i) == QChar(0))) {
+            ++i;
+        }
+        Token t;
+        t.pos = i;
+        if (i >= n) {
+            t.kind = Tok::End;
+            out.push_back(t);
+            return out;
+        }
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('[')) {
+            // A connect string "[; DATABASE=path;]" may hold "]" in its path,
+            // so it runs to ";]".
+            int j = i + 1;
+            while (j < n && s.at(j) == QLatin1Char(' ')) {
+                ++j;
+            }
+            if (j < n && s.at(j) == QLatin1Char(';')) {
+                const qsizetype end = s.indexOf(QLatin1String(";]"), j + 1);
+                const qsizetype plain = s.indexOf(QLatin1Char(']'), j + 1);
+                const qsizetype stop = end >= 0 ? end + 1 : plain;
+                if (stop < 0) {
+                    throwSyntax(errorNumber, QStringLiteral("["), i);
+                }
+                t.kind = Tok::Quoted;
+                t.connect = true;
+                t.text = s.mid(i + 1, stop - i - 1);
+                i = int(stop) + 1;
+            } else {
+                const qsizetype end = s.indexOf(QLatin1Char(']'), i + 1);
+                if (end < 0) {
+                    throwSyntax(errorNumber, s.mid(i, 20), i);
+                }
+                t.kind = Tok::Quoted;
+                t.text = s.mid(i + 1, end - i - 1);
+                i = int(end) + 1;
+            }
+        } else if (c == QLatin1Char('`')) {
+            const qsizetype end = s.indexOf(QLatin1Char('`'), i + 1);
+            if (end < 0) {
+                throwSyntax(errorNumber, s.mid(i, 20), i);
+            }
+            // `P.Pupil_id` is written for P.Pupil_id: each part is a name.
+            const QStringList parts = s.mid(i + 1, end - i - 1).split(QLatin1Char('.'));
+            for (int k = 0; k < parts.size(); ++k) {
+                if (k > 0) {
+                    Token dot;
+                    dot.kind = Tok::Op;
+                    dot.text = QStringLiteral(".");
+                    dot.pos = i;
+                    out.push_back(dot);
+                }
+                Token part;
+                part.pos = i;
+                if (parts[k] == QLatin1String("*")) {
+                    part.kind = Tok::Op;
+                } else {
+                    part.kind = Tok::Quoted;
+                }
+                part.text = parts[k];
+                if (k + 1 < parts.size()) {
+                    out.push_back(part);
+                } else {
+                    t = part;
+                }
+            }
+            i = int(end) + 1;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString text;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (s.at(j) == c) {
+                    if (j + 1 < n && s.at(j + 1) == c) {
+                        text += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                text += s.at(j);
+                ++j;
+            }
+            if (!closed) {
+                throwSyntax(errorNumber, s.mid(i, 20), i);
+            }
+            t.kind = Tok::String;
+            t.text = text;
+            i = j + 1;
+        } else if (c == QLatin1Char('#')) {
+            const qsizetype end = s.indexOf(QLatin1Char('#'), i + 1);
+            if (end < 0) {
+                throwSyntax(errorNumber, s.mid(i, 20), i);
+            }
+            t.kind = Tok::Date;
+            t.text = s.mid(i + 1, end - i - 1);
+            const std::optional<double> day = support::parseDateText(t.text);
+            if (!day) {
+                throwSyntax(err::SyntaxError, s.mid(i, end - i + 1), i,
+                            QStringLiteral("Syntax error in date"));
+            }
+            t.number = *day;
+            i = int(end) + 1;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
+            int j = i;
+            while (j < n && s.at(j).isDigit()) {
+                ++j;
+            }
+            bool integral = true;
+            if (j < n && s.at(j) == QLatin1Char('.')) {
+                integral = false;
+                ++j;
+                while (j < n && s.at(j).isDigit()) {
+                    ++j;
+                }
+            }
+            if (j < n && (s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E'))) {
+                int k = j + 1;
+                if (k < n && (s.at(k) == QLatin1Char('+') || s.at(k) == QLatin1Char('-'))) {
+                    ++k;
+                }
+                if (k < n && s.at(k).isDigit()) {
+                    integral = false;
+                    j = k;
+                    while (j < n && s.at(j).isDigit()) {
+                        ++j;
+                    }
+                }
+            }
+            t.kind = Tok::Number;
+            t.text = s.mid(i, j - i);
+            t.number = t.text.toDouble();
+            t.integral = integral && t.number < 9.2e18;
+            i = j;
+        } else if (c == QLatin1Char('&') && i + 1 < n &&
+                   (s.at(i + 1) == QLatin1Char('H') || s.at(i + 1) == QLatin1Char('h')) &&
+                   i + 2 < n && isxdigit(s.at(i + 2).toLatin1())) {
+            int j = i + 2;
+            while (j < n && isxdigit(s.at(j).toLatin1())) {
+                ++j;
+            }
+            t.kind = Tok::Number;
+            t.text = s.mid(i, j - i);
+            t.number = double(s.mid(i + 2, j - i - 2).toLongLong(nullptr, 16));
+            t.integral = true;
+            i = j;
+        } else if (isIdentStart(c)) {
+            int j = i;
+            while (j < n && isIdentChar(s.at(j))) {
+                ++j;
+            }
+            t.kind = Tok::Ident;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else {
+            static const char* twoChar[] = {"<>", "<=", ">=", "!=", "=<", "=>"};
+            t.kind = Tok::Op;
+            t.text = c;
+            for (const char* op : twoChar) {
+                if (s.mid(i, 2) == QLatin1String(op)) {
+                    t.text = s.mid(i, 2);
+                    break;
+                }
+            }
+            if (t.text == QLatin1String("=<")) {
+                t.text = QStringLiteral("<=");
+            } else if (t.text == QLatin1String("=>")) {
+                t.text = QStringLiteral(">=");
+            } else if (t.text == QLatin1String("!=")) {
+                t.text = QStringLiteral("<>");
+            }
+            if (!QStringLiteral("(),;.*+-/\\^&=<>!?").contains(c)) {
+                throwSyntax(errorNumber, QString(c), i);
+            }
+            i += int(t.text.size());
+        }
+        out.push_back(t);
+    }
+}
+
+namespace {
+
+// Words that end an expression or a name and so cannot be an implicit alias.
+bool isReserved(const QString& w) {
+    static const QStringList words = {
+        QStringLiteral("SELECT"), QStringLiteral("FROM"),    QStringLiteral("WHERE"),
+        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),   QStringLiteral("HAVING"),
+        QStringLiteral("INNER"),  QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+        QStringLiteral("OUTER"),  QStringLiteral("JOIN"),    QStringLiteral("ON"),
+        QStringLiteral("UNION"),  QStringLiteral("IN"),      QStringLiteral("SET"),
+        QStringLiteral("VALUES"), QStringLiteral("AND"),     QStringLiteral("OR"),
+        QStringLiteral("NOT"),    QStringLiteral("AS"),      QStringLiteral("BY"),
+        QStringLiteral("LIKE"),   QStringLiteral("IS"),      QStringLiteral("BETWEEN"),
+        QStringLiteral("XOR"),    QStringLiteral("EQV"),     QStringLiteral("IMP"),
+        QStringLiteral("MOD"),    QStringLiteral("ASC"),     QStringLiteral("DESC"),
+        QStringLiteral("INTO"),   QStringLiteral("DISTINCT"), QStringLiteral("WITH"),
+        QStringLiteral("NULL"),
+    };
+    for (const QString& r : words) {
+        if (w.compare(r, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class Parser {
+public:
+    Parser(const QString& text, int errorNumber)
+        : text_(text), toks_(tokenize(text, errorNumber)) {}
+
+    Statement statement();
+    NodeP criterion() {
+        clause_ = err::SyntaxError;
+        NodeP e = expr();
+        if (peek().kind != Tok::End) {
+            fail();
+        }
+        return e;
+    }
+
+private:
+    const QString& text_;
+    std::vector<Token> toks_;
+    size_t at_ = 0;
+    int clause_ = err::InvalidSql;
+
+    const Token& peek(size_t ahead = 0) const {
+        const size_t i = std::min(at_ + ahead, toks_.size() - 1);
+        return toks_[i];
+    }
+    const Token& next() {
+        const Token& t = toks_[at_];
+        if (at_ + 1 < toks_.size()) {
+            ++at_;
+        }
+        return t;
+    }
+    bool isKw(const char* kw, size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == Tok::Ident && t.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
+    }
+    bool acceptKw(const char* kw) {
+        if (isKw(kw)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    void expectKw(const char* kw, int number = 0) {
+        if (!acceptKw(kw)) {
+            fail(number);
+        }
+    }
+    bool isOp(const char* op, size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == Tok::Op && t.text == QLatin1String(op);
+    }
+    bool acceptOp(const char* op) {
+        if (isOp(op)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    void expectOp(const char* op, int number = 0) {
+        if (!acceptOp(op)) {
+            fail(number);
+        }
+    }
+    [[noreturn]] void fail(int number = 0) const {
+        const Token& t = peek();
+        QString tokText;
+        switch (t.kind) {
+        case Tok::End:
+            tokText = QStringLiteral("end of statement");
+            break;
+        case Tok::String:
+            tokText = QLatin1Char('"') + t.text + QLatin1Char('"');
+            break;
+        case Tok::Quoted:
+            tokText = QLatin1Char('[') + t.text + QLatin1Char(']');
+            break;
+        case Tok::Date:
+            tokText = QLatin1Char('#') + t.text + QLatin1Char('#');
+            break;
+        default:
+            tokText = t.text;
+        }
+        throwSyntax(number ? number : clause_, tokText, t.pos);
+    }
+
+    QString name() {
+        const Token& t = peek();
+        if (t.kind == Tok::Ident || t.kind == Tok::Quoted) {
+            if (t.connect) {
+                fail();
+            }
+            next();
+            return t.text;
+        }
+        fail();
+    }
+    bool atName() const {
+        const Token& t = peek();
+        return (t.kind == Tok::Ident && !isReserved(t.text)) || (t.kind == Tok::Quoted && !t.connect);
+    }
+
+    void parameters(std::vector<Parameter>& out);
+    DataType paramType();
+    std::shared_ptr<Select> select();
+    void selectItems(Select& s);
+    std::vector<TableRefP> fromList();
+    TableRefP tableExpr();
+    TableRefP tablePrimary();
+    External externalClause();
+    void tail(Select& s);
+    NodeP expr();
+    NodeP orExpr();
+    NodeP andExpr();
+    NodeP notExpr();
+    NodeP compare();
+    NodeP concat();
+    NodeP additive();
+    NodeP modExpr();
+    NodeP intDiv();
+    NodeP multiplicative();
+    NodeP unary();
+    NodeP power();
+    NodeP primary();
+    Statement insert();
+    Statement update();
+    Statement remove();
+    Statement create();
+    Statement alter();
+    Statement drop();
+    ColumnDef columnDef(std::vector<ConstraintDef>& constraints);
+    bool columnType(ColumnDef& c);
+    ConstraintDef tableConstraint(const QString& name);
+    QStringList nameList();
+    void end();
+
+    NodeP make(Node::Kind k, int pos) {
+        auto n = std::make_unique<Node>();
+        n->kind = k;
+        n->pos = pos;
+        return n;
+    }
+};
+
+void Parser::end() {
+    acceptOp(";");
+    if (peek().kind != Tok::End) {
+        const Token& t = peek();
+        throwSyntax(errCharactersAfterEnd, t.text.isEmpty() ? text_.mid(t.pos, 20) : t.text, t.pos);
+    }
+}
+
+DataType Parser::paramType() {
+    const Token& t = peek();
+    if (t.kind != Tok::Ident) {
+        fail();
+    }
+    const QString w = t.text.toUpper();
+    next();
+    DataType type;
+    if (w == QLatin1String("BYTE") || w == QLatin1String("TINYINT")) {
+        type = DataType::Byte;
+    } else if (w == QLatin1String("SHORT") || w == QLatin1String("SMALLINT") ||
+               w == QLatin1String("INTEGER2")) {
+        type = DataType::Integer;
+    } else if (w == QLatin1String("LONG") || w == QLatin1String("INTEGER") ||
+               w == QLatin1String("INT") || w == QLatin1String("INTEGER4") ||
+               w == QLatin1String("COUNTER") || w == QLatin1String("AUTOINCREMENT")) {
+        type = DataType::Long;
+    } else if (w == QLatin1String("SINGLE") || w == QLatin1String("REAL") ||
+               w == QLatin1String("FLOAT4") || w == QLatin1String("IEEESINGLE")) {
+        type = DataType::Single;
+    } else if (w == QLatin1String("DOUBLE") || w == QLatin1String("FLOAT") ||
+               w == QLatin1String("FLOAT8") || w == QLatin1String("IEEEDOUBLE") ||
+               w == QLatin1String("NUMBER") || w == QLatin1String("NUMERIC")) {
+        type = DataType::Double;
+    } else if (w == QLatin1String("CURRENCY") || w == QLatin1String("MONEY")) {
+        type = DataType::Currency;
+    } else if (w == QLatin1String("TEXT") || w == QLatin1String("CHAR") ||
+               w == QLatin1String("VARCHAR") || w == QLatin1String("STRING") ||
+               w == QLatin1String("ALPHANUMERIC") || w == QLatin1String("MEMO") ||
+               w == QLatin1String("LONGTEXT") || w == QLatin1String("NVARCHAR") ||
+               w == QLatin1String("CHARACTER")) {
+        type = DataType::Text;
+    } else if (w == QLatin1String("DATE") || w == QLatin1String("DATETIME") ||
+               w == QLatin1String("TIME") || w == QLatin1String("TIMESTAMP")) {
+        type = DataType::Date;
+    } else if (w == QLatin1String("BIT") || w == QLatin1String("YESNO") ||
+               w == QLatin1String("LOGICAL") || w == QLatin1String("LOGICAL1") ||
+               w == QLatin1String("BOOLEAN")) {
+        type = DataType::Boolean;
+    } else if (w == QLatin1String("VALUE") || w == QLatin1String("VARIANT")) {
+        type = DataType::Null;
+    } else {
+        throwSyntax(errParameterClause, t.text, t.pos);
+    }
+    if (acceptOp("(")) { // TEXT(50)
+        if (peek().kind != Tok::Number) {
+            fail(errParameterClause);
+        }
+        next();
+        expectOp(")", errParameterClause);
+    }
+    return type;
+}
+
+void Parser::parameters(std::vector<Parameter>& out) {
+    while (true) {
+        const Token& t = peek();
+        if (!(t.kind == Tok::Ident || t.kind == Tok::Quoted)) {
+            fail(errParameterClause);
+        }
+        Parameter p;
+        p.name = name();
+        p.type = paramType();
+        for (const Parameter& q : out) {
+            if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
+                throwSyntax(errParameterClause, p.name, t.pos,
+                            QStringLiteral("Duplicate parameter name"));
+            }
+        }
+        out.push_back(p);
+        if (!acceptOp(",")) {
+            break;
+        }
+    }
+    expectOp(";", errParameterClause);
+}
+
+Statement Parser::statement() {
+    Statement st;
+    if (acceptKw("PARAMETERS")) {
+        parameters(st.parameters);
+    }
+    const Token& t = peek();
+    if (isKw("SELECT") || (isOp("(") && isKw("SELECT", 1))) {
+        st.kind = StatementKind::Select;
+        st.select = select();
+    } else if (isKw("INSERT")) {
+        Statement ins = insert();
+        ins.parameters = std::move(st.parameters);
+        return ins;
+    } else if (isKw("UPDATE")) {
+        Statement up = update();
+        up.parameters = std::move(st.parameters);
+        return up;
+    } else if (isKw("DELETE")) {
+        Statement del = remove();
+        del.parameters = std::move(st.parameters);
+        return del;
+    } else if (st.parameters.empty() && isKw("CREATE")) {
+        return create();
+    } else if (st.parameters.empty() && isKw("ALTER")) {
+        return alter();
+    } else if (st.parameters.empty() && isKw("DROP")) {
+        return drop();
+    } else {
+        throwSyntax(err::InvalidSql, t.kind == Tok::End ? QStringLiteral("end of statement") : t.text,
+                    t.pos);
+    }
+    end();
+    return st;
+}
+
+std::shared_ptr<Select> Parser::select() {
+    if (acceptOp("(")) {
+        auto s = select();
+        expectOp(")");
+        return s;
+    }
+    auto s = std::make_shared<Select>();
+    s->pos = peek().pos;
+    clause_ = errSelectSyntax;
+    expectKw("SELECT");
+    if (acceptKw("DISTINCT") || acceptKw("DISTINCTROW")) {
+        s->distinct = true;
+    } else {
+        acceptKw("ALL");
+    }
+    if (acceptKw("TOP")) {
+        if (peek().kind != Tok::Number || !peek().integral) {
+            fail();
+        }
+        s->top = int(next().number);
+        if (isKw("PERCENT")) {
+            fail();
+        }
+    }
+    selectItems(*s);
+    if (acceptKw("FROM")) {
+        s->from = fromList();
+    }
+    tail(*s);
+    return s;
+}
+
+void Parser::selectItems(Select& s) {
+    clause_ = err::SyntaxError;
+    while (true) {
+        SelectItem item;
+        item.pos = peek().pos;
+        if (acceptOp("*")) {
+            item.star = true;
+        } else if ((peek().kind == Tok::Ident || peek().kind == Tok::Quoted) && isOp(".", 1) &&
+                   isOp("*", 2)) {
+            item.star = true;
+            item.starQualifier = next().text;
+            next();
+            next();
+        } else {
+            item.expr = expr();
+            if (acceptKw("AS")) {
+                item.alias = name();
+            } else if (atName() && !isKw("FROM")) {
+                item.alias = name();
+            }
+        }
+        s.items.push_back(std::move(item));
+        if (!acceptOp(",")) {
+            break;
+        }
+    }
+    if (!(peek().kind == Tok::End || isOp(";") || isOp(")") || isKw("FROM") || isKw("WHERE") ||
+          isKw("GROUP") || isKw("ORDER") || isKw("HAVING") || isKw("UNION"))) {
+        fail(err::SyntaxError);
+    }
+}
+
+void Parser::tail(Select& s) {
+    if (acceptKw("WHERE")) {
+        clause_ = err::SyntaxError;
+        s.where = expr();
+    }
+    if (acceptKw("GROUP")) {
+        clause_ = err::SyntaxError;
+        expectKw("BY");
+        do {
+            s.groupBy.push_back(expr());
+        } while (acceptOp(","));
+    }
+    if (acceptKw("HAVING")) {
+        clause_ = err::SyntaxError;
+        s.having = expr();
+    }
+    if (acceptKw("ORDER")) {
+        clause_ = errOrderBy;
+        expectKw("BY");
+        do {
+            OrderItem o;
+            o.expr = expr();
+            if (acceptKw("DESC")) {
+                o.desc = true;
+            } else {
+                acceptKw("ASC");
+            }
+            s.orderBy.push_back(std::move(o));
+        } while (acceptOp(","));
+    }
+    if (isKw("UNION")) {
+        fail(err::InvalidSql);
+    }
+}
+
+External Parser::externalClause() {
+    // IN "" [; DATABASE=path;]   or   IN 'path'
+    External ext;
+    const Token& t = peek();
+    if (t.kind != Tok::String) {
+        fail();
+    }
+    next();
+    ext.present = true;
+    ext.path = t.text;
+    if (peek().kind == Tok::Quoted && peek().connect) {
+        const QString connect = next().text;
+        for (const QString& part : connect.split(QLatin1Char(';'))) {
+            const QString p = part.trimmed();
+            if (p.startsWith(QLatin1String("DATABASE="), Qt::CaseInsensitive)) {
+                ext.path = p.mid(9).trimmed();
+            }
+        }
+    } else if (peek().kind == Tok::String) {
+        next(); // the connect string of another engine ("Access;") adds nothing here
+    }
+    if (ext.path.isEmpty()) {
+        throwSyntax(clause_, t.text, t.pos, QStringLiteral("No database named in the IN clause"));
+    }
+    return ext;
+}
+
+std::vector<TableRefP> Parser::fromList() {
+    clause_ = errFromClause;
+    std::vector<TableRefP> list;
+    do {
+        list.push_back(tableExpr());
+    } while (acceptOp(","));
+    clause_ = err::SyntaxError;
+    return list;
+}
+
+TableRefP Parser::tableExpr() {
+    TableRefP left = tablePrimary();
+    while (true) {
+        QString type;
+        const int pos = peek().pos;
+        if (isKw("INNER")) {
+            type = QStringLiteral("INNER");
+        } else if (isKw("LEFT")) {
+            type = QStringLiteral("LEFT");
+        } else if (isKw("RIGHT")) {
+            type = QStringLiteral("RIGHT");
+        } else {
+            break;
+        }
+        next();
+        if (type != QLatin1String("INNER")) {
+            acceptKw("OUTER");
+        }
+        expectKw("JOIN");
+        auto j = std::make_unique<TableRef>();
+        j->kind = TableRef::Join;
+        j->pos = pos;
+        j->joinType = type;
+        j->left = std::move(left);
+        j->right = tablePrimary();
+        expectKw("ON");
+        const int saved = clause_;
+        clause_ = errFromClause;
+        j->on = expr();
+        clause_ = saved;
+        left = std::move(j);
+    }
+    return left;
+}
+
+TableRefP Parser::tablePrimary() {
+    auto t = std::make_unique<TableRef>();
+    t->pos = peek().pos;
+    if (isOp("(")) {
+        if (isKw("SELECT", 1)) {
+            next();
+            t->kind = TableRef::SubQuery;
+            t->sub = select();
+            clause_ = errFromClause;
+            expectOp(")");
+        } else {
+            next();
+            TableRefP inner = tableExpr();
+            expectOp(")");
+            if (inner->kind != TableRef::Join && inner->alias.isEmpty() && atName()) {
+                acceptKw("AS");
+                inner->alias = name();
+            }
+            return inner;
+        }
+    } else {
+        t->kind = TableRef::Table;
+        t->name = name();
+        // owner.table is not a thing here; "db.table" would be a mistake
+        if (isOp(".")) {
+            fail();
+        }
+        if (acceptKw("IN")) {
+            t->external = externalClause();
+        }
+    }
+    if (acceptKw("AS")) {
+        t->alias = name();
+    } else if (atName()) {
+        t->alias = name();
+    }
+    if (t->kind == TableRef::Table && !t->external.present && acceptKw("IN")) {
+        t->external = externalClause();
+    }
+    return t;
+}
+
+NodeP Parser::expr() { return orExpr(); }
+
+NodeP Parser::orExpr() {
+    NodeP left = andExpr();
+    while (isKw("OR") || isKw("XOR") || isKw("EQV") || isKw("IMP")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = t.text.toUpper();
+        n->args.push_back(std::move(left));
+        n->args.push_back(andExpr());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::andExpr() {
+    NodeP left = notExpr();
+    while (isKw("AND")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = QStringLiteral("AND");
+        n->args.push_back(std::move(left));
+        n->args.push_back(notExpr());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::notExpr() {
+    if (isKw("NOT")) {
+        const Token& t = next();
+        NodeP n = make(Node::Unary, t.pos);
+        n->op = QStringLiteral("NOT");
+        n->args.push_back(notExpr());
+        return n;
+    }
+    return compare();
+}
+
+NodeP Parser::compare() {
+    NodeP left = concat();
+    while (true) {
+        const Token& t = peek();
+        if (t.kind == Tok::Op &&
+            (t.text == QLatin1String("=") || t.text == QLatin1String("<>") ||
+             t.text == QLatin1String("<") || t.text == QLatin1String(">") ||
+             t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
+            next();
+            NodeP n = make(Node::Binary, t.pos);
+            n->op = t.text;
+            n->args.push_back(std::move(left));
+            n->args.push_back(concat());
+            left = std::move(n);
+            continue;
+        }
+        if (isKw("IS")) {
+            next();
+            NodeP n = make(Node::IsNull, t.pos);
+            n->negate = acceptKw("NOT");
+            expectKw("NULL");
+            n->args.push_back(std::move(left));
+            left = std::move(n);
+            continue;
+        }
+        bool negate = false;
+        if (isKw("NOT") && (isKw("LIKE", 1) || isKw("BETWEEN", 1) || isKw("IN", 1))) {
+            next();
+            negate = true;
+        }
+        if (acceptKw("LIKE") || acceptKw("ALIKE")) {
+            NodeP n = make(Node::Like, t.pos);
+            n->negate = negate;
+            n->args.push_back(std::move(left));
+            n->args.push_back(concat());
+            left = std::move(n);
+            continue;
+        }
+        if (acceptKw("BETWEEN")) {
+            NodeP n = make(Node::Between, t.pos);
+            n->negate = negate;
+            n->args.push_back(std::move(left));
+            n->args.push_back(concat());
+            expectKw("AND");
+            n->args.push_back(concat());
+            left = std::move(n);
+            continue;
+        }
+        if (acceptKw("IN")) {
+            expectOp("(");
+            if (isKw("SELECT")) {
+                NodeP n = make(Node::InSelect, t.pos);
+                n->negate = negate;
+                n->args.push_back(std::move(left));
+                const int saved = clause_;
+                n->sub = select();
+                clause_ = saved;
+                expectOp(")");
+                left = std::move(n);
+            } else {
+                NodeP n = make(Node::InList, t.pos);
+                n->negate = negate;
+                n->args.push_back(std::move(left));
+                do {
+                    n->args.push_back(expr());
+                } while (acceptOp(","));
+                expectOp(")");
+                left = std::move(n);
+            }
+            continue;
+        }
+        if (negate) {
+            fail();
+        }
+        return left;
+    }
+}
+
+NodeP Parser::concat() {
+    NodeP left = additive();
+    while (isOp("&")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = QStringLiteral("&");
+        n->args.push_back(std::move(left));
+        n->args.push_back(additive());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::additive() {
+    NodeP left = modExpr();
+    while (isOp("+") || isOp("-")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = t.text;
+        n->args.push_back(std::move(left));
+        n->args.push_back(modExpr());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::modExpr() {
+    NodeP left = intDiv();
+    while (isKw("MOD")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = QStringLiteral("MOD");
+        n->args.push_back(std::move(left));
+        n->args.push_back(intDiv());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::intDiv() {
+    NodeP left = multiplicative();
+    while (isOp("\\")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = QStringLiteral("\\");
+        n->args.push_back(std::move(left));
+        n->args.push_back(multiplicative());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::multiplicative() {
+    NodeP left = unary();
+    while (isOp("*") || isOp("/")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = t.text;
+        n->args.push_back(std::move(left));
+        n->args.push_back(unary());
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::unary() {
+    if (isOp("-") || isOp("+")) {
+        const Token& t = next();
+        NodeP n = make(Node::Unary, t.pos);
+        n->op = t.text;
+        n->args.push_back(unary());
+        return n;
+    }
+    return power();
+}
+
+NodeP Parser::power() {
+    NodeP left = primary();
+    while (isOp("^")) {
+        const Token& t = next();
+        NodeP n = make(Node::Binary, t.pos);
+        n->op = QStringLiteral("^");
+        n->args.push_back(std::move(left));
+        if (isOp("-") || isOp("+")) {
+            n->args.push_back(unary());
+        } else {
+            n->args.push_back(primary());
+        }
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodeP Parser::primary() {
+    const Token& t = peek();
+    switch (t.kind) {
+    case Tok::Number: {
+        next();
+        NodeP n = make(Node::Literal, t.pos);
+        if (t.integral) {
+            n->lit = Node::LInt;
+            n->integer = qint64(t.number);
+        } else {
+            n->lit = Node::LReal;
+        }
+        n->number = t.number;
+        n->text = t.text;
+        return n;
+    }
+    case Tok::String: {
+        next();
+        NodeP n = make(Node::Literal, t.pos);
+        n->lit = Node::LText;
+        n->text = t.text;
+        return n;
+    }
+    case Tok::Date: {
+        next();
+        NodeP n = make(Node::Literal, t.pos);
+        n->lit = Node::LDate;
+        n->number = t.number;
+        n->text = t.text;
+        return n;
+    }
+    case Tok::Op:
+        if (t.text == QLatin1String("(")) {
+            next();
+            if (isKw("SELECT")) {
+                NodeP n = make(Node::SubQuery, t.pos);
+                const int saved = clause_;
+                n->sub = select();
+                clause_ = saved;
+                expectOp(")");
+                return n;
+            }
+            NodeP inner = expr();
+            expectOp(")");
+            return inner;
+        }
+        fail();
+    case Tok::Ident:
+        if (isKw("NULL")) {
+            next();
+            NodeP n = make(Node::Literal, t.pos);
+            n->lit = Node::LNull;
+            return n;
+        }
+        if (isKw("TRUE") || isKw("FALSE") || isKw("YES") || isKw("NO")) {
+            if (!isOp(".", 1) && !isOp("(", 1)) {
+                const bool on = isKw("TRUE") || isKw("YES");
+                next();
+                NodeP n = make(Node::Literal, t.pos);
+                n->lit = Node::LBool;
+                n->integer = on ? -1 : 0;
+                return n;
+            }
+        }
+        if (isKw("EXISTS") && isOp("(", 1)) {
+            next();
+            next();
+            NodeP n = make(Node::Exists, t.pos);
+            const int saved = clause_;
+            n->sub = select();
+            clause_ = saved;
+            expectOp(")");
+            return n;
+        }
+        if (isReserved(t.text)) {
+            fail();
+        }
+        if (isOp("(", 1)) {
+            next();
+            next();
+            NodeP n = make(Node::Call, t.pos);
+            n->op = t.text;
+            if (acceptOp("*")) {
+                n->star = true;
+            } else if (!isOp(")")) {
+                if (isKw("DISTINCT")) {
+                    fail();
+                }
+                do {
+                    n->args.push_back(expr());
+                } while (acceptOp(","));
+            }
+            expectOp(")");
+            return n;
+        }
+        [[fallthrough]];
+    case Tok::Quoted: {
+        if (t.connect) {
+            fail();
+        }
+        NodeP n = make(Node::Name, t.pos);
+        n->parts << next().text;
+        while ((isOp(".") || isOp("!")) &&
+               (peek(1).kind == Tok::Ident || peek(1).kind == Tok::Quoted)) {
+            next();
+            n->parts << next().text;
+        }
+        return n;
+    }
+    default:
+        fail();
+    }
+}
+
+QStringList Parser::nameList() {
+    QStringList out;
+    expectOp("(");
+    do {
+        out << name();
+        if (!acceptKw("ASC")) {
+            acceptKw("DESC");
+        }
+    } while (acceptOp(","));
+    expectOp(")");
+    return out;
+}
+
+Statement Parser::insert() {
+    Statement st;
+    st.kind = StatementKind::Insert;
+    clause_ = errInsertInto;
+    expectKw("INSERT");
+    expectKw("INTO");
+    st.targetPos = peek().pos;
+    st.target = name();
+    if (acceptKw("IN")) {
+        st.targetExternal = externalClause();
+    }
+    if (isOp("(") && !isKw("SELECT", 1)) {
+        next();
+        do {
+            QString col = name();
+            if (acceptOp(".")) { // table.column
+                col = name();
+            }
+            st.insertColumns << col;
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+    if (acceptKw("VALUES")) {
+        expectOp("(");
+        clause_ = err::SyntaxError;
+        do {
+            st.values.push_back(expr());
+        } while (acceptOp(","));
+        clause_ = errInsertInto;
+        expectOp(")");
+    } else if (isKw("SELECT") || (isOp("(") && isKw("SELECT", 1))) {
+        st.select = select();
+    } else {
+        fail(errInsertInto);
+    }
+    end();
+    return st;
+}
+
+Statement Parser::update() {
+    Statement st;
+    st.kind = StatementKind::Update;
+    clause_ = errUpdate;
+    expectKw("UPDATE");
+    do {
+        st.tables.push_back(tableExpr());
+    } while (acceptOp(","));
+    clause_ = errUpdate;
+    expectKw("SET");
+    do {
+        Assignment a;
+        const Token& t = peek();
+        if (t.kind != Tok::Ident && t.kind != Tok::Quoted) {
+            fail();
+        }
+        a.target = make(Node::Name, t.pos);
+        a.target->parts << name();
+        while (acceptOp(".")) {
+            a.target->parts << name();
+        }
+        expectOp("=");
+        clause_ = err::SyntaxError;
+        a.value = expr();
+        clause_ = errUpdate;
+        st.assignments.push_back(std::move(a));
+    } while (acceptOp(","));
+    if (acceptKw("WHERE")) {
+        clause_ = err::SyntaxError;
+        st.where = expr();
+    }
+    end();
+    return st;
+}
+
+Statement Parser::remove() {
+    Statement st;
+    st.kind = StatementKind::Delete;
+    clause_ = err::InvalidSql;
+    expectKw("DELETE");
+    if (acceptOp("*")) {
+    } else if ((peek().kind == Tok::Ident || peek().kind == Tok::Quoted) && !isKw("FROM") &&
+               isOp(".", 1) && isOp("*", 2)) {
+        st.deleteQualifier = next().text;
+        next();
+        next();
+    }
+    expectKw("FROM");
+    st.tables = fromList();
+    if (acceptKw("WHERE")) {
+        clause_ = err::SyntaxError;
+        st.where = expr();
+    }
+    end();
+    return st;
+}
+
+bool Parser::columnType(ColumnDef& c) {
+    const Token& t = peek();
+    if (t.kind != Tok::Ident) {
+        return false;
+    }
+    const QString w = t.text.toUpper();
+    int size = -1;
+    if (w == QLatin1String("COUNTER") || w == QLatin1String("AUTOINCREMENT") ||
+        w == QLatin1String("IDENTITY")) {
+        c.type = DataType::Long;
+        c.counter = true;
+    } else if (w == QLatin1String("BYTE") || w == QLatin1String("TINYINT") ||
+               w == QLatin1String("INTEGER1")) {
+        c.type = DataType::Byte;
+    } else if (w == QLatin1String("SHORT") || w == QLatin1String("SMALLINT") ||
+               w == QLatin1String("INTEGER2")) {
+        c.type = DataType::Integer;
+    } else if (w == QLatin1String("LONG") || w == QLatin1String("INTEGER") ||
+               w == QLatin1String("INT") || w == QLatin1String("INTEGER4")) {
+        c.type = DataType::Long;
+    } else if (w == QLatin1String("SINGLE") || w == QLatin1String("REAL") ||
+               w == QLatin1String("FLOAT4") || w == QLatin1String("IEEESINGLE")) {
+        c.type = DataType::Single;
+    } else if (w == QLatin1String("DOUBLE") || w == QLatin1String("FLOAT") ||
+               w == QLatin1String("FLOAT8") || w == QLatin1String("IEEEDOUBLE") ||
+               w == QLatin1String("NUMBER") || w == QLatin1String("NUMERIC")) {
+        c.type = DataType::Double;
+    } else if (w == QLatin1String("CURRENCY") || w == QLatin1String("MONEY")) {
+        c.type = DataType::Currency;
+    } else if (w == QLatin1String("BIT") || w == QLatin1String("YESNO") ||
+               w == QLatin1String("LOGICAL") || w == QLatin1String("LOGICAL1") ||
+               w == QLatin1String("BOOLEAN")) {
+        c.type = DataType::Boolean;
+    } else if (w == QLatin1String("DATE") || w == QLatin1String("DATETIME") ||
+               w == QLatin1String("TIME") || w == QLatin1String("TIMESTAMP")) {
+        c.type = DataType::Date;
+    } else if (w == QLatin1String("TEXT") || w == QLatin1String("VARCHAR") ||
+               w == QLatin1String("CHAR") || w == QLatin1String("CHARACTER") ||
+               w == QLatin1String("STRING") || w == QLatin1String("ALPHANUMERIC") ||
+               w == QLatin1String("NVARCHAR") || w == QLatin1String("NCHAR")) {
+        c.type = DataType::Text;
+        size = 255;
+    } else if (w == QLatin1String("MEMO") || w == QLatin1String("LONGTEXT") ||
+               w == QLatin1String("LONGCHAR") || w == QLatin1String("NOTE") ||
+               w == QLatin1String("NTEXT")) {
+        c.type = DataType::Text;
+        c.memo = true;
+        size = 0;
+    } else {
+        return false;
+    }
+    next();
+    if (size > 0 && acceptOp("(")) {
+        const Token& n = peek();
+        if (n.kind != Tok::Number || !n.integral || n.number < 1 || n.number > 255) {
+            fail(errFieldDefinition);
+        }
+        size = int(next().number);
+        expectOp(")", errFieldDefinition);
+    }
+    c.size = size > 0 ? size : 0;
+    return true;
+}
+
+ConstraintDef Parser::tableConstraint(const QString& cname) {
+    ConstraintDef k;
+    k.name = cname;
+    if (acceptKw("PRIMARY")) {
+        expectKw("KEY", errConstraint);
+        k.kind = ConstraintDef::PrimaryKey;
+        k.fields = nameList();
+    } else if (acceptKw("UNIQUE")) {
+        k.kind = ConstraintDef::Unique;
+        k.fields = nameList();
+    } else if (acceptKw("FOREIGN")) {
+        expectKw("KEY", errConstraint);
+        k.kind = ConstraintDef::ForeignKey;
+        k.fields = nameList();
+        expectKw("REFERENCES", errConstraint);
+        k.refTable = name();
+        if (isOp("(")) {
+            k.refFields = nameList();
+        }
+    } else {
+        fail(errConstraint);
+    }
+    return k;
+}
+
+ColumnDef Parser::columnDef(std::vector<ConstraintDef>& constraints) {
+    const int saved = clause_;
+    clause_ = errFieldDefinition;
+    ColumnDef c;
+    c.name = name();
+    if (!columnType(c)) {
+        fail(errFieldDefinition);
+    }
+    while (true) {
+        if (acceptKw("NOT")) {
+            expectKw("NULL", errFieldDefinition);
+            c.notNull = true;
+            continue;
+        }
+        if (acceptKw("NULL")) {
+            continue;
+        }
+        QString cname;
+        if (acceptKw("CONSTRAINT")) {
+            cname = name();
+        }
+        if (isKw("PRIMARY") || isKw("UNIQUE") || isKw("REFERENCES")) {
+            ConstraintDef k;
+            k.name = cname;
+            k.fields << c.name;
+            if (acceptKw("PRIMARY")) {
+                expectKw("KEY", errConstraint);
+                k.kind = ConstraintDef::PrimaryKey;
+            } else if (acceptKw("UNIQUE")) {
+                k.kind = ConstraintDef::Unique;
+            } else {
+                next();
+                k.kind = ConstraintDef::ForeignKey;
+                k.refTable = name();
+                if (isOp("(")) {
+                    k.refFields = nameList();
+                }
+            }
+            constraints.push_back(k);
+            continue;
+        }
+        if (!cname.isEmpty()) {
+            fail(errConstraint);
+        }
+        break;
+    }
+    clause_ = saved;
+    return c;
+}
+
+Statement Parser::create() {
+    Statement st;
+    Ddl d;
+    expectKw("CREATE");
+    const bool unique = acceptKw("UNIQUE");
+    if (!unique && acceptKw("TABLE")) {
+        clause_ = errCreateTable;
+        st.kind = StatementKind::CreateTable;
+        d.action = Ddl::CreateTable;
+        d.table = name();
+        expectOp("(");
+        do {
+            if (acceptKw("CONSTRAINT")) {
+                const QString cname = name();
+                clause_ = errConstraint;
+                d.constraints.push_back(tableConstraint(cname));
+                clause_ = errCreateTable;
+            } else if (isKw("PRIMARY") || (isKw("UNIQUE") && isOp("(", 1)) || isKw("FOREIGN")) {
+                clause_ = errConstraint;
+                d.constraints.push_back(tableConstraint(QString()));
+                clause_ = errCreateTable;
+            } else {
+                d.columns.push_back(columnDef(d.constraints));
+            }
+        } while (acceptOp(","));
+        expectOp(")");
+    } else if (acceptKw("INDEX")) {
+        clause_ = errCreateIndex;
+        st.kind = StatementKind::CreateIndex;
+        d.action = Ddl::CreateIndex;
+        d.index.unique = unique;
+        d.index.name = name();
+        expectKw("ON");
+        d.index.table = name();
+        d.table = d.index.table;
+        d.index.fields = nameList();
+        if (acceptKw("WITH")) {
+            do {
+                if (acceptKw("PRIMARY")) {
+                    d.index.primary = true;
+                } else if (acceptKw("DISALLOW")) {
+                    expectKw("NULL");
+                    d.index.disallowNull = true;
+                } else if (acceptKw("IGNORE")) {
+                    expectKw("NULL");
+                    d.index.ignoreNull = true;
+                } else {
+                    fail();
+                }
+            } while (isKw("PRIMARY") || isKw("DISALLOW") || isKw("IGNORE"));
+        }
+    } else {
+        fail(err::InvalidSql);
+    }
+    st.ddl = d;
+    end();
+    return st;
+}
+
+Statement Parser::alter() {
+    Statement st;
+    Ddl d;
+    st.kind = StatementKind::AlterTable;
+    expectKw("ALTER");
+    clause_ = errAlterTable;
+    expectKw("TABLE");
+    d.table = name();
+    if (acceptKw("ADD")) {
+        if (acceptKw("CONSTRAINT")) {
+            const QString cname = name();
+            clause_ = errConstraint;
+            d.action = Ddl::AddConstraint;
+            d.constraints.push_back(tableConstraint(cname));
+        } else if (isKw("PRIMARY") || isKw("FOREIGN") || (isKw("UNIQUE") && isOp("(", 1))) {
+            clause_ = errConstraint;
+            d.action = Ddl::AddConstraint;
+            d.constraints.push_back(tableConstraint(QString()));
+        } else {
+            acceptKw("COLUMN");
+            d.action = Ddl::AddColumn;
+            d.columns.push_back(columnDef(d.constraints));
+        }
+    } else if (acceptKw("DROP")) {
+        if (acceptKw("CONSTRAINT")) {
+            d.action = Ddl::DropConstraint;
+        } else {
+            acceptKw("COLUMN");
+            d.action = Ddl::DropColumn;
+        }
+        d.name = name();
+    } else {
+        fail();
+    }
+    st.ddl = d;
+    end();
+    return st;
+}
+
+Statement Parser::drop() {
+    Statement st;
+    Ddl d;
+    expectKw("DROP");
+    clause_ = errDrop;
+    if (acceptKw("TABLE")) {
+        st.kind = StatementKind::DropTable;
+        d.action = Ddl::DropTable;
+        d.table = name();
+    } else if (acceptKw("INDEX")) {
+        st.kind = StatementKind::DropIndex;
+        d.action = Ddl::DropIndex;
+        d.name = name();
+        expectKw("ON");
+        d.table = name();
+        d.index.name = d.name;
+        d.index.table = d.table;
+    } else {
+        fail();
+    }
+    st.ddl = d;
+    end();
+    return st;
+}
+
+} // namespace
+
+Statement parseStatement(const QString& text) {
+    Parser p(text, err::SyntaxError);
+    return p.statement();
+}
+
+NodeP parseCriterion(const QString& text) {
+    Parser p(text, err::SyntaxError);
+    return p.criterion();
+}
+
+} // namespace db::dialect::ast

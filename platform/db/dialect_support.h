@@ -1,0 +1,51 @@
+// Value rules of the engine's dialect shared by the translator and the SQL
+// functions: day numbers, the month-first reading of date texts, the text
+// form of numbers and the format() patterns.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace db::dialect::support {
+
+// Days from 30 December 1899; the time of day is the fraction. Before day
+// zero the fraction still counts forwards from midnight (-1.25 is
+// 29 December 1899, 06:00), as the old engine kept them.
+double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
+double toDayNumber(const QDateTime& dt);
+QDateTime fromDayNumber(double day); // rounded to the second
+QDate dateOf(double day);
+
+// Reads a date and/or time text month first ("12/31/2026", "1/2/26 10:30",
+// "12:05:00 AM", "2026-03-15", "15-Mar-2026"). A time alone lands on day
+// zero.
+std::optional<double> parseDateText(const QString& text);
+
+// Reads a whole text as a number: blanks around, a sign, thousands commas,
+// a leading currency symbol and "&H" hex are accepted.
+std::optional<double> parseNumberText(const QString& text);
+
+// Val(): the leading number of a text, blanks ignored, 0 when none.
+double valOf(const QString& text);
+
+// The text the engine shows for a number ("5", "2.5", "1E+20").
+QString numberText(double v);
+// The text of a day number: date, time or both, month first.
+QString dateText(double day);
+
+// Round half to even at the given number of decimals.
+double roundHalfEven(double v, int decimals);
+// Money rounded to four decimals.
+double currencyRound(double v);
+
+// format(value, pattern). `isDate` says that a number is a day number.
+struct FormatInput {
+    enum Kind { Null, Number, Text } kind = Null;
+    double number = 0;
+    QString text;
+};
+QString formatValue(const FormatInput& value, const QString& pattern);
+
+} // namespace db::dialect::support

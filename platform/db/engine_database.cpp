@@ -1,0 +1,782 @@
+// Workspaces, databases, stored queries and statement execution.
+#include "platform/db/engine_internal.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace db {
+
+using namespace detail;
+
+namespace {
+
+constexpr int CacheLimit = 400;
+
+const char* const MetadataSchema =
+    "CREATE TABLE _brevalto_info(key TEXT PRIMARY KEY, value TEXT);"
+    "INSERT INTO _brevalto_info VALUES('format', '1');"
+    "CREATE TABLE _brevalto_tables(pos INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE "
+    "UNIQUE, rowid_column TEXT);"
+    "CREATE TABLE _brevalto_fields(tbl TEXT NOT NULL COLLATE NOCASE, pos INTEGER NOT NULL, "
+    "name TEXT NOT NULL, type INTEGER NOT NULL, counter INTEGER NOT NULL, size INTEGER NOT NULL, "
+    "required INTEGER NOT NULL);"
+    "CREATE INDEX _brevalto_fields_tbl ON _brevalto_fields(tbl);"
+    "CREATE TABLE _brevalto_indexes(tbl TEXT NOT NULL COLLATE NOCASE, pos INTEGER NOT NULL, "
+    "name TEXT NOT NULL, fields TEXT NOT NULL, primary_key INTEGER NOT NULL, is_unique INTEGER "
+    "NOT NULL, ignore_nulls INTEGER NOT NULL, required INTEGER NOT NULL, is_foreign INTEGER NOT "
+    "NULL, ftable TEXT, ffields TEXT);"
+    "CREATE INDEX _brevalto_indexes_tbl ON _brevalto_indexes(tbl);"
+    "CREATE TABLE _brevalto_queries(pos INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
+    "COLLATE NOCASE UNIQUE, sql TEXT NOT NULL);";
+
+// The same statement with rows that break a rule skipped rather than fatal.
+QString withOrIgnore(const QString& sql) {
+    const QString t = sql.trimmed();
+    if (t.startsWith(QLatin1String("INSERT "), Qt::CaseInsensitive)) {
+        return QStringLiteral("INSERT OR IGNORE ") + t.mid(7);
+    }
+    if (t.startsWith(QLatin1String("UPDATE "), Qt::CaseInsensitive)) {
+        return QStringLiteral("UPDATE OR IGNORE ") + t.mid(7);
+    }
+    return sql;
+}
+
+sqlite3* openConnection(const QString& path, int flags) {
+    sqlite3* conn = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &conn,
+                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const EngineError e =
+            mapSqlite(rc, conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(), path);
+        sqlite3_close_v2(conn);
+        throw e;
+    }
+    sqlite3_extended_result_codes(conn, 1);
+    sqlite3_busy_timeout(conn, 3000);
+    return conn;
+}
+
+void configure(sqlite3* conn, const bool* skipRows) {
+    registerEngineFunctions(conn, skipRows);
+    dialect::registerFunctions(conn);
+    // A rollback journal: one file while closed, and a journal that puts the
+    // file back as it was when a process dies in the middle of a write.
+    exec(conn, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                              "PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
+}
+
+// Refuses, without changing it, a file that is not one of ours.
+void checkOurFile(const QString& path) {
+    switch (fileKind(path)) {
+    case FileKind::Missing:
+        raise(err::CannotFindFile, {path});
+    case FileKind::Unreadable:
+        raise(3051, {path});
+    case FileKind::Sqlite:
+        return;
+    default:
+        raise(err::UnrecognizedFormat, {path});
+    }
+}
+
+} // namespace
+
+Database::Impl* detail::live(const std::weak_ptr<DbHandle>& h) {
+    auto p = h.lock();
+    if (!p || !p->db) {
+        raise(3420);
+    }
+    return p->db;
+}
+
+// --- Database::Impl ---------------------------------------------------------
+
+Database::Impl::~Impl() { closeConnection(); }
+
+void Database::Impl::closeConnection() {
+    if (!conn) {
+        return;
+    }
+    if (!sqlite3_get_autocommit(conn)) {
+        // Closing with a transaction pending throws its work away.
+        sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    savepointLevels.clear();
+    cache.clear();
+    sqlite3_close_v2(conn);
+    conn = nullptr;
+    if (handle) {
+        handle->db = nullptr;
+    }
+    releaseLockFile(path);
+}
+
+void Database::Impl::checkOpen() const {
+    if (!conn) {
+        raise(3420);
+    }
+}
+
+std::optional<TableInfo> Database::Impl::table(const QString& name) const {
+    for (const auto& t : tables) {
+        if (t.info.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return t.info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Database::Impl::storedQuerySql(const QString& name) const {
+    const int i = findQuery(name);
+    if (i < 0) {
+        return std::nullopt;
+    }
+    return queries[size_t(i)].second;
+}
+
+TableMeta* Database::Impl::findTable(const QString& name) {
+    for (auto& t : tables) {
+        if (t.info.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+int Database::Impl::findQuery(const QString& name) const {
+    for (size_t i = 0; i < queries.size(); ++i) {
+        if (queries[i].first.compare(name, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void Database::Impl::loadCatalogue() {
+    tables.clear();
+    queries.clear();
+    {
+        StmtHolder s(prepare(conn, QStringLiteral(
+                                       "SELECT name, rowid_column FROM _brevalto_tables ORDER BY pos")));
+        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+            TableMeta m;
+            m.info.name = columnValue(s.stmt, 0, DataType::Text).toString();
+            m.rowidColumn = columnValue(s.stmt, 1, DataType::Text).toString();
+            tables.push_back(std::move(m));
+        }
+    }
+    {
+        StmtHolder s(prepare(conn, QStringLiteral("SELECT tbl, name, type, counter, size, required "
+                                                  "FROM _brevalto_fields ORDER BY tbl, pos")));
+        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+            TableMeta* t = findTable(columnValue(s.stmt, 0, DataType::Text).toString());
+            if (!t) {
+                continue;
+            }
+            FieldInfo f;
+            f.name = columnValue(s.stmt, 1, DataType::Text).toString();
+            f.type = DataType(sqlite3_column_int(s.stmt, 2));
+            f.counter = sqlite3_column_int(s.stmt, 3) != 0;
+            f.size = sqlite3_column_int(s.stmt, 4);
+            f.required = sqlite3_column_int(s.stmt, 5) != 0;
+            t->info.fields.push_back(f);
+        }
+    }
+    {
+        StmtHolder s(prepare(conn, QStringLiteral(
+                                       "SELECT tbl, name, fields, primary_key, is_unique, "
+                                       "ignore_nulls, required, is_foreign, ftable, ffields "
+                                       "FROM _brevalto_indexes ORDER BY tbl, pos")));
+        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+            TableMeta* t = findTable(columnValue(s.stmt, 0, DataType::Text).toString());
+            if (!t) {
+                continue;
+            }
+            IndexInfo x;
+            x.name = columnValue(s.stmt, 1, DataType::Text).toString();
+            x.fields = columnValue(s.stmt, 2, DataType::Text).toString().split(u'\t');
+            x.primary = sqlite3_column_int(s.stmt, 3) != 0;
+            x.unique = sqlite3_column_int(s.stmt, 4) != 0;
+            x.ignoreNulls = sqlite3_column_int(s.stmt, 5) != 0;
+            x.required = sqlite3_column_int(s.stmt, 6) != 0;
+            x.foreign = sqlite3_column_int(s.stmt, 7) != 0;
+            x.foreignTable = columnValue(s.stmt, 8, DataType::Text).toString();
+            const QString ff = columnValue(s.stmt, 9, DataType::Text).toString();
+            if (!ff.isEmpty()) {
+                x.foreignFields = ff.split(u'\t');
+            }
+            t->info.indexes.push_back(x);
+        }
+    }
+    {
+        StmtHolder s(prepare(conn, QStringLiteral(
+                                       "SELECT name, sql FROM _brevalto_queries ORDER BY pos")));
+        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+            queries.emplace_back(columnValue(s.stmt, 0, DataType::Text).toString(),
+                                 columnValue(s.stmt, 1, DataType::Text).toString());
+        }
+    }
+    invalidate();
+}
+
+void Database::Impl::invalidate() {
+    ++generation;
+    // Statements still running keep their entry alive through their owner.
+    cache.clear();
+}
+
+std::shared_ptr<CachedStatement> Database::Impl::translation(const QString& sql) {
+    auto it = cache.constFind(sql);
+    if (it != cache.constEnd()) {
+        return it.value();
+    }
+    auto cs = makeStatement(dialect::translate(sql, *this));
+    if (cache.size() >= CacheLimit) {
+        cache.clear();
+    }
+    cache.insert(sql, cs);
+    return cs;
+}
+
+std::shared_ptr<CachedStatement> detail::makeStatement(dialect::Translation tr) {
+    auto cs = std::make_shared<CachedStatement>();
+    cs->tr = std::move(tr);
+    cs->params = cs->tr.declared;
+    for (const QString& slot : cs->tr.slots) {
+        if (slot == QLatin1String("\x01now")) {
+            cs->slotParam.push_back(-1);
+            continue;
+        }
+        int found = -1;
+        for (size_t i = 0; i < cs->params.size(); ++i) {
+            if (cs->params[i].name.compare(slot, Qt::CaseInsensitive) == 0) {
+                found = int(i);
+                break;
+            }
+        }
+        if (found < 0) {
+            // A name the engine does not know is a parameter of its own.
+            cs->params.push_back({slot, DataType::Null});
+            found = int(cs->params.size() - 1);
+        }
+        cs->slotParam.push_back(found);
+    }
+    return cs;
+}
+
+std::vector<Value> Database::Impl::slotValues(const CachedStatement& cs, const ParamValues& params) const {
+    std::vector<Value> values;
+    values.reserve(cs.slotParam.size());
+    std::vector<int> missing;
+    std::optional<double> now;
+    for (const int p : cs.slotParam) {
+        if (p < 0) {
+            if (!now) {
+                now = nowDayNumber();
+            }
+            values.push_back(Value::fromDate(*now));
+        } else if (size_t(p) < params.size() && params[size_t(p)]) {
+            values.push_back(*params[size_t(p)]);
+        } else {
+            if (std::find(missing.begin(), missing.end(), p) == missing.end()) {
+                missing.push_back(p);
+            }
+            values.emplace_back();
+        }
+    }
+    if (!missing.empty()) {
+        raise(err::TooFewParameters, {QString::number(missing.size())});
+    }
+    return values;
+}
+
+void Database::Impl::attachExternals(const dialect::Translation& tr) {
+    for (size_t i = 0; i < tr.externals.size(); ++i) {
+        const auto& ext = tr.externals[i];
+        checkOurFile(ext.path);
+        StmtHolder s(prepare(conn, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(quoteId(ext.alias))));
+        bindValue(s.stmt, 1, Value(ext.path));
+        const int rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_DONE) {
+            const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
+                                            QString::fromUtf8(sqlite3_errmsg(conn)), ext.path);
+            sqlite3_reset(s.stmt);
+            for (size_t j = 0; j < i; ++j) {
+                exec(conn, QStringLiteral("DETACH DATABASE %1").arg(quoteId(tr.externals[j].alias)));
+            }
+            throw e;
+        }
+    }
+}
+
+void Database::Impl::detachExternals(const dialect::Translation& tr) {
+    for (const auto& ext : tr.externals) {
+        sqlite3_exec(conn, QStringLiteral("DETACH DATABASE %1").arg(quoteId(ext.alias)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+    }
+}
+
+long long Database::Impl::run(CachedStatement& cs, const ParamValues& params,
+                              int options) {
+    checkOpen();
+    const dialect::Translation& tr = cs.tr;
+    if (tr.ddl) {
+        if (readOnly) {
+            raise(err::ReadOnly);
+        }
+        applyDdl(*tr.ddl);
+        affected = 0;
+        return 0;
+    }
+    if (tr.kind == dialect::StatementKind::Select) {
+        raise(3065);
+    }
+    if (readOnly) {
+        raise(err::ReadOnly);
+    }
+    // Every placeholder must have its value before anything runs.
+    bool complete = true;
+    for (const int p : cs.slotParam) {
+        if (p >= 0 && (size_t(p) >= params.size() || !params[size_t(p)])) {
+            complete = false;
+            break;
+        }
+    }
+    if (!complete) {
+        slotValues(cs, params); // raises 3061 with the count
+    }
+    const bool failOnError = (options & dbFailOnError) != 0;
+
+    StmtHolder fresh;
+    sqlite3_stmt* stmt = nullptr;
+    const bool external = !tr.externals.empty();
+    if (external) {
+        attachExternals(tr);
+    }
+    struct Cleanup {
+        Database::Impl* db;
+        const dialect::Translation& tr;
+        bool external;
+        CachedStatement* cs;
+        bool markedBusy = false;
+        ~Cleanup() {
+            db->skipRows = false;
+            if (markedBusy) {
+                cs->busy = false;
+            }
+            if (external) {
+                db->detachExternals(tr);
+            }
+        }
+    } cleanup{this, tr, external, &cs};
+
+    try {
+        if (external || cs.busy) {
+            fresh.stmt = prepare(conn, failOnError ? tr.sql : withOrIgnore(tr.sql));
+            stmt = fresh.stmt;
+        } else {
+            sqlite3_stmt*& slot = failOnError ? cs.stmt : cs.ignoreStmt;
+            if (!slot) {
+                slot = prepare(conn, failOnError ? tr.sql : withOrIgnore(tr.sql));
+            }
+            stmt = slot;
+            cs.busy = true;
+            cleanup.markedBusy = true;
+        }
+    } catch (...) {
+        throw;
+    }
+    std::optional<double> now;
+    for (size_t i = 0; i < cs.slotParam.size(); ++i) {
+        const int p = cs.slotParam[i];
+        if (p < 0) {
+            if (!now) {
+                now = nowDayNumber();
+            }
+            sqlite3_bind_double(stmt, int(i + 1), *now);
+        } else {
+            bindValue(stmt, int(i + 1), *params[size_t(p)]);
+        }
+    }
+    skipRows = !failOnError;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const EngineError e =
+            mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)), path);
+        sqlite3_reset(stmt);
+        throw e;
+    }
+    sqlite3_reset(stmt);
+    affected = sqlite3_changes64(conn);
+    return affected;
+}
+
+// --- Database ---------------------------------------------------------------
+
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = this; }
+
+Database::~Database() = default;
+
+QString Database::name() const { return impl_->path; }
+
+bool Database::isOpen() const { return impl_->conn != nullptr; }
+
+void Database::close() {
+    if (impl_->ws) {
+        // The workspace forgets it; the object stays valid for its holders.
+        auto& list = impl_->ws->databases;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->get() == this) {
+                impl_->ws->closedDatabases.push_back(std::move(*it));
+                list.erase(it);
+                break;
+            }
+        }
+    }
+    impl_->closeConnection();
+}
+
+long long Database::execute(const QString& sql, int options) {
+    impl_->checkOpen();
+    auto cs = impl_->translation(sql);
+    return impl_->run(*cs, {}, options);
+}
+
+long long Database::recordsAffected() const { return impl_->affected; }
+
+std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type) {
+    impl_->checkOpen();
+    return impl_->openRecordset(source, type);
+}
+
+QueryDef Database::createQueryDef(const QString& name, const QString& sql) {
+    impl_->checkOpen();
+    auto qi = std::make_shared<QueryDef::Impl>();
+    qi->db = impl_->handle;
+    qi->name = name;
+    qi->sql = sql;
+    if (!name.isEmpty()) {
+        if (impl_->findQuery(name) >= 0 || impl_->findTable(name)) {
+            raise(err::ObjectExists, {name});
+        }
+    }
+    // The text is checked now: a statement the engine cannot read is refused
+    // at creation, with the translator's own error.
+    auto cs = impl_->translation(sql);
+    qi->declared = cs->params;
+    if (!name.isEmpty()) {
+        if (impl_->readOnly) {
+            raise(err::ReadOnly);
+        }
+        StmtHolder s(prepare(impl_->conn,
+                             QStringLiteral("INSERT INTO _brevalto_queries(name, sql) VALUES(?1, ?2)")));
+        bindValue(s.stmt, 1, Value(name));
+        bindValue(s.stmt, 2, Value(sql));
+        const int rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_DONE) {
+            raiseSqlite(impl_->conn, rc, impl_->path);
+        }
+        impl_->queries.emplace_back(name, sql);
+        impl_->invalidate();
+    } else {
+        qi->cached = cs;
+        qi->generation = impl_->generation;
+    }
+    return QueryDef(qi);
+}
+
+QueryDef Database::queryDef(const QString& name) {
+    impl_->checkOpen();
+    const int i = impl_->findQuery(name);
+    if (i < 0) {
+        raise(err::ItemNotFound);
+    }
+    auto qi = std::make_shared<QueryDef::Impl>();
+    qi->db = impl_->handle;
+    qi->name = impl_->queries[size_t(i)].first;
+    qi->sql = impl_->queries[size_t(i)].second;
+    try {
+        auto cs = impl_->translation(qi->sql);
+        qi->declared = cs->params;
+        qi->cached = cs;
+        qi->generation = impl_->generation;
+    } catch (const EngineError&) {
+        // A stored text that no longer reads (a table it names was dropped)
+        // fails when it is run, not when it is looked up.
+    }
+    return QueryDef(qi);
+}
+
+void Database::deleteQueryDef(const QString& name) {
+    impl_->checkOpen();
+    const int i = impl_->findQuery(name);
+    if (i < 0) {
+        raise(err::ItemNotFound);
+    }
+    if (impl_->readOnly) {
+        raise(err::ReadOnly);
+    }
+    StmtHolder s(prepare(impl_->conn, QStringLiteral("DELETE FROM _brevalto_queries WHERE name = ?1")));
+    bindValue(s.stmt, 1, Value(impl_->queries[size_t(i)].first));
+    const int rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_DONE) {
+        raiseSqlite(impl_->conn, rc, impl_->path);
+    }
+    impl_->queries.erase(impl_->queries.begin() + i);
+    impl_->invalidate();
+}
+
+QStringList Database::queryDefNames() const {
+    QStringList names;
+    for (const auto& q : impl_->queries) {
+        names << q.first;
+    }
+    return names;
+}
+
+std::vector<TableInfo> Database::tableDefs() const {
+    impl_->checkOpen();
+    std::vector<TableInfo> out;
+    for (const auto& t : impl_->tables) {
+        out.push_back(t.info);
+    }
+    return out;
+}
+
+TableInfo Database::tableDef(const QString& name) const {
+    impl_->checkOpen();
+    auto t = impl_->table(name);
+    if (!t) {
+        raise(err::ItemNotFound);
+    }
+    return *t;
+}
+
+Workspace& Database::workspace() const { return *impl_->ws->self; }
+
+// --- QueryDef ---------------------------------------------------------------
+
+QueryDef::QueryDef() : impl_(std::make_shared<Impl>()) {}
+QueryDef::~QueryDef() = default;
+QueryDef::QueryDef(const QueryDef&) = default;
+QueryDef& QueryDef::operator=(const QueryDef&) = default;
+QueryDef::QueryDef(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+QString QueryDef::name() const { return impl_->name; }
+QString QueryDef::sql() const { return impl_->sql; }
+std::vector<Parameter> QueryDef::parameters() const { return impl_->declared; }
+
+namespace {
+int parameterIndex(const std::vector<Parameter>& params, const QString& name) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i].name == name) {
+            return int(i);
+        }
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    raise(err::ItemNotFound);
+}
+
+std::shared_ptr<CachedStatement> statementOf(QueryDef::Impl& qi, Database::Impl* db) {
+    if (!qi.cached || qi.generation != db->generation) {
+        auto cs = db->translation(qi.sql);
+        // Values already given follow their parameters by name.
+        ParamValues values(cs->params.size());
+        for (size_t i = 0; i < cs->params.size(); ++i) {
+            for (size_t j = 0; j < qi.declared.size() && j < qi.values.size(); ++j) {
+                if (qi.declared[j].name.compare(cs->params[i].name, Qt::CaseInsensitive) == 0) {
+                    values[i] = qi.values[j];
+                }
+            }
+        }
+        qi.cached = cs;
+        qi.generation = db->generation;
+        qi.declared = cs->params;
+        qi.values = std::move(values);
+    }
+    return qi.cached;
+}
+} // namespace
+
+void QueryDef::setParameter(const QString& name, const Value& value) {
+    const size_t i = size_t(parameterIndex(impl_->declared, name));
+    const DataType type = impl_->declared[i].type;
+    if (impl_->values.size() < impl_->declared.size()) {
+        impl_->values.resize(impl_->declared.size());
+    }
+    impl_->values[i] = type == DataType::Null ? value : value.convertedTo(type);
+}
+
+Value QueryDef::parameter(const QString& name) const {
+    const size_t i = size_t(parameterIndex(impl_->declared, name));
+    return i < impl_->values.size() && impl_->values[i] ? *impl_->values[i] : Value();
+}
+
+long long QueryDef::execute(int options) {
+    Database::Impl* db = live(impl_->db);
+    db->checkOpen();
+    auto cs = statementOf(*impl_, db);
+    return db->run(*cs, impl_->values, options);
+}
+
+std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type) {
+    Database::Impl* db = live(impl_->db);
+    db->checkOpen();
+    auto cs = statementOf(*impl_, db);
+    return db->openTranslated(*cs, type, impl_->values);
+}
+
+// --- Workspace --------------------------------------------------------------
+
+Workspace::Workspace() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Workspace::~Workspace() { close(); }
+
+namespace {
+std::unique_ptr<Database::Impl> newImpl(Workspace::Impl* ws, const QString& path, bool readOnly) {
+    auto impl = std::make_unique<Database::Impl>();
+    impl->ws = ws;
+    impl->path = path;
+    impl->readOnly = readOnly;
+    impl->handle = std::make_shared<DbHandle>();
+    impl->handle->db = impl.get();
+    return impl;
+}
+} // namespace
+
+Database& Workspace::createDatabase(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        raise(3204);
+    }
+    auto impl = newImpl(impl_.get(), path, false);
+    impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    try {
+        configure(impl->conn, &impl->skipRows);
+        exec(impl->conn, QStringLiteral("BEGIN; %1 COMMIT;").arg(QLatin1String(MetadataSchema)));
+        impl->loadCatalogue();
+    } catch (...) {
+        sqlite3_close_v2(impl->conn);
+        impl->conn = nullptr;
+        QFile::remove(path);
+        throw;
+    }
+    acquireLockFile(path);
+    impl_->databases.push_back(std::unique_ptr<Database>(new Database(std::move(impl))));
+    return *impl_->databases.back();
+}
+
+Database& Workspace::openDatabase(const QString& path, bool readOnly) {
+    checkOurFile(path);
+    if (QFileInfo(path).isDir()) {
+        raise(3051, {path});
+    }
+    auto impl = newImpl(impl_.get(), path, readOnly);
+    impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    try {
+        configure(impl->conn, &impl->skipRows);
+        // A database of ours carries the layer's own catalogue.
+        sqlite3_stmt* probe = nullptr;
+        int rc = sqlite3_prepare_v2(impl->conn,
+                                    "SELECT value FROM _brevalto_info WHERE key = 'format'", -1,
+                                    &probe, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(probe);
+        }
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                raise(err::FileInUse, {path});
+            }
+            raise(err::UnrecognizedFormat, {path});
+        }
+        impl->loadCatalogue();
+    } catch (...) {
+        sqlite3_close_v2(impl->conn);
+        impl->conn = nullptr;
+        throw;
+    }
+    acquireLockFile(path);
+    impl_->databases.push_back(std::unique_ptr<Database>(new Database(std::move(impl))));
+    return *impl_->databases.back();
+}
+
+std::vector<Database*> Workspace::databases() const {
+    std::vector<Database*> out;
+    for (const auto& d : impl_->databases) {
+        out.push_back(d.get());
+    }
+    return out;
+}
+
+void Workspace::closeDatabase(Database& db) { db.close(); }
+
+void Workspace::close() {
+    while (!impl_->databases.empty()) {
+        impl_->databases.back()->close();
+    }
+    impl_->level = 0;
+}
+
+void Workspace::beginTrans() {
+    const int level = impl_->level + 1;
+    for (auto& d : impl_->databases) {
+        Database::Impl* di = d->impl();
+        exec(di->conn, QStringLiteral("SAVEPOINT brevalto_t%1").arg(level));
+        di->savepointLevels.push_back(level);
+    }
+    impl_->level = level;
+}
+
+void Workspace::commitTrans() {
+    if (impl_->level == 0) {
+        raise(err::NoTransaction);
+    }
+    const int level = impl_->level;
+    for (auto& d : impl_->databases) {
+        Database::Impl* di = d->impl();
+        if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
+            exec(di->conn, QStringLiteral("RELEASE brevalto_t%1").arg(level));
+            di->savepointLevels.pop_back();
+        }
+    }
+    impl_->level = level - 1;
+}
+
+void Workspace::rollback() {
+    if (impl_->level == 0) {
+        raise(err::NoTransaction);
+    }
+    const int level = impl_->level;
+    impl_->level = level - 1;
+    for (auto& d : impl_->databases) {
+        Database::Impl* di = d->impl();
+        if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
+            di->savepointLevels.pop_back();
+            exec(di->conn, QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
+            // Tables and stored queries made inside the transaction are gone.
+            di->loadCatalogue();
+        }
+    }
+}
+
+int Workspace::transactionLevel() const { return impl_->level; }
+
+void Workspace::idle() {}
+
+QString lockFileName(const QString& databasePath) {
+    if (databasePath.size() < 3) {
+        return databasePath + QStringLiteral("ldb");
+    }
+    return databasePath.left(databasePath.size() - 3) + QStringLiteral("ldb");
+}
+
+} // namespace db

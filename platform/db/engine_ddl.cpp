@@ -1,0 +1,743 @@
+// Data definition: tables, columns, constraints and indexes as the old engine
+// kept them, stored as SQLite tables, indexes, checks and triggers, with the
+// engine's own description of each kept beside them.
+//
+// Every rule that SQLite cannot add to an existing table in place (keys that
+// refuse Null, references between tables, the filling of COUNTER columns,
+// BIT columns that are never Null) lives in triggers generated from that
+// description, so adding or dropping a constraint never has to rebuild a
+// table.
+#include "platform/db/engine_internal.h"
+
+namespace db {
+
+using namespace detail;
+
+namespace {
+
+QString physicalIndexName(const QString& table, const QString& index) {
+    return quoteId(table + u'.' + index);
+}
+
+QString triggerName(const QString& table, const char* what) {
+    return quoteId(QStringLiteral("brevalto:%1:%2").arg(table, QLatin1String(what)));
+}
+
+int defaultSize(DataType t) {
+    switch (t) {
+    case DataType::Boolean:
+    case DataType::Byte:
+        return 1;
+    case DataType::Integer:
+        return 2;
+    case DataType::Long:
+    case DataType::Single:
+        return 4;
+    case DataType::Double:
+    case DataType::Currency:
+    case DataType::Date:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+FieldInfo fieldOf(const dialect::ColumnDef& c) {
+    FieldInfo f;
+    f.name = c.name;
+    f.type = c.counter ? DataType::Long : c.type;
+    f.counter = c.counter;
+    f.size = f.type == DataType::Text ? (c.size > 0 ? c.size : 255) : defaultSize(f.type);
+    f.required = c.notNull;
+    return f;
+}
+
+QString check(int number, const QString& column, const QString& condition) {
+    return QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
+        .arg(quoteId(QStringLiteral("brevalto:%1:%2").arg(number).arg(column)), condition);
+}
+
+QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
+    const QString n = quoteId(f.name);
+    const QString numeric = QStringLiteral("typeof(%1) IN ('integer', 'real', 'null')").arg(n);
+    auto range = [&](const char* lo, const char* hi) {
+        return check(err::NumericOverflow, f.name,
+                     QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
+                         .arg(n, QLatin1String(lo), QLatin1String(hi)));
+    };
+    if (f.counter) {
+        if (!rowidPkName.isEmpty()) {
+            return n + QStringLiteral(" INTEGER CONSTRAINT %1 PRIMARY KEY AUTOINCREMENT").arg(quoteId(rowidPkName));
+        }
+        return n + QStringLiteral(" INTEGER");
+    }
+    switch (f.type) {
+    case DataType::Byte:
+        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
+               range("0", "255");
+    case DataType::Integer:
+        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
+               range("-32768", "32767");
+    case DataType::Long:
+        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
+               range("-2147483648", "2147483647");
+    case DataType::Boolean:
+        // A row that does not name it, and every existing row when the column
+        // is added, holds false.
+        return n + QStringLiteral(" INTEGER DEFAULT 0");
+    case DataType::Single:
+        return n + QStringLiteral(" REAL") + check(3421, f.name, numeric) +
+               range("-3.402823466e38", "3.402823466e38");
+    case DataType::Double:
+    case DataType::Currency:
+        return n + QStringLiteral(" REAL") + check(3421, f.name, numeric);
+    case DataType::Date:
+        return n + QStringLiteral(" REAL");
+    case DataType::Text:
+    case DataType::Null:
+        break;
+    }
+    return n + QStringLiteral(" TEXT COLLATE %1").arg(QLatin1String(dialect::TextCollation)) +
+           check(err::FieldTooSmall, f.name, QStringLiteral("length(%1) <= %2").arg(n).arg(f.size));
+}
+
+const FieldInfo* findField(const TableInfo& t, const QString& name) {
+    for (const auto& f : t.fields) {
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+int findIndex(const TableInfo& t, const QString& name) {
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        if (t.indexes[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// Field names as the table spells them.
+QStringList canonicalFields(const TableInfo& t, const QStringList& names) {
+    QStringList out;
+    for (const QString& n : names) {
+        const FieldInfo* f = findField(t, n);
+        if (!f) {
+            raise(err::ItemNotFound);
+        }
+        out << f->name;
+    }
+    if (out.isEmpty()) {
+        raise(3264);
+    }
+    return out;
+}
+
+QString skipOr(int number, const QString& argument) {
+    return QStringLiteral("SELECT CASE WHEN brevalto_skip() THEN RAISE(IGNORE) ELSE RAISE(ABORT, %1) END")
+        .arg(quoteText(QStringLiteral("brevalto:%1:%2").arg(number).arg(argument)));
+}
+
+} // namespace
+
+namespace {
+
+class DdlApplier {
+public:
+    explicit DdlApplier(Database::Impl& db) : db_(db) {}
+
+    void apply(const dialect::Ddl& ddl) {
+        switch (ddl.action) {
+        case dialect::Ddl::CreateTable:
+            createTable(ddl);
+            break;
+        case dialect::Ddl::DropTable:
+            dropTable(ddl.table.isEmpty() ? ddl.name : ddl.table);
+            break;
+        case dialect::Ddl::AddColumn:
+            addColumn(ddl);
+            break;
+        case dialect::Ddl::DropColumn:
+            dropColumn(ddl.table, ddl.name);
+            break;
+        case dialect::Ddl::AddConstraint: {
+            TableMeta& t = existing(ddl.table);
+            for (const auto& c : ddl.constraints) {
+                addIndex(t, indexOf(t, c), true);
+            }
+            break;
+        }
+        case dialect::Ddl::DropConstraint:
+            dropIndex(ddl.table, ddl.name);
+            break;
+        case dialect::Ddl::CreateIndex:
+            createIndex(ddl.index);
+            break;
+        case dialect::Ddl::DropIndex:
+            dropIndex(ddl.table.isEmpty() ? ddl.index.table : ddl.table,
+                      ddl.name.isEmpty() ? ddl.index.name : ddl.name);
+            break;
+        }
+    }
+
+private:
+    Database::Impl& db_;
+
+    TableMeta& existing(const QString& name) {
+        TableMeta* t = db_.findTable(name);
+        if (!t) {
+            raise(err::ConstraintNotFound);
+        }
+        return *t;
+    }
+
+    void createTable(const dialect::Ddl& ddl) {
+        if (db_.findTable(ddl.table) || db_.findQuery(ddl.table) >= 0) {
+            raise(err::TableExists, {ddl.table});
+        }
+        if (ddl.table.startsWith(QLatin1String("_brevalto"), Qt::CaseInsensitive) ||
+            ddl.table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            raise(err::TableExists, {ddl.table});
+        }
+        TableMeta t;
+        t.info.name = ddl.table;
+        for (const auto& c : ddl.columns) {
+            if (findField(t.info, c.name)) {
+                raise(err::FieldExists, {c.name, ddl.table});
+            }
+            t.info.fields.push_back(fieldOf(c));
+        }
+        if (t.info.fields.empty()) {
+            raise(3264);
+        }
+        std::vector<IndexInfo> indexes;
+        for (const auto& c : ddl.constraints) {
+            IndexInfo x = indexOf(t, c, &indexes);
+            indexes.push_back(x);
+        }
+        QString pkName;
+        for (const auto& x : indexes) {
+            if (x.primary && x.fields.size() == 1 && findField(t.info, x.fields[0])->counter) {
+                t.rowidColumn = findField(t.info, x.fields[0])->name;
+                pkName = x.name;
+            }
+        }
+        QStringList cols;
+        for (const auto& f : t.info.fields) {
+            cols << columnSql(f, f.name == t.rowidColumn ? pkName : QString());
+        }
+        exec(db_.conn, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteId(t.info.name), cols.join(QStringLiteral(", "))));
+        db_.tables.push_back(t);
+        TableMeta& stored = db_.tables.back();
+        writeMeta(stored);
+        for (const auto& x : indexes) {
+            addIndex(*db_.findTable(ddl.table), x, false);
+        }
+        syncTriggers(ddl.table);
+    }
+
+    void dropTable(const QString& name) {
+        TableMeta* t = db_.findTable(name);
+        if (!t) {
+            raise(3376, {name});
+        }
+        const QString tableName = t->info.name;
+        QStringList parents;
+        for (const auto& other : db_.tables) {
+            for (const auto& x : other.info.indexes) {
+                if (!x.foreign) {
+                    continue;
+                }
+                if (x.foreignTable.compare(tableName, Qt::CaseInsensitive) == 0 &&
+                    other.info.name.compare(tableName, Qt::CaseInsensitive) != 0) {
+                    raise(3303);
+                }
+                if (other.info.name.compare(tableName, Qt::CaseInsensitive) == 0) {
+                    parents << x.foreignTable;
+                }
+            }
+        }
+        exec(db_.conn, QStringLiteral("DROP TABLE %1").arg(quoteId(tableName)));
+        deleteMeta(tableName);
+        for (auto it = db_.tables.begin(); it != db_.tables.end(); ++it) {
+            if (it->info.name == tableName) {
+                db_.tables.erase(it);
+                break;
+            }
+        }
+        for (const QString& p : parents) {
+            if (db_.findTable(p)) {
+                syncTriggers(p);
+            }
+        }
+    }
+
+    void addColumn(const dialect::Ddl& ddl) {
+        TableMeta& t = existing(ddl.table);
+        if (ddl.columns.empty()) {
+            raise(3264);
+        }
+        const FieldInfo f = fieldOf(ddl.columns.front());
+        if (findField(t.info, f.name)) {
+            raise(err::FieldExists, {f.name, t.info.name});
+        }
+        exec(db_.conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteId(t.info.name), columnSql(f, {})));
+        if (f.counter) {
+            exec(db_.conn, QStringLiteral("UPDATE %1 SET %2 = rowid").arg(quoteId(t.info.name), quoteId(f.name)));
+        }
+        t.info.fields.push_back(f);
+        writeMeta(t);
+        const QString tableName = t.info.name;
+        for (const auto& c : ddl.constraints) {
+            dialect::ConstraintDef cd = c;
+            if (cd.fields.isEmpty()) {
+                cd.fields << f.name;
+            }
+            TableMeta& again = existing(tableName);
+            addIndex(again, indexOf(again, cd), true);
+        }
+        syncTriggers(tableName);
+    }
+
+    void dropColumn(const QString& table, const QString& column) {
+        TableMeta& t = existing(table);
+        const FieldInfo* f = findField(t.info, column);
+        if (!f) {
+            raise(err::ItemNotFound);
+        }
+        const QString name = f->name;
+        for (const auto& other : db_.tables) {
+            for (const auto& x : other.info.indexes) {
+                const bool here = &other == &t && x.fields.contains(name, Qt::CaseInsensitive);
+                const bool referenced = x.foreign &&
+                                        x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) == 0 &&
+                                        x.foreignFields.contains(name, Qt::CaseInsensitive);
+                if (here || referenced) {
+                    raise(3280);
+                }
+            }
+        }
+        dropTriggers(t.info.name);
+        exec(db_.conn, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteId(t.info.name), quoteId(name)));
+        for (auto it = t.info.fields.begin(); it != t.info.fields.end(); ++it) {
+            if (it->name == name) {
+                t.info.fields.erase(it);
+                break;
+            }
+        }
+        writeMeta(t);
+        syncTriggers(t.info.name);
+    }
+
+    IndexInfo indexOf(TableMeta& t, const dialect::ConstraintDef& c,
+                      const std::vector<IndexInfo>* pending = nullptr) {
+        IndexInfo x;
+        x.fields = canonicalFields(t.info, c.fields);
+        x.name = c.name;
+        auto taken = [&](const QString& n) {
+            if (findIndex(t.info, n) >= 0) {
+                return true;
+            }
+            if (pending) {
+                for (const auto& p : *pending) {
+                    if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        if (x.name.isEmpty()) {
+            // The engine names unnamed constraints itself.
+            QString base = c.kind == dialect::ConstraintDef::PrimaryKey ? QStringLiteral("PrimaryKey")
+                           : c.kind == dialect::ConstraintDef::ForeignKey
+                               ? c.refTable + t.info.name
+                               : QStringLiteral("Index_") + x.fields.join(u'_');
+            x.name = base;
+            for (int i = 1; taken(x.name); ++i) {
+                x.name = base + QString::number(i);
+            }
+        } else if (taken(x.name)) {
+            raise(err::IndexExists, {t.info.name, x.name});
+        }
+        switch (c.kind) {
+        case dialect::ConstraintDef::PrimaryKey:
+            x.primary = true;
+            x.unique = true;
+            x.required = true;
+            break;
+        case dialect::ConstraintDef::Unique:
+            x.unique = true;
+            break;
+        case dialect::ConstraintDef::ForeignKey: {
+            x.foreign = true;
+            const bool self = c.refTable.compare(t.info.name, Qt::CaseInsensitive) == 0;
+            TableMeta* parent = self ? &t : db_.findTable(c.refTable);
+            if (!parent) {
+                raise(err::ConstraintNotFound);
+            }
+            x.foreignTable = parent->info.name;
+            QStringList refs = c.refFields;
+            if (refs.isEmpty()) {
+                for (const auto& px : parent->info.indexes) {
+                    if (px.primary) {
+                        refs = px.fields;
+                    }
+                }
+                if (pending && self) {
+                    for (const auto& px : *pending) {
+                        if (px.primary) {
+                            refs = px.fields;
+                        }
+                    }
+                }
+            }
+            x.foreignFields = canonicalFields(parent->info, refs);
+            if (x.foreignFields.size() != x.fields.size()) {
+                raise(3264);
+            }
+            break;
+        }
+        }
+        return x;
+    }
+
+    void createIndex(const dialect::IndexDef& d) {
+        TableMeta& t = existing(d.table);
+        if (findIndex(t.info, d.name) >= 0) {
+            raise(err::IndexExists, {t.info.name, d.name});
+        }
+        IndexInfo x;
+        x.name = d.name;
+        x.fields = canonicalFields(t.info, d.fields);
+        x.primary = d.primary;
+        x.unique = d.unique || d.primary;
+        x.required = d.disallowNull || d.primary;
+        x.ignoreNulls = d.ignoreNull;
+        addIndex(t, x, true);
+    }
+
+    // Adds an index or constraint to a table that may already hold rows;
+    // rows that break it make the statement fail with the rule's error.
+    void addIndex(TableMeta& t, const IndexInfo& x, bool sync) {
+        const QString table = quoteId(t.info.name);
+        if (x.primary) {
+            for (const auto& y : t.info.indexes) {
+                if (y.primary) {
+                    raise(3283);
+                }
+            }
+        }
+        QStringList cols;
+        for (const auto& f : x.fields) {
+            cols << quoteId(f);
+        }
+        if (x.required) {
+            QStringList nulls;
+            for (const auto& c : cols) {
+                nulls << c + QStringLiteral(" IS NULL");
+            }
+            StmtHolder s(prepare(db_.conn, QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                               .arg(table, nulls.join(QStringLiteral(" OR ")))));
+            if (sqlite3_step(s.stmt) == SQLITE_ROW) {
+                raise(err::NullKey);
+            }
+        }
+        if (x.foreign) {
+            QStringList notNull, match;
+            for (int i = 0; i < x.fields.size(); ++i) {
+                notNull << QStringLiteral("c.%1 IS NOT NULL").arg(quoteId(x.fields[i]));
+                match << QStringLiteral("p.%1 = c.%2").arg(quoteId(x.foreignFields[i]), quoteId(x.fields[i]));
+            }
+            StmtHolder s(prepare(db_.conn,
+                                 QStringLiteral("SELECT 1 FROM %1 AS c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 AS p "
+                                                "WHERE %4) LIMIT 1")
+                                     .arg(table, notNull.join(QStringLiteral(" AND ")),
+                                          quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")))));
+            if (sqlite3_step(s.stmt) == SQLITE_ROW) {
+                raise(err::RelatedRecordRequired, {x.foreignTable});
+            }
+        }
+        const bool rowidKey = x.primary && x.fields.size() == 1 &&
+                              x.fields[0].compare(t.rowidColumn, Qt::CaseInsensitive) == 0;
+        if (!rowidKey) {
+            QString where;
+            if (x.ignoreNulls) {
+                QStringList nn;
+                for (const auto& c : cols) {
+                    nn << c + QStringLiteral(" IS NOT NULL");
+                }
+                where = QStringLiteral(" WHERE ") + nn.join(QStringLiteral(" AND "));
+            }
+            exec(db_.conn, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+                               .arg(x.unique && !x.foreign ? QStringLiteral("UNIQUE ") : QString(),
+                                    physicalIndexName(t.info.name, x.name), table,
+                                    cols.join(QStringLiteral(", ")), where));
+        }
+        t.info.indexes.push_back(x);
+        const QString tableName = t.info.name;
+        writeMeta(t);
+        if (sync) {
+            syncTriggers(tableName);
+        }
+        if (x.foreign && x.foreignTable.compare(tableName, Qt::CaseInsensitive) != 0) {
+            syncTriggers(x.foreignTable);
+        }
+    }
+
+    void dropIndex(const QString& table, const QString& name) {
+        TableMeta* t = nullptr;
+        if (table.isEmpty()) {
+            for (auto& c : db_.tables) {
+                if (findIndex(c.info, name) >= 0) {
+                    t = &c;
+                    break;
+                }
+            }
+        } else {
+            t = db_.findTable(table);
+        }
+        if (!t) {
+            raise(err::ConstraintNotFound);
+        }
+        const int i = findIndex(t->info, name);
+        if (i < 0) {
+            raise(err::ConstraintNotFound);
+        }
+        const IndexInfo x = t->info.indexes[size_t(i)];
+        exec(db_.conn, QStringLiteral("DROP INDEX IF EXISTS %1").arg(physicalIndexName(t->info.name, x.name)));
+        t->info.indexes.erase(t->info.indexes.begin() + i);
+        const QString tableName = t->info.name;
+        writeMeta(*t);
+        syncTriggers(tableName);
+        if (x.foreign && db_.findTable(x.foreignTable)) {
+            syncTriggers(x.foreignTable);
+        }
+    }
+
+    void writeMeta(const TableMeta& t) {
+        {
+            StmtHolder s(prepare(db_.conn, QStringLiteral(
+                                               "INSERT INTO _brevalto_tables(pos, name, rowid_column) "
+                                               "VALUES((SELECT coalesce(max(pos), 0) + 1 FROM _brevalto_tables), ?1, ?2) "
+                                               "ON CONFLICT(name) DO UPDATE SET rowid_column = excluded.rowid_column")));
+            bindValue(s.stmt, 1, Value(t.info.name));
+            bindValue(s.stmt, 2, t.rowidColumn.isEmpty() ? Value() : Value(t.rowidColumn));
+            step(s.stmt);
+        }
+        deleteRows(t.info.name, false);
+        {
+            StmtHolder s(prepare(db_.conn, QStringLiteral(
+                                               "INSERT INTO _brevalto_fields(tbl, pos, name, type, counter, size, "
+                                               "required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")));
+            int pos = 0;
+            for (const auto& f : t.info.fields) {
+                bindValue(s.stmt, 1, Value(t.info.name));
+                bindValue(s.stmt, 2, Value(pos++));
+                bindValue(s.stmt, 3, Value(f.name));
+                bindValue(s.stmt, 4, Value(int(f.type)));
+                bindValue(s.stmt, 5, Value(f.counter ? 1 : 0));
+                bindValue(s.stmt, 6, Value(f.size));
+                bindValue(s.stmt, 7, Value(f.required ? 1 : 0));
+                step(s.stmt);
+            }
+        }
+        {
+            StmtHolder s(prepare(db_.conn, QStringLiteral(
+                                               "INSERT INTO _brevalto_indexes(tbl, pos, name, fields, primary_key, "
+                                               "is_unique, ignore_nulls, required, is_foreign, ftable, ffields) "
+                                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")));
+            int pos = 0;
+            for (const auto& x : t.info.indexes) {
+                bindValue(s.stmt, 1, Value(t.info.name));
+                bindValue(s.stmt, 2, Value(pos++));
+                bindValue(s.stmt, 3, Value(x.name));
+                bindValue(s.stmt, 4, Value(x.fields.join(u'\t')));
+                bindValue(s.stmt, 5, Value(x.primary ? 1 : 0));
+                bindValue(s.stmt, 6, Value(x.unique ? 1 : 0));
+                bindValue(s.stmt, 7, Value(x.ignoreNulls ? 1 : 0));
+                bindValue(s.stmt, 8, Value(x.required ? 1 : 0));
+                bindValue(s.stmt, 9, Value(x.foreign ? 1 : 0));
+                bindValue(s.stmt, 10, x.foreign ? Value(x.foreignTable) : Value());
+                bindValue(s.stmt, 11, x.foreign ? Value(x.foreignFields.join(u'\t')) : Value());
+                step(s.stmt);
+            }
+        }
+    }
+
+    void deleteMeta(const QString& table) {
+        deleteRows(table, true);
+    }
+
+    void deleteRows(const QString& table, bool withTable) {
+        const char* lists[] = {"_brevalto_fields", "_brevalto_indexes", "_brevalto_tables"};
+        for (int i = 0; i < (withTable ? 3 : 2); ++i) {
+            StmtHolder s(prepare(db_.conn, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                                               .arg(QLatin1String(lists[i]),
+                                                    i == 2 ? QStringLiteral("name") : QStringLiteral("tbl"))));
+            bindValue(s.stmt, 1, Value(table));
+            step(s.stmt);
+        }
+    }
+
+    void step(sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            raiseSqlite(db_.conn, rc, db_.path);
+        }
+        sqlite3_reset(s);
+    }
+
+    void dropTriggers(const QString& table) {
+        for (const char* w : {"bi", "bu", "bd", "ai", "au"}) {
+            exec(db_.conn, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(table, w)));
+        }
+    }
+
+    // Regenerates the triggers that carry a table's rules, from the engine's
+    // description of it and of the tables that refer to it.
+    void syncTriggers(const QString& tableName) {
+        TableMeta* tp = db_.findTable(tableName);
+        if (!tp) {
+            return;
+        }
+        const TableMeta& t = *tp;
+        const QString T = quoteId(t.info.name);
+        dropTriggers(t.info.name);
+
+        QStringList beforeInsert, beforeUpdate, beforeDelete, afterInsert, afterUpdate;
+
+        // Key columns and required fields refuse Null.
+        QStringList keyColumns;
+        for (const auto& x : t.info.indexes) {
+            if (x.required) {
+                for (const auto& f : x.fields) {
+                    if (!keyColumns.contains(f, Qt::CaseInsensitive) &&
+                        f.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
+                        keyColumns << f;
+                    }
+                }
+            }
+        }
+        for (const auto& f : keyColumns) {
+            const QString rule = skipOr(err::NullKey, QString()) +
+                                 QStringLiteral(" WHERE NEW.%1 IS NULL;").arg(quoteId(f));
+            beforeInsert << rule;
+            beforeUpdate << rule;
+        }
+        for (const auto& f : t.info.fields) {
+            if (f.required && !keyColumns.contains(f.name, Qt::CaseInsensitive) && !f.counter) {
+                const QString rule = skipOr(3314, t.info.name + u'.' + f.name) +
+                                     QStringLiteral(" WHERE NEW.%1 IS NULL;").arg(quoteId(f.name));
+                beforeInsert << rule;
+                beforeUpdate << rule;
+            }
+        }
+
+        // References from this table: the row referred to must exist.
+        for (const auto& x : t.info.indexes) {
+            if (!x.foreign) {
+                continue;
+            }
+            QStringList notNull, match, changed;
+            for (int i = 0; i < x.fields.size(); ++i) {
+                const QString c = quoteId(x.fields[i]);
+                notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(c);
+                match << QStringLiteral("%1.%2 = NEW.%3").arg(quoteId(x.foreignTable), quoteId(x.foreignFields[i]), c);
+                changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c);
+            }
+            const QString missing = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                        .arg(quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")));
+            const QString rule = skipOr(err::RelatedRecordRequired, x.foreignTable);
+            beforeInsert << rule + QStringLiteral(" WHERE %1 AND %2;").arg(notNull.join(QStringLiteral(" AND ")), missing);
+            beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2 AND %3;")
+                                       .arg(changed.join(QStringLiteral(" OR ")), notNull.join(QStringLiteral(" AND ")), missing);
+        }
+
+        // References to this table: a row referred to is neither deleted nor
+        // given another key. Nothing cascades.
+        for (const auto& other : db_.tables) {
+            for (const auto& x : other.info.indexes) {
+                if (!x.foreign || x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) != 0) {
+                    continue;
+                }
+                QStringList match, changed;
+                for (int i = 0; i < x.fields.size(); ++i) {
+                    match << QStringLiteral("%1.%2 = OLD.%3")
+                                 .arg(quoteId(other.info.name), quoteId(x.fields[i]), quoteId(x.foreignFields[i]));
+                    changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteId(x.foreignFields[i]));
+                }
+                const QString referred = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                             .arg(quoteId(other.info.name), match.join(QStringLiteral(" AND ")));
+                const QString rule = skipOr(err::RelatedRecordsExist, other.info.name);
+                beforeDelete << rule + QStringLiteral(" WHERE %1;").arg(referred);
+                beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2;").arg(changed.join(QStringLiteral(" OR ")), referred);
+            }
+        }
+
+        // Values the engine puts right after they are written.
+        for (const auto& f : t.info.fields) {
+            const QString c = quoteId(f.name);
+            const QString where = QStringLiteral(" WHERE rowid = NEW.rowid AND ");
+            if (f.counter && f.name.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
+                afterInsert << QStringLiteral("UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3NEW.%2 IS NULL;")
+                                   .arg(T, c, where);
+            }
+            QString fix;
+            switch (f.type) {
+            case DataType::Boolean:
+                fix = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3"
+                                     "(NEW.%2 IS NULL OR NEW.%2 NOT IN (0, -1));")
+                          .arg(T, c, where);
+                break;
+            case DataType::Date:
+                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3typeof(NEW.%2) = 'text';")
+                          .arg(T, c, where);
+                break;
+            case DataType::Currency:
+                fix = QStringLiteral("UPDATE %1 SET %2 = round(%2, 4)%3typeof(NEW.%2) = 'real' AND NEW.%2 <> round(NEW.%2, 4);")
+                          .arg(T, c, where);
+                break;
+            default:
+                break;
+            }
+            if (!fix.isEmpty()) {
+                afterInsert << fix;
+                afterUpdate << fix;
+            }
+        }
+
+        auto create = [&](const char* what, const char* when, const QStringList& body) {
+            if (body.isEmpty()) {
+                return;
+            }
+            exec(db_.conn, QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW BEGIN %4 END")
+                               .arg(triggerName(t.info.name, what), QLatin1String(when), T, body.join(u' ')));
+        };
+        create("bi", "BEFORE INSERT", beforeInsert);
+        create("bu", "BEFORE UPDATE", beforeUpdate);
+        create("bd", "BEFORE DELETE", beforeDelete);
+        create("ai", "AFTER INSERT", afterInsert);
+        create("au", "AFTER UPDATE", afterUpdate);
+    }
+};
+
+} // namespace
+
+void Database::Impl::applyDdl(const dialect::Ddl& ddl) {
+    checkOpen();
+    exec(conn, QStringLiteral("SAVEPOINT brevalto_ddl"));
+    try {
+        DdlApplier(*this).apply(ddl);
+        exec(conn, QStringLiteral("RELEASE brevalto_ddl"));
+    } catch (...) {
+        sqlite3_exec(conn, "ROLLBACK TO brevalto_ddl; RELEASE brevalto_ddl", nullptr, nullptr, nullptr);
+        loadCatalogue();
+        throw;
+    }
+    invalidate();
+}
+
+} // namespace db

@@ -1,0 +1,171 @@
+// Internals shared by the engine's source files; not for use outside
+// platform/db.
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "platform/db/engine.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace db {
+
+namespace detail {
+
+// --- Errors -----------------------------------------------------------------
+
+// The engine's description for an error number, with %1, %2 filled in.
+QString describe(int number, const QStringList& args = {});
+[[noreturn]] void raise(int number, const QStringList& args = {});
+// Maps an SQLite failure (result code and the connection's message) to the
+// engine's error and throws it. `path` names the file for file errors.
+[[noreturn]] void raiseSqlite(sqlite3* conn, int rc, const QString& path = {});
+// The same mapping for a message already taken.
+EngineError mapSqlite(int rc, const QString& message, const QString& path = {});
+
+// Runs SQLite statements without results; throws the mapped error.
+void exec(sqlite3* conn, const QString& sql);
+
+QString quoteId(const QString& name);
+QString quoteText(const QString& text);
+
+// --- Values in and out of SQLite ---------------------------------------------
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v);
+// A column read as the declared type; Null type takes SQLite's own.
+Value columnValue(sqlite3_stmt* stmt, int index, DataType declared);
+
+double nowDayNumber();
+
+// Functions and collations every connection of the engine has.
+void registerEngineFunctions(sqlite3* conn, const bool* skipRows);
+
+// Whether the first bytes of a file are those of an SQLite database.
+enum class FileKind { Missing, Empty, Sqlite, OldEngine, Other, Unreadable };
+FileKind fileKind(const QString& path);
+
+// --- Files -------------------------------------------------------------------
+
+void acquireLockFile(const QString& dbPath);
+void releaseLockFile(const QString& dbPath);
+
+// --- Statements --------------------------------------------------------------
+
+struct StmtHolder {
+    sqlite3_stmt* stmt = nullptr;
+    StmtHolder() = default;
+    explicit StmtHolder(sqlite3_stmt* s) : stmt(s) {}
+    StmtHolder(const StmtHolder&) = delete;
+    StmtHolder& operator=(const StmtHolder&) = delete;
+    ~StmtHolder() { sqlite3_finalize(stmt); }
+};
+
+sqlite3_stmt* prepare(sqlite3* conn, const QString& sql);
+
+// A translated statement with its prepared forms, reused while the catalogue
+// stays as it is.
+struct CachedStatement {
+    dialect::Translation tr;
+    // Parameters: those declared, then names the statement uses that
+    // nothing declares (type Null: taken as given).
+    std::vector<Parameter> params;
+    std::vector<int> slotParam;         // per placeholder: index into params, -1 for Now
+    sqlite3_stmt* stmt = nullptr;       // as translated
+    sqlite3_stmt* ignoreStmt = nullptr; // rows breaking a rule skipped
+    bool busy = false;
+    ~CachedStatement();
+};
+
+struct DbHandle;
+
+// Parameter values aligned with CachedStatement::params; unset ones empty.
+using ParamValues = std::vector<std::optional<Value>>;
+
+std::shared_ptr<CachedStatement> makeStatement(dialect::Translation tr);
+
+// Metadata of one table as the engine keeps it beside SQLite's.
+struct TableMeta {
+    TableInfo info;
+    QString rowidColumn; // a COUNTER primary key kept as SQLite's rowid
+};
+
+} // namespace detail
+
+struct Database::Impl : public dialect::Catalog {
+    Workspace::Impl* ws = nullptr;
+    Database* self = nullptr;
+    sqlite3* conn = nullptr;
+    QString path;
+    bool readOnly = false;
+    long long affected = 0;
+    std::vector<int> savepointLevels; // workspace levels this file has a savepoint for
+    bool skipRows = false;            // rows breaking a rule are skipped, not fatal
+    int generation = 0;               // bumped when the catalogue changes
+
+    std::vector<detail::TableMeta> tables; // in creation order
+    std::vector<std::pair<QString, QString>> queries; // name, SQL, in creation order
+    QHash<QString, std::shared_ptr<detail::CachedStatement>> cache;
+    std::shared_ptr<detail::DbHandle> handle;
+
+    ~Impl() override;
+
+    // dialect::Catalog
+    std::optional<TableInfo> table(const QString& name) const override;
+    std::optional<QString> storedQuerySql(const QString& name) const override;
+
+    void checkOpen() const;
+    void loadCatalogue();
+    void invalidate();
+    detail::TableMeta* findTable(const QString& name);
+    int findQuery(const QString& name) const;
+
+    std::shared_ptr<detail::CachedStatement> translation(const QString& sql);
+    // Runs an action or data-definition statement with the values of its
+    // parameters (keys in lower case).
+    long long run(detail::CachedStatement& cs, const detail::ParamValues& params, int options);
+    // Binds a statement's placeholders; throws 3061 for missing values.
+    std::vector<Value> slotValues(const detail::CachedStatement& cs,
+                                  const detail::ParamValues& params) const;
+    void attachExternals(const dialect::Translation& tr);
+    void detachExternals(const dialect::Translation& tr);
+
+    void applyDdl(const dialect::Ddl& ddl);
+
+    std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
+    std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,
+                                              const detail::ParamValues& params);
+
+    void closeConnection();
+};
+
+namespace detail {
+struct DbHandle {
+    Database::Impl* db = nullptr;
+};
+Database::Impl* live(const std::weak_ptr<DbHandle>& h);
+} // namespace detail
+
+struct Workspace::Impl {
+    Workspace* self = nullptr;
+    std::vector<std::unique_ptr<Database>> databases;
+    // Closed databases stay alive for whoever still holds a reference.
+    std::vector<std::unique_ptr<Database>> closedDatabases;
+    int level = 0;
+    bool closed = false;
+};
+
+struct QueryDef::Impl {
+    std::weak_ptr<detail::DbHandle> db;
+    QString name;
+    QString sql;
+    std::vector<Parameter> declared; // as the statement's params
+    detail::ParamValues values;
+    std::shared_ptr<detail::CachedStatement> cached;
+    int generation = -1;
+};
+
+} // namespace db

@@ -1,0 +1,819 @@
+// Recordsets: snapshots and dynasets over tables, stored queries and
+// statements.
+#include "platform/db/engine_internal.h"
+
+#include <cstring>
+
+namespace db {
+
+using namespace detail;
+
+namespace {
+
+const char* const RowidColumn = "brevalto_rowid";
+
+struct RowData {
+    sqlite3_int64 rowid = 0;
+    std::vector<Value> values;
+    bool deleted = false;
+};
+
+} // namespace
+
+struct RecordsetData {
+    std::weak_ptr<DbHandle> db;
+    QString sql; // SQLite text; column 0 is the base table's rowid when keyed
+    std::vector<Value> binds;
+    bool keyed = false;
+    bool updatable = false;
+    QString baseTable;
+    QStringList names;
+    std::vector<DataType> types;
+    QStringList baseColumns; // per field: the base table's column, or empty
+    std::vector<RowData> rows;
+};
+
+struct Recordset::Impl {
+    RecordsetType type = RecordsetType::Dynaset;
+    std::shared_ptr<RecordsetData> d;
+    long long pos = -1;
+    EditMode mode = EditMode::None;
+    std::vector<Value> buffer;
+    std::vector<bool> changed;
+    long long editRow = -1;
+    QByteArray lastModified;
+    bool noMatch = false;
+    bool open = true;
+
+    void check() const {
+        if (!open) {
+            raise(3420);
+        }
+    }
+    long long size() const { return (long long)d->rows.size(); }
+    bool valid(long long i) const { return i >= 0 && i < size() && !d->rows[size_t(i)].deleted; }
+    bool anyRows() const {
+        for (const auto& r : d->rows) {
+            if (!r.deleted) {
+                return true;
+            }
+        }
+        return false;
+    }
+    long long nextFrom(long long i, int dir) const {
+        for (i += dir; i >= 0 && i < size(); i += dir) {
+            if (!d->rows[size_t(i)].deleted) {
+                return i;
+            }
+        }
+        return i < 0 ? -1 : size();
+    }
+    void requireCurrent() const {
+        if (pos >= 0 && pos < size() && d->rows[size_t(pos)].deleted) {
+            raise(3167);
+        }
+        if (!valid(pos)) {
+            raise(err::NoCurrentRecord);
+        }
+    }
+    void dropEdit() {
+        mode = EditMode::None;
+        buffer.clear();
+        changed.clear();
+        editRow = -1;
+    }
+    int indexOf(const QString& name) const {
+        for (int i = 0; i < d->names.size(); ++i) {
+            if (d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    int requireIndex(const QString& name) const {
+        const int i = indexOf(name);
+        if (i < 0) {
+            raise(err::ItemNotFound);
+        }
+        return i;
+    }
+    void requireField(int i) const {
+        if (i < 0 || i >= d->names.size()) {
+            raise(err::ItemNotFound);
+        }
+    }
+    QByteArray bookmarkOf(long long i) const {
+        QByteArray b(16, '\0');
+        const qint64 idx = i;
+        const qint64 rid = d->rows[size_t(i)].rowid;
+        std::memcpy(b.data(), &idx, 8);
+        std::memcpy(b.data() + 8, &rid, 8);
+        return b;
+    }
+    bool find(const QString& criterion, long long start, int dir);
+};
+
+namespace {
+
+void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        bindValue(s, int(i) + first, values[i]);
+    }
+}
+
+[[noreturn]] void raiseStep(sqlite3* conn, sqlite3_stmt* s) {
+    const EngineError e = mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)));
+    sqlite3_reset(s);
+    throw e;
+}
+
+RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
+    RowData r;
+    const int offset = d.keyed ? 1 : 0;
+    if (d.keyed) {
+        r.rowid = sqlite3_column_int64(s, 0);
+    }
+    r.values.reserve(d.types.size());
+    for (size_t i = 0; i < d.types.size(); ++i) {
+        r.values.push_back(columnValue(s, int(i) + offset, d.types[i]));
+    }
+    return r;
+}
+
+void load(RecordsetData& d, Database::Impl* db) {
+    StmtHolder s(prepare(db->conn, d.sql));
+    bindAll(s.stmt, d.binds);
+    d.rows.clear();
+    int rc;
+    sqlite3_int64 n = 0;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        d.rows.push_back(readRow(s.stmt, d));
+        if (!d.keyed) {
+            d.rows.back().rowid = n++;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        raiseStep(db->conn, s.stmt);
+    }
+}
+
+// The row as the recordset's own statement gives it now; false when the row
+// no longer belongs to it.
+bool reread(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid, RowData& out) {
+    StmtHolder s(prepare(db->conn, QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?%3")
+                                       .arg(d.sql, QLatin1String(RowidColumn))
+                                       .arg(d.binds.size() + 1)));
+    bindAll(s.stmt, d.binds);
+    sqlite3_bind_int64(s.stmt, int(d.binds.size() + 1), rowid);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_ROW) {
+        out = readRow(s.stmt, d);
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        raiseStep(db->conn, s.stmt);
+    }
+    return false;
+}
+
+QString stripped(const QString& sql) {
+    QString t = sql.trimmed();
+    while (t.endsWith(u';')) {
+        t.chop(1);
+        t = t.trimmed();
+    }
+    return t;
+}
+
+struct AuthorizerState {
+    bool aggregate = false;
+};
+
+int authorizer(void* user, int action, const char*, const char* arg2, const char*, const char*) {
+    if (action == SQLITE_FUNCTION && arg2) {
+        static const char* const aggregates[] = {"count", "sum", "avg", "min", "max", "total", "group_concat"};
+        for (const char* a : aggregates) {
+            if (sqlite3_stricmp(a, arg2) == 0) {
+                static_cast<AuthorizerState*>(user)->aggregate = true;
+            }
+        }
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source, RecordsetType type) {
+    checkOpen();
+    const QString name = source.trimmed();
+    if (const TableMeta* t = findTable(name)) {
+        auto d = std::make_shared<RecordsetData>();
+        d->db = handle;
+        d->keyed = true;
+        d->baseTable = t->info.name;
+        QStringList cols;
+        for (const auto& f : t->info.fields) {
+            cols << quoteId(f.name);
+            d->names << f.name;
+            d->types.push_back(f.type);
+            d->baseColumns << f.name;
+        }
+        d->sql = QStringLiteral("SELECT rowid AS %1, %2 FROM %3")
+                     .arg(QLatin1String(RowidColumn), cols.join(QStringLiteral(", ")), quoteId(t->info.name));
+        d->updatable = !readOnly && (type == RecordsetType::Dynaset || type == RecordsetType::Table);
+        load(*d, this);
+        auto impl = std::make_unique<Recordset::Impl>();
+        impl->type = type;
+        impl->d = d;
+        impl->pos = impl->nextFrom(-1, 1);
+        return std::make_unique<Recordset>(std::move(impl));
+    }
+    const int q = findQuery(name);
+    auto cs = translation(q >= 0 ? queries[size_t(q)].second : source);
+    return openTranslated(*cs, type, {});
+}
+
+std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs, RecordsetType type,
+                                                          const ParamValues& params) {
+    checkOpen();
+    const dialect::Translation& tr = cs.tr;
+    if (tr.kind != dialect::StatementKind::Select || tr.ddl) {
+        raise(err::InvalidOperation);
+    }
+    auto d = std::make_shared<RecordsetData>();
+    d->db = handle;
+    d->binds = slotValues(cs, params);
+    const QString sql = stripped(tr.sql);
+    d->sql = sql;
+
+    const bool external = !tr.externals.empty();
+    if (external) {
+        attachExternals(tr);
+    }
+    struct Detach {
+        Database::Impl* db;
+        const dialect::Translation& tr;
+        bool on;
+        ~Detach() {
+            if (on) {
+                db->detachExternals(tr);
+            }
+        }
+    } detach{this, tr, external};
+
+    // Names and types of the fields, and where each comes from.
+    AuthorizerState auth;
+    QStringList origins; // "table\tcolumn" or empty
+    {
+        sqlite3_set_authorizer(conn, authorizer, &auth);
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &raw, nullptr);
+        sqlite3_set_authorizer(conn, nullptr, nullptr);
+        StmtHolder s(raw);
+        if (rc != SQLITE_OK) {
+            raiseSqlite(conn, rc, path);
+        }
+        const int n = sqlite3_column_count(s.stmt);
+        for (int i = 0; i < n; ++i) {
+            QString colName = i < int(tr.columns.size()) && !tr.columns[size_t(i)].name.isEmpty()
+                                  ? tr.columns[size_t(i)].name
+                                  : QString::fromUtf8(sqlite3_column_name(s.stmt, i));
+            DataType type = i < int(tr.columns.size()) ? tr.columns[size_t(i)].type : DataType::Null;
+            const char* dbName = sqlite3_column_database_name(s.stmt, i);
+            const char* tableName = sqlite3_column_table_name(s.stmt, i);
+            const char* originName = sqlite3_column_origin_name(s.stmt, i);
+            QString origin;
+            if (dbName && tableName && originName && qstrcmp(dbName, "main") == 0) {
+                if (const TableMeta* t = findTable(QString::fromUtf8(tableName))) {
+                    for (const auto& f : t->info.fields) {
+                        if (f.name.compare(QString::fromUtf8(originName), Qt::CaseInsensitive) == 0) {
+                            origin = t->info.name + u'\t' + f.name;
+                            if (type == DataType::Null) {
+                                type = f.type;
+                            }
+                        }
+                    }
+                }
+            }
+            origins << origin;
+            d->names << colName;
+            d->types.push_back(type);
+        }
+    }
+
+    // A dynaset writes back to one table: the one its first field comes
+    // from, found again by that table's rowid.
+    const bool wantDynaset = type == RecordsetType::Dynaset || type == RecordsetType::Table;
+    if (wantDynaset && !external && !readOnly && !auth.aggregate &&
+        sql.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) &&
+        !sql.startsWith(QLatin1String("SELECT DISTINCT"), Qt::CaseInsensitive)) {
+        const QString upper = sql.toUpper();
+        const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) || upper.contains(QLatin1String(" UNION ")) ||
+                             upper.contains(QLatin1String(" INTERSECT ")) || upper.contains(QLatin1String(" EXCEPT ")) ||
+                             upper.contains(QLatin1String("DISTINCT"));
+        QString base;
+        for (const QString& o : origins) {
+            if (!o.isEmpty()) {
+                base = o.section(u'\t', 0, 0);
+                break;
+            }
+        }
+        if (!grouped && !base.isEmpty()) {
+            const QString keyed = QStringLiteral("SELECT %1.rowid AS %2, %3")
+                                      .arg(quoteId(base), QLatin1String(RowidColumn), sql.mid(7));
+            sqlite3_stmt* probe = nullptr;
+            const QByteArray text = keyed.toUtf8();
+            if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) == SQLITE_OK &&
+                sqlite3_column_count(probe) == int(d->names.size()) + 1) {
+                d->sql = keyed;
+                d->keyed = true;
+                d->updatable = true;
+                d->baseTable = base;
+                for (const QString& o : origins) {
+                    d->baseColumns << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
+                }
+            }
+            sqlite3_finalize(probe);
+        }
+    }
+    if (!d->keyed) {
+        for (int i = 0; i < d->names.size(); ++i) {
+            d->baseColumns << QString();
+        }
+    }
+    load(*d, this);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->type = type;
+    impl->d = d;
+    impl->pos = impl->nextFrom(-1, 1);
+    return std::make_unique<Recordset>(std::move(impl));
+}
+
+// --- Recordset --------------------------------------------------------------
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+RecordsetType Recordset::type() const { return impl_->type; }
+bool Recordset::isOpen() const { return impl_->open; }
+
+void Recordset::close() {
+    impl_->open = false;
+    impl_->dropEdit();
+}
+
+bool Recordset::updatable() const {
+    impl_->check();
+    return impl_->d->updatable;
+}
+
+bool Recordset::bof() const {
+    impl_->check();
+    return impl_->pos < 0 || !impl_->anyRows();
+}
+
+bool Recordset::eof() const {
+    impl_->check();
+    return impl_->pos >= impl_->size() || !impl_->anyRows();
+}
+
+void Recordset::moveFirst() {
+    impl_->check();
+    impl_->dropEdit();
+    if (!impl_->anyRows()) {
+        raise(err::NoCurrentRecord);
+    }
+    impl_->pos = impl_->nextFrom(-1, 1);
+}
+
+void Recordset::moveLast() {
+    impl_->check();
+    impl_->dropEdit();
+    if (!impl_->anyRows()) {
+        raise(err::NoCurrentRecord);
+    }
+    impl_->pos = impl_->nextFrom(impl_->size(), -1);
+}
+
+void Recordset::moveNext() {
+    impl_->check();
+    impl_->dropEdit();
+    if (eof()) {
+        raise(err::NoCurrentRecord);
+    }
+    impl_->pos = impl_->nextFrom(impl_->pos, 1);
+}
+
+void Recordset::movePrevious() {
+    impl_->check();
+    impl_->dropEdit();
+    if (bof()) {
+        raise(err::NoCurrentRecord);
+    }
+    impl_->pos = impl_->nextFrom(impl_->pos, -1);
+}
+
+void Recordset::move(long long rows) {
+    impl_->check();
+    if (rows == 0) {
+        impl_->requireCurrent();
+        return;
+    }
+    const int dir = rows > 0 ? 1 : -1;
+    if ((dir > 0 && eof()) || (dir < 0 && bof())) {
+        raise(err::NoCurrentRecord);
+    }
+    impl_->dropEdit();
+    long long p = impl_->pos;
+    for (long long n = rows > 0 ? rows : -rows; n > 0 && p >= 0 && p < impl_->size(); --n) {
+        p = impl_->nextFrom(p, dir);
+    }
+    impl_->pos = p;
+}
+
+long long Recordset::recordCount() const {
+    impl_->check();
+    long long n = 0;
+    for (const auto& r : impl_->d->rows) {
+        n += r.deleted ? 0 : 1;
+    }
+    return n;
+}
+
+long long Recordset::absolutePosition() const {
+    impl_->check();
+    if (!impl_->valid(impl_->pos)) {
+        return -1;
+    }
+    long long n = 0;
+    for (long long i = 0; i < impl_->pos; ++i) {
+        n += impl_->d->rows[size_t(i)].deleted ? 0 : 1;
+    }
+    return n;
+}
+
+void Recordset::setAbsolutePosition(long long position) {
+    impl_->check();
+    long long n = 0;
+    for (long long i = 0; i < impl_->size(); ++i) {
+        if (impl_->d->rows[size_t(i)].deleted) {
+            continue;
+        }
+        if (n++ == position) {
+            impl_->dropEdit();
+            impl_->pos = i;
+            return;
+        }
+    }
+    raise(3001, {QStringLiteral("Invalid argument.")});
+}
+
+QByteArray Recordset::bookmark() const {
+    impl_->check();
+    impl_->requireCurrent();
+    return impl_->bookmarkOf(impl_->pos);
+}
+
+void Recordset::setBookmark(const QByteArray& bookmark) {
+    impl_->check();
+    if (bookmark.size() != 16) {
+        raise(3159);
+    }
+    qint64 idx = 0, rid = 0;
+    std::memcpy(&idx, bookmark.constData(), 8);
+    std::memcpy(&rid, bookmark.constData() + 8, 8);
+    long long target = -1;
+    if (idx >= 0 && idx < impl_->size() && impl_->d->rows[size_t(idx)].rowid == rid) {
+        target = idx;
+    } else if (impl_->d->keyed) {
+        // After a requery the row is found again by its key.
+        for (long long i = 0; i < impl_->size(); ++i) {
+            if (impl_->d->rows[size_t(i)].rowid == rid && !impl_->d->rows[size_t(i)].deleted) {
+                target = i;
+                break;
+            }
+        }
+    }
+    if (target < 0) {
+        raise(3159);
+    }
+    impl_->dropEdit();
+    impl_->pos = target;
+}
+
+QByteArray Recordset::lastModified() const {
+    impl_->check();
+    return impl_->lastModified;
+}
+
+void Recordset::requery() {
+    impl_->check();
+    Database::Impl* db = live(impl_->d->db);
+    auto d = std::make_shared<RecordsetData>(*impl_->d);
+    d->rows.clear();
+    load(*d, db);
+    impl_->d = d;
+    impl_->dropEdit();
+    impl_->pos = impl_->nextFrom(-1, 1);
+}
+
+int Recordset::fieldCount() const {
+    impl_->check();
+    return int(impl_->d->names.size());
+}
+
+QString Recordset::fieldName(int index) const {
+    impl_->check();
+    impl_->requireField(index);
+    return impl_->d->names[index];
+}
+
+DataType Recordset::fieldType(int index) const {
+    impl_->check();
+    impl_->requireField(index);
+    return impl_->d->types[size_t(index)];
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    impl_->check();
+    return impl_->indexOf(name);
+}
+
+Value Recordset::field(const QString& name) const { return field(impl_->requireIndex(name)); }
+
+Value Recordset::field(int index) const {
+    impl_->check();
+    impl_->requireField(index);
+    if (impl_->mode != EditMode::None) {
+        return impl_->buffer[size_t(index)];
+    }
+    impl_->requireCurrent();
+    return impl_->d->rows[size_t(impl_->pos)].values[size_t(index)];
+}
+
+void Recordset::setField(const QString& name, const Value& value) { setField(impl_->requireIndex(name), value); }
+
+void Recordset::setField(int index, const Value& value) {
+    impl_->check();
+    impl_->requireField(index);
+    if (impl_->mode == EditMode::None) {
+        raise(err::UpdateWithoutEdit);
+    }
+    if (!impl_->d->updatable || impl_->d->baseColumns[index].isEmpty()) {
+        raise(3164);
+    }
+    const DataType t = impl_->d->types[size_t(index)];
+    impl_->buffer[size_t(index)] = t == DataType::Null ? value : value.convertedTo(t);
+    impl_->changed[size_t(index)] = true;
+}
+
+void Recordset::addNew() {
+    impl_->check();
+    if (!impl_->d->updatable) {
+        raise(err::ReadOnly);
+    }
+    live(impl_->d->db);
+    impl_->dropEdit();
+    impl_->mode = EditMode::Add;
+    impl_->buffer.assign(impl_->d->names.size(), Value());
+    impl_->changed.assign(impl_->d->names.size(), false);
+}
+
+void Recordset::edit() {
+    impl_->check();
+    if (!impl_->d->updatable) {
+        raise(err::ReadOnly);
+    }
+    live(impl_->d->db);
+    impl_->dropEdit();
+    impl_->requireCurrent();
+    impl_->mode = EditMode::InProgress;
+    impl_->editRow = impl_->pos;
+    impl_->buffer = impl_->d->rows[size_t(impl_->pos)].values;
+    impl_->changed.assign(impl_->d->names.size(), false);
+}
+
+void Recordset::update() {
+    impl_->check();
+    if (impl_->mode == EditMode::None) {
+        raise(err::UpdateWithoutEdit);
+    }
+    Database::Impl* db = live(impl_->d->db);
+    RecordsetData& d = *impl_->d;
+    const QString base = quoteId(d.baseTable);
+    QStringList cols;
+    std::vector<Value> values;
+    for (int i = 0; i < d.names.size(); ++i) {
+        if (impl_->changed[size_t(i)] && !d.baseColumns[i].isEmpty() &&
+            !cols.contains(quoteId(d.baseColumns[i]), Qt::CaseInsensitive)) {
+            cols << quoteId(d.baseColumns[i]);
+            values.push_back(impl_->buffer[size_t(i)]);
+        }
+    }
+    if (impl_->mode == EditMode::InProgress) {
+        RowData& row = d.rows[size_t(impl_->editRow)];
+        // Optimistic locking: the row must still hold what was read.
+        QStringList mine;
+        std::vector<int> which;
+        for (int i = 0; i < d.names.size(); ++i) {
+            if (!d.baseColumns[i].isEmpty()) {
+                mine << quoteId(d.baseColumns[i]);
+                which.push_back(i);
+            }
+        }
+        {
+            StmtHolder s(prepare(db->conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                               .arg(mine.join(QStringLiteral(", ")), base)));
+            sqlite3_bind_int64(s.stmt, 1, row.rowid);
+            const int rc = sqlite3_step(s.stmt);
+            if (rc == SQLITE_DONE) {
+                raise(3167);
+            }
+            if (rc != SQLITE_ROW) {
+                raiseStep(db->conn, s.stmt);
+            }
+            for (size_t k = 0; k < which.size(); ++k) {
+                const int i = which[k];
+                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == row.values[size_t(i)])) {
+                    raise(err::WriteConflict);
+                }
+            }
+        }
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < cols.size(); ++i) {
+                sets << QStringLiteral("%1 = ?%2").arg(cols[i]).arg(i + 1);
+            }
+            StmtHolder s(prepare(db->conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                               .arg(base, sets.join(QStringLiteral(", ")))
+                                               .arg(cols.size() + 1)));
+            bindAll(s.stmt, values);
+            sqlite3_bind_int64(s.stmt, cols.size() + 1, row.rowid);
+            if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+                raiseStep(db->conn, s.stmt);
+            }
+        }
+        RowData fresh;
+        if (reread(d, db, row.rowid, fresh)) {
+            for (auto& r : d.rows) {
+                if (r.rowid == row.rowid && !r.deleted) {
+                    r.values = fresh.values;
+                }
+            }
+        } else {
+            row.values = impl_->buffer;
+        }
+        impl_->lastModified = impl_->bookmarkOf(impl_->editRow);
+    } else {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i) {
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(base)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(base, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        StmtHolder s(prepare(db->conn, sql));
+        bindAll(s.stmt, values);
+        if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+            raiseStep(db->conn, s.stmt);
+        }
+        RowData fresh;
+        fresh.rowid = sqlite3_last_insert_rowid(db->conn);
+        if (!reread(d, db, fresh.rowid, fresh)) {
+            // The new row does not meet the recordset's condition; it is
+            // shown all the same, as the table now holds it.
+            fresh.values = impl_->buffer;
+            StmtHolder r(prepare(db->conn, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(base)));
+            sqlite3_bind_int64(r.stmt, 1, fresh.rowid);
+            if (sqlite3_step(r.stmt) == SQLITE_ROW) {
+                const int n = sqlite3_column_count(r.stmt);
+                for (int i = 0; i < d.names.size(); ++i) {
+                    for (int c = 0; c < n; ++c) {
+                        if (!d.baseColumns[i].isEmpty() &&
+                            d.baseColumns[i].compare(QString::fromUtf8(sqlite3_column_name(r.stmt, c)),
+                                                     Qt::CaseInsensitive) == 0) {
+                            fresh.values[size_t(i)] = columnValue(r.stmt, c, d.types[size_t(i)]);
+                        }
+                    }
+                }
+            }
+        }
+        d.rows.push_back(std::move(fresh));
+        impl_->lastModified = impl_->bookmarkOf(impl_->size() - 1);
+    }
+    impl_->dropEdit();
+}
+
+void Recordset::cancelUpdate() {
+    impl_->check();
+    if (impl_->mode == EditMode::None) {
+        raise(err::UpdateWithoutEdit);
+    }
+    impl_->dropEdit();
+}
+
+void Recordset::deleteRecord() {
+    impl_->check();
+    if (!impl_->d->updatable) {
+        raise(err::ReadOnly);
+    }
+    Database::Impl* db = live(impl_->d->db);
+    impl_->dropEdit();
+    impl_->requireCurrent();
+    const sqlite3_int64 rowid = impl_->d->rows[size_t(impl_->pos)].rowid;
+    StmtHolder s(prepare(db->conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteId(impl_->d->baseTable))));
+    sqlite3_bind_int64(s.stmt, 1, rowid);
+    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+        raiseStep(db->conn, s.stmt);
+    }
+    for (auto& r : impl_->d->rows) {
+        if (r.rowid == rowid) {
+            r.deleted = true;
+        }
+    }
+}
+
+EditMode Recordset::editMode() const {
+    impl_->check();
+    return impl_->mode;
+}
+
+bool Recordset::Impl::find(const QString& criterion, long long start, int dir) {
+    check();
+    Database::Impl* db = live(d->db);
+    std::vector<dialect::ResultColumn> columns;
+    for (int i = 0; i < d->names.size(); ++i) {
+        columns.push_back({d->names[i], d->types[size_t(i)]});
+    }
+    std::vector<Value> values;
+    const QString expr = dialect::translateCriterion(criterion, columns, values);
+    const int first = int(values.size()) + 1;
+    QStringList cols;
+    for (int i = 0; i < d->names.size(); ++i) {
+        cols << QStringLiteral("?%1%2 AS %3")
+                    .arg(first + i)
+                    .arg(d->types[size_t(i)] == DataType::Text
+                             ? QStringLiteral(" COLLATE ") + QLatin1String(dialect::TextCollation)
+                             : QString())
+                    .arg(quoteId(d->names[i]));
+    }
+    StmtHolder s(prepare(db->conn, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)")
+                                       .arg(cols.join(QStringLiteral(", ")), expr)));
+    bindAll(s.stmt, values);
+    dropEdit();
+    for (long long i = start; i >= 0 && i < size(); i += dir) {
+        const RowData& r = d->rows[size_t(i)];
+        if (r.deleted) {
+            continue;
+        }
+        for (size_t c = 0; c < r.values.size(); ++c) {
+            bindValue(s.stmt, first + int(c), r.values[c]);
+        }
+        const int rc = sqlite3_step(s.stmt);
+        sqlite3_reset(s.stmt);
+        if (rc == SQLITE_ROW) {
+            pos = i;
+            noMatch = false;
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            raiseStep(db->conn, s.stmt);
+        }
+    }
+    noMatch = true;
+    return false;
+}
+
+bool Recordset::findFirst(const QString& criterion) { return impl_->find(criterion, 0, 1); }
+
+bool Recordset::findLast(const QString& criterion) { return impl_->find(criterion, impl_->size() - 1, -1); }
+
+bool Recordset::findNext(const QString& criterion) {
+    const long long start = impl_->pos < 0 ? 0 : impl_->pos + 1;
+    return impl_->find(criterion, start, 1);
+}
+
+bool Recordset::findPrevious(const QString& criterion) {
+    const long long start = impl_->pos >= impl_->size() ? impl_->size() - 1 : impl_->pos - 1;
+    return impl_->find(criterion, start, -1);
+}
+
+bool Recordset::noMatch() const {
+    impl_->check();
+    return impl_->noMatch;
+}
+
+std::unique_ptr<Recordset> Recordset::clone() const {
+    impl_->check();
+    auto impl = std::make_unique<Impl>();
+    impl->type = impl_->type;
+    impl->d = impl_->d;
+    // A clone starts without a current row, as the engine's did; a bookmark
+    // taken from the original puts it on one.
+    impl->pos = -1;
+    return std::make_unique<Recordset>(std::move(impl));
+}
+
+} // namespace db

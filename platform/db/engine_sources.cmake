@@ -1,0 +1,10 @@
+# The engine's runtime: values, workspaces, databases, stored queries,
+# data definition, recordsets and whole-file operations.
+target_sources(brevalto_db PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/value.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_errors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_database.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_ddl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_recordset.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_files.cpp
+)

@@ -1,0 +1,198 @@
+// Files: the lock file, refusal of files that are not ours, compact, convert,
+// repair, and a process killed in the middle of a transaction.
+#include "engine_test_support.h"
+
+#include "platform/db/engine_internal.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+using db::Value;
+using enginetest::EngineTest;
+using enginetest::errorOf;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+bool integrityOk(const QString& path) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(c);
+        return false;
+    }
+    static const bool noSkip = false;
+    db::detail::registerEngineFunctions(c, &noSkip);
+    db::dialect::registerFunctions(c);
+    sqlite3_stmt* s = nullptr;
+    bool ok = sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+              sqlite3_step(s) == SQLITE_ROW &&
+              qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    return ok;
+}
+
+class EngineFiles : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        db->execute(QStringLiteral("CREATE TABLE Rows (n LONG CONSTRAINT Rows_PK PRIMARY KEY, t TEXT)"), 160);
+        db->createQueryDef(QStringLiteral("Qry_Insert_Row"),
+                           QStringLiteral("PARAMETERS p_n Long, p_t Text; INSERT INTO Rows (n, t) VALUES (p_n, p_t)"));
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (-1, 'first')"), 160);
+    }
+    long long rowsIn(const QString& file) {
+        db::Workspace w;
+        auto rs = w.openDatabase(file).openRecordset(QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    }
+};
+
+} // namespace
+
+TEST_F(EngineFiles, LockFileIsMadeWhileOpenAndRemovedOnClose) {
+    EXPECT_EQ(db::lockFileName(QStringLiteral("/data/school.MDB")), QStringLiteral("/data/school.ldb"));
+    const QString lock = db::lockFileName(path);
+    ASSERT_TRUE(QFile::exists(lock));
+    EXPECT_TRUE(readAll(lock).contains(QByteArray::number(qlonglong(getpid()))));
+    ws.closeDatabase(*db);
+    EXPECT_FALSE(QFile::exists(lock));
+    // One left by a process that is gone stops nothing and goes with the close.
+    write(lock, "999999999\n");
+    db::Database& again = ws.openDatabase(path);
+    EXPECT_TRUE(again.isOpen());
+    again.close();
+    EXPECT_FALSE(QFile::exists(lock));
+    db = &ws.openDatabase(path);
+}
+
+TEST_F(EngineFiles, FilesThatAreNotOursAreRefusedUnchanged) {
+    const QString missing = file(QStringLiteral("none.mdb"));
+    try {
+        ws.openDatabase(missing);
+        FAIL();
+    } catch (const db::EngineError& e) {
+        EXPECT_EQ(e.number(), db::err::CannotFindFile);
+        EXPECT_EQ(e.description(), QStringLiteral("Could not find file '%1'.").arg(missing));
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    sqlite3* plain = nullptr;
+    const QString foreign = file(QStringLiteral("foreign.mdb"));
+    sqlite3_open(foreign.toUtf8().constData(), &plain);
+    sqlite3_exec(plain, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"text.mdb", "Family,Name\r\n1,Smith\r\n"},
+        {"empty.mdb", QByteArray()},
+        {"old.mdb", QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) + QByteArray(2000, '\x07')},
+    };
+    for (const auto& c : cases) {
+        write(file(QString::fromLatin1(c.name)), c.bytes);
+    }
+    for (const QString& name : {QStringLiteral("text.mdb"), QStringLiteral("empty.mdb"), QStringLiteral("old.mdb"),
+                                QStringLiteral("foreign.mdb")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString p = file(name);
+        const QByteArray before = readAll(p);
+        try {
+            ws.openDatabase(p);
+            ADD_FAILURE();
+        } catch (const db::EngineError& e) {
+            EXPECT_EQ(e.number(), db::err::UnrecognizedFormat);
+            EXPECT_EQ(e.description(), QStringLiteral("Unrecognized database format '%1'.").arg(p));
+        }
+        EXPECT_EQ(readAll(p), before);
+        // Repair cannot make one of ours out of it either, and leaves it alone.
+        EXPECT_NE(errorOf([&] { db::repairDatabase(p); }), 0);
+        EXPECT_EQ(readAll(p), before);
+    }
+    EXPECT_EQ(errorOf([&] { ws.createDatabase(path); }), 3204);
+}
+
+TEST_F(EngineFiles, CompactConvertAndRepairKeepTheData) {
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (2, 'two')"), 160);
+    ws.close();
+    const QString compacted = file(QStringLiteral("compact.mdb"));
+    const QString converted = file(QStringLiteral("u_school.mdb"));
+    db::compactDatabase(path, compacted);
+    db::convertDatabase(path, converted);
+    for (const QString& p : {compacted, converted}) {
+        EXPECT_EQ(rowsIn(p), 2);
+        db::Workspace w;
+        EXPECT_EQ(w.openDatabase(p).queryDefNames(), QStringList{"Qry_Insert_Row"});
+    }
+    // The target must be new; a failed compact leaves the source as it was.
+    const QByteArray source = readAll(path);
+    EXPECT_EQ(errorOf([&] { db::compactDatabase(path, compacted); }), 3204);
+    EXPECT_NE(errorOf([&] { db::compactDatabase(path, file(QStringLiteral("no/such/folder/x.mdb"))); }), 0);
+    EXPECT_EQ(readAll(path), source);
+    EXPECT_EQ(errorOf([&] { db::compactDatabase(file(QStringLiteral("gone.mdb")), file(QStringLiteral("x.mdb"))); }),
+              db::err::CannotFindFile);
+
+    db::repairDatabase(path); // a sound file stays as it is
+    EXPECT_EQ(rowsIn(path), 2);
+    db = &ws.openDatabase(path);
+}
+
+TEST_F(EngineFiles, RepairRebuildsADamagedIndex) {
+    for (int i = 0; i < 400; ++i) {
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, 'row %1')").arg(i), 160);
+    }
+    ws.close();
+    // Break the primary-key index behind SQLite's back.
+    {
+        sqlite3* c = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &c);
+        sqlite3_exec(c, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, '(\"n\")', '(\"t\")') "
+                        "WHERE type = 'index' AND name = 'Rows.Rows_PK';", nullptr, nullptr, nullptr);
+        sqlite3_close(c);
+    }
+    ASSERT_FALSE(integrityOk(path));
+    db::repairDatabase(path);
+    EXPECT_TRUE(integrityOk(path));
+    EXPECT_EQ(rowsIn(path), 401);
+    db = &ws.openDatabase(path);
+}
+
+TEST_F(EngineFiles, AProcessKilledInATransactionLeavesAllOrNothing) {
+    ws.close();
+    for (const char* mode : {"rollback", "commit"}) {
+        SCOPED_TRACE(mode);
+        QProcess child;
+        child.start(QStringLiteral(ENGINE_CRASH_HELPER), {path, QString::fromLatin1(mode), QStringLiteral("20000")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(120000)) << child.readAllStandardError().toStdString();
+        EXPECT_TRUE(child.readAllStandardOutput().startsWith("ready"));
+        child.kill(); // SIGKILL
+        child.waitForFinished(10000);
+        // The lock file it left names a process that is gone.
+        EXPECT_TRUE(QFile::exists(db::lockFileName(path)));
+        db::Workspace w;
+        db::Database& d = w.openDatabase(path);
+        auto rs = d.openRecordset(QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+        const long long n = rs->field(0).toLong();
+        rs.reset();
+        d.close();
+        EXPECT_TRUE(integrityOk(path));
+        EXPECT_EQ(n, QLatin1String(mode) == QLatin1String("commit") ? 20001 : 1);
+        EXPECT_FALSE(QFile::exists(db::lockFileName(path)));
+    }
+    db = &ws.openDatabase(path);
+}
