@@ -13,7 +13,9 @@ namespace db::dialect {
 
 using namespace ast;
 
-void throwError(int number, const QString& description) { throw EngineError(number, description); }
+void throwError(int number, const QString& description) {
+    throw EngineError(number, description);
+}
 
 void throwSyntax(int number, const QString& token, int position, const QString& what) {
     QString base;
@@ -69,13 +71,15 @@ void throwSyntax(int number, const QString& token, int position, const QString& 
     if (!what.isEmpty()) {
         base = what;
     }
-    throw EngineError(number,
-                      QStringLiteral("%1 at '%2' (position %3).").arg(base, token).arg(position + 1));
+    throw EngineError(
+        number, QStringLiteral("%1 at '%2' (position %3).").arg(base, token).arg(position + 1));
 }
 
 namespace {
 
-QString quoteId(QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+QString quoteId(QString s) {
+    return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 
 QString quoteText(const QString& s) {
     QString body = s;
@@ -105,21 +109,25 @@ bool isInteger(DataType t) {
     return t == DataType::Byte || t == DataType::Integer || t == DataType::Long ||
            t == DataType::Boolean;
 }
-bool isFloat(DataType t) { return t == DataType::Single || t == DataType::Double; }
-bool isNumeric(DataType t) { return isInteger(t) || isFloat(t) || t == DataType::Currency; }
+bool isFloat(DataType t) {
+    return t == DataType::Single || t == DataType::Double;
+}
+bool isNumeric(DataType t) {
+    return isInteger(t) || isFloat(t) || t == DataType::Currency;
+}
 
 // A typed SQL expression.
 struct Ex {
     QString sql;
     DataType type = DataType::Null;
-    bool cond = false;     // sql is an SQLite truth value (1/0/NULL)
-    bool column = false;   // a direct column reference
+    bool cond = false;   // sql is an SQLite truth value (1/0/NULL)
+    bool column = false; // a direct column reference
     bool aggregate = false;
     bool nullLiteral = false;
     bool textLiteral = false;
-    QString literal;       // the text of a text literal
-    int boundIndex = -1;   // criteria: where the literal's value was bound
-    QString columnName;    // for a direct column
+    QString literal;     // the text of a text literal
+    int boundIndex = -1; // criteria: where the literal's value was bound
+    QString columnName;  // for a direct column
 };
 
 Ex typed(const QString& sql, DataType type) {
@@ -271,8 +279,8 @@ bool Translator::needsCollate(const Ex& a, const Ex& b) const {
         return true;
     }
     // A text column brings its own collation.
-    const bool textColumn = (a.column && a.type == DataType::Text) ||
-                            (b.column && b.type == DataType::Text);
+    const bool textColumn =
+        (a.column && a.type == DataType::Text) || (b.column && b.type == DataType::Text);
     return !textColumn;
 }
 
@@ -320,6 +328,12 @@ Ex Translator::emitArithmetic(const QString& op, const Ex& a, const Ex& b, int p
     Ex r;
     r.aggregate = a.aggregate || b.aggregate;
     const DataType ta = a.type, tb = b.type;
+    if (a.nullLiteral || b.nullLiteral) {
+        // Null in arithmetic gives Null, whatever the other side holds.
+        r.sql = QStringLiteral("NULL");
+        r.nullLiteral = true;
+        return r;
+    }
     if (op == QLatin1String("+") &&
         (ta == DataType::Text || tb == DataType::Text || ta == DataType::Null ||
          tb == DataType::Null) &&
@@ -336,7 +350,9 @@ Ex Translator::emitArithmetic(const QString& op, const Ex& a, const Ex& b, int p
     }
     const QString x = numeric(a), y = numeric(b);
     const bool cur = ta == DataType::Currency || tb == DataType::Currency;
-    const auto plainOrInt = [](DataType t) { return isInteger(t) || t == DataType::Currency || t == DataType::Null; };
+    const auto plainOrInt = [](DataType t) {
+        return isInteger(t) || t == DataType::Currency || t == DataType::Null;
+    };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
         if (ta == DataType::Date || tb == DataType::Date) {
             r.type = (op == QLatin1String("-") && ta == DataType::Date && tb == DataType::Date)
@@ -399,11 +415,10 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
             return e;
         case Node::LInt:
             e.type = (n.integer >= INT32_MIN && n.integer <= INT32_MAX) ? DataType::Long
-                                                                       : DataType::Double;
-            e.sql = criterionMode_
-                        ? bindValue(e.type == DataType::Long ? Value(int(n.integer))
-                                                             : Value(double(n.integer)))
-                        : QString::number(n.integer);
+                                                                        : DataType::Double;
+            e.sql = criterionMode_ ? bindValue(e.type == DataType::Long ? Value(int(n.integer))
+                                                                        : Value(double(n.integer)))
+                                   : QString::number(n.integer);
             return e;
         case Node::LReal:
             e.type = DataType::Double;
@@ -424,8 +439,7 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
             return e;
         case Node::LBool:
             e.type = DataType::Boolean;
-            e.sql = criterionMode_ ? bindValue(Value(n.integer != 0))
-                                   : QString::number(n.integer);
+            e.sql = criterionMode_ ? bindValue(Value(n.integer != 0)) : QString::number(n.integer);
             return e;
         }
         return e;
@@ -441,7 +455,7 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
             r.cond = true;
             r.sql = QStringLiteral("(NOT %1)").arg(cond(a));
         } else if (n.op == QLatin1String("-")) {
-            r.type = a.type == DataType::Text ? DataType::Double
+            r.type = a.type == DataType::Text      ? DataType::Double
                      : a.type == DataType::Boolean ? DataType::Integer
                                                    : a.type;
             r.sql = QStringLiteral("(-%1)").arg(numeric(a));
@@ -535,8 +549,7 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
         Ex a2 = a;
         coerceForCompare(a, lo);
         coerceForCompare(a2, hi);
-        const QString collate =
-            (needsCollate(a, lo) || needsCollate(a, hi)) ? kCollate : QString();
+        const QString collate = (needsCollate(a, lo) || needsCollate(a, hi)) ? kCollate : QString();
         Ex r;
         r.type = DataType::Boolean;
         r.cond = true;
@@ -625,7 +638,8 @@ Ex Translator::emitName(const Node& n, const Scope& scope) {
                 return e;
             }
         }
-        if (n.parts.size() == 1 && n.parts[0].compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0) {
+        if (n.parts.size() == 1 &&
+            n.parts[0].compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0) {
             Ex e;
             e.type = DataType::Date;
             e.sql = QStringLiteral("jet_now()");
@@ -1064,8 +1078,8 @@ void Translator::collectSources(const TableRef& t, Scope& scope,
     Source src;
     if (t.kind == TableRef::SubQuery) {
         const SelectOut out = emitSelect(*t.sub, nullptr);
-        src.alias = t.alias.isEmpty() ? QStringLiteral("jet_derived%1").arg(++derivedCount_)
-                                      : t.alias;
+        src.alias =
+            t.alias.isEmpty() ? QStringLiteral("jet_derived%1").arg(++derivedCount_) : t.alias;
         src.tableName = src.alias;
         src.known = out.columnsKnown;
         for (const ResultColumn& c : out.columns) {
@@ -1260,8 +1274,8 @@ SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
             if (i == j || outs[i].rawStar || outs[j].rawStar) {
                 continue;
             }
-            if (outs[i].name.compare(outs[j].name, Qt::CaseInsensitive) == 0 &&
-                !outs[i].aliased && !outs[i].qualifier.isEmpty()) {
+            if (outs[i].name.compare(outs[j].name, Qt::CaseInsensitive) == 0 && !outs[i].aliased &&
+                !outs[i].qualifier.isEmpty()) {
                 outs[i].name = outs[i].qualifier + QLatin1Char('.') + outs[i].name;
             }
         }
@@ -1430,7 +1444,8 @@ Translation Translator::insert(const Statement& st) {
     for (const FieldInfo* f : cols) {
         names << quoteId(f->name);
     }
-    tr.sql = QStringLiteral("INSERT INTO %1 (%2) %3").arg(target, names.join(QLatin1String(", ")), body);
+    tr.sql =
+        QStringLiteral("INSERT INTO %1 (%2) %3").arg(target, names.join(QLatin1String(", ")), body);
     return tr;
 }
 
@@ -1494,14 +1509,16 @@ Translation Translator::update(const Statement& st) {
         if (!joined) {
             assignments << quoteId(sets[i].column) + QLatin1String(" = ") + v;
         } else {
-            assignments << QStringLiteral("%1 = (SELECT %2 FROM %3 WHERE %4.rowid = \"jet_target\".rowid%5)")
+            assignments << QStringLiteral(
+                               "%1 = (SELECT %2 FROM %3 WHERE %4.rowid = \"jet_target\".rowid%5)")
                                .arg(quoteId(sets[i].column), v, from, quoteId(target->alias),
                                     where.isEmpty() ? QString() : QStringLiteral(" AND ") + where);
         }
     }
     if (!joined) {
-        tr.sql = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(target->tableSql, quoteId(target->alias),
-                                                              assignments.join(QLatin1String(", ")));
+        tr.sql = QStringLiteral("UPDATE %1 AS %2 SET %3")
+                     .arg(target->tableSql, quoteId(target->alias),
+                          assignments.join(QLatin1String(", ")));
         if (!where.isEmpty()) {
             tr.sql += QLatin1String(" WHERE ") + where;
         }
@@ -1532,7 +1549,8 @@ Translation Translator::remove(const Statement& st) {
     tr.targetTable = target->realTable;
     const QString where = st.where ? cond(emitExpr(*st.where, scope)) : QString();
     if (scope.sources.size() == 1) {
-        tr.sql = QStringLiteral("DELETE FROM %1 AS %2").arg(target->tableSql, quoteId(target->alias));
+        tr.sql =
+            QStringLiteral("DELETE FROM %1 AS %2").arg(target->tableSql, quoteId(target->alias));
         if (!where.isEmpty()) {
             tr.sql += QLatin1String(" WHERE ") + where;
         }

@@ -57,7 +57,7 @@ struct Node {
 using NodeP = std::unique_ptr<Node>;
 
 struct SelectItem {
-    NodeP expr;       // empty for a star
+    NodeP expr; // empty for a star
     QString alias;
     bool star = false;
     QString starQualifier; // "" for a bare *
@@ -77,7 +77,7 @@ struct TableRef {
     External external;
     std::shared_ptr<Select> sub;
     std::unique_ptr<TableRef> left, right; // Join
-    QString joinType;                       // INNER, LEFT, RIGHT
+    QString joinType;                      // INNER, LEFT, RIGHT
     NodeP on;
 };
 using TableRefP = std::unique_ptr<TableRef>;

@@ -3,12 +3,18 @@
 #include "platform/db/dialect_errors.h"
 #include "platform/db/dialect_support.h"
 
+#include <QRegularExpression>
+
 namespace db::dialect::ast {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 } // namespace
 
@@ -204,16 +210,16 @@ namespace {
 // Words that end an expression or a name and so cannot be an implicit alias.
 bool isReserved(const QString& w) {
     static const QStringList words = {
-        QStringLiteral("SELECT"), QStringLiteral("FROM"),    QStringLiteral("WHERE"),
-        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),   QStringLiteral("HAVING"),
-        QStringLiteral("INNER"),  QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
-        QStringLiteral("OUTER"),  QStringLiteral("JOIN"),    QStringLiteral("ON"),
-        QStringLiteral("UNION"),  QStringLiteral("IN"),      QStringLiteral("SET"),
-        QStringLiteral("VALUES"), QStringLiteral("AND"),     QStringLiteral("OR"),
-        QStringLiteral("NOT"),    QStringLiteral("AS"),      QStringLiteral("BY"),
-        QStringLiteral("LIKE"),   QStringLiteral("IS"),      QStringLiteral("BETWEEN"),
-        QStringLiteral("XOR"),    QStringLiteral("EQV"),     QStringLiteral("IMP"),
-        QStringLiteral("MOD"),    QStringLiteral("ASC"),     QStringLiteral("DESC"),
+        QStringLiteral("SELECT"), QStringLiteral("FROM"),     QStringLiteral("WHERE"),
+        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),    QStringLiteral("HAVING"),
+        QStringLiteral("INNER"),  QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),
+        QStringLiteral("OUTER"),  QStringLiteral("JOIN"),     QStringLiteral("ON"),
+        QStringLiteral("UNION"),  QStringLiteral("IN"),       QStringLiteral("SET"),
+        QStringLiteral("VALUES"), QStringLiteral("AND"),      QStringLiteral("OR"),
+        QStringLiteral("NOT"),    QStringLiteral("AS"),       QStringLiteral("BY"),
+        QStringLiteral("LIKE"),   QStringLiteral("IS"),       QStringLiteral("BETWEEN"),
+        QStringLiteral("XOR"),    QStringLiteral("EQV"),      QStringLiteral("IMP"),
+        QStringLiteral("MOD"),    QStringLiteral("ASC"),      QStringLiteral("DESC"),
         QStringLiteral("INTO"),   QStringLiteral("DISTINCT"), QStringLiteral("WITH"),
         QStringLiteral("NULL"),
     };
@@ -324,7 +330,8 @@ private:
     }
     bool atName() const {
         const Token& t = peek();
-        return (t.kind == Tok::Ident && !isReserved(t.text)) || (t.kind == Tok::Quoted && !t.connect);
+        return (t.kind == Tok::Ident && !isReserved(t.text)) ||
+               (t.kind == Tok::Quoted && !t.connect);
     }
 
     void parameters(std::vector<Parameter>& out);
@@ -482,8 +489,8 @@ Statement Parser::statement() {
     } else if (st.parameters.empty() && isKw("DROP")) {
         return drop();
     } else {
-        throwSyntax(err::InvalidSql, t.kind == Tok::End ? QStringLiteral("end of statement") : t.text,
-                    t.pos);
+        throwSyntax(err::InvalidSql,
+                    t.kind == Tok::End ? QStringLiteral("end of statement") : t.text, t.pos);
     }
     end();
     return st;
@@ -599,12 +606,24 @@ External Parser::externalClause() {
     ext.present = true;
     ext.path = t.text;
     if (peek().kind == Tok::Quoted && peek().connect) {
+        // "; DATABASE=path;" -- the path itself may hold ";" and "]", so it
+        // runs to the last ";" or to the next "; KEY=" of the string.
         const QString connect = next().text;
-        for (const QString& part : connect.split(QLatin1Char(';'))) {
-            const QString p = part.trimmed();
-            if (p.startsWith(QLatin1String("DATABASE="), Qt::CaseInsensitive)) {
-                ext.path = p.mid(9).trimmed();
+        static const QRegularExpression key(QStringLiteral("DATABASE\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = key.match(connect);
+        if (m.hasMatch()) {
+            QString rest = connect.mid(m.capturedEnd());
+            static const QRegularExpression nextKey(QStringLiteral(";\\s*[A-Za-z]+\\s*="));
+            const QRegularExpressionMatch k = nextKey.match(rest);
+            if (k.hasMatch()) {
+                rest = rest.left(k.capturedStart());
             }
+            rest = rest.trimmed();
+            if (rest.endsWith(QLatin1Char(';'))) {
+                rest.chop(1);
+            }
+            ext.path = rest.trimmed();
         }
     } else if (peek().kind == Tok::String) {
         next(); // the connect string of another engine ("Access;") adds nothing here
@@ -702,7 +721,9 @@ TableRefP Parser::tablePrimary() {
     return t;
 }
 
-NodeP Parser::expr() { return orExpr(); }
+NodeP Parser::expr() {
+    return orExpr();
+}
 
 NodeP Parser::orExpr() {
     NodeP left = andExpr();
@@ -745,10 +766,9 @@ NodeP Parser::compare() {
     NodeP left = concat();
     while (true) {
         const Token& t = peek();
-        if (t.kind == Tok::Op &&
-            (t.text == QLatin1String("=") || t.text == QLatin1String("<>") ||
-             t.text == QLatin1String("<") || t.text == QLatin1String(">") ||
-             t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
+        if (t.kind == Tok::Op && (t.text == QLatin1String("=") || t.text == QLatin1String("<>") ||
+                                  t.text == QLatin1String("<") || t.text == QLatin1String(">") ||
+                                  t.text == QLatin1String("<=") || t.text == QLatin1String(">="))) {
             next();
             NodeP n = make(Node::Binary, t.pos);
             n->op = t.text;
@@ -986,7 +1006,7 @@ NodeP Parser::primary() {
             expectOp(")");
             return n;
         }
-        if (isReserved(t.text)) {
+        if (isReserved(t.text) && !((isKw("LEFT") || isKw("RIGHT")) && isOp("(", 1))) {
             fail();
         }
         if (isOp("(", 1)) {

@@ -76,8 +76,7 @@ bool takeTime(QString& text, std::optional<double>& fraction) {
 }
 
 std::optional<QDate> readDate(const QString& part) {
-    static const QRegularExpression ymd(
-        QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
+    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
     static const QRegularExpression mdy(
         QStringLiteral("^(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{2}|\\d{4})$"));
     static const QRegularExpression dMony(
@@ -124,7 +123,9 @@ double toDayNumber(const QDate& date, const QTime& time) {
     return day >= 0 ? day + frac : day - frac;
 }
 
-double toDayNumber(const QDateTime& dt) { return toDayNumber(dt.date(), dt.time()); }
+double toDayNumber(const QDateTime& dt) {
+    return toDayNumber(dt.date(), dt.time());
+}
 
 QDateTime fromDayNumber(double v) {
     double whole = std::trunc(v);
@@ -138,7 +139,9 @@ QDateTime fromDayNumber(double v) {
     return QDateTime(date, QTime(0, 0).addSecs(int(secs)));
 }
 
-QDate dateOf(double day) { return fromDayNumber(day).date(); }
+QDate dateOf(double day) {
+    return fromDayNumber(day).date();
+}
 
 std::optional<double> parseDateText(const QString& input) {
     QString text = input.trimmed();
@@ -517,7 +520,9 @@ QString formatDatePattern(double day, const QString& p) {
             ++n;
         }
         i += n;
-        const auto pad = [](int v, int w) { return QString::number(v).rightJustified(w, QLatin1Char('0')); };
+        const auto pad = [](int v, int w) {
+            return QString::number(v).rightJustified(w, QLatin1Char('0'));
+        };
         switch (l.unicode()) {
         case 'd':
             if (n == 1) {
@@ -635,8 +640,8 @@ QString formatValue(const FormatInput& value, const QString& pattern) {
         }
         const QString body = fixedText(std::fabs(*num), 1, 2, 2, true);
         const QString sym = loc.currencySymbol(QLocale::CurrencySymbol);
-        return (*num < 0 && body != QLatin1String("0.00") ? QStringLiteral("-") : QString()) +
-               sym + body;
+        return (*num < 0 && body != QLatin1String("0.00") ? QStringLiteral("-") : QString()) + sym +
+               body;
     }
     if (key == QLatin1String("fixed")) {
         return num ? fixedText(*num, 1, 2, 2, false) : value.text;
@@ -672,9 +677,9 @@ QString formatValue(const FormatInput& value, const QString& pattern) {
         const char* name;
         const char* pattern;
     } namedDates[] = {
-        {"short date", "m/d/yyyy"},      {"medium date", "dd-mmm-yy"},
+        {"short date", "m/d/yyyy"},          {"medium date", "dd-mmm-yy"},
         {"long date", "dddd, mmmm d, yyyy"}, {"short time", "hh:nn"},
-        {"medium time", "hh:nn AM/PM"},  {"long time", "h:nn:ss AM/PM"},
+        {"medium time", "hh:nn AM/PM"},      {"long time", "h:nn:ss AM/PM"},
     };
     for (const auto& nd : namedDates) {
         if (key == QLatin1String(nd.name)) {

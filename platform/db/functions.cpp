@@ -20,7 +20,9 @@ namespace {
 
 // ---- arguments and results -------------------------------------------------
 
-bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool isNull(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 bool isNumber(sqlite3_value* v) {
     const int t = sqlite3_value_type(v);
@@ -37,10 +39,18 @@ void fail(sqlite3_context* ctx, int number, const char* description) {
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
 }
 
-void typeMismatch(sqlite3_context* ctx) { fail(ctx, 13, "Type mismatch."); }
-void conversionError(sqlite3_context* ctx) { fail(ctx, 3421, "Data type conversion error."); }
-void invalidCall(sqlite3_context* ctx) { fail(ctx, 5, "Invalid procedure call or argument."); }
-void overflow(sqlite3_context* ctx) { fail(ctx, 6, "Overflow."); }
+void typeMismatch(sqlite3_context* ctx) {
+    fail(ctx, 13, "Type mismatch.");
+}
+void conversionError(sqlite3_context* ctx) {
+    fail(ctx, 3421, "Data type conversion error.");
+}
+void invalidCall(sqlite3_context* ctx) {
+    fail(ctx, 5, "Invalid procedure call or argument.");
+}
+void overflow(sqlite3_context* ctx) {
+    fail(ctx, 6, "Overflow.");
+}
 
 void resultText(sqlite3_context* ctx, const QString& s) {
     const QByteArray u = s.toUtf8();
@@ -88,7 +98,9 @@ std::optional<double> dayNumber(sqlite3_value* v) {
     }
 }
 
-QString interval(sqlite3_value* v) { return text(v).trimmed().toLower(); }
+QString interval(sqlite3_value* v) {
+    return text(v).trimmed().toLower();
+}
 
 // ---- collation -------------------------------------------------------------
 
@@ -205,7 +217,8 @@ void fnLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
             fail(ctx, 3075, "Invalid pattern string.");
             return;
         }
-        sqlite3_set_auxdata(ctx, 1, rx, [](void* p) { delete static_cast<QRegularExpression*>(p); });
+        sqlite3_set_auxdata(ctx, 1, rx,
+                            [](void* p) { delete static_cast<QRegularExpression*>(p); });
         rx = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 1));
         if (!rx) { // SQLite may drop auxiliary data at once
             std::unique_ptr<QRegularExpression> once(compileLike(text(argv[1])));
@@ -631,7 +644,9 @@ void fnCBool(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, *b ? -1 : 0);
 }
 
-void fnCStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnToText(ctx, argc, argv); }
+void fnCStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    fnToText(ctx, argc, argv);
+}
 
 void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) {
@@ -739,8 +754,7 @@ void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, weekdayOf(dateOf(d), first));
 }
 
-template <int Part>
-void fnDatePartOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
+template <int Part> void fnDatePartOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d;
     if (!dateArg(ctx, argv[0], d)) {
         return;
@@ -810,8 +824,8 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
             rem += 86400;
             days -= 1;
         }
-        sqlite3_result_double(ctx, toDayNumber(QDate(1899, 12, 30).addDays(days),
-                                               QTime(0, 0).addSecs(int(rem))));
+        sqlite3_result_double(
+            ctx, toDayNumber(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addSecs(int(rem))));
         return;
     } else {
         invalidCall(ctx);
@@ -955,7 +969,8 @@ void fnTimeSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
         isNull(argv[2]) ? sqlite3_result_null(ctx) : typeMismatch(ctx);
         return;
     }
-    const double secs = roundHalfEven(h, 0) * 3600 + roundHalfEven(m, 0) * 60 + roundHalfEven(*s, 0);
+    const double secs =
+        roundHalfEven(h, 0) * 3600 + roundHalfEven(m, 0) * 60 + roundHalfEven(*s, 0);
     sqlite3_result_double(ctx, secs / 86400.0);
 }
 
@@ -1133,9 +1148,8 @@ void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    const Qt::CaseSensitivity cs = argc == 4 && sqlite3_value_int(argv[3]) == 0
-                                       ? Qt::CaseSensitive
-                                       : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs =
+        argc == 4 && sqlite3_value_int(argv[3]) == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const QString hay = textOf(argv[i]), needle = textOf(argv[i + 1]);
     if (start > hay.size()) {
         sqlite3_result_int(ctx, 0);

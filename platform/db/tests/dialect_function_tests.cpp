@@ -1,0 +1,185 @@
+// The dialect's functions as registered on a connection.
+#include "dialect_test_support.h"
+
+#include <QLocale>
+
+using namespace dialect_test;
+
+namespace {
+
+class DialectFunctions : public ::testing::Test {
+protected:
+    TestDb t;
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        t.create(QStringLiteral("CREATE TABLE One (Id LONG, T TEXT, D DATE)"));
+        t.raw(QStringLiteral("INSERT INTO One VALUES (1, '10:30', %1)")
+                  .arg(num(day(2026, 1, 2) + 13.0 / 24 + 5.0 / 1440)));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    QVariant value(const QString& expr) {
+        return scalar(t, QStringLiteral("SELECT %1 AS v FROM One").arg(expr));
+    }
+};
+
+TEST_F(DialectFunctions, ReturnTheEnginesValues) {
+    struct Case {
+        const char* expr;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"weekday(#3/15/2026#)", 1}, // a Sunday
+        {"weekday(#3/21/2026#)", 7},
+        {"weekday(#3/15/2026#, 2)", 7},
+        {"DateAdd(\"d\", 1, #1/31/2026#)", day(2026, 2, 1)},
+        {"DateAdd(\"m\", 1, #1/31/2026#)", day(2026, 2, 28)},
+        {"DateAdd(\"yyyy\", -1, #2/28/2026#)", day(2025, 2, 28)},
+        {"DateAdd(\"ww\", 2, #3/1/2026#)", day(2026, 3, 15)},
+        {"DateAdd(\"h\", 36, #3/1/2026#)", day(2026, 3, 2) + 0.5},
+        {"DateAdd(\"s\", 30, #3/1/2026#)", day(2026, 3, 1) + 30.0 / 86400},
+        {"format(DateAdd(\"n\", 45, CDate(T)), \"hh:mm\")", QStringLiteral("11:15")},
+        {"CDbl(DateAdd(\"n\", 45, CDate(T)))", 11.25 / 24},
+        {"DateDiff(\"d\", #3/1/2026#, #3/15/2026#)", 14},
+        {"DateDiff(\"m\", #12/31/2025#, #1/1/2026#)", 1},
+        {"DateDiff(\"yyyy\", #12/31/2025#, #1/1/2026#)", 1},
+        {"DateSerial(2026, 13, 1)", day(2027, 1, 1)},
+        {"DateSerial(2026, 3, 0)", day(2026, 2, 28)},
+        {"CDate(\"12/31/2026\")", day(2026, 12, 31)},
+        {"CDate(\"10:30 PM\")", 22.5 / 24},
+        {"CDate(\"2026-03-15\")", day(2026, 3, 15)},
+        {"CDate(45000)", 45000.0},
+        {"CDbl(\"12.5\")", 12.5},
+        {"CDbl(#12:05:00 AM#)", 5.0 / 1440},
+        {"CInt(2.5)", 2},
+        {"CInt(3.5)", 4},
+        {"CLng(\"7\")", 7},
+        {"CStr(12.5)", QStringLiteral("12.5")},
+        {"CStr(#3/15/2026#)", QStringLiteral("3/15/2026")},
+        {"format(D, \"hh:mm\")", QStringLiteral("13:05")},
+        {"format(D, \"hh:nn\")", QStringLiteral("13:05")},
+        {"format(D, \"dd/mm/yyyy\")", QStringLiteral("02/01/2026")},
+        {"format(D, \"mm/dd/yyyy\")", QStringLiteral("01/02/2026")},
+        {"format(D, \"yyyy\")", QStringLiteral("2026")},
+        {"format(D, \"d mmm yy\")", QStringLiteral("2 Jan 26")},
+        {"format(D, \"h:nn AM/PM\")", QStringLiteral("1:05 PM")},
+        {"format(1234.5, \"0.00\")", QStringLiteral("1234.50")},
+        {"format(1234.5, \"#,##0.00\")", QStringLiteral("1,234.50")},
+        {"format(0.5, \"0%\")", QStringLiteral("50%")},
+        {"format(1234.5, \"Currency\")", QStringLiteral("\u00a31,234.50")},
+        {"format(-3, \"Currency\")", QStringLiteral("-\u00a33.00")},
+        {"format(2.50, \"General Number\")", QStringLiteral("2.5")},
+        {"format(D)", QStringLiteral("1/2/2026 1:05:00 PM")},
+        {"format(Null, \"0.00\")", QVariant()},
+        {"isnumeric(\"12\")", -1},
+        {"isnumeric(\" -1,200.5 \")", -1},
+        {"isnumeric(\"abc\")", 0},
+        {"isnumeric(Null)", 0},
+        {"isnumeric(\"\")", 0},
+        {"isnull(Null)", -1},
+        {"Year(D)", 2026},
+        {"Month(D)", 1},
+        {"Day(D)", 2},
+        {"Hour(D)", 13},
+        {"Minute(D)", 5},
+        {"Year(\"3/15/2026\")", 2026},
+        {"Int(-2.5)", -3.0},
+        {"Fix(-2.5)", -2.0},
+        {"Abs(-3)", 3},
+        {"Len(\"Zoë\")", 3},
+        {"Len(Null)", QVariant()},
+        {"Left(\"Smith\", 2)", QStringLiteral("Sm")},
+        {"Right(\"Smith\", 2)", QStringLiteral("th")},
+        {"Mid(\"Smith\", 2, 3)", QStringLiteral("mit")},
+        {"Mid(\"Smith\", 4)", QStringLiteral("th")},
+        {"InStr(\"abcb\", \"B\")", 2},
+        {"InStr(3, \"abcb\", \"b\")", 4},
+        {"UCase(\"zoë\")", QStringLiteral("ZOË")},
+        {"LCase(\"ZOË\")", QStringLiteral("zoë")},
+        {"Trim(\"  a b  \")", QStringLiteral("a b")},
+        {"LTrim(\"  a \")", QStringLiteral("a ")},
+        {"RTrim(\"  a \")", QStringLiteral("  a")},
+        {"Val(\"12abc\")", 12},
+        {"Val(\" 1 2.5x\")", 12.5},
+        {"Val(\"x\")", 0},
+        {"Str(5)", QStringLiteral(" 5")},
+        {"Str(-5)", QStringLiteral("-5")},
+        {"Round(2.5)", 2.0},
+        {"Round(2.567, 2)", 2.57},
+        {"Round(0.125, 2)", 0.12},
+        {"Nz(Null, 'x')", QStringLiteral("x")},
+        {"IIf(Null, 1, 2)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const QVariant v = value(QString::fromUtf8(c.expr));
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+        } else if (c.expected.typeId() == QMetaType::Double) {
+            EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-9);
+        } else {
+            EXPECT_EQ(v.toString(), c.expected.toString());
+        }
+    }
+}
+
+TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
+    struct Case {
+        const char* expr;
+        int number;
+    };
+    const Case cases[] = {{"CDbl(\"abc\")", 13}, {"CDate(\"tomorrow\")", 13}, {"CInt(40000)", 6},
+                          {"1 / 0", 11},         {"Left(\"a\", -1)", 5},      {"'a' - 1", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        try {
+            value(QString::fromUtf8(c.expr));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            int number = 0;
+            QString description;
+            ASSERT_TRUE(parseFunctionError(QString::fromUtf8(e.what()), number, description))
+                << e.what();
+            EXPECT_EQ(number, c.number);
+            EXPECT_FALSE(description.isEmpty());
+        }
+    }
+}
+
+TEST_F(DialectFunctions, AggregatesFirstLastAndExactMoneySum) {
+    t.create(QStringLiteral("CREATE TABLE M (K LONG, A CURRENCY, N TEXT)"));
+    t.raw(QStringLiteral(
+        "INSERT INTO M VALUES (1, 0.1, 'b'), (1, 0.2, NULL), (1, -0.3, 'a'), (2, NULL, 'Z')"));
+    const Rows r = t.run(QStringLiteral("SELECT K, Sum(A) AS s, First(N) AS f, Last(N) AS l, "
+                                        "Min(N) AS mn, Max(N) AS mx, Count(A) AS c, "
+                                        "Avg(A) AS av FROM M GROUP BY K ORDER BY K"));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0][1].toDouble(), 0.0);
+    EXPECT_EQ(r[0][2].toString(), QStringLiteral("b"));
+    EXPECT_EQ(r[0][3].toString(), QStringLiteral("a"));
+    EXPECT_EQ(r[0][4].toString(), QStringLiteral("a"));
+    EXPECT_EQ(r[0][5].toString(), QStringLiteral("b"));
+    EXPECT_EQ(r[0][6].toInt(), 3);
+    EXPECT_EQ(r[0][7].toDouble(), 0.0);
+    EXPECT_TRUE(r[1][1].isNull()); // a sum of nothing but Nulls is Null
+}
+
+TEST(DialectCollation, CaseAndAccentRules) {
+    TestDb t;
+    t.create(QStringLiteral("CREATE TABLE u (n TEXT CONSTRAINT u_n UNIQUE)"));
+    t.raw(QStringLiteral("INSERT INTO u VALUES ('ZOË')"));
+    char* msg = nullptr;
+    EXPECT_NE(sqlite3_exec(t.db, "INSERT INTO u VALUES ('zoë')", nullptr, nullptr, &msg),
+              SQLITE_OK);
+    sqlite3_free(msg);
+    t.raw(QStringLiteral("INSERT INTO u VALUES ('zoe'), ('Zof'), ('zod')"));
+    Rows r = t.run(QStringLiteral("SELECT n FROM u ORDER BY n"));
+    QStringList order;
+    for (const Row& row : r) {
+        order << row[0].toString();
+    }
+    // accented letters sort beside their base letter
+    EXPECT_EQ(order, (QStringList{QStringLiteral("zod"), QStringLiteral("zoe"),
+                                  QStringLiteral("ZOË"), QStringLiteral("Zof")}));
+}
+
+} // namespace
