@@ -1,0 +1,50 @@
+// Builds the demo database that the program's built-in default settings name
+// (database/Demo.mdb beside the program), so a first run opens a database
+// straight away. An existing file is left as it is.
+#include "datastore/General_DBdefs.h"
+#include "datastore/Global_DB_Handling.h"
+#include "frame/Globals_Main.h"
+#include "platform/ui/files.h"
+#include "platform/ui/responder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <database file>\n", argv[0]);
+        return 2;
+    }
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (QFileInfo::exists(path))
+        return 0;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    // Nobody is there to answer a box: each one is answered at once and
+    // printed instead.
+    ui::Responder boxes;
+    ui::installResponder(&boxes);
+    ui::setProgramFolder(QFileInfo(path).absolutePath() + QStringLiteral("/.."));
+    Glob_Default_Settings(Glob_Settings);
+
+    DB_Create_Workspace();
+    QString name = path;
+    const bool made = DB_Workspace && DB_Create_Database(name, true);
+    DB_Close_Workspace();
+    ui::installResponder(nullptr);
+
+    for (const QString& text : boxes.boxTexts())
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (!made) {
+        // The program runs without it: the first run then asks for a
+        // database on the database-change screen.
+        std::fprintf(stderr, "warning: the demo database %s could not be made\n", qPrintable(path));
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The builders of the stored-query catalogue. Each definition is deleted and
+// created again, so a build leaves the program's own texts in the file
+// whatever it held before; a failing definition is reported and the build
+// goes on with the next one.
+#include "datastore/General_DBdefs.h"
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/Query_Definitions.h"
+#include "datastore/testing/Query_Catalogue_Override.h"
+
+#include "frame/Global_Error_Handling.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <optional>
+
+namespace {
+
+struct Override {
+    std::span<const datastore::QueryDefinition> invoice;
+    std::span<const datastore::QueryDefinition> general;
+};
+
+std::optional<Override>& activeOverride() {
+    static std::optional<Override> value;
+    return value;
+}
+
+std::span<const datastore::QueryDefinition> invoiceDefinitions() {
+    return activeOverride() ? activeOverride()->invoice : datastore::invoiceQueryDefinitions();
+}
+
+std::span<const datastore::QueryDefinition> generalDefinitions() {
+    return activeOverride() ? activeOverride()->general : datastore::generalQueryDefinitions();
+}
+
+void reportFailure(const std::exception& e, const QString& message, const QString& context) {
+    ui::pendingError().setFrom(e);
+    Glob_Handle_Error(Err_Runtime, message + context, ui::MbOkOnly, QStringLiteral("gen_dbde"));
+    ui::pendingError().clear();
+}
+
+// Deletes and creates each definition in order; returns the number of
+// failed operations (a definition can count twice: its deletion and its
+// creation).
+int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
+                     const QString& message) {
+    int failures = 0;
+    QString context = QStringLiteral(" ");
+    for (const datastore::QueryDefinition& definition : definitions) {
+        const QString name = QString::fromUtf8(definition.name);
+        context = QStringLiteral("querydef ") + name;
+        const QString sql = QString::fromUtf8(definition.sql);
+        try {
+            if (DB_Database == nullptr) {
+                throw db::EngineError(91, QStringLiteral("Object variable not set"));
+            }
+            DB_Database->deleteQueryDef(name);
+        } catch (const db::EngineError& e) {
+            if (e.number() != db::err::ItemNotFound) {
+                reportFailure(e, message, context);
+                ++failures;
+            }
+        } catch (const std::exception& e) {
+            reportFailure(e, message, context);
+            ++failures;
+        }
+        try {
+            if (DB_Database == nullptr) {
+                throw db::EngineError(91, QStringLiteral("Object variable not set"));
+            }
+            DB_Database->createQueryDef(name, sql);
+        } catch (const std::exception& e) {
+            reportFailure(e, message, context);
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+} // namespace
+
+bool DB_Create_Invoice_Querydefs() {
+    return buildDefinitions(invoiceDefinitions(),
+                            QStringLiteral("Error during Invoicing querydef creation ")) == 0;
+}
+
+bool DB_Create_Querydefs() {
+    int failures = 0;
+    if (!DB_Create_Invoice_Querydefs()) {
+        ++failures;
+    }
+    failures +=
+        buildDefinitions(generalDefinitions(), QStringLiteral("Error during querydef creation "));
+    return failures == 0;
+}
+
+namespace datastore::testing {
+
+void overrideQueryDefinitions(std::span<const QueryDefinition> invoice,
+                              std::span<const QueryDefinition> general) {
+    activeOverride() = Override{invoice, general};
+}
+
+void resetQueryDefinitions() {
+    activeOverride().reset();
+}
+
+} // namespace datastore::testing

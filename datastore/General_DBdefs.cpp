@@ -1,0 +1,323 @@
+// The system row and the creation of a new database.
+#include "datastore/General_DBdefs.h"
+
+#include "datastore/DB_Schema.h"
+#include "datastore/Global_DB_Handling.h"
+
+#include "frame/Global_Error_Handling.h"
+#include "frame/Globals.h"
+#include "platform/db/engine.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <QDateTime>
+
+Sys_Record DB_Sys;
+
+namespace {
+
+const QString TagGlobDbHand = QStringLiteral("globdbhand");
+const QString TagGenDbDe = QStringLiteral("gendbde");
+
+constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
+
+db::Database& database() {
+    if (DB_Database == nullptr) {
+        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    }
+    return *DB_Database;
+}
+
+db::Workspace& workspace() {
+    if (DB_Workspace == nullptr) {
+        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    }
+    return *DB_Workspace;
+}
+
+// Reports the caught error with the message and clears it, so that the next
+// report does not carry it again.
+void report(const std::exception& e, qint32 errClass, const QString& msg, short buttons,
+            const QString& module, const QString& proc = QString()) {
+    ui::pendingError().setFrom(e);
+    if (proc.isEmpty()) {
+        Glob_Handle_Error(errClass, msg, buttons, module);
+    } else {
+        Glob_Handle_Error(errClass, msg, buttons, module, proc);
+    }
+    ui::pendingError().clear();
+}
+
+QString textOrEmpty(const db::Value& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+double dateOrZero(const db::Value& v) {
+    return v.isNull() ? 0.0 : v.toDate();
+}
+
+} // namespace
+
+// --- System row ---------------------------------------------------------------
+
+bool DB_Insert_Sys() {
+    try {
+        db::QueryDef query = database().queryDef(QStringLiteral("Qry_Insert_Sys"));
+        query.setParameter(QStringLiteral("ss_DB_Type"), db::Value::fromByte(14));
+        query.setParameter(QStringLiteral("ss_Creation_Date"),
+                           db::Value::fromDateTime(QDateTime::currentDateTime()));
+        query.setParameter(QStringLiteral("ss_Backup_Date"), db::Value::fromDate(0.0));
+        query.setParameter(QStringLiteral("ss_Backup_Filename"), db::Value(QString()));
+        query.execute(Options160);
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not set up sys table"), ui::MbCritical,
+               TagGlobDbHand);
+        return false;
+    }
+}
+
+bool DB_Update_Sys(Sys_Record& Sys) {
+    try {
+        db::QueryDef query = database().queryDef(QStringLiteral("Qry_Update_Sys"));
+        query.setParameter(QStringLiteral("ss_Backup_Date"),
+                           db::Value::fromDate(Sys.s_Backup_Date));
+        query.setParameter(QStringLiteral("ss_Backup_Filename"), db::Value(Sys.s_Backup_filename));
+        query.execute(Options160);
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not update sys table"), ui::MbCritical,
+               TagGlobDbHand);
+        return false;
+    }
+}
+
+bool DB_Read_Sys(Sys_Record& Sys) {
+    try {
+        db::QueryDef query = database().queryDef(QStringLiteral("Qry_Select_Sys"));
+        std::unique_ptr<db::Recordset> rows = query.openRecordset(db::RecordsetType::Snapshot);
+        if (rows->eof()) {
+            Sys.s_DB_Type = 0;
+            Sys.s_Creation_Date = 0;
+            Sys.s_Backup_Date = 0;
+            Sys.s_Backup_filename.clear();
+            Glob_Handle_Error(Err_Data_Missing,
+                              QStringLiteral("The System Table has been deleted, so this ") +
+                                  QStringLiteral("database cannot be used. "),
+                              ui::MbCritical, TagGlobDbHand);
+            rows->close();
+            return false;
+        }
+        const db::Value version = rows->field(QStringLiteral("s_DB_Type"));
+        if (version.isNull()) {
+            throw db::EngineError(94, QStringLiteral("Invalid use of Null"));
+        }
+        const std::int32_t v = version.toLong();
+        if (v < 0 || v > 255) {
+            throw db::EngineError(6, QStringLiteral("Overflow"));
+        }
+        Sys.s_DB_Type = std::uint8_t(v);
+        Sys.s_Creation_Date = dateOrZero(rows->field(QStringLiteral("s_Creation_Date")));
+        Sys.s_Backup_Date = dateOrZero(rows->field(QStringLiteral("s_Backup_Date")));
+        Sys.s_Backup_filename = textOrEmpty(rows->field(QStringLiteral("s_Backup_filename")));
+        if (Sys.s_DB_Type < 13) {
+            // Older files have no file-location columns.
+            Sys.s_Style_Type = 2;
+            Sys.s_Filename_CrsCost.clear();
+            Sys.s_Filename_InvAct.clear();
+            Sys.s_Filename_InvTerm.clear();
+            Sys.s_Filename_zrepfmt.clear();
+        } else {
+            const db::Value style = rows->field(QStringLiteral("s_Style_Type"));
+            Sys.s_Style_Type = style.isNull() ? 2 : std::uint8_t(style.toLong());
+            Sys.s_Filename_CrsCost = textOrEmpty(rows->field(QStringLiteral("s_Filename_CrsCost")));
+            Sys.s_Filename_InvAct = textOrEmpty(rows->field(QStringLiteral("s_Filename_InvAct")));
+            Sys.s_Filename_InvTerm = textOrEmpty(rows->field(QStringLiteral("s_Filename_InvTerm")));
+            Sys.s_Filename_zrepfmt = textOrEmpty(rows->field(QStringLiteral("s_Filename_zrepfmt")));
+        }
+        rows->close();
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Unexpected error reading Sys table."),
+               ui::MbCritical, TagGenDbDe);
+        return false;
+    }
+}
+
+// --- Creation -----------------------------------------------------------------
+
+QString DB_Create_Invoice_Tables() {
+    QString label;
+    for (const datastore::schema::SchemaStep& step : datastore::schema::invoiceTableSteps()) {
+        label = step.label;
+        for (const QString& statement : step.statements) {
+            try {
+                database().execute(statement, Options160);
+            } catch (const db::EngineError& e) {
+                if (e.number() == db::err::TableExists) {
+                    continue;
+                }
+                report(e, Err_Runtime, QStringLiteral("Cannot create invoice tables "),
+                       ui::MbCritical, TagGenDbDe);
+                return label;
+            } catch (const std::exception& e) {
+                report(e, Err_Runtime, QStringLiteral("Cannot create invoice tables "),
+                       ui::MbCritical, TagGenDbDe);
+                return label;
+            }
+        }
+    }
+    return QString();
+}
+
+void DB_Init_Empty_Db() {
+    try {
+        database().execute(QStringLiteral("UPDATE Sys_tab SET s_Style_Type = 2"), Options160);
+        if (Glob_Settings.File_Locations == 1) {
+            db::QueryDef query = database().queryDef(QStringLiteral("Qry_Update_Sys_Locations"));
+            query.setParameter(QStringLiteral("ss_Style_Type"), db::Value::fromByte(1));
+            query.setParameter(QStringLiteral("ss_Filename_zrepfmt"),
+                               db::Value(Glob_Settings.RepLst_File.trimmed()));
+            query.setParameter(QStringLiteral("ss_Filename_InvTerm"),
+                               db::Value(Glob_Settings.CrTermInv_File.trimmed()));
+            query.setParameter(QStringLiteral("ss_Filename_InvAct"),
+                               db::Value(Glob_Settings.CrActInv_File.trimmed()));
+            query.setParameter(QStringLiteral("ss_Filename_CrsCost"),
+                               db::Value(Glob_Settings.CrCosts_File.trimmed()));
+            query.execute(Options160);
+        }
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Unexpected error setting the file locations"),
+               ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Empty_Db"));
+    }
+}
+
+void DB_Init_Blank_Db() {
+    try {
+        database().execute(
+            QStringLiteral(
+                "INSERT INTO Standard_Values (stndrd_id, School_Name) VALUES (1, \" \")"),
+            db::dbFailOnError);
+        database().execute(QStringLiteral("UPDATE Standard_Values SET VAT_Type = 1"), Options160);
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Unexpected error inserting blank report messages"),
+               ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Blank_Db"));
+    }
+}
+
+namespace {
+
+// Whatever the creation leaves behind, DB_Database points again at the
+// database that was open before, so that the current database stays usable.
+void restoreDatabase(db::Database* previous) {
+    DB_Database = nullptr;
+    if (previous == nullptr || DB_Workspace == nullptr) {
+        return;
+    }
+    for (db::Database* open : DB_Workspace->databases()) {
+        if (open == previous) {
+            DB_Database = previous;
+        }
+    }
+}
+
+// Closes the new database, if it is still open, without touching the one
+// open before.
+void closeNewDatabase(db::Database* created) {
+    DB_Database = nullptr;
+    try {
+        if (created != nullptr && DB_Workspace != nullptr) {
+            for (db::Database* open : DB_Workspace->databases()) {
+                if (open == created) {
+                    DB_Workspace->closeDatabase(*created);
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool DB_Create_Database(QString& Name, bool WithDefaults) {
+    const std::vector<datastore::schema::SchemaStep> steps = datastore::schema::tableSteps();
+    const QString file = datastore::databaseFileName(Name);
+    db::Database* previous = DB_Database;
+
+    if (!DB_Create_File(file)) {
+        return false;
+    }
+    Name = file;
+    db::Database* const created = DB_Database;
+
+    // Failure handling A: the transaction with the tables is open.
+    QString label;
+    bool failedA = false;
+    try {
+        workspace().beginTrans();
+        for (const datastore::schema::SchemaStep& step : steps) {
+            label = step.label;
+            for (const QString& statement : step.statements) {
+                database().execute(statement, Options160);
+            }
+        }
+        label = DB_Create_Invoice_Tables();
+        if (!label.isEmpty()) {
+            failedA = true;
+        } else {
+            workspace().commitTrans();
+        }
+        if (failedA) {
+            ui::pendingError().clear();
+        }
+    } catch (const std::exception& e) {
+        ui::pendingError().setFrom(e);
+        failedA = true;
+    }
+    if (failedA) {
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database table ") + label,
+                          ui::MbCritical, TagGenDbDe);
+        ui::pendingError().clear();
+        try {
+            workspace().rollback();
+        } catch (...) {
+        }
+        closeNewDatabase(created);
+        DB_Delete_Database_Files(file);
+        restoreDatabase(previous);
+        return false;
+    }
+
+    // Failure handling B: the tables are committed.
+    bool failedB = false;
+    try {
+        if (!DB_Create_Querydefs() || !DB_Insert_Sys()) {
+            failedB = true;
+        } else {
+            DB_Init_Empty_Db();
+            if (WithDefaults) {
+                DB_Init_Blank_Db();
+            }
+            workspace().closeDatabase(database());
+            DB_Database = nullptr;
+        }
+    } catch (const std::exception& e) {
+        ui::pendingError().setFrom(e);
+        failedB = true;
+    }
+    if (failedB) {
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database ") + file,
+                          ui::MbCritical, TagGenDbDe);
+        ui::pendingError().clear();
+        closeNewDatabase(created);
+        DB_Delete_Database_Files(file);
+        restoreDatabase(previous);
+        return false;
+    }
+
+    restoreDatabase(previous);
+    Glob_Handle_Error(Err_Log_Only,
+                      QStringLiteral("The database ") + file + QStringLiteral(" has been created."),
+                      ui::MbInformation, TagGlobDbHand);
+    return true;
+}

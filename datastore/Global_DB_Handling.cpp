@@ -1,0 +1,472 @@
+#include "datastore/Global_DB_Handling.h"
+
+#include "datastore/General_DBdefs.h"
+
+#include "frame/Global_Error_Handling.h"
+#include "frame/Global_Libraries.h"
+#include "frame/Globals.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+db::Workspace* DB_Workspace = nullptr;
+db::Database* DB_Database = nullptr;
+QString DB_Database_Name;
+
+namespace {
+
+const QString TagGlobDbHand = QStringLiteral("globdbhand");
+const QString CrLf = QStringLiteral("\r\n");
+
+std::unique_ptr<db::Workspace>& ownedWorkspace() {
+    static std::unique_ptr<db::Workspace> workspace;
+    return workspace;
+}
+
+db::Workspace& workspace() {
+    if (DB_Workspace == nullptr) {
+        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    }
+    return *DB_Workspace;
+}
+
+void report(const std::exception& e, qint32 errClass, const QString& msg, short buttons,
+            const QString& module) {
+    ui::pendingError().setFrom(e);
+    Glob_Handle_Error(errClass, msg, buttons, module);
+    ui::pendingError().clear();
+}
+
+bool isOpen(const db::Database* database) {
+    if (database == nullptr || DB_Workspace == nullptr) {
+        return false;
+    }
+    for (const db::Database* open : DB_Workspace->databases()) {
+        if (open == database) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes one file. True when it is gone (deleted, or it was not there while
+// its folder is); false with the reason in `error` otherwise.
+bool removeFile(const QString& path, QString& error) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        if (info.absoluteDir().exists()) {
+            return true;
+        }
+        error = QStringLiteral("76 : Path not found");
+        return false;
+    }
+    QFile file(path);
+    if (file.remove()) {
+        return true;
+    }
+    error = QStringLiteral("75 : ") + file.errorString();
+    return false;
+}
+
+// "Folder" joined with "name" by exactly one separator.
+QString joinPath(const QString& folder, QString name) {
+    while (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))) {
+        name.remove(0, 1);
+    }
+    if (folder.isEmpty()) {
+        return name;
+    }
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) {
+        return folder + name;
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+bool compactInto(const QString& Source, const QString& Target, bool convert) {
+    const QString target = datastore::databaseFileName(Target.trimmed());
+    // Only a copy this call made is removed after a failure: a file that was
+    // already there under the target name belongs to someone else.
+    const bool existed = QFileInfo::exists(target);
+    try {
+        if (convert) {
+            db::convertDatabase(Source, target);
+        } else {
+            db::compactDatabase(Source, target);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime,
+               QStringLiteral("Error compacting database.") + CrLf +
+                   QStringLiteral("The new version will be destroyed."),
+               ui::MbInformation, TagGlobDbHand);
+        if (!existed) {
+            DB_Delete_Database_Files(target);
+        }
+        return false;
+    }
+}
+
+} // namespace
+
+namespace datastore {
+
+QString databaseFileName(const QString& name) {
+    if (name.isEmpty()) {
+        return name;
+    }
+    const QFileInfo info(name);
+    if (info.suffix().isEmpty() && !info.fileName().isEmpty()) {
+        return name + QStringLiteral(".mdb");
+    }
+    return name;
+}
+
+QString upgradeCopyName(const QString& name) {
+    Path_Parts parts;
+    Glob_Split_Path(name, parts);
+    if (parts.Extension.isEmpty()) {
+        // A name without an extension has no name part to put the "u" before.
+        const QFileInfo info(name);
+        return joinPath(info.path(), QStringLiteral("u") + info.fileName());
+    }
+    parts.Name = QStringLiteral("u") + parts.Name;
+    QString result;
+    Glob_Build_Path(result, parts);
+    return result;
+}
+
+void closeCurrentDatabase() {
+    db::Database* current = DB_Database;
+    DB_Database = nullptr;
+    try {
+        if (isOpen(current)) {
+            DB_Workspace->closeDatabase(*current);
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace datastore
+
+// --- Workspace -------------------------------------------------------------------
+
+void DB_Create_Workspace() {
+    if (ownedWorkspace()) {
+        DB_Workspace = ownedWorkspace().get();
+        return;
+    }
+    int number = 0;
+    QString description;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            ownedWorkspace() = std::make_unique<db::Workspace>();
+            DB_Workspace = ownedWorkspace().get();
+            return;
+        } catch (const db::EngineError& e) {
+            number = e.number();
+            description = e.description();
+            if (attempt == 0 && number == db::err::WorkspaceUnusable) {
+                continue;
+            }
+            break;
+        } catch (const std::exception& e) {
+            ui::PendingError error;
+            error.setFrom(e);
+            number = error.number();
+            description = error.description();
+            break;
+        }
+    }
+    Glob_Ending = true;
+    ui::messageBox(QStringLiteral("Couldnot create a workspace - aborting") + CrLf +
+                       QString::number(number) + QStringLiteral(" ") + description,
+                   ui::MbCritical, QCoreApplication::applicationName());
+}
+
+void DB_Close_Workspace() {
+    try {
+        DB_Close_All();
+    } catch (...) {
+    }
+    DB_Database = nullptr;
+    DB_Workspace = nullptr;
+    try {
+        if (ownedWorkspace()) {
+            ownedWorkspace()->close();
+        }
+    } catch (...) {
+    }
+    ownedWorkspace().reset();
+}
+
+// --- Files -------------------------------------------------------------------------
+
+bool DB_Create_File(const QString& Name) {
+    const QString file = datastore::databaseFileName(Name);
+    try {
+        DB_Database = &workspace().createDatabase(file);
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Cannot create database ") + file, ui::MbCritical,
+               TagGlobDbHand);
+        return false;
+    }
+}
+
+bool DB_Open_File(const QString& Name) {
+    try {
+        DB_Database = &workspace().openDatabase(Name);
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,
+               ui::MbCritical, TagGlobDbHand);
+        return false;
+    }
+}
+
+void DB_Close_All() {
+    if (DB_Workspace == nullptr) {
+        return;
+    }
+    QString closing;
+    try {
+        DB_Workspace->idle();
+        const std::vector<db::Database*> open = DB_Workspace->databases();
+        bool closedAny = false;
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            closing = (*it)->name();
+            if (*it == DB_Database) {
+                DB_Database = nullptr;
+            }
+            DB_Workspace->closeDatabase(**it);
+            DB_Workspace->idle();
+            closedAny = true;
+        }
+        if (closedAny) {
+            DB_Database_Name.clear();
+        }
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not close the database ") + closing,
+               ui::MbOkOnly, TagGlobDbHand);
+    }
+}
+
+bool DB_Compact_Database(const QString& Source, const QString& Target) {
+    return compactInto(Source, Target, false);
+}
+
+bool DB_Convert_Database(const QString& Source, const QString& Target) {
+    return compactInto(Source, Target, true);
+}
+
+bool DB_Repair_Database(const QString& Name) {
+    try {
+        db::repairDatabase(Name);
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not repair this database."), ui::MbInformation,
+               TagGlobDbHand);
+        return false;
+    }
+    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Successfully repaired database ") + Name,
+                      ui::MbInformation, TagGlobDbHand);
+    return true;
+}
+
+bool DB_Recycle_Database(const QString& Name) {
+    const QString lock = db::lockFileName(Name);
+    bool failed = false;
+
+    const bool databaseThere = QFileInfo::exists(Name) || QFileInfo(Name).isSymLink();
+    if (!databaseThere || Glob_Recycle_Files(QStringList{Name})) {
+        Glob_Handle_Error(Err_Log_Only,
+                          QStringLiteral("The database ") + Name +
+                              QStringLiteral(" has been deleted."),
+                          ui::MbInformation, TagGlobDbHand);
+    } else {
+        Glob_Handle_Error(Err_Runtime,
+                          QStringLiteral("Error trying to delete the database ") + Name,
+                          ui::MbOkOnly, TagGlobDbHand);
+        failed = true;
+    }
+
+    const bool lockThere = QFileInfo::exists(lock) || QFileInfo(lock).isSymLink();
+    if (lockThere && !Glob_Recycle_Files(QStringList{lock})) {
+        Glob_Handle_Error(Err_Runtime,
+                          QStringLiteral("Error trying to delete the database ldb ") + Name,
+                          ui::MbOkOnly, TagGlobDbHand);
+        failed = true;
+    }
+    return !failed;
+}
+
+void DB_Delete_Database_Files(const QString& Name) {
+    QString error;
+    bool databaseGone = removeFile(Name, error);
+    if (!databaseGone) {
+        ui::pendingError().set(error.section(QStringLiteral(" : "), 0, 0).toInt(),
+                               error.section(QStringLiteral(" : "), 1));
+        Glob_Handle_Error(Err_Runtime,
+                          QStringLiteral("Error trying to delete the database ") + Name,
+                          ui::MbOkOnly, TagGlobDbHand);
+    }
+    error.clear();
+    const bool lockGone = removeFile(db::lockFileName(Name), error);
+    if (!lockGone) {
+        ui::pendingError().set(error.section(QStringLiteral(" : "), 0, 0).toInt(),
+                               error.section(QStringLiteral(" : "), 1));
+        Glob_Handle_Error(Err_Runtime,
+                          QStringLiteral("Error trying to delete the database ldb ") + Name,
+                          ui::MbOkOnly, TagGlobDbHand);
+    }
+    if (databaseGone && lockGone) {
+        Glob_Handle_Error(Err_Log_Only,
+                          QStringLiteral("The database ") + Name +
+                              QStringLiteral(" has been deleted."),
+                          ui::MbInformation, TagGlobDbHand);
+    }
+    ui::pendingError().clear();
+}
+
+// --- Opening ---------------------------------------------------------------------
+
+namespace {
+
+void reconcileFileLocations() {
+    const int style = DB_Sys.s_Style_Type;
+    const int settings = Glob_Settings.File_Locations;
+    if (style != 1 && settings != 1) {
+        return;
+    }
+    if (style != settings) {
+        ui::messageBox(QStringLiteral("This database is out of sync with ") +
+                           QStringLiteral("the registry. ") + CrLf +
+                           QStringLiteral("You should check the values in Change Defaults."),
+                       ui::MbOkOnly);
+        Glob_Settings.File_Locations = 1;
+        if (style != 1) {
+            Glob_Settings.CrTermInv_File =
+                joinPath(Glob_Settings.User_Dir, QStringLiteral("InTerms.sql"));
+            Glob_Settings.CrActInv_File =
+                joinPath(Glob_Settings.User_Dir, QStringLiteral("InActDts.sql"));
+            Glob_Settings.CrCosts_File =
+                joinPath(Glob_Settings.User_Dir, QStringLiteral("CrsCosts.sql"));
+            Glob_Settings.RepLst_File =
+                joinPath(Glob_Settings.Repfmt_Dir, QStringLiteral("\\zrepfmt.lst"));
+            DB_Sys.s_Filename_zrepfmt.clear();
+            DB_Sys.s_Filename_InvTerm.clear();
+            DB_Sys.s_Filename_InvAct.clear();
+            DB_Sys.s_Filename_CrsCost.clear();
+        }
+    }
+    if (!DB_Sys.s_Filename_InvAct.trimmed().isEmpty()) {
+        Glob_Settings.CrActInv_File = DB_Sys.s_Filename_InvAct;
+    }
+    if (!DB_Sys.s_Filename_CrsCost.trimmed().isEmpty()) {
+        Glob_Settings.CrCosts_File = DB_Sys.s_Filename_CrsCost;
+    }
+    if (!DB_Sys.s_Filename_InvTerm.trimmed().isEmpty()) {
+        Glob_Settings.CrTermInv_File = DB_Sys.s_Filename_InvTerm;
+    }
+    if (!DB_Sys.s_Filename_zrepfmt.trimmed().isEmpty()) {
+        Glob_Settings.RepLst_File = DB_Sys.s_Filename_zrepfmt;
+    }
+}
+
+} // namespace
+
+bool DB_Open_Database(const QString& Name, bool AllowUpgrade, QString& OpenedName) {
+    OpenedName.clear();
+    try {
+        const std::vector<db::Database*> open = workspace().databases();
+        if (!open.empty()) {
+            const QString openName = open.front()->name();
+            if (openName.compare(Name, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+            Glob_Handle_Error(Err_Data_Missing,
+                              QStringLiteral("There is already a database open - ") + openName +
+                                  CrLf + QStringLiteral("Couldn't open ") + Name,
+                              ui::MbCritical, TagGlobDbHand);
+            return false;
+        }
+
+        if (!DB_Open_File(Name)) {
+            return false;
+        }
+        if (!DB_Read_Sys(DB_Sys)) {
+            datastore::closeCurrentDatabase();
+            return false;
+        }
+
+        const int version = DB_Sys.s_DB_Type;
+        if (version > 14) {
+            Glob_Handle_Error(Err_Data_Missing,
+                              QStringLiteral("This program cannot use this database version. ") +
+                                  CrLf +
+                                  QStringLiteral("Please contact your Supplier for a more ") +
+                                  QStringLiteral(" recent version of the software.") + CrLf +
+                                  QStringLiteral("Couldn't open ") + Name,
+                              ui::MbCritical, TagGlobDbHand);
+            datastore::closeCurrentDatabase();
+            return false;
+        }
+        QString opened = Name;
+        if (version < 14) {
+            const QString oldVersion =
+                QStringLiteral("This database is an old version. ") + CrLf + CrLf;
+            if (!AllowUpgrade) {
+                ui::messageBox(oldVersion + QStringLiteral("You need to upgrade it"), ui::MbOkOnly);
+                datastore::closeCurrentDatabase();
+                return false;
+            }
+            const QString copy = datastore::databaseFileName(datastore::upgradeCopyName(Name));
+            QString existsError;
+            if (Glob_File_Exists(copy, existsError) != 0) {
+                ui::messageBox(
+                    oldVersion +
+                        QStringLiteral("The default upgrade database name already exists. ") +
+                        QStringLiteral("You need to upgrade it."),
+                    ui::MbOkOnly);
+                datastore::closeCurrentDatabase();
+                return false;
+            }
+            const int answer = ui::messageBox(
+                oldVersion + QStringLiteral("It can be upgraded into a new database called ") +
+                    copy + CrLf + QStringLiteral("Do you want it upgraded?"),
+                ui::MbYesNo | ui::MbQuestion);
+            if (answer != ui::AnswerYes) {
+                datastore::closeCurrentDatabase();
+                return false;
+            }
+            DB_Close_All();
+            if (!DB_Convert_Database(Name, copy)) {
+                return false;
+            }
+            if (!DB_Open_File(copy)) {
+                return false;
+            }
+            if (!DB_Upgrade_Database(copy, DB_Sys.s_DB_Type)) {
+                datastore::closeCurrentDatabase();
+                return false;
+            }
+            DB_Sys.s_DB_Type = 14;
+            opened = copy;
+        }
+        OpenedName = opened;
+
+        DB_Database_Name = OpenedName;
+        Glob_Init_Globals();
+        reconcileFileLocations();
+        return true;
+    } catch (const std::exception& e) {
+        report(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,
+               ui::MbCritical, QStringLiteral("gendbfs"));
+        return false;
+    }
+}

@@ -1,0 +1,37 @@
+# Database files, schema and its upgrade chain, the system row and the
+# builders of the stored-query catalogue.
+add_library(brevalto_datastore STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/General_DBdefs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/General_DBdefs.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_DB_Handling.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_DB_Handling.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Schema.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Schema.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade_Steps.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade_Steps.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Querydefs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
+)
+target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_frame_services Qt6::Core)
+
+# The catalogue's texts come in their own list; without it both builders
+# build nothing.
+include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake OPTIONAL RESULT_VARIABLE brevalto_queries_found)
+if(NOT brevalto_queries_found)
+    target_sources(brevalto_datastore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions_Empty.cpp)
+endif()
+
+if(BREVALTO_TESTS)
+    # Database files of every older schema version, for the upgrade tests.
+    add_library(brevalto_datastore_oldversions STATIC
+        ${CMAKE_CURRENT_SOURCE_DIR}/testing/Old_Database_Generator.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/testing/Old_Database_Generator.h
+    )
+    target_link_libraries(brevalto_datastore_oldversions PUBLIC brevalto_datastore brevalto_db)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+        add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    endif()
+endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/rules.cmake OPTIONAL)

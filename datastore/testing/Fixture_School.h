@@ -1,0 +1,104 @@
+// A small school that a person can check by hand, for the tests of every
+// subsystem: four families, six pupils (two of them hidden), two teachers,
+// five courses, two terms with their lessons and holidays, five activities
+// on four dates with results and times, and eight invoices with lines and
+// receipts. Rows are written through the catalogue's own insert queries
+// wherever one exists.
+//
+// The school, as loaded:
+//
+// Families  Adams ("1 High St"), Brown ("2 Low Rd"), Clark ("3 Mill Ln"),
+//           Dyer ("4 Park Av").
+// Pupils    Alice Adams (F, no surname), Arthur Adams Smith (M),
+//           Bella Brown (F, no surname), Bob Brown ("b", hidden),
+//           Cara Clark ("g", hidden), Dan Dyer Jones (M).
+// Teachers  Ann Taylor, Ben Cole.
+// Courses   Ballet 1  Monday 16:00 45 min, 8 a lesson, Hall A, Ann
+//           Tap 1     Wednesday 17:00 45 min, no price, Hall B, Ben
+//           Jazz      Saturday 10:00 60 min, no price, type "40", Hall A
+//           Modern    Monday 18:00 60 min, 10 a lesson, suppressed
+//           Drama     Tuesday 18:00 60 min, 5 a lesson, cancelled
+// Registers Ballet: Alice, Arthur, Bob; Tap: Alice, Bella; Jazz: Arthur,
+//           Cara; Modern: Dan.
+// Terms     Autumn 2024 (2 Sep - 8 Nov 2024): Mon 10, Tue 10, Wed 9, Sat 9
+//           lessons; Spring 2025 (6 Jan - 14 Mar 2025): Mon 9, Tue 10,
+//           Wed 10 lessons, no Saturday row.
+// Holidays  30 Oct 2024 (Wed), 25 Dec 2024 (outside the terms),
+//           17 Feb 2025 (Mon).
+// Standard  course rate 20 an hour, exam rate 12, show cost 5 a pupil.
+// Activities Ballet Grade 1 (exam, Ballet level 1, 15 min, 25, expenses 3,
+//           Ann), Tap Grade 2 (exam, Tap level 2, 20 min, price 0, Ben),
+//           Ballet Primary (exam, Ballet level 0, 10 min, 20), Summer Show
+//           (show, 10, Ben), Festival Solo (competition, Modern level 3,
+//           15, expenses 2.5, Ann).
+// Dates     16 Nov 2024 "Autumn Exams", 7 Dec 2024 (no title),
+//           8 Mar 2025 "Spring Festival", 21 Jun 2025 "Summer Show Day".
+// Entries   16 Nov 2024: Alice Ballet Grade 1 (10:00, order 1, mark 85,
+//           "Merit"), Arthur Tap Grade 2 (10:20, order 1), Bob Ballet
+//           Grade 1 (no time), Alice Ballet Primary (empty time text),
+//           Dan Summer Show (a show on the exam day);
+//           7 Dec 2024: Arthur Ballet Grade 1;
+//           8 Mar 2025: Alice Festival Solo (mark 90, "First");
+//           21 Jun 2025: Alice, Arthur and Bella Summer Show.
+// Invoices  1 Adams Autumn "Autumn fees": Alice Ballet 80.10, Arthur Jazz
+//             39.90; receipts 100.00 and 20.00 (paid to the penny).
+//           2 Adams Spring "Spring fees": Alice Ballet 72.10, Arthur Jazz
+//             0.20; receipt 72.31 (one penny over: unpaid).
+//           3 Brown Autumn "Autumn fees": Bella Tap 135.00, Bob Ballet
+//             80.00; no receipt.
+//           4 Brown on 16 Nov 2024 "Exam fees": Bob Ballet Grade 1 25.00;
+//             receipt 35.00.
+//           5 Clark Autumn "Autumn fees": Cara Jazz 40.00; receipt 50.00.
+//           6 Clark, neither term nor date, "Costume": a line without pupil
+//             of 10.00 (kind 8); no receipt. Clark is thus settled.
+//           7 Dyer "Lone": no line, no receipt.
+//           8 Adams "Deposit": no line; receipt 5.00.
+#pragma once
+
+#include "datastore/testing/Query_Runner.h"
+#include "platform/db/engine.h"
+
+#include <QDate>
+#include <QString>
+
+namespace datastore::testing {
+
+// Creates the file at path with the whole schema of the current version in
+// one transaction and builds the stored-query catalogue in the builders'
+// order (invoicing definitions first, each name deleted and created again),
+// and leaves it open in the workspace. Throws db::EngineError on failure.
+db::Database& createSchoolDatabase(db::Workspace& workspace, const QString& path);
+
+// Creates every table, constraint and index of the current schema in an open,
+// empty database, in one transaction.
+void createSchema(db::Database& database);
+
+// Builds the catalogue into an open database exactly as the builders order
+// it; a name that already exists is replaced.
+void buildCatalogue(db::Database& database);
+
+// The ids the engine gave the fixture's rows (they are 1, 2, ... in the order
+// of the table above, but tests should name them).
+struct FixtureSchool {
+    int adams = 0, brown = 0, clark = 0, dyer = 0;
+    int alice = 0, arthur = 0, bella = 0, bob = 0, cara = 0, dan = 0;
+    int ann = 0, ben = 0;
+    int ballet = 0, tap = 0, jazz = 0, modern = 0, drama = 0;
+    int autumn = 0, spring = 0;
+    int balletGrade1 = 0, tapGrade2 = 0, balletPrimary = 0, summerShow = 0, festivalSolo = 0;
+    QDate examDay{2024, 11, 16};
+    QDate untitledDay{2024, 12, 7};
+    QDate festivalDay{2025, 3, 8};
+    QDate showDay{2025, 6, 21};
+    // Invoices 1 to 8 of the table above.
+    int invAdamsAutumn = 0, invAdamsSpring = 0, invBrownAutumn = 0, invBrownExam = 0;
+    int invClarkAutumn = 0, invClarkCostume = 0, invDyerLone = 0, invAdamsDeposit = 0;
+    // Results rows of the 16 Nov 2024 entries.
+    int resAliceGrade1 = 0, resArthurTap = 0, resBobGrade1 = 0, resAlicePrimary = 0;
+};
+
+// Loads the fixture into a database made by createSchoolDatabase, in one
+// transaction. Throws db::EngineError on failure.
+FixtureSchool loadFixtureSchool(db::Database& database);
+
+} // namespace datastore::testing

@@ -1,0 +1,57 @@
+// Start-up and end of the program: Main, opening the default database, the
+// end procedure, the program-ending flag's readers, and the check of a new
+// database file name that the database screens use. Glob_Ending itself is
+// declared with the other shared variables (frame/Globals.h).
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+
+namespace ui {
+class Screen;
+}
+
+// Start-up: splash screen, one running copy only, workspace, settings (with
+// the first-run question), log, locale formats, default database, then the
+// main menu. Returns with the main menu shown, or with no screen loaded when
+// start-up stopped; the caller runs the event loop only in the first case.
+void Main();
+
+// Opens the default database of the settings when its file is there; the
+// outcome is DB_Database_Name (the opened path, or empty).
+void Glob_Open_Default_DB();
+
+// Ends the program: unloads every other loaded screen, newest first, closes
+// every database and the workspace, and unloads Caller (the splash screen
+// or the main menu). A call made while the end is already running does
+// nothing.
+void Glob_End_Program(ui::Screen* Caller);
+
+// True when the name in the box may be used for a database file: not blank,
+// an absolute path and, with MustNotExist, no file of that name (".mdb"
+// added when it has no extension). The box keeps the trimmed text without
+// the added extension. Every refusal is told in a box and puts the focus
+// back into the text box.
+bool Glob_Check_New_DB_Name(QLineEdit* Box, bool MustNotExist);
+
+namespace frame {
+
+// The application's title and version; Glob_App_Title is formed from them.
+QString applicationTitle(); // "Brevalto"
+int versionMajor();
+int versionMinor();
+
+// The per-user lock file by which a second running copy is found
+// (QLockFile; a copy that crashed does not leave it stuck). Tests point it
+// into a temporary folder; an empty path goes back to the default in the
+// per-user runtime folder.
+void setInstanceLockFile(const QString& path);
+QString instanceLockFile();
+// Lets go of the lock (the end of the program; tests).
+void releaseInstanceLock();
+
+// True while Glob_End_Program runs.
+bool programEnding();
+
+} // namespace frame

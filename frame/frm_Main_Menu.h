@@ -1,0 +1,76 @@
+// The main menu: the hub of the program. It opens every work screen and
+// every administration screen (each command only while its screen is
+// registered, see frame/screenregistry.h), sets what some of them need
+// first, switches the collecting of changed pupils on and off, and owns the
+// end of the program.
+#pragma once
+
+#include "platform/ui/screen.h"
+
+#include <QHash>
+#include <QString>
+
+class QAction;
+class QAbstractButton;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+class frm_Main_Menu : public ui::Screen {
+    Q_OBJECT
+public:
+    frm_Main_Menu();
+    ~frm_Main_Menu() override;
+
+    static constexpr int HelpContextId = 1070;
+
+    // The screen each command opens, by the command's control name
+    // ("cmd_Pupils" -> "frm_Pupil"); empty for commands that open none.
+    static QString targetOf(const QString& control);
+
+    // Switches each command on or off by whether its screen is registered.
+    void refreshCommands();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    QPushButton* addButton(QWidget* frame, const char* name, const QString& caption, int top);
+    QAction* addAction(QWidget* menu, const char* name, const QString& caption);
+    void switchTo(const QString& screen);
+    void openDBControl(const char* option);
+
+    void cmd_Pupils_Click();
+    void cmd_Families_Click();
+    void cmd_Receipts_Click();
+    void cmd_Invoices_Click();
+    void Opt_Save_List_Click();
+    void Opt_No_List_Click();
+    void cmd_exit_Click();
+    void mnu_Help_Click(int Index);
+
+    bool Setting_Options = false;
+    int registryListener_ = 0;
+
+    // Commands switched on and off by the registry: control -> screen.
+    QHash<QObject*, QString> commands_;
+
+public:
+    QPushButton* cmd_Change_Database = nullptr;
+    QLabel* lbl_Current_DB_Name = nullptr;
+    QGroupBox* frame_Pupils = nullptr;
+    QGroupBox* Frame_Changes = nullptr;
+    QGroupBox* frame_Courses = nullptr;
+    QGroupBox* Frame_Activities = nullptr;
+    QGroupBox* Frame_Invoicing = nullptr;
+    QGroupBox* Frame_Reports = nullptr;
+    QRadioButton* Opt_Save_List = nullptr;
+    QRadioButton* Opt_No_List = nullptr;
+    QAction* cmd_exit = nullptr;
+    QAction* mnu_Change_database = nullptr;
+};
