@@ -1,0 +1,626 @@
+// The runner of SQL script files. The file format is shared with script
+// files written outside the program, so every rule of reading, classifying
+// and executing a line is kept exactly; see Global_Run_SQL.h.
+#include "datastore/Global_Run_SQL.h"
+
+#include "datastore/Global_DB_Handling.h"
+
+#include "frame/Global_Error_Handling.h"
+#include "frame/Globals.h"
+#include "platform/db/engine.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+bool Run_SQL_On_Error_Cont = false;
+
+namespace {
+
+const QString Tag = QStringLiteral("Global_Run_SQL");
+const QString CrLf = QStringLiteral("\r\n");
+
+constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
+// Line numbers and character positions are 16-bit counters in this format:
+// a file holds at most this many lines, a line at most this many characters.
+constexpr int MaxCounter = 32767;
+
+[[noreturn]] void raiseOverflow() {
+    throw ui::RuntimeError(6, QStringLiteral("Overflow"));
+}
+
+[[noreturn]] void raiseTypeMismatch() {
+    throw ui::RuntimeError(13, QStringLiteral("Type mismatch"));
+}
+
+// Only the space character is stripped; a tab stays part of the line.
+QString stripBlanks(const QString& line) {
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && line.at(first) == QLatin1Char(' ')) {
+        ++first;
+    }
+    while (last > first && line.at(last - 1) == QLatin1Char(' ')) {
+        --last;
+    }
+    return line.mid(first, last - first);
+}
+
+bool startsWithKeyword(const QString& line, const char* keyword) {
+    const QString word = QString::fromLatin1(keyword);
+    return line.left(word.size()).toLower() == word;
+}
+
+// Splits the file's text into lines: a carriage return, or a carriage
+// return with a line feed, ends a line; a line feed alone belongs to it.
+class LineReader {
+public:
+    explicit LineReader(QString text) : text_(std::move(text)) {}
+    bool atEnd() const { return pos_ >= text_.size(); }
+    QString next() {
+        const qsizetype cr = text_.indexOf(QLatin1Char('\r'), pos_);
+        QString line;
+        if (cr < 0) {
+            line = text_.mid(pos_);
+            pos_ = text_.size();
+        } else {
+            line = text_.mid(pos_, cr - pos_);
+            pos_ = cr + 1;
+            if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('\n')) {
+                ++pos_;
+            }
+        }
+        return line;
+    }
+
+private:
+    QString text_;
+    qsizetype pos_ = 0;
+};
+
+// --- Converting a value by the parameter's declared type ------------------------
+
+std::optional<double> parseNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    double v = ui::formatLocale().toDouble(t, &ok);
+    if (!ok) {
+        v = QLocale::c().toDouble(t, &ok);
+    }
+    if (!ok || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Whole-number conversions round half to even, as the platform's do.
+std::int64_t roundedInRange(const QString& text, double low, double high) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v) {
+        raiseTypeMismatch();
+    }
+    const double r = std::nearbyint(*v);
+    if (r < low || r > high) {
+        raiseOverflow();
+    }
+    return static_cast<std::int64_t>(r);
+}
+
+db::Currency parseCurrency(const QString& text) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v) {
+        raiseTypeMismatch();
+    }
+    // Exact to four decimals: read the digits themselves where the text
+    // allows it, not through a double.
+    QString normal = text.trimmed();
+    const QLocale locale = ui::formatLocale();
+    normal.remove(locale.groupSeparator());
+    normal.replace(locale.decimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const db::Currency exact = db::Currency::fromString(normal, &ok);
+    if (ok) {
+        return exact;
+    }
+    if (std::fabs(*v) > 922337203685477.0) {
+        raiseOverflow();
+    }
+    return db::Currency::fromDouble(*v);
+}
+
+int monthFromName(const QString& name) {
+    const QLocale locale = ui::formatLocale();
+    for (int m = 1; m <= 12; ++m) {
+        if (name.compare(locale.monthName(m, QLocale::LongFormat), Qt::CaseInsensitive) == 0 ||
+            name.compare(locale.monthName(m, QLocale::ShortFormat), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLocale::c().monthName(m, QLocale::LongFormat), Qt::CaseInsensitive) ==
+                0 ||
+            name.compare(QLocale::c().monthName(m, QLocale::ShortFormat), Qt::CaseInsensitive) ==
+                0) {
+            return m;
+        }
+    }
+    return 0;
+}
+
+int fullYear(int year, int digits) {
+    if (digits <= 2) {
+        return year < 30 ? 2000 + year : 1900 + year;
+    }
+    return year;
+}
+
+// The order of day, month and year in the user's short date format.
+QString localeDateOrder() {
+    switch (ui::localeItems().shortDateOrder) {
+    case 0:
+        return QStringLiteral("mdy");
+    case 2:
+        return QStringLiteral("ymd");
+    default:
+        return QStringLiteral("dmy");
+    }
+}
+
+// A date, a time or both, read in the user's locale date order; the day
+// number of the engine (days from 30 December 1899, time as the fraction).
+double parseDateValue(const QString& input) {
+    static const QRegularExpression timePattern(
+        QStringLiteral("(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?$"));
+    QString text = input.trimmed();
+    if (text.isEmpty()) {
+        raiseTypeMismatch();
+    }
+    double fraction = 0;
+    bool hasTime = false;
+    const QRegularExpressionMatch tm = timePattern.match(text);
+    if (tm.hasMatch()) {
+        int h = tm.captured(1).toInt();
+        const int mi = tm.captured(2).toInt();
+        const int s = tm.captured(3).isEmpty() ? 0 : tm.captured(3).toInt();
+        const QString ampm = tm.captured(4).toLower();
+        if (!ampm.isEmpty()) {
+            if (h < 1 || h > 12) {
+                raiseTypeMismatch();
+            }
+            h = (h % 12) + (ampm == QLatin1String("pm") ? 12 : 0);
+        }
+        if (h > 23 || mi > 59 || s > 59) {
+            raiseTypeMismatch();
+        }
+        fraction = (h * 3600 + mi * 60 + s) / 86400.0;
+        hasTime = true;
+        text = text.left(tm.capturedStart()).trimmed();
+    }
+    if (text.isEmpty()) {
+        if (!hasTime) {
+            raiseTypeMismatch();
+        }
+        return fraction;
+    }
+    static const QRegularExpression splitter(QStringLiteral("[\\s/.,-]+"));
+    const QStringList parts = text.split(splitter, Qt::SkipEmptyParts);
+    if (parts.size() != 3) {
+        raiseTypeMismatch();
+    }
+    int day = 0, month = 0, year = 0;
+    int numbers[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int nameAt = -1;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        digits[i] = int(parts[i].size());
+        if (!ok) {
+            const int m = monthFromName(parts[i]);
+            if (m == 0 || nameAt >= 0) {
+                raiseTypeMismatch();
+            }
+            nameAt = i;
+            numbers[i] = m;
+        }
+    }
+    if (nameAt >= 0) {
+        // "16 Nov 2024" or "Nov 16 2024": the name is the month, the
+        // four-digit (or last) number the year.
+        month = numbers[nameAt];
+        int others[2], otherDigits[2], k = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (i != nameAt) {
+                otherDigits[k] = digits[i];
+                others[k++] = numbers[i];
+            }
+        }
+        if (otherDigits[0] == 4) {
+            year = others[0];
+            day = others[1];
+        } else {
+            day = others[0];
+            year = fullYear(others[1], otherDigits[1]);
+        }
+    } else if (digits[0] == 4) {
+        year = numbers[0];
+        month = numbers[1];
+        day = numbers[2];
+    } else {
+        const QString order = localeDateOrder();
+        for (int i = 0; i < 3; ++i) {
+            switch (order.at(i).unicode()) {
+            case 'd':
+                day = numbers[i];
+                break;
+            case 'm':
+                month = numbers[i];
+                break;
+            default:
+                year = fullYear(numbers[i], digits[i]);
+                break;
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid()) {
+        raiseTypeMismatch();
+    }
+    const double days = double(QDate(1899, 12, 30).daysTo(date));
+    // Before the base day the fraction counts away from it, as the engine
+    // keeps such times.
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+db::Value convertScriptValue(const QString& text, db::DataType type) {
+    switch (type) {
+    case db::DataType::Boolean: {
+        const QString t = text.trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            return db::Value(true);
+        }
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            return db::Value(false);
+        }
+        const std::optional<double> v = parseNumber(t);
+        if (!v) {
+            raiseTypeMismatch();
+        }
+        return db::Value(*v != 0);
+    }
+    case db::DataType::Byte:
+        return db::Value::fromByte(std::uint8_t(roundedInRange(text, 0, 255)));
+    case db::DataType::Integer:
+        return db::Value::fromInteger(std::int16_t(roundedInRange(text, -32768, 32767)));
+    case db::DataType::Long:
+        return db::Value::fromLong(std::int32_t(roundedInRange(text, -2147483648.0, 2147483647.0)));
+    case db::DataType::Currency:
+        return db::Value(parseCurrency(text));
+    case db::DataType::Single: {
+        const std::optional<double> v = parseNumber(text);
+        if (!v) {
+            raiseTypeMismatch();
+        }
+        if (std::fabs(*v) > double(std::numeric_limits<float>::max())) {
+            raiseOverflow();
+        }
+        return db::Value::fromSingle(float(*v));
+    }
+    case db::DataType::Double: {
+        const std::optional<double> v = parseNumber(text);
+        if (!v) {
+            raiseTypeMismatch();
+        }
+        return db::Value(*v);
+    }
+    case db::DataType::Date:
+        return db::Value::fromDate(parseDateValue(text));
+    case db::DataType::Text:
+    default:
+        // Text, and any type no catalogue query declares, get the text itself.
+        return db::Value(text);
+    }
+}
+
+// --- Errors of a command ----------------------------------------------------------
+
+void reportCommandError(const std::exception& e, const QString& message, const QString& command) {
+    reportException(e, Err_Runtime, message, 0, Tag, QStringLiteral("Obey_Command - ") + command);
+}
+
+// After a failed command: skip it silently under "on error cont", else let
+// the user choose between undoing the run (false) and going on (true).
+bool continueAfterError() {
+    if (Run_SQL_On_Error_Cont) {
+        return true;
+    }
+    const int answer = ui::messageBox(
+        QStringLiteral("Do you wish to cancel the updates and revert to the pre-run database? "),
+        ui::MbYesNo | ui::MbQuestion);
+    return answer != ui::AnswerYes;
+}
+
+int positionChecked(qsizetype position) {
+    if (position > MaxCounter) {
+        raiseOverflow();
+    }
+    return int(position);
+}
+
+void callStoredQuery(QString& command, QString& step) {
+    const qsizetype semicolon = command.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0) {
+        command[semicolon] = QLatin1Char(' ');
+    }
+    // Positions are 1-based, as the format's error texts give them.
+    const qsizetype length = command.size();
+    const int firstBlank = positionChecked(command.indexOf(QLatin1Char(' ')) + 1);
+    QString name;
+    int pos = 0;
+    if (firstBlank == 0) {
+        name = command;
+        pos = positionChecked(length + 1);
+    } else {
+        name = command.left(firstBlank - 1);
+        pos = positionChecked(firstBlank + 1);
+    }
+
+    step = QStringLiteral("setting up querydef");
+    if (DB_Database == nullptr) {
+        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    }
+    db::QueryDef query = DB_Database->queryDef(name);
+    const std::vector<db::Parameter> declared = query.parameters();
+
+    while (pos <= length) {
+        step = QStringLiteral("searching for parameter starting at ") + QString::number(pos);
+        const int blank = positionChecked(command.indexOf(QLatin1Char(' '), pos - 1) + 1);
+        if (blank == 0) {
+            break;
+        }
+        const QString paramName = command.mid(pos - 1, blank - pos);
+        pos = positionChecked(blank + 1);
+
+        step = QStringLiteral("searching for parameter value starting at ") + QString::number(pos);
+        const int open = positionChecked(command.indexOf(QLatin1Char('"'), pos - 1) + 1);
+        if (open == 0) {
+            break;
+        }
+        pos = positionChecked(open + 1);
+        const int close = positionChecked(command.indexOf(QLatin1Char('"'), pos - 1) + 1);
+        if (close == 0) {
+            break;
+        }
+        const QString value = command.mid(pos - 1, close - pos);
+        pos = positionChecked(close + 1);
+        while (pos <= length && command.at(pos - 1) == QLatin1Char(' ')) {
+            pos = positionChecked(pos + 1);
+        }
+
+        if (stripBlanks(paramName).isEmpty()) {
+            continue;
+        }
+        step = QStringLiteral("setting up parameter called ") + paramName;
+        std::optional<db::DataType> type;
+        for (const db::Parameter& p : declared) {
+            if (p.name.compare(paramName, Qt::CaseInsensitive) == 0) {
+                type = p.type;
+                break;
+            }
+        }
+        if (!type) {
+            // Not a parameter of the query: the engine says so (3265).
+            query.setParameter(paramName, db::Value(value));
+            continue;
+        }
+        query.setParameter(paramName, convertScriptValue(value, *type));
+    }
+
+    step = QStringLiteral("executing query");
+    query.execute(Options160);
+}
+
+int errorNumberOf(const std::exception& e) {
+    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e)) {
+        if (engine->number() != 0) {
+            return engine->number();
+        }
+    } else if (const auto* runtime = dynamic_cast<const ui::RuntimeError*>(&e)) {
+        if (runtime->number() != 0) {
+            return runtime->number();
+        }
+    }
+    const auto& list = db::lastErrors();
+    return list.empty() ? 0 : list.back().number;
+}
+
+} // namespace
+
+bool Obey_Command(QString& Command) {
+    QString step = QStringLiteral("Reading command");
+    const QChar kind = Command.isEmpty() ? QChar() : Command.at(0).toUpper();
+    try {
+        if (kind == QLatin1Char('A') || kind == QLatin1Char('C') || kind == QLatin1Char('D') ||
+            kind == QLatin1Char('I') || kind == QLatin1Char('U')) {
+            if (DB_Database == nullptr) {
+                throw db::EngineError(
+                    91, QStringLiteral("Object variable or With block variable not set"));
+            }
+            DB_Database->execute(Command, Options160);
+            return true;
+        }
+        if (kind == QLatin1Char('Q')) {
+            callStoredQuery(Command, step);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        if (step == QLatin1String("executing query")) {
+            const int number = errorNumberOf(e);
+            if (number == db::err::DuplicateKey) {
+                ui::pendingError().clear();
+                ui::messageBox(
+                    QStringLiteral("The data cannot be inserted because there are already records "
+                                   "there.") +
+                        CrLf + QStringLiteral("Delete the old records first, then try again."),
+                    ui::MbOkOnly);
+                return false;
+            }
+            if (number == db::err::ItemNotFound) {
+                ui::pendingError().clear();
+                ui::messageBox(
+                    QStringLiteral("The query in the Script file has not been recognised.") + CrLf +
+                        QStringLiteral("Try doing a Refresh on the database (from the main menu, "
+                                       "select 'Options', 'Refresh Database'), then try again.") +
+                        CrLf + QStringLiteral("Otherwise, contact Support"),
+                    ui::MbOkOnly);
+                return false;
+            }
+            reportCommandError(e, QStringLiteral("Error occurred while executing script file. "),
+                               Command);
+            return continueAfterError();
+        }
+        reportCommandError(
+            e, QStringLiteral("Error occurred while executing command while ") + step, Command);
+        return continueAfterError();
+    }
+
+    // Unknown command.
+    const int answer =
+        ui::messageBox(QStringLiteral("Unknown Command in file. ") + CrLf +
+                           QStringLiteral("Continue reading the file? ") + CrLf + CrLf + Command,
+                       ui::MbYesNo | ui::MbQuestion);
+    if (answer == ui::AnswerYes) {
+        return true;
+    }
+    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Error occurred while executing command "), 0,
+                      Tag, QStringLiteral("Obey_Command - ") + Command);
+    return false;
+}
+
+bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
+    int lineNumber = 0;
+    Run_SQL_On_Error_Cont = false;
+
+    QFile file(ScriptFile);
+    if (ScriptFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        if (ScriptFile.isEmpty() || !QFile::exists(ScriptFile)) {
+            ui::pendingError().set(ui::rterr::FileNotFound, QStringLiteral("File not found"));
+        } else {
+            ui::pendingError().set(ui::rterr::PathFileAccessError,
+                                   QStringLiteral("Path/File access error"));
+        }
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot open file ") + ScriptFile, 0, Tag);
+        ui::pendingError().clear();
+        return false;
+    }
+
+    bool inTransaction = false;
+    auto rollbackQuietly = [&]() {
+        if (inTransaction && DB_Workspace != nullptr) {
+            try {
+                DB_Workspace->rollback();
+            } catch (...) {
+            }
+        }
+        inTransaction = false;
+    };
+
+    try {
+        // The files are written in the system's code page.
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw ui::RuntimeError(ui::rterr::PathFileAccessError, file.errorString());
+        }
+        QStringDecoder decode(QStringDecoder::System);
+        LineReader reader(decode(bytes));
+
+        QString pending;
+        if (DB_Workspace == nullptr) {
+            throw db::EngineError(91,
+                                  QStringLiteral("Object variable or With block variable not set"));
+        }
+        DB_Workspace->beginTrans();
+        inTransaction = true;
+        ResultText.clear();
+
+        while (!reader.atEnd()) {
+            if (lineNumber >= MaxCounter) {
+                raiseOverflow();
+            }
+            ++lineNumber;
+            const QString raw = reader.next();
+            if (raw.size() > MaxCounter) {
+                raiseOverflow();
+            }
+            const QString line = stripBlanks(raw);
+
+            if (line.isEmpty() || startsWithKeyword(line, "comment")) {
+                continue;
+            }
+            if (startsWithKeyword(line, "display")) {
+                ResultText = line.mid(8);
+                continue;
+            }
+            if (startsWithKeyword(line, "on error cont")) {
+                Run_SQL_On_Error_Cont = true;
+                continue;
+            }
+            if (startsWithKeyword(line, "on error end")) {
+                Run_SQL_On_Error_Cont = false;
+                continue;
+            }
+            if (startsWithKeyword(line, "question")) {
+                const int answer = ui::messageBox(line.mid(9) + CrLf + QStringLiteral("Continue?"),
+                                                  ui::MbYesNo | ui::MbQuestion);
+                if (answer != ui::AnswerYes) {
+                    rollbackQuietly();
+                    file.close();
+                    return false;
+                }
+                continue;
+            }
+
+            const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+            if (semicolon < 0) {
+                pending += line + QLatin1Char(' ');
+                continue;
+            }
+            QString command = pending + line.left(semicolon);
+            if (!Obey_Command(command)) {
+                rollbackQuietly();
+                ResultText = QStringLiteral("Script file abandoned and all changes undone");
+                file.close();
+                return false;
+            }
+            pending = line.mid(semicolon + 1);
+        }
+
+        DB_Workspace->commitTrans();
+        inTransaction = false;
+        if (!stripBlanks(pending).isEmpty()) {
+            // Text after the last ";" is not a command of the format; leave
+            // a trace of it for whoever wonders why it had no effect.
+            Glob_Handle_Error(Err_Log_Only,
+                              QStringLiteral("Text after the last \";\" was not run: ") + pending,
+                              0, Tag, QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+        }
+        ResultText += QStringLiteral(" Script successfully applied");
+        file.close();
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime,
+                        QStringLiteral("Invalid line in file") + QStringLiteral(" on line ") +
+                            QString::number(lineNumber),
+                        0, Tag);
+        file.close();
+        rollbackQuietly();
+        return false;
+    }
+}

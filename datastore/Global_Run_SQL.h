@@ -1,0 +1,22 @@
+// The runner of SQL script files: statements and stored-query calls read
+// from a text file and applied to the open database in one transaction.
+#pragma once
+
+#include <QString>
+
+// Set false at the start of every run, true by an "on error cont" line and
+// false again by "on error end"; a failed command is then skipped without a
+// question (a duplicate key or an unknown query from a stored-query call
+// still abandons the run).
+extern bool Run_SQL_On_Error_Cont;
+
+// Runs the script file ScriptFile against DB_Database. True when the file was
+// read to its end and its changes committed; ResultText then holds the last
+// display text followed by " Script successfully applied". False when the
+// file could not be opened, the user stopped the run or a command failed and
+// the run was abandoned; every change of the run is then undone.
+bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText);
+
+// Executes one command of a script; false when the run is to be abandoned.
+// For a stored-query call the first ";" of Command is replaced by a blank.
+bool Obey_Command(QString& Command);

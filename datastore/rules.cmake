@@ -1,0 +1,35 @@
+# The rules that span tables, the runner of SQL script files, and copying and
+# merging databases.
+target_sources(brevalto_datastore PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_Run_SQL.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_Run_SQL.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_DB_Rules.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Global_DB_Rules.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Copy_Merge.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Copy_Merge.h
+)
+
+set(brevalto_rules_test_sources
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_runner_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_registers_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_deletion_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_bulk_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
+)
+set(brevalto_rules_tests_present ON)
+foreach(source IN LISTS brevalto_rules_test_sources)
+    if(NOT EXISTS ${source})
+        set(brevalto_rules_tests_present OFF)
+    endif()
+endforeach()
+
+if(BREVALTO_TESTS AND TARGET brevalto_datastore_testing AND brevalto_rules_tests_present)
+    brevalto_add_gtest(datastore_rules_tests
+        SOURCES ${brevalto_rules_test_sources}
+        LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
+             brevalto_ui_testing brevalto_db)
+    target_compile_definitions(datastore_rules_tests PRIVATE
+        BREVALTO_SCRIPT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts")
+endif()

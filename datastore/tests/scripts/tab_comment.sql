@@ -1,0 +1,1 @@
+	comment behind a tab;
