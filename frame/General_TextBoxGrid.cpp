@@ -1,5 +1,7 @@
 #include "frame/General_TextBoxGrid.h"
 
+#include "frame/Global_Libraries.h"
+
 #include "frame/Global_Error_Handling.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/runtimeerror.h"
@@ -50,16 +52,7 @@ private:
     bool v_, h_, c_;
 };
 
-// Only blanks are trimmed: tabs and line breaks are part of a text.
-QString trimBlanks(const QString& s) {
-    int start = 0;
-    int end = int(s.size());
-    while (start < end && s.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(start, end - start);
-}
+using frame::trimBlanks;
 
 QString toText(const QVariant& v) {
     if (!v.isValid() || v.isNull())

@@ -442,3 +442,13 @@ bool Glob_Recycle_Files(const QStringList& Files) {
         all = ui::moveToTrash(path) && all;
     return all;
 }
+
+QString frame::trimBlanks(const QString& s) {
+    int start = 0;
+    int end = int(s.size());
+    while (start < end && s.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.mid(start, end - start);
+}

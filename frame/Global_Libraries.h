@@ -33,6 +33,10 @@ void Glob_Set_Form_Colours(QWidget* Form, qint32& BackColour);
 // (ui::registerScreen). An unloaded From is deleted later.
 void Glob_Change_Form(ui::Screen* From, ui::Screen* To, bool Replace);
 namespace frame {
+
+// Trims blanks only, as the old runtime's Trim did: tabs and line breaks are
+// part of a text.
+QString trimBlanks(const QString& s);
 // The screen Glob_Change_Form returns to; nullptr when none.
 ui::Screen* savedForm();
 // Sets (nullptr: forgets) the remembered screen; for program start and tests.

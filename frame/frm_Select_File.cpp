@@ -21,15 +21,7 @@ namespace {
 
 const QString ModuleTag = QStringLiteral("ffilesel");
 
-QString trimBlanks(const QString& s) {
-    int start = 0;
-    int end = int(s.size());
-    while (start < end && s.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(start, end - start);
-}
+using frame::trimBlanks;
 
 QString cleanFolder(const QString& path) {
     if (path.isEmpty())

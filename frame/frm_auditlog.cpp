@@ -18,15 +18,7 @@ const QString BeginMarker = QStringLiteral("  --  Beginning of File  --  ");
 const QString EndMarker = QStringLiteral("  --  End of File  --  ");
 const QString CrLf = QStringLiteral("\r\n");
 
-QString trimBlanks(const QString& s) {
-    int start = 0;
-    int end = int(s.size());
-    while (start < end && s.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(start, end - start);
-}
+using frame::trimBlanks;
 
 bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
