@@ -1,0 +1,623 @@
+#include "people/recordscreen.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/Global_DB_Rules.h"
+#include "frame/Global_Error_Handling.h"
+#include "frame/Global_Libraries.h"
+#include "frame/Globals.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace people {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// A criterion comparing a column with a text, the text quoted as the
+// engine's dialect reads it.
+QString quoted(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString fieldText(const QWidget* field) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->text();
+    if (auto* check = qobject_cast<const QCheckBox*>(field))
+        return check->isChecked() ? QStringLiteral("1") : QString();
+    return QString();
+}
+
+} // namespace
+
+void installDataStoreLocator() {
+    data::setDatabaseLocator([](const QString& path) -> db::Database* {
+        if (!DB_Database || DB_Database_Name.isEmpty() || path != DB_Database_Name)
+            return nullptr;
+        return DB_Database;
+    });
+}
+
+RecordScreen::RecordScreen(const RecordScreenParameters& parameters, QWidget* parent)
+    : ui::Screen(parameters.screenName, parent), p_(parameters) {
+    setWindowTitle(p_.caption);
+    ui::place(this, 0, 0, 9600, 7200);
+    // The menu comes first so the controls are placed below it.
+    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
+    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
+    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
+    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+
+    data_ = new data::RecordSource(p_.recordSourceName, this);
+    connect(data_, &data::RecordSource::Reposition, this, &RecordScreen::data_Reposition);
+    connect(data_, &data::RecordSource::Validate, this, &RecordScreen::data_Validate);
+    connect(data_, &data::RecordSource::Error, this, &RecordScreen::data_Error);
+
+    frame_Navigation = new QGroupBox(this);
+    frame_Navigation->setObjectName(QStringLiteral("frame_Navigation"));
+    ui::place(frame_Navigation, 120, 60, 5520, 1140);
+    cmb_Names = new QComboBox(frame_Navigation);
+    cmb_Names->setObjectName(QStringLiteral("cmb_Names"));
+    cmb_Names->setEditable(true);
+    cmb_Names->setInsertPolicy(QComboBox::NoInsert);
+    ui::place(cmb_Names, 120, 180, 5280, 315);
+    auto button = [this](QWidget* parent, const char* name, const char* caption, int left, int top,
+                         int width, int height) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        ui::place(b, left, top, width, height);
+        return b;
+    };
+    cmd_First = button(frame_Navigation, "cmd_First", "&First", 120, 600, 1230, 405);
+    cmd_Next = button(frame_Navigation, "cmd_Next", "&Next", 1470, 600, 1230, 405);
+    cmd_Prev = button(frame_Navigation, "cmd_Prev", "&Previous", 2820, 600, 1230, 405);
+    cmd_Last = button(frame_Navigation, "cmd_Last", "&Last", 4170, 600, 1230, 405);
+    cmd_Add = button(this, "cmd_Add", "&Add New", 7920, 180, 1440, 405);
+    cmd_Delete = button(this, "cmd_Delete", "&Delete", 7920, 720, 1440, 405);
+
+    frame_status = new QGroupBox(QStringLiteral("Status Message"), this);
+    frame_status->setObjectName(QStringLiteral("frame_status"));
+    ui::place(frame_status, 120, 6000, 6000, 780);
+    txt_Status = new QLineEdit(frame_status);
+    txt_Status->setObjectName(QStringLiteral("txt_Status"));
+    txt_Status->setReadOnly(true);
+    ui::place(txt_Status, 120, 300, 5760, 345);
+    cmd_Update = button(this, "cmd_Update", "&Update", 6480, 6240, 1380, 405);
+    cmd_Cancel = button(this, "cmd_Cancel", "&Cancel", 7980, 6240, 1380, 405);
+
+    connect(cmd_First, &QPushButton::clicked, this, [this] { cmd_First_Click(); });
+    connect(cmd_Next, &QPushButton::clicked, this, [this] { cmd_Next_Click(); });
+    connect(cmd_Prev, &QPushButton::clicked, this, [this] { cmd_Prev_Click(); });
+    connect(cmd_Last, &QPushButton::clicked, this, [this] { cmd_Last_Click(); });
+    connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
+    connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });
+    connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
+    connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
+    connect(cmb_Names, qOverload<int>(&QComboBox::activated), this, [this] { cmb_Names_Click(); });
+    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
+    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
+}
+
+RecordScreen::~RecordScreen() = default;
+
+// --- Building the screen ---------------------------------------------------------
+
+QLabel* RecordScreen::addLabel(const QString& name, const QString& caption, int left, int top,
+                               int width) {
+    auto* label = new QLabel(caption, this);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    ui::place(label, left, top, width, 285);
+    return label;
+}
+
+QLineEdit* RecordScreen::addField(const QString& name, const QString& column, const QString& label,
+                                  int left, int top, int width, int labelLeft, int labelWidth,
+                                  int maxLength) {
+    if (!label.isEmpty())
+        addLabel(QStringLiteral("lbl_") + name.mid(4), label, labelLeft, top + 30, labelWidth);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    ui::place(edit, left, top, width, 315);
+    data_->bind(edit, column);
+    ui::setBackColour(edit, ClearColour);
+    fields_.append(edit);
+    ui::onKeyPress(edit, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
+    ui::onLostFocus(edit, [this, edit] { Check_LostFocus(edit); });
+    return edit;
+}
+
+QCheckBox* RecordScreen::addCheckField(const QString& name, const QString& column,
+                                       const QString& caption, int left, int top, int width) {
+    auto* check = new QCheckBox(caption, this);
+    check->setObjectName(name);
+    ui::place(check, left, top, width, 285);
+    data_->bind(check, column);
+    ui::setBackColour(check, Glob_Form_BackColour);
+    fields_.append(check);
+    ui::onKeyPress(check, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
+    ui::onLostFocus(check, [this, check] { Check_LostFocus(check); });
+    return check;
+}
+
+void RecordScreen::setLostFocusHandler(QWidget* field, std::function<void()> handler) {
+    ui::onLostFocus(field, std::move(handler));
+}
+
+void RecordScreen::setTabOrderOfPattern() {
+    QList<QWidget*> order{cmd_First, cmd_Next, cmd_Prev, cmd_Last, cmb_Names, cmd_Add, cmd_Delete};
+    order += fields_;
+    order << cmd_Update << cmd_Cancel;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void RecordScreen::setStatus(const QString& text) {
+    txt_Status->setText(text);
+}
+
+QString RecordScreen::currentName() const {
+    if (!data_->hasCurrentRow() && data_->editMode() != data::dbEditAdd)
+        return QString();
+    return data_->field(p_.nameColumn).toString();
+}
+
+void RecordScreen::reportUnexpected(const std::exception& e, const QString& proc, bool listTag) {
+    reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64,
+                    listTag ? p_.listModuleTag : p_.moduleTag, proc);
+}
+
+// --- Opening and closing ---------------------------------------------------------
+
+void RecordScreen::Form_Load() {
+    Glob_Format_Form(this, true, Glob_Form_BackColour);
+    Load_Extra();
+    ui::setBackColour(frame_status, Glob_Form_BackColour);
+    ui::setBackColour(frame_Navigation, Glob_Form_BackColour);
+    txt_Status->clear();
+    Setup_Controls();
+}
+
+void RecordScreen::Setup_Controls() {
+    try {
+        installDataStoreLocator();
+        data_->setDatabaseName(DB_Database_Name);
+        data_->setRecordSource(p_.recordSource);
+        data_->setRecordsetType(data::vbRSTypeDynaset);
+        data_->setReadOnly(false);
+        data_->setOptions(data::dbSeeChanges | data::dbConsistent);
+        data_->refresh();
+        data_->updateControls();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Setup_Controls"));
+    }
+}
+
+void RecordScreen::Form_Activate() {
+    Activate_Extra();
+    Setup_List();
+    if (data_->recordCount() == 0)
+        cmd_Add_Click();
+    else
+        Show_First_Record();
+}
+
+void RecordScreen::Show_First_Record() {
+    if (cmb_Names->count() == 0)
+        return;
+    cmb_Names->setCurrentIndex(0);
+    Move_Selected(cmb_Names->itemData(0).toInt());
+}
+
+void RecordScreen::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    Q_UNUSED(Cancel);
+    Q_UNUSED(UnloadMode);
+    try {
+        data_->close();
+    } catch (const std::exception& e) {
+        ui::pendingError().setFrom(e);
+        const auto& pending = ui::pendingError();
+        Glob_Handle_Error(Err_Log_Only, QStringLiteral("Unexpected error"), 64, p_.listModuleTag,
+                          QStringLiteral("Form_QueryUnload err = %1 - %2")
+                              .arg(pending.number())
+                              .arg(pending.description()));
+        ui::pendingError().clear();
+    }
+}
+
+// --- The quick-find list ---------------------------------------------------------
+
+void RecordScreen::Setup_List() {
+    try {
+        ui::setMousePointer(ui::MousePointer::Hourglass);
+        const QString text = cmb_Names->currentText();
+        cmb_Names->clear();
+        bool empty = true;
+        if (data_->isOpen()) {
+            std::unique_ptr<db::Recordset> copy = data_->clone();
+            if (copy->recordCount() > 0) {
+                empty = false;
+                copy->moveFirst();
+                while (!copy->eof()) {
+                    const db::Value name = copy->field(p_.nameColumn);
+                    if (List_Entry_Wanted(name))
+                        cmb_Names->addItem(name.toString(), copy->field(p_.idColumn).toLong());
+                    copy->moveNext();
+                }
+            }
+            copy->close();
+        }
+        // Filling the list must not change the text shown.
+        cmb_Names->setCurrentIndex(-1);
+        cmb_Names->setEditText(text);
+        ui::setMousePointer(ui::MousePointer::Default);
+        if (empty && p_.emptyTableMessage)
+            ui::messageBox(QStringLiteral("There are no more records"), 0);
+    } catch (const std::exception& e) {
+        ui::setMousePointer(ui::MousePointer::Default);
+        reportUnexpected(e, QStringLiteral("Setup_List"), true);
+    }
+}
+
+void RecordScreen::data_Reposition() {
+    if (Reposition_Suspended())
+        return;
+    try {
+        if (data_->hasCurrentRow() && data_->editMode() == data::dbEditNone)
+            cmb_Names->setEditText(data_->field(p_.nameColumn).toString());
+        Reposition_Extra();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, p_.recordSourceName + QStringLiteral("_Reposition"));
+    }
+}
+
+void RecordScreen::cmb_Names_Click() {
+    try {
+        if (cmb_Names->currentIndex() < 0)
+            return;
+        switch (data_->editMode()) {
+        case data::dbEditNone:
+            if (!data_->isEmpty())
+                Move_Selected(cmb_Names->itemData(cmb_Names->currentIndex()).toInt());
+            break;
+        case data::dbEditInProgress:
+        case data::dbEditAdd: {
+            ui::messageBox(QStringLiteral("There are outstanding changes."), 0);
+            QString name;
+            if (!data_->eof())
+                name = currentName();
+            cmb_Names->setEditText(name);
+            break;
+        }
+        default:
+            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
+                              p_.moduleTag, QStringLiteral("cmb_Names_Click"));
+        }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmb_Names_Click"));
+    }
+}
+
+void RecordScreen::Move_Selected(std::int32_t Id) {
+    try {
+        if (data_->isEmpty()) {
+            Glob_Handle_Error(Err_Program_Detected, p_.listOutOfDate, 64, p_.listModuleTag,
+                              QStringLiteral("Move_Selected"));
+            return;
+        }
+        data_->findFirst(p_.idColumn + QStringLiteral(" = ") + QString::number(Id));
+        if (data_->noMatch())
+            Glob_Handle_Error(
+                Err_Program_Detected,
+                QStringLiteral("Unexpected error - selected title could not be found"), 64,
+                p_.listModuleTag, QStringLiteral("Move_Selected"));
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Move_Selected"), true);
+    }
+}
+
+// --- Moving ------------------------------------------------------------------------
+
+void RecordScreen::moveCommand(const QString& proc, int which) {
+    try {
+        if (data_->editMode() != data::dbEditNone) {
+            ui::messageBox(QStringLiteral("There are changes outstanding - cannot move"), 0);
+            return;
+        }
+        setStatus(QString());
+        if (data_->recordCount() == 0) {
+            ui::messageBox(QStringLiteral("There are no records"), 0);
+            return;
+        }
+        switch (which) {
+        case 0:
+            data_->moveFirst();
+            break;
+        case 1:
+            data_->movePrevious();
+            if (data_->bof()) {
+                setStatus(QStringLiteral("There are no more records"));
+                data_->moveFirst();
+            }
+            break;
+        case 2:
+            data_->moveNext();
+            if (data_->eof()) {
+                setStatus(QStringLiteral("There are no more records"));
+                data_->moveLast();
+            }
+            break;
+        default:
+            data_->moveLast();
+        }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, proc);
+    }
+}
+
+void RecordScreen::cmd_First_Click() {
+    moveCommand(QStringLiteral("cmd_first"), 0);
+}
+void RecordScreen::cmd_Prev_Click() {
+    moveCommand(QStringLiteral("cmd_Prev"), 1);
+}
+void RecordScreen::cmd_Next_Click() {
+    moveCommand(QStringLiteral("cmd_Next_Click"), 2);
+}
+void RecordScreen::cmd_Last_Click() {
+    moveCommand(QStringLiteral("cmd_last"), 3);
+}
+
+// --- Editing -----------------------------------------------------------------------
+
+void RecordScreen::Clear_highlights() {
+    try {
+        for (QWidget* f : std::as_const(fields_)) {
+            if (qobject_cast<QCheckBox*>(f))
+                ui::setBackColour(f, Glob_Form_BackColour);
+            else
+                ui::setBackColour(f, ClearColour);
+        }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Clear_highlights"));
+    }
+}
+
+void RecordScreen::Clear_screen() {
+    try {
+        for (QWidget* f : std::as_const(fields_)) {
+            if (auto* edit = qobject_cast<QLineEdit*>(f))
+                edit->clear();
+            else if (auto* check = qobject_cast<QCheckBox*>(f))
+                check->setChecked(false);
+        }
+        Clear_Extra();
+        Clear_highlights();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Clear_screen"));
+    }
+}
+
+void RecordScreen::Check_LostFocus(QWidget* Field) {
+    try {
+        const bool changed = data::isDataChanged(Field);
+        switch (data_->editMode()) {
+        case data::dbEditAdd:
+            if (!fieldText(Field).trimmed().isEmpty())
+                ui::setBackColour(Field, ChangedColour);
+            break;
+        case data::dbEditNone:
+            if (!changed)
+                break;
+            if (!data_->hasCurrentRow()) {
+                ui::messageBox(QStringLiteral("There is no record to edit. ") + CrLf +
+                                   p_.noRecordHint + QStringLiteral("press Add New"),
+                               0);
+                data_->updateControls();
+            } else {
+                data_->edit();
+                ui::setBackColour(Field, ChangedColour);
+            }
+            break;
+        case data::dbEditInProgress:
+            if (changed)
+                ui::setBackColour(Field, ChangedColour);
+            break;
+        default:
+            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
+                              p_.moduleTag, QStringLiteral("Check_LostFocus"));
+        }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Check_LostFocus"));
+    }
+}
+
+void RecordScreen::cmd_Add_Click() {
+    try {
+        setStatus(QString());
+        if (data_->editMode() != data::dbEditNone) {
+            ui::messageBox(QStringLiteral("There are changes already in progress"), 0);
+            return;
+        }
+        data_->addNew();
+        Clear_screen();
+        setStatus(p_.addingStatus);
+        if (firstField_)
+            firstField_->setFocus(Qt::OtherFocusReason);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Add_Click"));
+    }
+}
+
+void RecordScreen::cmd_Update_Click() {
+    try {
+        const int mode = data_->editMode();
+        if (mode == data::dbEditNone) {
+            setStatus(QStringLiteral("No changes to update"));
+            return;
+        }
+        bool ok = false;
+        Validate_Data(ok);
+        if (!ok)
+            return;
+        const QString name = fieldText(nameField_);
+        const QString result =
+            name + (mode == data::dbEditAdd ? QStringLiteral(" added successfully")
+                                            : QStringLiteral(" updated successfully"));
+        try {
+            data_->updateRecord();
+        } catch (const db::EngineError& e) {
+            if (e.number() == db::err::DuplicateKey) {
+                ui::messageBox(p_.duplicateMessage, 0);
+                if (nameField_)
+                    nameField_->setFocus(Qt::OtherFocusReason);
+            } else {
+                reportUnexpected(e, QStringLiteral("cmd_Update"));
+            }
+            return;
+        }
+        Clear_highlights();
+        setStatus(result);
+        data_->requery();
+        Setup_List();
+        data_->findFirst(p_.nameColumn + QStringLiteral(" = ") + quoted(name));
+        if (data_->noMatch())
+            Glob_Handle_Error(Err_Runtime, p_.savedNotFound, 64, p_.moduleTag,
+                              QStringLiteral("cmd_Update"));
+        data_->updateControls();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Update"));
+    }
+}
+
+void RecordScreen::cmd_Cancel_Click() {
+    try {
+        switch (data_->editMode()) {
+        case data::dbEditNone:
+            setStatus(QStringLiteral("Nothing to cancel"));
+            break;
+        case data::dbEditAdd:
+            data_->cancelUpdate();
+            setStatus(QStringLiteral("Addition cancelled"));
+            break;
+        case data::dbEditInProgress:
+            data_->cancelUpdate();
+            setStatus(QStringLiteral("Change cancelled"));
+            break;
+        default:
+            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
+                              p_.moduleTag, QStringLiteral("cmd_Cancel_Click"));
+        }
+        Clear_highlights();
+        data_->updateControls();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Cancel_Click"));
+    }
+}
+
+void RecordScreen::cmd_Delete_Click() {
+    try {
+        setStatus(QString());
+        if (data_->editMode() != data::dbEditNone) {
+            ui::messageBox(QStringLiteral("There are changes in progress - cannot delete"), 0);
+            return;
+        }
+        if (data_->recordCount() == 0 || !data_->hasCurrentRow()) {
+            ui::messageBox(QStringLiteral("There are no records"), 0);
+            return;
+        }
+        const QString name = data_->field(p_.nameColumn).toString();
+        const std::int32_t id = data_->field(p_.idColumn).toLong();
+        if (ui::messageBox(QStringLiteral("Do you really want to delete ") + name, 36) ==
+            ui::AnswerNo) {
+            setStatus(QStringLiteral("Deletion cancelled"));
+            return;
+        }
+        // The rule's own work (a family's pupils) and the deletion of the row
+        // are one transaction, so a row that cannot be deleted takes nothing
+        // with it.
+        const bool deleted = DB_Delete_With_Check([this, id] { return Deletion_Rule(id); },
+                                                  [this] {
+                                                      Before_Row_Delete();
+                                                      data_->deleteRecord();
+                                                  },
+                                                  p_.deletionError);
+        if (!deleted) {
+            setStatus(p_.deletionRefused);
+            return;
+        }
+        setStatus(name + QStringLiteral(" deleted"));
+        data_->moveNext();
+        if (data_->recordCount() == 0) {
+            ui::messageBox(QStringLiteral("There are no more records"), 0);
+            cmb_Names->clear();
+            return;
+        }
+        data_->requery();
+        Setup_List();
+        if (!data_->findFirst(p_.nameColumn + QStringLiteral(" > ") + quoted(name)))
+            data_->moveFirst();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Delete"));
+    }
+}
+
+// --- Leaving, help, record source events ----------------------------------------
+
+void RecordScreen::mnu_Exit_Click() {
+    try {
+        cmd_Update->setFocus(Qt::OtherFocusReason);
+        ui::doEvents();
+        if (data_->editMode() == data::dbEditNone) {
+            Glob_Change_Form(this, nullptr, false);
+            return;
+        }
+        const int answer =
+            ui::messageBox(QStringLiteral("You have made changes that") +
+                               QStringLiteral(" have not been stored in the database.") + CrLf +
+                               QStringLiteral("Do you wish to save the changes?"),
+                           36);
+        if (answer == ui::AnswerYes) {
+            cmd_Update_Click();
+            return;
+        }
+        data_->cancelUpdate();
+        Clear_highlights();
+        data_->updateControls();
+        Glob_Change_Form(this, nullptr, false);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("mnu_Exit"));
+    }
+}
+
+void RecordScreen::mnu_Help_Click() {
+    Glob_Help(this, Help_Context, p_.helpContext);
+}
+
+void RecordScreen::data_Validate(int* Action, bool* Save) {
+    Q_UNUSED(Action);
+    *Save = false;
+}
+
+void RecordScreen::data_Error(int DataErr, int* Response) {
+    Glob_Handle_Error(Err_Runtime,
+                      p_.recordSourceError + QStringLiteral("Number = ") + QString::number(DataErr),
+                      0, p_.moduleTag);
+    *Response = data::vbDataErrContinue;
+}
+
+} // namespace people

@@ -1,0 +1,173 @@
+// The editing pattern shared by the screens that keep one table each (the
+// family, teacher and course screens): a record source bound to the screen's
+// fields, a quick-find list of names, the move buttons, Add New, Update,
+// Cancel and Delete, the edit that starts when a changed field is left, the
+// field colours, the refusals while an edit is pending and the Exit
+// question. A screen derives from RecordScreen, gives its parameters, adds
+// its fields (addField) and its own validation and deletion rule.
+//
+// The pattern stands on the frame (error reporting, screen switching, help)
+// and on the data store (the open database, the deletion transaction), which
+// is why it lives here rather than in platform/data.
+#pragma once
+
+#include "platform/data/recordsource.h"
+#include "platform/ui/screen.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace people {
+
+// The record source locator of the data store: a record source bound to
+// DB_Database_Name works on DB_Database. Installed by every record screen;
+// other screens with record sources may call it too.
+void installDataStoreLocator();
+
+// The values a screen gives the pattern.
+struct RecordScreenParameters {
+    QString screenName;             // "frm_Family"
+    QString caption;                // "Families"
+    QString recordSourceName;       // "data_Families"
+    QString recordSource;           // stored query or SQL text
+    QString nameColumn;             // "Family_Name"
+    QString idColumn;               // "Family_id"
+    QString addingStatus;           // "Adding a new Family"
+    QString noRecordHint;           // "Choose a Family Name to edit, or "
+    QString listOutOfDate;          // "Unexpected error - titles are out of date"
+    QString recordSourceError;      // "Error accessing Family Control "
+    QString deletionRefused;        // "Deletion Abandoned"
+    QString duplicateMessage;       // "The Family Name and Address must be unique"
+    QString savedNotFound;          // "Could not find the Family that has just been updated!"
+    QString deletionError;          // reported when deleting the row itself fails
+    bool emptyTableMessage = false; // Setup_List tells "There are no more records"
+    std::int32_t helpContext = 0;
+    QString moduleTag;     // "ffamily"
+    QString listModuleTag; // "ffamilies": Setup_List, Move_Selected, Form_QueryUnload
+};
+
+class RecordScreen : public ui::Screen {
+    Q_OBJECT
+public:
+    ~RecordScreen() override;
+
+    data::RecordSource* recordSource() const { return data_; }
+    // The bound fields, in tab order.
+    const QList<QWidget*>& fields() const { return fields_; }
+
+    // Colours the pattern gives fields.
+    static constexpr qint32 ChangedColour = 0x02FFC0C0; // light blue
+    static constexpr qint32 ClearColour = 0x00FFFFFF;   // white
+
+    // --- The pattern's procedures (public so the course screen and tests can
+    // drive them the way the screen's own handlers do) ------------------------
+    void Setup_Controls();
+    void Setup_List();
+    void Move_Selected(std::int32_t Id);
+    void Clear_highlights();
+    void Clear_screen();
+    void Check_LostFocus(QWidget* Field);
+
+    void cmd_Add_Click();
+    void cmd_Update_Click();
+    void cmd_Cancel_Click();
+    void cmd_Delete_Click();
+    void cmd_First_Click();
+    void cmd_Prev_Click();
+    void cmd_Next_Click();
+    void cmd_Last_Click();
+    void cmb_Names_Click();
+    void mnu_Exit_Click();
+    void mnu_Help_Click();
+
+protected:
+    explicit RecordScreen(const RecordScreenParameters& parameters, QWidget* parent = nullptr);
+
+    // --- What a screen adds ----------------------------------------------------
+    // Adds an editable field bound to a column: Enter moves on, leaving it
+    // runs Check_LostFocus (or the screen's own leave handler when given).
+    QLineEdit* addField(const QString& name, const QString& column, const QString& label, int left,
+                        int top, int width, int labelLeft, int labelWidth, int maxLength = 255);
+    QCheckBox* addCheckField(const QString& name, const QString& column, const QString& caption,
+                             int left, int top, int width);
+    QLabel* addLabel(const QString& name, const QString& caption, int left, int top, int width);
+    // The field whose text names the record, and the first field of the tab
+    // order (the focus after Add New).
+    void setNameField(QWidget* field) { nameField_ = field; }
+    void setFirstField(QWidget* field) { firstField_ = field; }
+    // Replaces a field's leave handler (the default runs Check_LostFocus).
+    void setLostFocusHandler(QWidget* field, std::function<void()> handler);
+    // Puts the screen's controls into the pattern's tab order: the move
+    // buttons, the quick-find list, Add New, Delete, the fields, Update,
+    // Cancel. Call once every field is added.
+    void setTabOrderOfPattern();
+
+    virtual void Validate_Data(bool& Result) = 0;
+    // The deletion rule of the data store (Check_Family_Deletion, ...).
+    virtual bool Deletion_Rule(std::int32_t Id) = 0;
+    // Whether a row of the list source gets a quick-find entry.
+    virtual bool List_Entry_Wanted(const db::Value& Name) {
+        Q_UNUSED(Name);
+        return true;
+    }
+    // Steps a screen adds to the common ones.
+    virtual void Load_Extra() {}       // right after Glob_Format_Form
+    virtual void Activate_Extra() {}   // first thing on activation
+    virtual void Show_First_Record();  // activation with rows
+    virtual void Clear_Extra() {}      // Clear_screen's extra displays
+    virtual void Reposition_Extra() {} // after the quick-find text follows
+    virtual bool Reposition_Suspended() const { return false; }
+    virtual void Before_Row_Delete() {} // just before the row is deleted
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+
+    // Reports an unexpected error of a procedure: class 0, "Unexpected error ",
+    // buttons 64, the screen's module tag (or the list tag) and the log name.
+    void reportUnexpected(const std::exception& e, const QString& proc, bool listTag = false);
+    void setStatus(const QString& text);
+    // The name column of the current row, empty without one.
+    QString currentName() const;
+
+    RecordScreenParameters p_;
+    data::RecordSource* data_ = nullptr;
+    QGroupBox* frame_Navigation = nullptr;
+    QComboBox* cmb_Names = nullptr;
+    QPushButton* cmd_First = nullptr;
+    QPushButton* cmd_Next = nullptr;
+    QPushButton* cmd_Prev = nullptr;
+    QPushButton* cmd_Last = nullptr;
+    QPushButton* cmd_Add = nullptr;
+    QPushButton* cmd_Delete = nullptr;
+    QPushButton* cmd_Update = nullptr;
+    QPushButton* cmd_Cancel = nullptr;
+    QGroupBox* frame_status = nullptr;
+    QLineEdit* txt_Status = nullptr;
+    QAction* mnu_Exit = nullptr;
+    QAction* mnu_Help = nullptr;
+
+private:
+    void data_Reposition();
+    void data_Validate(int* Action, bool* Save);
+    void data_Error(int DataErr, int* Response);
+    void moveCommand(const QString& proc, int which);
+
+    QList<QWidget*> fields_;
+    QWidget* nameField_ = nullptr;
+    QWidget* firstField_ = nullptr;
+};
+
+} // namespace people

@@ -1,0 +1,417 @@
+#include "people/frm_Family.h"
+#include "people/tests/people_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "frame/Globals.h"
+#include "frame/screenregistry.h"
+#include "platform/ui/colours.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace people_test;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+class FamilyScreenTest : public PeopleTest {
+protected:
+    frm_Family* openFamilies() {
+        auto* f = ui::screen<frm_Family>();
+        open(f);
+        return f;
+    }
+    QStringList members(frm_Family* f) {
+        QStringList out;
+        for (int i = 0; i < f->lst_Members->count(); ++i)
+            out << f->lst_Members->item(i)->text();
+        out.sort();
+        return out;
+    }
+    QStringList names(frm_Family* f) {
+        auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        QStringList out;
+        for (int i = 0; i < cmb->count(); ++i)
+            out << cmb->itemText(i);
+        return out;
+    }
+    void choose(frm_Family* f, const QString& name) {
+        auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        const int i = cmb->findText(name);
+        ASSERT_GE(i, 0);
+        cmb->setCurrentIndex(i);
+        emit cmb->activated(i);
+    }
+    QPushButton* button(frm_Family* f, const char* name) {
+        return f->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    QString status(frm_Family* f) {
+        return f->findChild<QLineEdit*>(QStringLiteral("txt_Status"))->text();
+    }
+    // A family with no invoices (and a pupil when given).
+    int addFamily(const QString& name, const QString& pupil = QString()) {
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES ('%1', "
+                               "'9 New St')")
+                    .arg(name));
+        const int id = count(
+            QStringLiteral("SELECT Family_id FROM Families WHERE Family_Name = '%1'").arg(name));
+        if (!pupil.isEmpty())
+            execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                                   "Pupil_Family_Id) VALUES ('%1', 'F', %2)")
+                        .arg(pupil)
+                        .arg(id));
+        return id;
+    }
+};
+
+TEST_F(FamilyScreenTest, OpensOnTheFirstFamilyWithItsMembers) {
+    frm_Family* f = openFamilies();
+    EXPECT_EQ(f->windowTitle(), "Families");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(f->txt_Address->text(), "1 High St");
+    EXPECT_EQ(f->txt_Post_Code->text(), "EW1 1AA");
+    EXPECT_EQ(members(f), QStringList({"Alice", "Arthur"}));
+    EXPECT_EQ(names(f), QStringList({"Adams", "Brown", "Clark", "Dyer"}));
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    EXPECT_EQ(cmb->itemData(3).toInt(), school.dyer);
+    EXPECT_EQ(cmb->currentText(), "Adams");
+    EXPECT_EQ(button(f, "cmd_Add")->text(), "&Add New");
+    EXPECT_EQ(button(f, "cmd_Remove")->text(), "&Remove Empty Families");
+    EXPECT_EQ(f->findChild<QAction*>(QStringLiteral("mnu_Exit"))->text(), "E&xit");
+    EXPECT_EQ(ui::backColour(f), 0x02C0FFC0);
+    EXPECT_EQ(status(f), "");
+    EXPECT_TRUE(f->findChild<QObject*>(QStringLiteral("data_Families")));
+    EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Family")));
+}
+
+TEST_F(FamilyScreenTest, MovesAndQuickFind) {
+    frm_Family* f = openFamilies();
+    f->cmd_Prev_Click();
+    EXPECT_EQ(status(f), "There are no more records");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+    f->cmd_Next_Click();
+    EXPECT_EQ(status(f), "");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Brown");
+    f->cmd_Last_Click();
+    f->cmd_Next_Click();
+    EXPECT_EQ(status(f), "There are no more records");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Dyer");
+    EXPECT_EQ(members(f), QStringList({"Dan"}));
+    f->cmd_First_Click();
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+
+    choose(f, QStringLiteral("Clark"));
+    EXPECT_EQ(f->txt_Family_Name->text(), "Clark");
+    EXPECT_EQ(members(f), QStringList({"Cara"}));
+    EXPECT_EQ(f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->currentText(), "Clark");
+}
+
+TEST_F(FamilyScreenTest, LeavingAChangedFieldStartsAnEditThatBlocksTheCommands) {
+    frm_Family* f = openFamilies();
+    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ClearColour);
+    const QString phone = f->txt_Phone_1->text();
+    // Typing and clicking Next: the field is left first, so the move is refused.
+    focus(f->txt_Phone_1);
+    QTest::keyClicks(f->txt_Phone_1, QStringLiteral("0123"));
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(button(f, "cmd_Next"), Qt::LeftButton);
+    EXPECT_EQ(lastBox(), "There are changes outstanding - cannot move");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+
+    boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk, ui::AnswerOk});
+    choose(f, QStringLiteral("Dyer"));
+    EXPECT_EQ(lastBox(), "There are outstanding changes.");
+    EXPECT_EQ(f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->currentText(), "Adams");
+    f->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    f->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "There are changes in progress - cannot delete");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(status(f), "Change cancelled");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
+    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ClearColour);
+    EXPECT_EQ(f->txt_Phone_1->text(), phone);
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(status(f), "Nothing to cancel");
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "No changes to update");
+}
+
+TEST_F(FamilyScreenTest, PostCodeIsUpperCasedAndTheChangeStored) {
+    frm_Family* f = openFamilies();
+    typeAndLeave(f->txt_Post_Code, QStringLiteral("ew9 9zz"), f->txt_Phone_1);
+    EXPECT_EQ(f->txt_Post_Code->text(), "EW9 9ZZ");
+    EXPECT_EQ(ui::backColour(f->txt_Post_Code), people::RecordScreen::ChangedColour);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Adams updated successfully");
+    EXPECT_EQ(ui::backColour(f->txt_Post_Code), people::RecordScreen::ClearColour);
+    EXPECT_EQ(value(QStringLiteral("SELECT Family_PostCode FROM Families WHERE Family_id = %1")
+                        .arg(school.adams))
+                  .toString(),
+              "EW9 9ZZ");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+}
+
+TEST_F(FamilyScreenTest, AddNewStoresTheFamilyAndShowsIt) {
+    frm_Family* f = openFamilies();
+    f->cmd_Add_Click();
+    EXPECT_EQ(status(f), "Adding a new Family");
+    EXPECT_EQ(f->txt_Family_Name->text(), "");
+    EXPECT_EQ(f->lst_Members->count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name);
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("Evans"), f->txt_Address);
+    EXPECT_EQ(ui::backColour(f->txt_Family_Name), people::RecordScreen::ChangedColour);
+    typeAndLeave(f->txt_Address, QString(), f->txt_Address2); // empty: stays white
+    EXPECT_EQ(ui::backColour(f->txt_Address), people::RecordScreen::ClearColour);
+    typeAndLeave(f->txt_Address, QStringLiteral("5 Elm Rd"), f->txt_Address2);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Evans added successfully");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Evans");
+    EXPECT_EQ(f->txt_Address->text(), "5 Elm Rd");
+    EXPECT_EQ(members(f), QStringList({"(None)"}));
+    EXPECT_EQ(names(f), QStringList({"Adams", "Brown", "Clark", "Dyer", "Evans"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Evans'")),
+              1);
+
+    // An apostrophe is an ordinary character of a name.
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("O'Neill"), f->txt_Address);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "O'Neill added successfully");
+    EXPECT_EQ(f->txt_Family_Name->text(), "O'Neill");
+    boxes.queueAnswer(ui::AnswerYes);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "O'Neill deleted");
+
+    // A cancelled addition goes back to the family shown before.
+    f->cmd_First_Click();
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("Ghost"), f->txt_Address);
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(status(f), "Addition cancelled");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(members(f), QStringList({"Alice", "Arthur"}));
+}
+
+TEST_F(FamilyScreenTest, ValidationAndDuplicatesKeepTheEditPending) {
+    frm_Family* f = openFamilies();
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"   ", "1 High St", "There must be a Family Name"},
+        {"Ad\"ams", "2 Any Rd", "The name cannot include quotes"},
+        {"Adams", "1 High St", "The Family Name and Address must be unique"},
+    };
+    for (const Case& c : cases) {
+        f->cmd_Add_Click();
+        typeAndLeave(f->txt_Family_Name, QString::fromUtf8(c.name), f->txt_Address);
+        typeAndLeave(f->txt_Address, QString::fromUtf8(c.address), f->txt_Address2);
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), QString::fromUtf8(c.message));
+        EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd) << c.message;
+        EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name) << c.message;
+        EXPECT_EQ(ui::backColour(f->txt_Address), people::RecordScreen::ChangedColour);
+        f->cmd_Cancel_Click();
+    }
+    // The same name at another first address line is another family.
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("Adams"), f->txt_Address);
+    typeAndLeave(f->txt_Address, QStringLiteral("7 Oak Rd"), f->txt_Address2);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Adams added successfully");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Adams'")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name LIKE '*\"*'")),
+              0);
+}
+
+TEST_F(FamilyScreenTest, DeleteFollowsTheDeletionRule) {
+    const int evans = addFamily(QStringLiteral("Evans"), QStringLiteral("Eve"));
+    addFamily(QStringLiteral("Baker"));
+    frm_Family* f = openFamilies();
+
+    // Invoices refer to the Adams family: refused by the rule.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    f->cmd_Delete_Click();
+    EXPECT_EQ(boxes.boxes()[0].text, "Do you really want to delete Adams");
+    EXPECT_EQ(boxes.boxes()[0].style, 36);
+    EXPECT_TRUE(lastBox().startsWith("There are 3 invoices that reference this Family."));
+    EXPECT_EQ(status(f), "Deletion Abandoned");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Family_Id = %1")
+                        .arg(school.adams)),
+              2);
+
+    boxes.queueAnswer(ui::AnswerNo);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Deletion cancelled");
+
+    // Baker goes; the family after it in name order is shown.
+    choose(f, QStringLiteral("Baker"));
+    boxes.queueAnswer(ui::AnswerYes);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Baker deleted");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Brown");
+    EXPECT_FALSE(names(f).contains("Baker"));
+
+    // Evans, the last name, goes with its pupil; the first family is shown.
+    choose(f, QStringLiteral("Evans"));
+    EXPECT_EQ(members(f), QStringList({"Eve"}));
+    boxes.queueAnswer(ui::AnswerYes);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Evans deleted");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Family_Id = %1").arg(evans)),
+        0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_id = %1").arg(evans)), 0);
+}
+
+TEST_F(FamilyScreenTest, AFamilyRowThatCannotGoKeepsItsPupils) {
+    // A work-table row still names the family: its pupils may be deleted, the
+    // family row may not. The pupils must come back.
+    const int evans = addFamily(QStringLiteral("Evans"), QStringLiteral("Eve"));
+    execute(QStringLiteral("INSERT INTO Tmp_Pupils (Tmp_Family_id) VALUES (%1)").arg(evans));
+    frm_Family* f = openFamilies();
+    choose(f, QStringLiteral("Evans"));
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Deletion Abandoned");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Family_Id = %1").arg(evans)),
+        1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_id = %1").arg(evans)), 1);
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    EXPECT_TRUE(logText().contains("Unexpected error deleting Family"));
+}
+
+TEST_F(FamilyScreenTest, RemoveEmptyFamiliesAsksForEachEmptyFamily) {
+    addFamily(QStringLiteral("Baker"));
+    addFamily(QStringLiteral("Evans"), QStringLiteral("Eve"));
+    addFamily(QStringLiteral("Fox"));
+    addFamily(QStringLiteral("Gale"));
+    frm_Family* f = openFamilies();
+    f->cmd_Last_Click();
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerYes, ui::AnswerYes, ui::AnswerNo});
+    f->cmd_Remove_Click();
+    const QStringList texts = boxes.boxTexts();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0], "Do you really want to delete all families where there are no pupils?");
+    EXPECT_EQ(texts[1], "Do you really want to delete  Baker");
+    EXPECT_EQ(texts[2], "Do you really want to delete  Fox");
+    EXPECT_EQ(texts[3], "Do you really want to delete  Gale");
+    EXPECT_EQ(status(f), "Fox, Baker,  deleted");
+    EXPECT_EQ(names(f), QStringList({"Adams", "Brown", "Clark", "Dyer", "Evans", "Gale"}));
+    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
+    EXPECT_FALSE(f->Removing_Families);
+
+    boxes.queueAnswer(ui::AnswerNo);
+    f->cmd_Remove_Click();
+    EXPECT_EQ(status(f), "Removal cancelled");
+}
+
+TEST_F(FamilyScreenTest, ExitAsksAboutAPendingEdit) {
+    frm_Family* f = openFamilies();
+    QPointer<frm_Family> guard(f);
+    typeAndLeave(f->txt_Notes, QStringLiteral("Pays termly"), f->txt_Marker);
+
+    boxes.queueAnswer(ui::AnswerYes); // saves and stays
+    f->mnu_Exit_Click();
+    EXPECT_EQ(boxes.boxes().last().text, QStringLiteral("You have made changes that have not been "
+                                                        "stored in the database.") +
+                                             CrLf +
+                                             QStringLiteral("Do you wish to save the changes?"));
+    EXPECT_EQ(boxes.boxes().last().style, 36);
+    EXPECT_EQ(status(f), "Adams updated successfully");
+    EXPECT_TRUE(f->isLoaded());
+
+    typeAndLeave(f->txt_Notes, QStringLiteral("Changed again"), f->txt_Marker);
+    boxes.queueAnswer(ui::AnswerNo); // drops the edit and leaves
+    f->mnu_Exit_Click();
+    flushEvents();
+    EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+    EXPECT_EQ(value(QStringLiteral("SELECT Family_Notes FROM Families WHERE Family_id = %1")
+                        .arg(school.adams))
+                  .toString(),
+              "Pays termly");
+}
+
+TEST_F(FamilyScreenTest, EnterMovesToTheNextFieldAndStartsTheEdit) {
+    frm_Family* f = openFamilies();
+    focus(f->txt_Address4);
+    QTest::keyClicks(f->txt_Address4, QStringLiteral("Kent"));
+    QTest::keyClick(f->txt_Address4, Qt::Key_Return);
+    flushEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Post_Code);
+    EXPECT_EQ(f->txt_Address4->text(), "Kent");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+}
+
+TEST_F(FamilyScreenTest, UpdateOfAFamilyAnotherUserChangedKeepsTheEdit) {
+    frm_Family* f = openFamilies();
+    typeAndLeave(f->txt_Phone_2, QStringLiteral("0777"), f->txt_Correspondence);
+    {
+        db::Workspace other;
+        db::Database& second = other.openDatabase(path);
+        second.execute(QStringLiteral("UPDATE Families SET Family_Notes = 'Moved' WHERE "
+                                      "Family_id = %1")
+                           .arg(school.adams),
+                       db::dbFailOnError);
+        other.close();
+    }
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().startsWith("Unexpected error ")) << lastBox().toStdString();
+    EXPECT_EQ(boxes.boxes().last().style, 64);
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(ui::backColour(f->txt_Phone_2), people::RecordScreen::ChangedColour);
+    EXPECT_TRUE(logText().contains("cmd_Update"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Family_Notes FROM Families WHERE Family_id = %1")
+                        .arg(school.adams))
+                  .toString(),
+              "Moved");
+}
+
+TEST_F(FamilyScreenTest, HandOverNamesTheFamilyShownFirst) {
+    auto* f = ui::screen<frm_Family>();
+    f->load();
+    f->txt_Xfer_Id->setText(QString::number(school.clark));
+    open(f);
+    EXPECT_EQ(f->txt_Family_Name->text(), "Clark");
+}
+
+TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
+    db::Database& empty =
+        datastore::testing::createSchoolDatabase(*DB_Workspace, tempPath(QStringLiteral("e.mdb")));
+    DB_Database = &empty;
+    DB_Database_Name = empty.name();
+    boxes.queueAnswer(ui::AnswerOk);
+    frm_Family* f = openFamilies();
+    EXPECT_EQ(boxes.boxTexts(), QStringList({"There are no more records"}));
+    EXPECT_EQ(status(f), "Adding a new Family");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+
+    // With the addition cancelled there is no row to edit: typing is undone.
+    f->cmd_Cancel_Click();
+    boxes.queueAnswer(ui::AnswerOk);
+    typeAndLeave(f->txt_Phone_1, QStringLiteral("999"), f->txt_Phone_2);
+    EXPECT_EQ(lastBox(), QStringLiteral("There is no record to edit. ") + CrLf +
+                             QStringLiteral("Choose a Family Name to edit, or press Add New"));
+    EXPECT_EQ(f->txt_Phone_1->text(), "");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
+}
+
+} // namespace

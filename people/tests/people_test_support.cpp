@@ -1,0 +1,90 @@
+#include "people/tests/people_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "frame/Global_Libraries.h"
+#include "frame/Globals.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+namespace people_test {
+
+void PeopleTest::SetUp() {
+    ui::testing::UiTest::SetUp();
+    Glob_Log_File = tempPath(QStringLiteral("brevalto.log"));
+    Glob_App_Title = QStringLiteral("Brevalto 1.0");
+    Glob_Form_BackColour = 0x02C0FFC0;
+    frame::setSavedForm(nullptr);
+    DB_Create_Workspace();
+    ASSERT_NE(DB_Workspace, nullptr);
+    path = tempPath(QStringLiteral("school.mdb"));
+    db::Database& database = datastore::testing::createSchoolDatabase(*DB_Workspace, path);
+    school = datastore::testing::loadFixtureSchool(database);
+    DB_Database = &database;
+    DB_Database_Name = database.name();
+}
+
+void PeopleTest::TearDown() {
+    // Screens go before the database they read.
+    auto screens = ui::loadedScreens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        QPointer<ui::Screen> s(*it);
+        if (s)
+            s->unload();
+    }
+    flushEvents();
+    DB_Close_Workspace();
+    DB_Database = nullptr;
+    DB_Database_Name.clear();
+    frame::setSavedForm(nullptr);
+    Glob_Log_File.clear();
+    ui::testing::UiTest::TearDown();
+}
+
+db::Value PeopleTest::value(const QString& sql) {
+    std::unique_ptr<db::Recordset> rs =
+        DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
+    db::Value v = rs->eof() ? db::Value() : rs->field(0);
+    rs->close();
+    return v;
+}
+
+void PeopleTest::execute(const QString& sql) {
+    DB_Database->execute(sql, db::dbFailOnError);
+}
+
+void PeopleTest::open(ui::Screen* screen) {
+    screen->showScreen();
+    QApplication::setActiveWindow(screen);
+    screen->activateWindow();
+    flushEvents();
+}
+
+void PeopleTest::focus(QWidget* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    flushEvents();
+}
+
+void PeopleTest::typeAndLeave(QLineEdit* field, const QString& text, QWidget* next) {
+    focus(field);
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
+    focus(next);
+}
+
+QString PeopleTest::logText() const {
+    QFile file(Glob_Log_File);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString PeopleTest::lastBox() const {
+    return boxes.boxes().isEmpty() ? QString() : boxes.boxes().last().text;
+}
+
+} // namespace people_test

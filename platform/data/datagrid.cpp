@@ -1,0 +1,641 @@
+#include "platform/data/datagrid.h"
+
+#include "platform/ui/messagebox.h"
+#include "platform/ui/screen.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <set>
+
+namespace data {
+
+// The rows of the record source as the grid shows them: read once per
+// rebind through a clone (so the record source does not move), one cached
+// row per record with its bookmark.
+class RecordsetModel : public QAbstractTableModel {
+public:
+    explicit RecordsetModel(DataGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    struct Row {
+        QByteArray bookmark;
+        std::vector<db::Value> values; // one per grid column
+    };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : grid_->columnCount();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(rows_.size()))
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return grid_->cellText(index.row(), index.column());
+        return QVariant();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (orientation == Qt::Horizontal) {
+            if (section >= 0 && section < grid_->columnCount())
+                return grid_->columns_.at(section).Caption;
+            return QVariant();
+        }
+        return QString();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (!index.isValid() || index.column() >= grid_->columnCount())
+            return f;
+        const GridColumn& c = grid_->columns_.at(index.column());
+        if (grid_->allowUpdate_ && !c.Locked && !c.DataField.isEmpty() && grid_->source_ &&
+            grid_->source_->updatable())
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid())
+            return false;
+        return grid_->editCell(index.row(), index.column(), value.toString());
+    }
+
+    void reload() {
+        beginResetModel();
+        rows_.clear();
+        byBookmark_.clear();
+        RecordSource* s = grid_->source_;
+        if (s && s->recordset()) {
+            try {
+                std::unique_ptr<db::Recordset> c = s->clone();
+                const std::vector<int> fields = fieldIndexes(*c);
+                if (c->recordCount() > 0) {
+                    c->moveFirst();
+                    while (!c->eof()) {
+                        rows_.push_back(readRow(*c, fields));
+                        c->moveNext();
+                    }
+                }
+                c->close();
+            } catch (const db::EngineError& e) {
+                endResetModel();
+                grid_->reportError(e.number(), e.description());
+                return;
+            }
+        }
+        for (int i = 0; i < int(rows_.size()); ++i)
+            byBookmark_.insert(rows_[i].bookmark, i);
+        endResetModel();
+    }
+
+    void reloadRow(const QByteArray& bookmark) {
+        const int row = byBookmark_.value(bookmark, -1);
+        RecordSource* s = grid_->source_;
+        if (row < 0 || !s || !s->recordset())
+            return;
+        try {
+            std::unique_ptr<db::Recordset> c = s->clone();
+            c->setBookmark(bookmark);
+            rows_[row] = readRow(*c, fieldIndexes(*c));
+            c->close();
+        } catch (const db::EngineError&) {
+        }
+        emit dataChanged(index(row, 0), index(row, std::max(0, grid_->columnCount() - 1)));
+    }
+
+    void rowTouched(int row) {
+        if (row >= 0 && row < int(rows_.size()))
+            emit dataChanged(index(row, 0), index(row, std::max(0, grid_->columnCount() - 1)));
+    }
+
+    std::vector<Row> rows_;
+    QHash<QByteArray, int> byBookmark_;
+
+private:
+    std::vector<int> fieldIndexes(const db::Recordset& rs) const {
+        std::vector<int> out;
+        for (const GridColumn& c : grid_->columns_)
+            out.push_back(c.DataField.isEmpty() ? -1 : rs.fieldIndex(c.DataField));
+        return out;
+    }
+
+    static Row readRow(const db::Recordset& rs, const std::vector<int>& fields) {
+        Row r;
+        r.bookmark = rs.bookmark();
+        for (int f : fields)
+            r.values.push_back(f < 0 ? db::Value() : rs.field(f));
+        return r;
+    }
+
+    DataGrid* grid_;
+};
+
+DataGrid::DataGrid(const QString& name, QWidget* parent) : QTableView(parent) {
+    setObjectName(name);
+    model_ = new RecordsetModel(this);
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setSortingEnabled(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+        selStartCol_ = col;
+        selEndCol_ = col;
+        int cancel = 0;
+        emit SelChange(&cancel);
+        emit HeadClick(col);
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSource(RecordSource* source) {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &RecordSource::rowsChanged, this, &DataGrid::onRowsChanged);
+        connect(source_, &RecordSource::Reposition, this, &DataGrid::onReposition);
+        connect(source_, &RecordSource::rowsAboutToChange, this, [this] {
+            if (DataChanged())
+                commitRow();
+        });
+    }
+    onRowsChanged(true);
+    onReposition();
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    columns_ = columns;
+    model_->reload();
+    applyColumns();
+    showSelection();
+}
+
+void DataGrid::setColumnCaption(int col, const QString& caption) {
+    if (col < 0 || col >= columnCount())
+        return;
+    columns_[col].Caption = caption;
+    emit model_->headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void DataGrid::setColumnFormat(int col, const QString& format) {
+    if (col < 0 || col >= columnCount())
+        return;
+    columns_[col].NumberFormat = format;
+    if (rowCount() > 0)
+        emit model_->dataChanged(model_->index(0, col), model_->index(rowCount() - 1, col));
+}
+
+void DataGrid::setColumnVisible(int col, bool visible) {
+    if (col < 0 || col >= columnCount())
+        return;
+    columns_[col].Visible = visible;
+    setColumnHidden(col, !visible);
+}
+
+void DataGrid::applyColumns() {
+    for (int i = 0; i < columnCount(); ++i) {
+        const bool inPane = i < splitColumns_;
+        setColumnHidden(i, !columns_[i].Visible || inPane);
+        if (pane_)
+            pane_->setColumnHidden(i, !columns_[i].Visible || !inPane);
+        if (columns_[i].Width > 0) {
+            setColumnWidth(i, ui::twipsToPixels(columns_[i].Width));
+            if (pane_)
+                pane_->setColumnWidth(i, ui::twipsToPixels(columns_[i].Width));
+        }
+    }
+    updateGeometries();
+}
+
+void DataGrid::setRecordSelectors(bool shown) {
+    verticalHeader()->setVisible(shown);
+    updateGeometries();
+}
+
+void DataGrid::setSplitColumns(int columns) {
+    splitColumns_ = std::max(0, columns);
+    if (splitColumns_ > 0 && !pane_) {
+        pane_ = new QTableView(this);
+        pane_->setObjectName(objectName() + QStringLiteral("_pane"));
+        pane_->setModel(model_);
+        pane_->setSelectionModel(selectionModel());
+        pane_->setSelectionBehavior(selectionBehavior());
+        pane_->setSelectionMode(selectionMode());
+        pane_->setEditTriggers(editTriggers());
+        pane_->setFocusPolicy(Qt::NoFocus);
+        pane_->verticalHeader()->hide();
+        pane_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane_->setFrameShape(QFrame::NoFrame);
+        pane_->horizontalHeader()->setSectionsClickable(true);
+        // The two panes scroll their rows together.
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, pane_->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(pane_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(pane_->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this] { updateGeometries(); });
+        connect(pane_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+            selStartCol_ = col;
+            selEndCol_ = col;
+            int cancel = 0;
+            emit SelChange(&cancel);
+            emit HeadClick(col);
+        });
+    }
+    if (pane_)
+        pane_->setVisible(splitColumns_ > 0);
+    applyColumns();
+}
+
+void DataGrid::rebind() {
+    onRowsChanged(true);
+}
+
+void DataGrid::setCaption(const QString& caption) {
+    caption_ = caption;
+    setAccessibleName(caption);
+    if (!captionLabel_) {
+        captionLabel_ = new QLabel(this);
+        captionLabel_->setObjectName(objectName() + QStringLiteral("_caption"));
+        captionLabel_->setAlignment(Qt::AlignCenter);
+        captionLabel_->setAutoFillBackground(true);
+    }
+    captionLabel_->setText(caption);
+    captionLabel_->setVisible(!caption.isEmpty());
+    updateGeometries();
+}
+
+void DataGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    const bool caption = captionLabel_ && !caption_.isEmpty();
+    const bool pane = pane_ && splitColumns_ > 0;
+    if (!caption && !pane)
+        return;
+    // Room for the caption above the headings and for the left pane: the
+    // view's own margins (the headings) grow and the headings move.
+    const int h = caption ? captionLabel_->sizeHint().height() + 2 : 0;
+    int w = 0;
+    if (pane)
+        for (int i = 0; i < splitColumns_ && i < columnCount(); ++i)
+            if (!pane_->isColumnHidden(i))
+                w += pane_->columnWidth(i);
+    const QMargins m = viewportMargins();
+    setViewportMargins(m.left() + w, m.top() + h, m.right(), m.bottom());
+    const QRect vg = viewport()->geometry();
+    const int hh = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    horizontalHeader()->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
+    if (!verticalHeader()->isHidden())
+        verticalHeader()->setGeometry(vg.left() - verticalHeader()->width(), vg.top(),
+                                      verticalHeader()->width(), vg.height());
+    const int fw = frameWidth();
+    if (caption)
+        captionLabel_->setGeometry(fw, fw, width() - 2 * fw, h);
+    if (pane) {
+        pane_->horizontalHeader()->setFixedHeight(hh);
+        pane_->setGeometry(fw, fw + h, w, vg.bottom() - (fw + h) + 1);
+    }
+}
+
+void DataGrid::setAllowUpdate(bool allow) {
+    allowUpdate_ = allow;
+}
+
+int DataGrid::rowCount() const {
+    return int(model_->rows_.size());
+}
+
+QByteArray DataGrid::rowBookmark(int row) const {
+    if (row < 0 || row >= rowCount())
+        return QByteArray();
+    return model_->rows_[row].bookmark;
+}
+
+int DataGrid::rowOfBookmark(const QByteArray& bookmark) const {
+    return bookmark.isEmpty() ? -1 : model_->byBookmark_.value(bookmark, -1);
+}
+
+int DataGrid::Row() const {
+    return rowOfBookmark(currentBm_);
+}
+
+QByteArray DataGrid::Bookmark() const {
+    return currentBm_;
+}
+
+void DataGrid::setRow(int row) {
+    const QByteArray bm = rowBookmark(row);
+    if (bm.isEmpty() || !source_ || bm == currentBm_)
+        return;
+    if (DataChanged() && !commitRow())
+        return;
+    try {
+        source_->setBookmark(bm);
+    } catch (const db::EngineError& e) {
+        reportError(e.number(), e.description());
+    }
+}
+
+void DataGrid::setCol(int col) {
+    if (col < 0 || col >= columnCount() || col == col_)
+        return;
+    const int last = col_;
+    col_ = col;
+    const int row = Row();
+    if (row >= 0) {
+        ++guard_;
+        setCurrentIndex(model_->index(row, col));
+        --guard_;
+    }
+    emit RowColChange(currentBm_, last);
+}
+
+QString DataGrid::cellText(int row, int col) const {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return QString();
+    const auto& r = model_->rows_[row];
+    if (!pending_.isEmpty() && r.bookmark == pendingBm_ && pending_.contains(col))
+        return pending_.value(col);
+    if (col >= int(r.values.size()))
+        return QString();
+    return formatValue(r.values[col], columns_[col].NumberFormat);
+}
+
+// --- Selection ---------------------------------------------------------------------
+
+void DataGrid::addSelBookmark(const QByteArray& bookmark) {
+    if (bookmark.isEmpty() || selected_.contains(bookmark) || rowOfBookmark(bookmark) < 0)
+        return;
+    selected_.append(bookmark);
+    showSelection();
+}
+
+void DataGrid::removeSelBookmark(int index) {
+    if (index < 0 || index >= selected_.size())
+        return;
+    selected_.removeAt(index);
+    showSelection();
+}
+
+void DataGrid::clearSelBookmarks() {
+    selected_.clear();
+    showSelection();
+}
+
+void DataGrid::clearSelCols() {
+    selStartCol_ = -1;
+    selEndCol_ = -1;
+}
+
+void DataGrid::showSelection() {
+    if (!selectionModel())
+        return;
+    ++guard_;
+    QItemSelection sel;
+    for (const QByteArray& bm : std::as_const(selected_)) {
+        const int row = rowOfBookmark(bm);
+        if (row >= 0)
+            sel.select(model_->index(row, 0), model_->index(row, std::max(0, columnCount() - 1)));
+    }
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    --guard_;
+}
+
+void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (guard_ || !selectionModel())
+        return;
+    std::set<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        rows.insert(i.row());
+    QList<QByteArray> next;
+    for (const QByteArray& bm : std::as_const(selected_))
+        if (rows.count(rowOfBookmark(bm)))
+            next.append(bm);
+    for (int row : rows) {
+        const QByteArray bm = rowBookmark(row);
+        if (!bm.isEmpty() && !next.contains(bm))
+            next.append(bm);
+    }
+    if (next == selected_)
+        return;
+    selected_ = next;
+    selStartCol_ = -1;
+    selEndCol_ = -1;
+    int cancel = 0;
+    emit SelChange(&cancel);
+}
+
+// --- Current row -------------------------------------------------------------------
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (guard_ || !current.isValid())
+        return;
+    const QByteArray bm = rowBookmark(current.row());
+    const int lastCol = col_;
+    col_ = current.column();
+    if (bm == currentBm_) {
+        if (col_ != lastCol)
+            emit RowColChange(currentBm_, lastCol);
+        return;
+    }
+    if (DataChanged() && !commitRow()) {
+        onReposition();
+        return;
+    }
+    if (source_) {
+        try {
+            source_->setBookmark(bm);
+        } catch (const db::EngineError& e) {
+            reportError(e.number(), e.description());
+        }
+    }
+    if (currentBm_ != bm) {
+        // Refused (Validate cancelled or an error): the view goes back.
+        const int row = Row();
+        ++guard_;
+        if (row >= 0)
+            setCurrentIndex(model_->index(row, col_));
+        --guard_;
+    }
+}
+
+void DataGrid::onReposition() {
+    QByteArray bm;
+    if (source_ && source_->hasCurrentRow()) {
+        try {
+            bm = source_->bookmark();
+        } catch (const db::EngineError&) {
+        }
+    }
+    if (bm == currentBm_)
+        return;
+    if (DataChanged() && pendingBm_ != bm)
+        commitRow();
+    const QByteArray last = currentBm_;
+    currentBm_ = bm;
+    const int row = Row();
+    ++guard_;
+    if (row >= 0)
+        setCurrentIndex(model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
+    else if (selectionModel())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    --guard_;
+    showSelection();
+    emit RowColChange(last, col_);
+}
+
+void DataGrid::onRowsChanged(bool reset) {
+    if (reset) {
+        pending_.clear();
+        pendingBm_.clear();
+        selected_.clear();
+        clearSelCols();
+        currentBm_.clear();
+    }
+    model_->reload();
+    applyColumns();
+    if (!reset) {
+        QList<QByteArray> kept;
+        for (const QByteArray& bm : std::as_const(selected_))
+            if (rowOfBookmark(bm) >= 0)
+                kept.append(bm);
+        selected_ = kept;
+        if (rowOfBookmark(currentBm_) < 0)
+            currentBm_.clear();
+        const int row = Row();
+        ++guard_;
+        if (row >= 0)
+            setCurrentIndex(
+                model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
+        --guard_;
+    }
+    showSelection();
+}
+
+// --- Editing ---------------------------------------------------------------------
+
+QString DataGrid::columnText(int col) const {
+    return cellText(Row(), col);
+}
+
+void DataGrid::setColumnText(int col, const QString& text) {
+    const int row = Row();
+    if (row < 0 || col < 0 || col >= columnCount())
+        return;
+    if (pending_.isEmpty())
+        pendingBm_ = currentBm_;
+    pending_.insert(col, text);
+    model_->rowTouched(row);
+}
+
+bool DataGrid::columnChanged(int col) const {
+    return !pending_.isEmpty() && pendingBm_ == currentBm_ && pending_.contains(col);
+}
+
+bool DataGrid::editCell(int row, int col, const QString& text) {
+    if (!model_->flags(model_->index(row, col)).testFlag(Qt::ItemIsEditable))
+        return false;
+    if (row != Row())
+        setRow(row);
+    if (row != Row())
+        return false;
+    const QVariant old = cellText(row, col);
+    const bool had = pending_.contains(col);
+    const QString before = pending_.value(col);
+    if (pending_.isEmpty())
+        pendingBm_ = currentBm_;
+    pending_.insert(col, text);
+    int cancel = 0;
+    emit BeforeColUpdate(col, old, &cancel);
+    if (cancel) {
+        if (had)
+            pending_.insert(col, before);
+        else
+            pending_.remove(col);
+        model_->rowTouched(row);
+        return false;
+    }
+    model_->rowTouched(row);
+    emit AfterColUpdate(col);
+    return true;
+}
+
+void DataGrid::cancelRow() {
+    const QByteArray bm = pendingBm_;
+    pending_.clear();
+    pendingBm_.clear();
+    model_->rowTouched(rowOfBookmark(bm));
+}
+
+bool DataGrid::commitRow() {
+    if (pending_.isEmpty())
+        return true;
+    const QByteArray bm = pendingBm_;
+    const QMap<int, QString> edits = pending_;
+    pending_.clear();
+    pendingBm_.clear();
+    db::Recordset* rs = source_ ? source_->recordset() : nullptr;
+    if (!rs) {
+        model_->rowTouched(rowOfBookmark(bm));
+        return false;
+    }
+    QByteArray back;
+    if (source_->hasCurrentRow())
+        back = rs->bookmark();
+    bool ok = true;
+    try {
+        rs->setBookmark(bm);
+        rs->edit();
+        for (auto it = edits.begin(); it != edits.end(); ++it) {
+            const int index = rs->fieldIndex(columns_[it.key()].DataField);
+            if (index < 0)
+                throw db::EngineError(db::err::ItemNotFound,
+                                      QStringLiteral("Item not found in this collection."));
+            rs->setField(index, valueFromText(it.value(), rs->fieldType(index)));
+        }
+        rs->update();
+    } catch (const db::EngineError& e) {
+        ok = false;
+        try {
+            if (rs->editMode() != db::EditMode::None)
+                rs->cancelUpdate();
+        } catch (const db::EngineError&) {
+        }
+        reportError(e.number(), e.description());
+    }
+    try {
+        if (!back.isEmpty() && back != bm)
+            rs->setBookmark(back);
+    } catch (const db::EngineError&) {
+    }
+    model_->reloadRow(bm);
+    if (ok && back == bm)
+        source_->updateControls();
+    return ok;
+}
+
+void DataGrid::reportError(int number, const QString& description) {
+    int response = vbDataErrDisplay;
+    emit Error(number, &response);
+    if (response != vbDataErrContinue)
+        ui::messageBox(description, ui::MbOkOnly | ui::MbExclamation);
+}
+
+} // namespace data

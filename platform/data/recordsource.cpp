@@ -1,0 +1,699 @@
+#include "platform/data/recordsource.h"
+
+#include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+
+namespace data {
+
+namespace {
+
+constexpr int ObjectInvalid = 3420;
+const char* const ChangedProperty = "brevalto_data_changed";
+
+DatabaseLocator& locator() {
+    static DatabaseLocator l;
+    return l;
+}
+
+// Day number of a time of day alone.
+double dayFraction(const QTime& t) {
+    return t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace
+
+void setDatabaseLocator(DatabaseLocator l) {
+    locator() = std::move(l);
+}
+
+db::Database* locateDatabase(const QString& path) {
+    return locator() ? locator()(path) : nullptr;
+}
+
+bool isDataChanged(const QWidget* control) {
+    return control && control->property(ChangedProperty).toBool();
+}
+
+void setDataChanged(QWidget* control, bool changed) {
+    if (control)
+        control->setProperty(ChangedProperty, changed);
+}
+
+// --- Formatting ----------------------------------------------------------------
+
+namespace {
+
+QString formatNumber(double d, const QString& format) {
+    const QLocale loc = ui::formatLocale();
+    const QString f = format.trimmed();
+    if (f.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0) {
+        QLocale l = loc;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(d, 'f', 2);
+    }
+    if (f.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
+        return loc.toString(d, 'f', 2);
+    if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
+        return loc.toCurrencyString(d);
+    if (f.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0)
+        return loc.toString(d * 100, 'f', 2) + QLatin1Char('%');
+    const int first = f.indexOf(QRegularExpression(QStringLiteral("[0#]")));
+    if (first < 0)
+        return loc.toString(d);
+    const int last = f.lastIndexOf(QRegularExpression(QStringLiteral("[0#]")));
+    const QString prefix = f.left(first);
+    const QString suffix = f.mid(last + 1);
+    const QString body = f.mid(first, last - first + 1);
+    if (suffix.contains(QLatin1Char('%')))
+        d *= 100;
+    const int point = body.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(body.size() - point - 1);
+    QLocale l = loc;
+    if (!body.contains(QLatin1Char(',')))
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return prefix + l.toString(d, 'f', decimals) + suffix;
+}
+
+} // namespace
+
+QString formatValue(const db::Value& value, const QString& format) {
+    if (value.isNull())
+        return QString();
+    try {
+        switch (value.type()) {
+        case db::DataType::Date: {
+            const QDateTime dt = value.toQDateTime();
+            const bool general = format.isEmpty() || format.compare(QLatin1String("General Date"),
+                                                                    Qt::CaseInsensitive) == 0;
+            if (!general)
+                return ui::formatDateTime(dt, format);
+            if (dt.date() == QDate(1899, 12, 30) && dt.time() != QTime(0, 0))
+                return ui::formatLocale().toString(dt.time(), QLocale::ShortFormat);
+            if (dt.time() == QTime(0, 0))
+                return ui::formatLocale().toString(dt.date(), QLocale::ShortFormat);
+            return ui::generalDateTime(dt);
+        }
+        case db::DataType::Byte:
+        case db::DataType::Integer:
+        case db::DataType::Long:
+        case db::DataType::Single:
+        case db::DataType::Double:
+        case db::DataType::Currency:
+            if (!format.isEmpty())
+                return formatNumber(value.toDouble(), format);
+            return value.toString();
+        default:
+            return value.toString();
+        }
+    } catch (const std::exception&) {
+        return value.toString();
+    }
+}
+
+db::Value valueFromText(const QString& text, db::DataType type) {
+    if (text.isEmpty())
+        return db::Value();
+    const QString t = text.trimmed();
+    const QLocale loc = ui::formatLocale();
+    switch (type) {
+    case db::DataType::Boolean: {
+        const QString l = t.toLower();
+        if (l == QLatin1String("true") || l == QLatin1String("yes") || l == QLatin1String("on") ||
+            l == QLatin1String("-1") || l == QLatin1String("1"))
+            return db::Value(true);
+        if (l == QLatin1String("false") || l == QLatin1String("no") || l == QLatin1String("off") ||
+            l == QLatin1String("0"))
+            return db::Value(false);
+        return db::Value(text);
+    }
+    case db::DataType::Byte:
+    case db::DataType::Integer:
+    case db::DataType::Long:
+    case db::DataType::Single:
+    case db::DataType::Double:
+    case db::DataType::Currency: {
+        if (t.isEmpty())
+            return db::Value();
+        bool ok = false;
+        double d = loc.toDouble(t, &ok);
+        if (!ok)
+            d = QLocale::c().toDouble(t, &ok);
+        if (!ok)
+            return db::Value(text);
+        if (type == db::DataType::Currency)
+            return db::Value(db::Currency::fromDouble(d));
+        return db::Value(d);
+    }
+    case db::DataType::Date: {
+        if (t.isEmpty())
+            return db::Value();
+        for (auto f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            QDateTime dt = loc.toDateTime(t, f);
+            if (dt.isValid())
+                return db::Value::fromDateTime(dt);
+            QDate d = loc.toDate(t, f);
+            if (d.isValid())
+                return db::Value::fromDate(d);
+        }
+        for (const char* f : {"d MMM yyyy", "d MMMM yyyy", "d/M/yyyy", "yyyy-MM-dd", "d-MMM-yyyy",
+                              "d MMM yy", "d/M/yy"}) {
+            const QDate d = loc.toDate(t, QString::fromLatin1(f));
+            if (d.isValid())
+                return db::Value::fromDate(d);
+        }
+        for (const char* f : {"h:mm", "h:mm:ss", "h:mm ap", "h:mm AP", "h:mmap"}) {
+            const QTime tm = loc.toTime(t, QString::fromLatin1(f));
+            if (tm.isValid())
+                return db::Value::fromDate(dayFraction(tm));
+        }
+        return db::Value(text);
+    }
+    default:
+        return db::Value(text);
+    }
+}
+
+// --- The record source ----------------------------------------------------------
+
+RecordSource::RecordSource(const QString& name, QObject* parent) : QObject(parent) {
+    setObjectName(name);
+}
+
+RecordSource::~RecordSource() {
+    try {
+        if (rs_) {
+            if (rs_->editMode() != db::EditMode::None)
+                rs_->cancelUpdate();
+            rs_->close();
+        }
+    } catch (...) {
+    }
+}
+
+void RecordSource::setDatabaseName(const QString& path) {
+    databaseName_ = path;
+    database_ = nullptr;
+}
+
+void RecordSource::setDatabase(db::Database* database) {
+    database_ = database;
+    databaseName_ = database ? database->name() : QString();
+}
+
+void RecordSource::setRecordSource(const QString& source) {
+    source_ = source;
+}
+void RecordSource::setRecordsetType(int type) {
+    type_ = type;
+}
+void RecordSource::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
+
+db::Recordset& RecordSource::rs() const {
+    if (!rs_)
+        throw db::EngineError(ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    return *rs_;
+}
+
+void RecordSource::refresh() {
+    emit rowsAboutToChange();
+    if (rs_) {
+        std::unique_ptr<db::Recordset> old = std::move(rs_);
+        try {
+            if (old->editMode() != db::EditMode::None)
+                old->cancelUpdate();
+            old->close();
+        } catch (const db::EngineError&) {
+        }
+    }
+    if (source_.trimmed().isEmpty()) {
+        setRecordsetInternal(nullptr);
+        return;
+    }
+    db::Database* database = database_ ? database_ : locateDatabase(databaseName_);
+    if (!database)
+        throw db::EngineError(db::err::CannotFindFile,
+                              QStringLiteral("Could not find file '%1'.").arg(databaseName_));
+    db::RecordsetType type = db::RecordsetType::Dynaset;
+    if (type_ == vbRSTypeTable)
+        type = db::RecordsetType::Table;
+    else if (type_ == vbRSTypeSnapShot)
+        type = db::RecordsetType::Snapshot;
+    setRecordsetInternal(database->openRecordset(source_, type));
+}
+
+void RecordSource::setRecordset(std::unique_ptr<db::Recordset> recordset) {
+    emit rowsAboutToChange();
+    if (rs_ && rs_.get() != recordset.get()) {
+        try {
+            if (rs_->editMode() != db::EditMode::None)
+                rs_->cancelUpdate();
+        } catch (const db::EngineError&) {
+        }
+    }
+    setRecordsetInternal(std::move(recordset));
+}
+
+void RecordSource::setRecordsetInternal(std::unique_ptr<db::Recordset> recordset) {
+    rs_ = std::move(recordset);
+    deleted_ = false;
+    beforeAddNew_.clear();
+    if (rs_ && rs_->recordCount() > 0 && !rs_->bof() && !rs_->eof()) {
+        // Opened recordsets stand on their first row already.
+    } else if (rs_ && rs_->recordCount() > 0) {
+        rs_->moveFirst();
+    }
+    emit rowsChanged(true);
+    arrived();
+}
+
+void RecordSource::close() {
+    if (!rs_)
+        return;
+    emit rowsAboutToChange();
+    std::unique_ptr<db::Recordset> old = std::move(rs_);
+    deleted_ = false;
+    if (old->editMode() != db::EditMode::None) {
+        try {
+            old->cancelUpdate();
+        } catch (const db::EngineError&) {
+        }
+    }
+    old->close();
+    emit rowsChanged(true);
+}
+
+bool RecordSource::bof() const {
+    return !rs_ || rs_->bof();
+}
+bool RecordSource::eof() const {
+    return !rs_ || rs_->eof();
+}
+
+bool RecordSource::hasCurrentRow() const {
+    return rs_ && !deleted_ && !rs_->bof() && !rs_->eof();
+}
+
+long long RecordSource::recordCount() const {
+    return rs_ ? rs_->recordCount() : 0;
+}
+long long RecordSource::absolutePosition() const {
+    return rs_ ? rs_->absolutePosition() : -1;
+}
+
+bool RecordSource::leaveRow(int action) {
+    rs();
+    int a = action;
+    bool save = dataChanged();
+    emit Validate(&a, &save);
+    if (a == vbDataActionCancel)
+        return false;
+    if (save && !readOnly_ && (dataChanged() || editMode() != dbEditNone) &&
+        (hasCurrentRow() || editMode() == dbEditAdd)) {
+        try {
+            if (editMode() == dbEditNone)
+                rs_->edit();
+            writeControls();
+            rs_->update();
+            clearMarks();
+            emit rowsChanged(false);
+        } catch (const db::EngineError& e) {
+            raiseError(e.number(), e.description());
+            return false;
+        }
+    } else if (rs_->editMode() != db::EditMode::None) {
+        rs_->cancelUpdate();
+    }
+    return true;
+}
+
+void RecordSource::arrived() {
+    updateControls();
+    emit Reposition();
+}
+
+void RecordSource::moveFirst() {
+    if (!leaveRow(vbDataActionMoveFirst))
+        return;
+    rs_->moveFirst();
+    deleted_ = false;
+    arrived();
+}
+
+void RecordSource::moveLast() {
+    if (!leaveRow(vbDataActionMoveLast))
+        return;
+    rs_->moveLast();
+    deleted_ = false;
+    arrived();
+}
+
+void RecordSource::moveNext() {
+    if (!leaveRow(vbDataActionMoveNext))
+        return;
+    rs_->moveNext();
+    deleted_ = false;
+    arrived();
+}
+
+void RecordSource::movePrevious() {
+    if (!leaveRow(vbDataActionMovePrevious))
+        return;
+    rs_->movePrevious();
+    deleted_ = false;
+    arrived();
+}
+
+QByteArray RecordSource::bookmark() const {
+    return rs().bookmark();
+}
+
+void RecordSource::setBookmark(const QByteArray& bookmark) {
+    if (!leaveRow(vbDataActionBookmark))
+        return;
+    rs_->setBookmark(bookmark);
+    deleted_ = false;
+    arrived();
+}
+
+bool RecordSource::findFirst(const QString& criterion) {
+    if (!leaveRow(vbDataActionFind))
+        return false;
+    const bool found = rs_->findFirst(criterion);
+    if (found) {
+        deleted_ = false;
+        arrived();
+    }
+    return found;
+}
+
+bool RecordSource::findNext(const QString& criterion) {
+    if (!leaveRow(vbDataActionFind))
+        return false;
+    const bool found = rs_->findNext(criterion);
+    if (found) {
+        deleted_ = false;
+        arrived();
+    }
+    return found;
+}
+
+bool RecordSource::findLast(const QString& criterion) {
+    if (!leaveRow(vbDataActionFind))
+        return false;
+    const bool found = rs_->findLast(criterion);
+    if (found) {
+        deleted_ = false;
+        arrived();
+    }
+    return found;
+}
+
+bool RecordSource::findPrevious(const QString& criterion) {
+    if (!leaveRow(vbDataActionFind))
+        return false;
+    const bool found = rs_->findPrevious(criterion);
+    if (found) {
+        deleted_ = false;
+        arrived();
+    }
+    return found;
+}
+
+bool RecordSource::noMatch() const {
+    return rs().noMatch();
+}
+
+void RecordSource::requery() {
+    db::Recordset& r = rs();
+    emit rowsAboutToChange();
+    if (r.editMode() != db::EditMode::None)
+        r.cancelUpdate();
+    r.requery();
+    deleted_ = false;
+    beforeAddNew_.clear();
+    emit rowsChanged(true);
+    arrived();
+}
+
+std::unique_ptr<db::Recordset> RecordSource::clone() const {
+    return rs().clone();
+}
+
+db::Value RecordSource::field(const QString& name) const {
+    return rs().field(name);
+}
+
+bool RecordSource::updatable() const {
+    return rs_ && !readOnly_ && rs_->updatable();
+}
+
+int RecordSource::editMode() const {
+    return rs_ ? int(rs_->editMode()) : dbEditNone;
+}
+
+static db::EngineError readOnlyError() {
+    return db::EngineError(db::err::ReadOnly,
+                           QStringLiteral("Can't update. Database or object is read-only."));
+}
+
+void RecordSource::addNew() {
+    db::Recordset& r = rs();
+    if (readOnly_)
+        throw readOnlyError();
+    beforeAddNew_ = hasCurrentRow() ? r.bookmark() : QByteArray();
+    r.addNew();
+    updateControls();
+}
+
+void RecordSource::edit() {
+    db::Recordset& r = rs();
+    if (readOnly_)
+        throw readOnlyError();
+    r.edit();
+}
+
+void RecordSource::writeControls() {
+    for (Binding& b : bindings_) {
+        QWidget* c = b.control;
+        if (!c || !isDataChanged(c) || qobject_cast<QLabel*>(c))
+            continue;
+        const int index = rs_->fieldIndex(b.field);
+        if (index < 0)
+            throw db::EngineError(db::err::ItemNotFound,
+                                  QStringLiteral("Item not found in this collection."));
+        db::Value v;
+        if (auto* check = qobject_cast<QCheckBox*>(c))
+            v = db::Value(check->isChecked());
+        else
+            v = valueFromText(controlText(c), rs_->fieldType(index));
+        rs_->setField(index, v);
+    }
+}
+
+void RecordSource::updateRecord() {
+    db::Recordset& r = rs();
+    if (readOnly_)
+        throw readOnlyError();
+    if (r.editMode() == db::EditMode::None)
+        r.edit();
+    writeControls();
+    r.update();
+    beforeAddNew_.clear();
+    emit rowsChanged(false);
+    updateControls();
+}
+
+void RecordSource::update() {
+    db::Recordset& r = rs();
+    if (readOnly_)
+        throw readOnlyError();
+    r.update();
+    beforeAddNew_.clear();
+    emit rowsChanged(false);
+}
+
+void RecordSource::cancelUpdate() {
+    db::Recordset& r = rs();
+    const bool adding = r.editMode() == db::EditMode::Add;
+    r.cancelUpdate();
+    if (adding && !beforeAddNew_.isEmpty()) {
+        try {
+            r.setBookmark(beforeAddNew_);
+        } catch (const db::EngineError&) {
+        }
+    }
+    beforeAddNew_.clear();
+}
+
+void RecordSource::deleteRecord() {
+    db::Recordset& r = rs();
+    if (readOnly_)
+        throw readOnlyError();
+    r.deleteRecord();
+    deleted_ = true;
+    emit rowsChanged(false);
+}
+
+// --- Bound controls --------------------------------------------------------------
+
+void RecordSource::bind(QWidget* control, const QString& dataField, const QString& format) {
+    if (!control)
+        return;
+    unbind(control);
+    bindings_.push_back(Binding{control, dataField, format, QString()});
+    auto mark = [this, control] {
+        if (filling_)
+            return;
+        for (Binding& b : bindings_) {
+            if (b.control == control) {
+                const QString now = controlText(control);
+                if (now != b.lastText || qobject_cast<QCheckBox*>(control))
+                    setDataChanged(control, true);
+                b.lastText = now;
+            }
+        }
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textChanged, this, mark);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        connect(plain, &QPlainTextEdit::textChanged, this, mark);
+    else if (auto* check = qobject_cast<QCheckBox*>(control))
+        connect(check, &QCheckBox::toggled, this, mark);
+    connect(control, &QObject::destroyed, this, [this, control] { unbind(control); });
+    if (rs_ && (hasCurrentRow() || editMode() == dbEditAdd)) {
+        try {
+            filling_ = true;
+            fillControl(bindings_.back(), rs_->field(dataField));
+            filling_ = false;
+        } catch (const db::EngineError&) {
+            filling_ = false;
+        }
+    }
+}
+
+void RecordSource::unbind(QWidget* control) {
+    for (auto it = bindings_.begin(); it != bindings_.end(); ++it) {
+        if (it->control == control || it->control.isNull()) {
+            if (it->control)
+                disconnect(it->control, nullptr, this, nullptr);
+            bindings_.erase(it);
+            return;
+        }
+    }
+}
+
+QList<QWidget*> RecordSource::boundControls() const {
+    QList<QWidget*> out;
+    for (const Binding& b : bindings_)
+        if (b.control)
+            out << b.control;
+    return out;
+}
+
+QString RecordSource::dataField(const QWidget* control) const {
+    for (const Binding& b : bindings_)
+        if (b.control == control)
+            return b.field;
+    return QString();
+}
+
+QString RecordSource::controlText(const QWidget* c) const {
+    if (auto* edit = qobject_cast<const QLineEdit*>(c))
+        return edit->text();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(c))
+        return plain->toPlainText();
+    if (auto* check = qobject_cast<const QCheckBox*>(c))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* label = qobject_cast<const QLabel*>(c))
+        return label->text();
+    return QString();
+}
+
+void RecordSource::fillControl(Binding& b, const db::Value& value) {
+    QWidget* c = b.control;
+    if (!c)
+        return;
+    if (auto* check = qobject_cast<QCheckBox*>(c)) {
+        bool on = false;
+        try {
+            on = !value.isNull() && value.toBool();
+        } catch (const std::exception&) {
+        }
+        check->setChecked(on);
+    } else {
+        const QString text = formatValue(value, b.format);
+        if (auto* edit = qobject_cast<QLineEdit*>(c))
+            edit->setText(text);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(c))
+            plain->setPlainText(text);
+        else if (auto* label = qobject_cast<QLabel*>(c))
+            label->setText(text);
+    }
+    b.lastText = controlText(c);
+    setDataChanged(c, false);
+}
+
+void RecordSource::updateControls() {
+    const bool row =
+        rs_ && ((!deleted_ && !rs_->bof() && !rs_->eof()) || rs_->editMode() == db::EditMode::Add);
+    int failed = 0;
+    QString description;
+    filling_ = true;
+    // A control's change handler may bind or unbind; walk a copy.
+    const std::vector<Binding> snapshot = bindings_;
+    for (const Binding& s : snapshot) {
+        db::Value v;
+        if (row) {
+            try {
+                v = rs_->field(s.field);
+            } catch (const db::EngineError& e) {
+                if (!failed) {
+                    failed = e.number();
+                    description = e.description();
+                }
+            }
+        }
+        for (Binding& b : bindings_)
+            if (b.control == s.control)
+                fillControl(b, v);
+    }
+    filling_ = false;
+    if (failed)
+        raiseError(failed, description);
+}
+
+void RecordSource::clearMarks() {
+    for (Binding& b : bindings_) {
+        if (b.control) {
+            b.lastText = controlText(b.control);
+            setDataChanged(b.control, false);
+        }
+    }
+}
+
+bool RecordSource::dataChanged() const {
+    for (const Binding& b : bindings_)
+        if (b.control && isDataChanged(b.control))
+            return true;
+    return false;
+}
+
+void RecordSource::raiseError(int number, const QString& description) {
+    int response = vbDataErrDisplay;
+    emit Error(number, &response);
+    if (response != vbDataErrContinue)
+        ui::messageBox(description, ui::MbOkOnly | ui::MbExclamation);
+}
+
+} // namespace data
