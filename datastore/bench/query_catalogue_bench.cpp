@@ -24,48 +24,130 @@ double dayNumber(const QDate& d) {
     return double(QDate(1899, 12, 30).daysTo(d));
 }
 
-// The tables the sample school fills, with the same keys, unique
-// constraints and references as the program's schema.
-const char* const kRawSchema = R"(
-CREATE TABLE Standard_Values (stndrd_id INTEGER, School_Name TEXT, Deflt_Course_Hourly_Rate REAL,
-  Deflt_Exam_Hourly_Rate REAL, Show_Cost_per_Pupil REAL, VAT_Type INTEGER);
-CREATE TABLE Teachers (Teacher_id INTEGER PRIMARY KEY, Teacher_Name TEXT, Teacher_SurName TEXT,
-  Teacher_NickName TEXT UNIQUE, UNIQUE (Teacher_Name, Teacher_SurName));
-CREATE TABLE Families (Family_id INTEGER PRIMARY KEY, Family_Name TEXT, Family_Address TEXT,
-  Family_Address2 TEXT, Family_Address3 TEXT, Family_Address4 TEXT, Family_PostCode TEXT,
-  Family_Phone_1 TEXT, Family_Phone_2 TEXT, Family_Notes TEXT, Family_Marker TEXT,
-  Family_Correspondence TEXT, UNIQUE (Family_Name, Family_Address));
-CREATE TABLE Pupils (Pupil_id INTEGER PRIMARY KEY, Pupil_FirstName TEXT, Pupil_SurName TEXT,
-  Pupil_Birthdate REAL, Pupil_Startdate REAL, Pupil_Gender TEXT,
-  Pupil_Family_Id INTEGER REFERENCES Families (Family_id), Pupil_Marker TEXT, Pupil_Ref_Num TEXT,
-  Pupil_Ref_Num2 TEXT, Pupil_Ref_Num3 TEXT, Pupil_Ref_Num4 TEXT, Pupil_Medical TEXT,
-  Pupil_E_Mail TEXT, Pupil_Special_Needs TEXT, Pupil_Notes TEXT, Pupil_Regn_Fee TEXT,
-  Pupil_Ethnicity TEXT, UNIQUE (Pupil_Family_Id, Pupil_FirstName));
-CREATE TABLE Courses (Course_id INTEGER PRIMARY KEY, Course_Title TEXT UNIQUE, Description TEXT,
-  Lesson_Duration INTEGER, Day_of_Week INTEGER NOT NULL, Course_Time REAL, Course_Start_txt TEXT,
-  Course_End_txt TEXT, Course_LessonPrice REAL, Course_Notes TEXT, Course_Teacher TEXT,
-  Course_Type TEXT, Course_Suppressed INTEGER, Course_Cancelled INTEGER, Course_Location TEXT,
-  Course_Teacher_id INTEGER REFERENCES Teachers (Teacher_id));
-CREATE INDEX Courses_Day ON Courses (Day_of_Week);
-CREATE TABLE Register_Courses (Register_id INTEGER PRIMARY KEY,
-  Pupil_id INTEGER REFERENCES Pupils (Pupil_id), Course_id INTEGER REFERENCES Courses (Course_id),
-  UNIQUE (Pupil_id, Course_id));
-CREATE TABLE Term_Dates (Term_Id INTEGER PRIMARY KEY, Term_Name TEXT UNIQUE,
-  Term_Start REAL UNIQUE, Term_End REAL);
-CREATE TABLE Number_Lessons (Term_Id INTEGER REFERENCES Term_Dates (Term_Id), Day_Number INTEGER,
-  Num_Lessons INTEGER, First_Date REAL, Last_Date REAL, Hols_Str TEXT, UNIQUE (Term_Id, Day_Number));
-CREATE TABLE Holidays (Day_Off REAL PRIMARY KEY);
-CREATE TABLE Exams (Exam_id INTEGER PRIMARY KEY, Exam_Type INTEGER, Exam_Title TEXT UNIQUE,
-  Exam_Dance TEXT, Exam_Level INTEGER, Exam_Duration INTEGER, Exam_Price REAL, Exam_Expenses REAL,
-  Exam_Teacher INTEGER REFERENCES Teachers (Teacher_id), UNIQUE (Exam_Type, Exam_Dance, Exam_Level));
-)";
+// The tables the sample school fills.
+const char* const kLoadedTables[] = {"Standard_Values", "Teachers", "Families", "Pupils",
+                                     "Courses", "Register_Courses", "Term_Dates",
+                                     "Number_Lessons", "Holidays", "Exams"};
+
+QByteArray quoteName(const QString& name) {
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+QByteArray quotedList(const QStringList& names) {
+    QByteArrayList out;
+    for (const QString& n : names)
+        out << quoteName(n);
+    return out.join(", ");
+}
+
+// The same table in SQLite's own terms, built from the engine's description
+// of it so that the raw load meets every rule the engine's load meets:
+// counters that never reuse a number (AUTOINCREMENT), typed columns that
+// refuse another type (STRICT), TEXT(n) lengths, the ranges of BYTE, SHORT,
+// LONG and SINGLE, BIT as -1/0 and never Null, text keys that ignore letter
+// case, required fields, every key, unique constraint and index the schema
+// names, and the references (foreign keys, with the index each one carries).
+// What stays the engine's own cost is how it enforces them.
+QByteArray nativeTable(const db::TableInfo& t) {
+    QByteArrayList columns;
+    QStringList rowidKey;
+    for (const db::IndexInfo& x : t.indexes)
+        if (x.primary && x.fields.size() == 1)
+            for (const db::FieldInfo& f : t.fields)
+                if (f.counter && f.name.compare(x.fields.front(), Qt::CaseInsensitive) == 0)
+                    rowidKey = x.fields;
+    QStringList notNull;
+    for (const db::IndexInfo& x : t.indexes)
+        if (x.required || x.primary)
+            notNull << x.fields;
+    for (const db::FieldInfo& f : t.fields) {
+        const QByteArray n = quoteName(f.name);
+        QByteArray c = n;
+        auto range = [&](const char* lo, const char* hi) {
+            c += QByteArray(" CHECK (") + n + " BETWEEN " + lo + " AND " + hi + ")";
+        };
+        if (!rowidKey.isEmpty() && rowidKey.front().compare(f.name, Qt::CaseInsensitive) == 0) {
+            columns << n + " INTEGER PRIMARY KEY AUTOINCREMENT";
+            continue;
+        }
+        switch (f.type) {
+        case db::DataType::Byte:
+            c += " INTEGER";
+            range("0", "255");
+            break;
+        case db::DataType::Integer:
+            c += " INTEGER";
+            range("-32768", "32767");
+            break;
+        case db::DataType::Long:
+            c += " INTEGER";
+            range("-2147483648", "2147483647");
+            break;
+        case db::DataType::Boolean:
+            c += " INTEGER NOT NULL DEFAULT 0 CHECK (" + n + " IN (0, -1))";
+            break;
+        case db::DataType::Single:
+            c += " REAL";
+            range("-3.402823466e38", "3.402823466e38");
+            break;
+        case db::DataType::Double:
+        case db::DataType::Currency:
+        case db::DataType::Date:
+            c += " REAL";
+            break;
+        default:
+            c += " TEXT COLLATE NOCASE";
+            if (f.size > 0)
+                c += " CHECK (length(" + n + ") <= " + QByteArray::number(f.size) + ")";
+            break;
+        }
+        if ((f.required || notNull.contains(f.name, Qt::CaseInsensitive)) &&
+            f.type != db::DataType::Boolean)
+            c += " NOT NULL";
+        columns << c;
+    }
+    QByteArrayList indexes;
+    for (const db::IndexInfo& x : t.indexes) {
+        const QByteArray name = quoteName(t.name + u'.' + x.name);
+        const QByteArray on = quoteName(t.name) + " (" + quotedList(x.fields) + ")";
+        if (x.primary) {
+            if (x.fields != rowidKey)
+                columns << "PRIMARY KEY (" + quotedList(x.fields) + ")";
+            continue;
+        }
+        if (x.foreign)
+            columns << "FOREIGN KEY (" + quotedList(x.fields) + ") REFERENCES " +
+                           quoteName(x.foreignTable) + " (" + quotedList(x.foreignFields) + ")";
+        QByteArray index = (x.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + name + " ON " + on;
+        if (x.ignoreNulls) {
+            QByteArrayList present;
+            for (const QString& f : x.fields)
+                present << quoteName(f) + " IS NOT NULL";
+            index += " WHERE " + present.join(" AND ");
+        }
+        indexes << index + ";";
+    }
+    return "CREATE TABLE " + quoteName(t.name) + " (" + columns.join(", ") + ") STRICT;\n" +
+           indexes.join("\n") + "\n";
+}
+
+QByteArray nativeSchema(const std::vector<db::TableInfo>& tables) {
+    QByteArray sql;
+    for (const char* name : kLoadedTables)
+        for (const db::TableInfo& t : tables)
+            if (t.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                sql += nativeTable(t);
+    return sql;
+}
 
 class Raw {
 public:
     explicit Raw(const QString& path) {
         if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
             throw std::runtime_error("cannot open the raw database");
-        exec("PRAGMA foreign_keys = ON");
+        // References enforced, and the journal and sync settings the
+        // engine's own connections use.
+        exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL");
     }
     ~Raw() { sqlite3_close(db_); }
 
@@ -105,9 +187,11 @@ void bindText(sqlite3_stmt* s, int i, const QString& text) {
     sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void loadRaw(Raw& raw, const SampleSchool& school) {
+[[gnu::noinline]] void loadRaw(Raw& raw, const SampleSchool& school) {
     raw.exec("BEGIN");
-    raw.exec("INSERT INTO Standard_Values VALUES (1, 'Sample School of Dance', 18, 15, 4, 1)");
+    raw.exec("INSERT INTO Standard_Values (stndrd_id, School_Name, Deflt_Course_Hourly_Rate, "
+             "Deflt_Exam_Hourly_Rate, Show_Cost_per_Pupil, VAT_Type) "
+             "VALUES (1, 'Sample School of Dance', 18, 15, 4, 1)");
 
     sqlite3_stmt* teacher = raw.prepare(
         "INSERT INTO Teachers (Teacher_Name, Teacher_SurName, Teacher_NickName) VALUES (?, ?, ?)");
@@ -275,10 +359,13 @@ int main(int argc, char** argv) {
         const double engineMs = timer.nsecsElapsed() / 1e6;
         std::printf("load through the insert queries: %.1f ms (%.1f us a row)\n", engineMs,
                     engineMs * 1000 / double(rows));
+        const QByteArray rawSchema = nativeSchema(database.tableDefs());
         workspace.close();
 
         Raw raw(dir.filePath(QStringLiteral("raw.sqlite")));
-        raw.exec(kRawSchema);
+        raw.exec(rawSchema.constData());
+        if (qEnvironmentVariableIsSet("BENCH_SHOW_SCHEMA"))
+            std::printf("%s", rawSchema.constData());
         timer.restart();
         loadRaw(raw, school);
         const double rawMs = timer.nsecsElapsed() / 1e6;

@@ -61,10 +61,16 @@ sqlite3* openConnection(const QString& path, int flags) {
 void configure(sqlite3* conn, const bool* skipRows) {
     registerEngineFunctions(conn, skipRows);
     dialect::registerFunctions(conn);
-    // A rollback journal: one file while closed, and a journal that puts the
-    // file back as it was when a process dies in the middle of a write.
-    exec(conn, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
-                              "PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
+    exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
+}
+
+// Set once the file is known to be ours (a file that is not is left exactly
+// as it was). A rollback journal with full syncs: every commit survives a
+// crash or a power cut, a closed database is always the one file that the
+// school copies, backs up and deletes, and the file can live on a network
+// share, where a write-ahead log cannot be used.
+void useRollbackJournal(sqlite3* conn) {
+    exec(conn, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"));
 }
 
 // Refuses, without changing it, a file that is not one of ours.
@@ -660,6 +666,7 @@ Database& Workspace::createDatabase(const QString& path) {
     impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         configure(impl->conn, &impl->skipRows);
+        useRollbackJournal(impl->conn);
         exec(impl->conn, QStringLiteral("BEGIN; %1 COMMIT;").arg(QLatin1String(MetadataSchema)));
         impl->loadCatalogue();
     } catch (...) {
@@ -697,6 +704,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
                 raise(err::FileInUse, {path});
             }
             raise(err::UnrecognizedFormat, {path});
+        }
+        if (!readOnly) {
+            useRollbackJournal(impl->conn);
         }
         impl->loadCatalogue();
     } catch (...) {

@@ -59,7 +59,11 @@ QString check(int number, const QString& column, const QString& condition) {
 
 QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     const QString n = quoteId(f.name);
-    const QString numeric = QStringLiteral("typeof(%1) IN ('integer', 'real', 'null')").arg(n);
+    // Two terms, not a list of three: SQLite builds a temporary index for
+    // a constant IN list longer than two on every statement that checks it,
+    // which made each insert of a numeric column cost several times its
+    // write.
+    const QString numeric = QStringLiteral("typeof(%1) NOT IN ('text', 'blob')").arg(n);
     auto range = [&](const char* lo, const char* hi) {
         return check(err::NumericOverflow, f.name,
                      QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
@@ -677,28 +681,34 @@ private:
             }
         }
 
-        // Values the engine puts right after they are written.
+        // Values the engine puts right after they are written. Each fix
+        // carries its own condition on NEW, and the trigger runs only when
+        // one of them holds: a row written with values already in their
+        // stored form (every bound parameter is) then costs no update.
+        QStringList afterInsertWhen, afterUpdateWhen;
         for (const auto& f : t.info.fields) {
             const QString c = quoteId(f.name);
             const QString where = QStringLiteral(" WHERE rowid = NEW.rowid AND ");
             if (f.counter && f.name.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
-                afterInsert << QStringLiteral("UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3NEW.%2 IS NULL;")
-                                   .arg(T, c, where);
+                const QString cond = QStringLiteral("NEW.%1 IS NULL").arg(c);
+                afterInsert << QStringLiteral("UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3%4;")
+                                   .arg(T, c, where, cond);
+                afterInsertWhen << cond;
             }
-            QString fix;
+            QString fix, cond;
             switch (f.type) {
             case DataType::Boolean:
-                fix = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3"
-                                     "(NEW.%2 IS NULL OR NEW.%2 NOT IN (0, -1));")
-                          .arg(T, c, where);
+                cond = QStringLiteral("(NEW.%1 IS NULL OR NEW.%1 NOT IN (0, -1))").arg(c);
+                fix = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3%4;")
+                          .arg(T, c, where, cond);
                 break;
             case DataType::Date:
-                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3typeof(NEW.%2) = 'text';")
-                          .arg(T, c, where);
+                cond = QStringLiteral("typeof(NEW.%1) = 'text'").arg(c);
+                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3%4;").arg(T, c, where, cond);
                 break;
             case DataType::Currency:
-                fix = QStringLiteral("UPDATE %1 SET %2 = round(%2, 4)%3typeof(NEW.%2) = 'real' AND NEW.%2 <> round(NEW.%2, 4);")
-                          .arg(T, c, where);
+                cond = QStringLiteral("typeof(NEW.%1) = 'real' AND NEW.%1 <> round(NEW.%1, 4)").arg(c);
+                fix = QStringLiteral("UPDATE %1 SET %2 = round(%2, 4)%3%4;").arg(T, c, where, cond);
                 break;
             default:
                 break;
@@ -706,21 +716,29 @@ private:
             if (!fix.isEmpty()) {
                 afterInsert << fix;
                 afterUpdate << fix;
+                afterInsertWhen << cond;
+                afterUpdateWhen << cond;
             }
         }
 
-        auto create = [&](const char* what, const char* when, const QStringList& body) {
+        auto create = [&](const char* what, const char* when, const QStringList& body,
+                          const QStringList& conditions = {}) {
             if (body.isEmpty()) {
                 return;
             }
-            exec(db_.conn, QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW BEGIN %4 END")
-                               .arg(triggerName(t.info.name, what), QLatin1String(when), T, body.join(u' ')));
+            const QString whenClause =
+                conditions.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" WHEN (%1)").arg(conditions.join(QStringLiteral(") OR (")));
+            exec(db_.conn, QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW%4 BEGIN %5 END")
+                               .arg(triggerName(t.info.name, what), QLatin1String(when), T, whenClause,
+                                    body.join(u' ')));
         };
         create("bi", "BEFORE INSERT", beforeInsert);
         create("bu", "BEFORE UPDATE", beforeUpdate);
         create("bd", "BEFORE DELETE", beforeDelete);
-        create("ai", "AFTER INSERT", afterInsert);
-        create("au", "AFTER UPDATE", afterUpdate);
+        create("ai", "AFTER INSERT", afterInsert, afterInsertWhen);
+        create("au", "AFTER UPDATE", afterUpdate, afterUpdateWhen);
     }
 };
 

@@ -243,8 +243,11 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
         sqlite3_bind_double(stmt, index, v.toCurrency().toDouble());
         break;
     case DataType::Text: {
-        const QString s = v.toString();
-        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        // Handed over in the file's own encoding: text bound as UTF-16 is
+        // converted again by SQLite before every comparison and write.
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     }
@@ -366,18 +369,9 @@ void toDateFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 } // namespace
 
-namespace {
-// Stands until the dialect's own collation is registered over it, so that a
-// connection can always read a schema that names it.
-int caseFoldCompare(void*, int n1, const void* a, int n2, const void* b) {
-    const QString s1 = QString::fromUtf8(static_cast<const char*>(a), n1).toCaseFolded();
-    const QString s2 = QString::fromUtf8(static_cast<const char*>(b), n2).toCaseFolded();
-    return s1.compare(s2);
-}
-} // namespace
-
 void registerEngineFunctions(sqlite3* conn, const bool* skipRows) {
-    sqlite3_create_collation_v2(conn, dialect::TextCollation, SQLITE_UTF8, nullptr, caseFoldCompare, nullptr);
+    // The text collation is the dialect's own (dialect::registerFunctions);
+    // every connection registers both before it reads a schema.
     sqlite3_create_function_v2(conn, "brevalto_skip", 0, SQLITE_UTF8, const_cast<bool*>(skipRows),
                                skipFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(conn, "brevalto_todate", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,

@@ -41,7 +41,9 @@ Value columnValue(sqlite3_stmt* stmt, int index, DataType declared);
 
 double nowDayNumber();
 
-// Functions and collations every connection of the engine has.
+// The engine's own functions every connection has. The text collation and
+// the dialect's functions come from dialect::registerFunctions, called
+// beside it on every connection.
 void registerEngineFunctions(sqlite3* conn, const bool* skipRows);
 
 // Whether the first bytes of a file are those of an SQLite database.

@@ -25,6 +25,7 @@ sqlite3* openRaw(const QString& path) {
     static const bool noSkip = false;
     db::detail::registerEngineFunctions(c, &noSkip);
     db::dialect::registerFunctions(c);
+    // The journal and sync settings the engine's own connections use.
     sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     return c;
 }
