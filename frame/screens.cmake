@@ -22,3 +22,4 @@ target_compile_definitions(brevalto_frame PRIVATE
 if(BREVALTO_TESTS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/CMakeLists.txt)
     add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests)
 endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/admin.cmake OPTIONAL)

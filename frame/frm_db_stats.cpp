@@ -1,0 +1,87 @@
+#include "frame/frm_db_stats.h"
+
+#include "datastore/General_DBdefs.h"
+#include "frame/Global_Libraries.h"
+#include "frame/Globals.h"
+#include "frame/screenregistry.h"
+#include "platform/db/value.h"
+#include "platform/ui/localeformats.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+
+BREVALTO_REGISTER_SCREEN(frm_db_stats);
+
+namespace {
+
+QString longDate(double dayNumber) {
+    return ui::formatDateTime(db::Value::fromDate(dayNumber).toQDateTime(),
+                              Glob_Formats.Fmt_Long_Date);
+}
+
+} // namespace
+
+frm_db_stats::frm_db_stats() : ui::Screen(QStringLiteral("frm_db_stats")) {
+    setWindowTitle(QStringLiteral("Database information"));
+    ui::place(this, 0, 0, 9600, 7200);
+
+    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
+    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
+    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
+    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+
+    int top = 600;
+    auto row = [this, &top](const char* captionName, const QString& caption, const char* name) {
+        auto* c = new QLabel(caption, this);
+        c->setObjectName(QString::fromLatin1(captionName));
+        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui::place(c, 240, top, 2640, 315);
+        auto* v = new QLabel(this);
+        v->setObjectName(QString::fromLatin1(name));
+        ui::place(v, 3000, top, 6360, 315);
+        top += 600;
+        return v;
+    };
+    lbl_dbfilename =
+        row("lbl_Caption_File", QStringLiteral("Database file name :"), "lbl_dbfilename");
+    lbl_filesize = row("lbl_Caption_Size", QStringLiteral("Size (bytes) :"), "lbl_filesize");
+    lbl_Created = row("lbl_Caption_Created", QStringLiteral("Created on :"), "lbl_Created");
+    lbl_BU_date =
+        row("lbl_Caption_BU_Date", QStringLiteral("Date of last backup :"), "lbl_BU_date");
+    lbl_BU_file = row("lbl_Caption_BU_File", QStringLiteral("Backup Filename :"), "lbl_BU_file");
+
+    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
+    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
+}
+
+void frm_db_stats::Form_Load() {
+    Glob_Format_Form(this, true, Glob_Form_BackColour);
+}
+
+void frm_db_stats::Form_Activate() {
+    lbl_dbfilename->setText(Glob_Settings.Default_DB);
+    // A file that cannot be measured shows no size rather than a wrong one.
+    const QFileInfo file(Glob_Settings.Default_DB);
+    lbl_filesize->setText(file.isFile() ? QString::number(file.size()) : QString());
+    lbl_Created->setText(longDate(DB_Sys.s_Creation_Date));
+    lbl_BU_date->setText(DB_Sys.s_Backup_Date == 0 ? QString() : longDate(DB_Sys.s_Backup_Date));
+    lbl_BU_file->setText(DB_Sys.s_Backup_filename);
+}
+
+void frm_db_stats::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    if (UnloadMode != ui::UnloadFromCloseBox)
+        return;
+    Cancel = 1;
+    QMetaObject::invokeMethod(
+        this, [this] { mnu_Exit_Click(); }, Qt::QueuedConnection);
+}
+
+void frm_db_stats::mnu_Exit_Click() {
+    Glob_Change_Form(this, nullptr, false);
+}
+
+void frm_db_stats::mnu_Help_Click() {
+    Glob_Help(this, Help_Context, HelpContextID);
+}

@@ -1,0 +1,67 @@
+#include "frame/tests_admin/admin_fixture.h"
+
+#include "datastore/General_DBdefs.h"
+#include "frame/Globals.h"
+#include "frame/frm_About.h"
+#include "frame/frm_db_stats.h"
+#include "platform/db/value.h"
+#include "platform/ui/help.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+class InfoAboutTest : public AdminTest {};
+
+TEST_F(InfoAboutTest, DatabaseInformationOfANewDatabaseShowsNoBackup) {
+    const QString school = makeDatabase(QStringLiteral("School.mdb"));
+    openAsDefault(school);
+    showMenu();
+    menu()->findChild<QAction*>(QStringLiteral("mnu_db_stats"))->trigger();
+    auto* s = static_cast<frm_db_stats*>(ui::findScreen(QStringLiteral("frm_db_stats")));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Database information"));
+    EXPECT_EQ(s->lbl_dbfilename->text(), school);
+    EXPECT_EQ(s->lbl_filesize->text(), QString::number(QFileInfo(school).size()));
+    EXPECT_EQ(s->lbl_Created->text(),
+              ui::formatDateTime(db::Value::fromDate(DB_Sys.s_Creation_Date).toQDateTime(),
+                                 Glob_Formats.Fmt_Long_Date));
+    EXPECT_FALSE(s->lbl_Created->text().isEmpty());
+    EXPECT_TRUE(s->lbl_BU_date->text().isEmpty());
+    EXPECT_TRUE(s->lbl_BU_file->text().isEmpty());
+
+    // Help without a help page shows nothing; Exit returns to the menu.
+    s->mnu_Help->trigger();
+    s->mnu_Exit->trigger();
+    EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
+}
+
+TEST_F(InfoAboutTest, AboutShowsTitleVersionHelpFileAndSettingsLocation) {
+    Glob_Settings.Default_DB = makeDatabase(QStringLiteral("School.mdb"));
+    openAsDefault(Glob_Settings.Default_DB);
+    ui::setHelpFolder(tempPath(QStringLiteral("help")));
+    showMenu();
+    menu()->findChild<QAction*>(QStringLiteral("mnu_About"))->trigger();
+    auto* s = static_cast<frm_About*>(ui::findScreen(QStringLiteral("frm_About")));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(s->lbl_App_Name->text(), QStringLiteral("Brevalto"));
+    EXPECT_EQ(s->lbl_app_revision->text(), QStringLiteral("1.0.0"));
+    EXPECT_EQ(s->lbl_company_name->text(), frame::versionInformation().Company);
+    EXPECT_EQ(s->lbl_helpfile->text(), QDir::toNativeSeparators(tempPath(QStringLiteral("help"))));
+    EXPECT_EQ(s->lbl_ini_file->text(),
+              QDir::toNativeSeparators(ui::settingsFile()) + QStringLiteral(" [Startup]"));
+    // The close box leaves through the screen switch, back to the menu.
+    s->close();
+    flushEvents();
+    EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_About")), nullptr);
+    ui::setHelpFolder(QString());
+}
+
+} // namespace
