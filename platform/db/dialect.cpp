@@ -381,25 +381,24 @@ Ex Translator::emitArithmetic(const QString& op, const Ex& a, const Ex& b, int p
         }
         return r;
     }
-    if (op == QLatin1String("/")) {
-        r.type = DataType::Double;
-        r.sql = QStringLiteral("jet_div(%1, %2)").arg(x, y);
-        return r;
-    }
-    if (op == QLatin1String("\\")) {
-        r.type = DataType::Long;
-        r.sql = QStringLiteral("jet_idiv(%1, %2)").arg(x, y);
-        return r;
-    }
-    if (op == QLatin1String("MOD")) {
-        r.type = DataType::Long;
-        r.sql = QStringLiteral("jet_mod(%1, %2)").arg(x, y);
-        return r;
-    }
-    if (op == QLatin1String("^")) {
-        r.type = DataType::Double;
-        r.sql = QStringLiteral("jet_pow(%1, %2)").arg(x, y);
-        return r;
+    // The operators whose rules (division by zero, rounding to whole
+    // numbers) live in a function of their own.
+    static const struct {
+        const char* op;
+        const char* function;
+        DataType type;
+    } byFunction[] = {
+        {"/", "jet_div", DataType::Double},
+        {"\\", "jet_idiv", DataType::Long},
+        {"MOD", "jet_mod", DataType::Long},
+        {"^", "jet_pow", DataType::Double},
+    };
+    for (const auto& f : byFunction) {
+        if (op == QLatin1String(f.op)) {
+            r.type = f.type;
+            r.sql = QStringLiteral("%1(%2, %3)").arg(QLatin1String(f.function), x, y);
+            return r;
+        }
     }
     throwSyntax(err::SyntaxError, op, pos);
 }

@@ -43,24 +43,7 @@ QString withOrIgnore(const QString& sql) {
     return sql;
 }
 
-sqlite3* openConnection(const QString& path, int flags) {
-    sqlite3* conn = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &conn,
-                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (rc != SQLITE_OK) {
-        const EngineError e =
-            mapSqlite(rc, conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(), path);
-        sqlite3_close_v2(conn);
-        throw e;
-    }
-    sqlite3_extended_result_codes(conn, 1);
-    sqlite3_busy_timeout(conn, 3000);
-    return conn;
-}
-
-void configure(sqlite3* conn, const bool* skipRows) {
-    registerEngineFunctions(conn, skipRows);
-    dialect::registerFunctions(conn);
+void configure(sqlite3* conn) {
     exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
 }
 
@@ -71,20 +54,6 @@ void configure(sqlite3* conn, const bool* skipRows) {
 // share, where a write-ahead log cannot be used.
 void useRollbackJournal(sqlite3* conn) {
     exec(conn, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"));
-}
-
-// Refuses, without changing it, a file that is not one of ours.
-void checkOurFile(const QString& path) {
-    switch (fileKind(path)) {
-    case FileKind::Missing:
-        raise(err::CannotFindFile, {path});
-    case FileKind::Unreadable:
-        raise(3051, {path});
-    case FileKind::Sqlite:
-        return;
-    default:
-        raise(err::UnrecognizedFormat, {path});
-    }
 }
 
 } // namespace
@@ -663,9 +632,9 @@ Database& Workspace::createDatabase(const QString& path) {
         raise(3204);
     }
     auto impl = newImpl(impl_.get(), path, false);
-    impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &impl->skipRows);
     try {
-        configure(impl->conn, &impl->skipRows);
+        configure(impl->conn);
         useRollbackJournal(impl->conn);
         exec(impl->conn, QStringLiteral("BEGIN; %1 COMMIT;").arg(QLatin1String(MetadataSchema)));
         impl->loadCatalogue();
@@ -686,19 +655,11 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         raise(3051, {path});
     }
     auto impl = newImpl(impl_.get(), path, readOnly);
-    impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                                &impl->skipRows);
     try {
-        configure(impl->conn, &impl->skipRows);
-        // A database of ours carries the layer's own catalogue.
-        sqlite3_stmt* probe = nullptr;
-        int rc = sqlite3_prepare_v2(impl->conn,
-                                    "SELECT value FROM _brevalto_info WHERE key = 'format'", -1,
-                                    &probe, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(probe);
-        }
-        sqlite3_finalize(probe);
-        if (rc != SQLITE_ROW) {
+        configure(impl->conn);
+        if (!hasOurCatalogue(impl->conn)) {
             const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                 raise(err::FileInUse, {path});

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <limits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,24 +77,30 @@ void updateLockFile(const QString& dbPath, bool add) {
     ::close(fd);
 }
 
-void checkSource(const QString& path) {
+} // namespace
+
+// --- Opening files ----------------------------------------------------------
+
+void detail::checkOurFile(const QString& path) {
     switch (fileKind(path)) {
     case FileKind::Missing:
         raise(err::CannotFindFile, {path});
     case FileKind::Unreadable:
         raise(3051, {path});
     case FileKind::Sqlite:
-        break;
+        return;
     default:
         raise(err::UnrecognizedFormat, {path});
     }
 }
 
-sqlite3* openPlain(const QString& path, int flags) {
+sqlite3* detail::openConnection(const QString& path, int flags, const bool* skipRows) {
     sqlite3* conn = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &conn, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &conn,
+                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        const EngineError e = mapSqlite(rc, conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(), path);
+        const EngineError e =
+            mapSqlite(rc, conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(), path);
         sqlite3_close_v2(conn);
         throw e;
     }
@@ -101,17 +108,12 @@ sqlite3* openPlain(const QString& path, int flags) {
     sqlite3_busy_timeout(conn, 3000);
     // Collations and functions our schema names must be known to read it.
     static const bool noSkip = false;
-    registerEngineFunctions(conn, &noSkip);
+    registerEngineFunctions(conn, skipRows ? skipRows : &noSkip);
     dialect::registerFunctions(conn);
     return conn;
 }
 
-struct Conn {
-    sqlite3* c = nullptr;
-    ~Conn() { sqlite3_close_v2(c); }
-};
-
-bool isOurs(sqlite3* conn) {
+bool detail::hasOurCatalogue(sqlite3* conn) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(conn, "SELECT value FROM _brevalto_info WHERE key = 'format'", -1, &s,
                                 nullptr);
@@ -121,6 +123,13 @@ bool isOurs(sqlite3* conn) {
     sqlite3_finalize(s);
     return rc == SQLITE_ROW;
 }
+
+namespace {
+
+struct Conn {
+    sqlite3* c = nullptr;
+    ~Conn() { sqlite3_close_v2(c); }
+};
 
 bool integrityOk(sqlite3* conn) {
     sqlite3_stmt* s = nullptr;
@@ -154,13 +163,13 @@ void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath)
 }
 
 void copyClosed(const QString& source, const QString& target) {
-    checkSource(source);
+    checkOurFile(source);
     if (QFileInfo::exists(target)) {
         raise(3204);
     }
     Conn src;
-    src.c = openPlain(source, SQLITE_OPEN_READONLY);
-    if (!isOurs(src.c)) {
+    src.c = openConnection(source, SQLITE_OPEN_READONLY);
+    if (!hasOurCatalogue(src.c)) {
         raise(err::UnrecognizedFormat, {source});
     }
     try {
@@ -168,6 +177,59 @@ void copyClosed(const QString& source, const QString& target) {
     } catch (...) {
         QFile::remove(target);
         throw;
+    }
+}
+
+// Copies the rows of one table that can still be read from a damaged file
+// into the same table of a new one. A damaged page stops a read; the copy
+// goes on from the first row beyond it that reads, so that only the rows on
+// that page are lost. The damaged file is read on a connection of its own:
+// its read errors never touch the transaction that writes the copy.
+void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
+    sqlite3_stmt* probe = nullptr;
+    const QByteArray readSql =
+        QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid >= ?1 ORDER BY rowid").arg(quoteId(table)).toUtf8();
+    if (sqlite3_prepare_v2(damaged, readSql.constData(), -1, &probe, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(probe);
+        return; // the table's own page cannot be read: none of its rows can
+    }
+    StmtHolder read(probe);
+    const int columns = sqlite3_column_count(read.stmt) - 1;
+    QStringList marks;
+    for (int i = 1; i <= columns; ++i) {
+        marks << QStringLiteral("?%1").arg(i);
+    }
+    StmtHolder write(prepare(target, QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)")
+                                         .arg(quoteId(table), marks.join(QStringLiteral(", ")))));
+    sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
+    sqlite3_int64 skip = 1;
+    for (;;) {
+        sqlite3_reset(read.stmt);
+        sqlite3_bind_int64(read.stmt, 1, from);
+        int rc;
+        while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(read.stmt, 0);
+            for (int i = 1; i <= columns; ++i) {
+                sqlite3_bind_value(write.stmt, i, sqlite3_column_value(read.stmt, i));
+            }
+            // A row the rebuilt table's rules refuse is left out.
+            sqlite3_step(write.stmt);
+            sqlite3_reset(write.stmt);
+            if (rowid == std::numeric_limits<sqlite3_int64>::max()) {
+                return;
+            }
+            from = rowid + 1;
+            skip = 1;
+        }
+        if (rc == SQLITE_DONE) {
+            return;
+        }
+        // Past the damage, in ever longer steps over the keys it may hold.
+        if (from > std::numeric_limits<sqlite3_int64>::max() - skip) {
+            return;
+        }
+        from += skip;
+        skip = skip > std::numeric_limits<sqlite3_int64>::max() / 2 ? skip : skip * 2;
     }
 }
 
@@ -184,12 +246,12 @@ void convertDatabase(const QString& source, const QString& target) {
 }
 
 void repairDatabase(const QString& path) {
-    checkSource(path);
+    checkOurFile(path);
     {
         Conn c;
         try {
-            c.c = openPlain(path, SQLITE_OPEN_READWRITE);
-            if (isOurs(c.c) && integrityOk(c.c)) {
+            c.c = openConnection(path, SQLITE_OPEN_READWRITE);
+            if (hasOurCatalogue(c.c) && integrityOk(c.c)) {
                 return;
             }
         } catch (const EngineError&) {
@@ -202,9 +264,9 @@ void repairDatabase(const QString& path) {
     bool ok = false;
     try {
         Conn src;
-        src.c = openPlain(path, SQLITE_OPEN_READONLY);
+        src.c = openConnection(path, SQLITE_OPEN_READONLY);
         Conn dst;
-        dst.c = openPlain(rebuilt, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        dst.c = openConnection(rebuilt, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(dst.c, QStringLiteral("BEGIN"));
         std::vector<std::pair<QString, QString>> schema; // name, sql
         {
@@ -234,35 +296,19 @@ void repairDatabase(const QString& path) {
             }
         }
         exec(dst.c, QStringLiteral("COMMIT"));
-        {
-            StmtHolder attach(prepare(dst.c, QStringLiteral("ATTACH DATABASE ?1 AS damaged")));
-            bindValue(attach.stmt, 1, Value(path));
-            if (sqlite3_step(attach.stmt) != SQLITE_DONE) {
-                raise(3049, {path});
-            }
-        }
         exec(dst.c, QStringLiteral("BEGIN"));
         for (const auto& [table, sql] : schema) {
-            if (table.isEmpty()) {
-                continue;
-            }
-            // Rows are taken one by one so that a damaged page loses only
-            // the rows on it.
-            const QString copy = QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM damaged.%1")
-                                     .arg(quoteId(table));
-            char* msg = nullptr;
-            if (sqlite3_exec(dst.c, copy.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-                sqlite3_free(msg);
+            if (!table.isEmpty()) {
+                salvageRows(src.c, dst.c, table);
             }
         }
         exec(dst.c, QStringLiteral("COMMIT"));
-        exec(dst.c, QStringLiteral("DETACH DATABASE damaged"));
         for (const auto& [table, sql] : schema) {
             if (table.isEmpty()) {
                 exec(dst.c, sql);
             }
         }
-        ok = isOurs(dst.c) && integrityOk(dst.c);
+        ok = hasOurCatalogue(dst.c) && integrityOk(dst.c);
     } catch (const EngineError&) {
         ok = false;
     }

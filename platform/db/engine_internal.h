@@ -52,6 +52,16 @@ FileKind fileKind(const QString& path);
 
 // --- Files -------------------------------------------------------------------
 
+// Refuses, without changing it, a file that is missing, unreadable or not an
+// SQLite file.
+void checkOurFile(const QString& path);
+// A connection with the engine's settings, collation and functions (the
+// schema names them); `skipRows` is the flag brevalto_skip() reads, false
+// when none is given.
+sqlite3* openConnection(const QString& path, int flags, const bool* skipRows = nullptr);
+// Whether the file carries the layer's own catalogue.
+bool hasOurCatalogue(sqlite3* conn);
+
 void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);
 

@@ -76,6 +76,19 @@ struct Recordset::Impl {
             raise(err::NoCurrentRecord);
         }
     }
+    // The database a change goes to; 3027 when this recordset cannot change.
+    Database::Impl* writableDb() const {
+        check();
+        if (!d->updatable) {
+            raise(err::ReadOnly);
+        }
+        return live(d->db);
+    }
+    void beginEdit(EditMode m, std::vector<Value> values) {
+        mode = m;
+        buffer = std::move(values);
+        changed.assign(d->names.size(), false);
+    }
     void dropEdit() {
         mode = EditMode::None;
         buffer.clear();
@@ -185,6 +198,16 @@ QString stripped(const QString& sql) {
     return t;
 }
 
+// A recordset over the rows its statement reads now, on its first row.
+std::unique_ptr<Recordset> opened(std::shared_ptr<RecordsetData> d, RecordsetType type, Database::Impl* db) {
+    load(*d, db);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->type = type;
+    impl->d = std::move(d);
+    impl->pos = impl->nextFrom(-1, 1);
+    return std::make_unique<Recordset>(std::move(impl));
+}
+
 struct AuthorizerState {
     bool aggregate = false;
 };
@@ -221,12 +244,7 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source, 
         d->sql = QStringLiteral("SELECT rowid AS %1, %2 FROM %3")
                      .arg(QLatin1String(RowidColumn), cols.join(QStringLiteral(", ")), quoteId(t->info.name));
         d->updatable = !readOnly && (type == RecordsetType::Dynaset || type == RecordsetType::Table);
-        load(*d, this);
-        auto impl = std::make_unique<Recordset::Impl>();
-        impl->type = type;
-        impl->d = d;
-        impl->pos = impl->nextFrom(-1, 1);
-        return std::make_unique<Recordset>(std::move(impl));
+        return opened(std::move(d), type, this);
     }
     const int q = findQuery(name);
     auto cs = translation(q >= 0 ? queries[size_t(q)].second : source);
@@ -342,12 +360,7 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
             d->baseColumns << QString();
         }
     }
-    load(*d, this);
-    auto impl = std::make_unique<Recordset::Impl>();
-    impl->type = type;
-    impl->d = d;
-    impl->pos = impl->nextFrom(-1, 1);
-    return std::make_unique<Recordset>(std::move(impl));
+    return opened(std::move(d), type, this);
 }
 
 // --- Recordset --------------------------------------------------------------
@@ -569,29 +582,17 @@ void Recordset::setField(int index, const Value& value) {
 }
 
 void Recordset::addNew() {
-    impl_->check();
-    if (!impl_->d->updatable) {
-        raise(err::ReadOnly);
-    }
-    live(impl_->d->db);
+    impl_->writableDb();
     impl_->dropEdit();
-    impl_->mode = EditMode::Add;
-    impl_->buffer.assign(impl_->d->names.size(), Value());
-    impl_->changed.assign(impl_->d->names.size(), false);
+    impl_->beginEdit(EditMode::Add, std::vector<Value>(impl_->d->names.size()));
 }
 
 void Recordset::edit() {
-    impl_->check();
-    if (!impl_->d->updatable) {
-        raise(err::ReadOnly);
-    }
-    live(impl_->d->db);
+    impl_->writableDb();
     impl_->dropEdit();
     impl_->requireCurrent();
-    impl_->mode = EditMode::InProgress;
     impl_->editRow = impl_->pos;
-    impl_->buffer = impl_->d->rows[size_t(impl_->pos)].values;
-    impl_->changed.assign(impl_->d->names.size(), false);
+    impl_->beginEdit(EditMode::InProgress, impl_->d->rows[size_t(impl_->pos)].values);
 }
 
 void Recordset::update() {
@@ -715,11 +716,7 @@ void Recordset::cancelUpdate() {
 }
 
 void Recordset::deleteRecord() {
-    impl_->check();
-    if (!impl_->d->updatable) {
-        raise(err::ReadOnly);
-    }
-    Database::Impl* db = live(impl_->d->db);
+    Database::Impl* db = impl_->writableDb();
     impl_->dropEdit();
     impl_->requireCurrent();
     const sqlite3_int64 rowid = impl_->d->rows[size_t(impl_->pos)].rowid;

@@ -98,6 +98,35 @@ std::optional<double> dayNumber(sqlite3_value* v) {
     }
 }
 
+using Failure = void (*)(sqlite3_context*);
+
+// An argument of a function that gives Null for Null, read by `read`.
+// False when the call is already answered: Null for Null, `fail` for a value
+// that does not read.
+bool readArg(sqlite3_context* ctx, sqlite3_value* v, std::optional<double> (*read)(sqlite3_value*),
+             Failure fail, double& out) {
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    const auto r = read(v);
+    if (!r) {
+        fail(ctx);
+        return false;
+    }
+    out = *r;
+    return true;
+}
+
+bool numberArg(sqlite3_context* ctx, sqlite3_value* v, Failure fail, double& out) {
+    return readArg(ctx, v, number, fail, out);
+}
+
+// A date as its day number.
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, Failure fail, double& out) {
+    return readArg(ctx, v, dayNumber, fail, out);
+}
+
 QString interval(sqlite3_value* v) {
     return text(v).trimmed().toLower();
 }
@@ -333,17 +362,14 @@ void fnPow(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, r);
 }
 
-void fnCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
+// Money rounded to four decimals. Writing into a column fails with the
+// conversion error, the dialect's own CCur with a type mismatch; so for the
+// other conversions below.
+template <Failure Fail> void fnToCurrency(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double v;
+    if (numberArg(ctx, argv[0], Fail, v)) {
+        sqlite3_result_double(ctx, currencyRound(v));
     }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, currencyRound(*v));
 }
 
 struct CurSum {
@@ -436,17 +462,11 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
-void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
+template <Failure Fail> void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double d;
+    if (dateArg(ctx, argv[0], Fail, d)) {
+        sqlite3_result_double(ctx, d);
     }
-    const auto d = dayNumber(argv[0]);
-    if (!d) {
-        conversionError(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, *d);
 }
 
 // Comparing with a date: a text that reads as one becomes its day number,
@@ -459,19 +479,6 @@ void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
     }
     sqlite3_result_value(ctx, argv[0]);
-}
-
-void fnToCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto v = number(argv[0]);
-    if (!v) {
-        conversionError(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, currencyRound(*v));
 }
 
 std::optional<bool> truthOf(sqlite3_value* v) {
@@ -526,72 +533,21 @@ void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
-void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
+template <Failure Fail> void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double v;
+    if (numberArg(ctx, argv[0], Fail, v)) {
+        sqlite3_result_double(ctx, double(float(v)));
     }
-    const auto v = number(argv[0]);
-    if (!v) {
-        conversionError(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, double(float(*v)));
 }
 
-void fnToDouble(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
+template <Failure Fail> void fnToDouble(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double v;
+    if (numberArg(ctx, argv[0], Fail, v)) {
+        sqlite3_result_double(ctx, v);
     }
-    const auto v = number(argv[0]);
-    if (!v) {
-        conversionError(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, *v);
 }
 
 // ---- the dialect's conversion functions ------------------------------------
-
-void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto d = dayNumber(argv[0]);
-    if (!d) {
-        typeMismatch(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, *d);
-}
-
-void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, *v);
-}
-
-void fnCSng(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, double(float(*v)));
-}
 
 template <long long Lo, long long Hi>
 void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -617,20 +573,6 @@ void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_int64(r));
 }
 
-void fnCCur(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
-        return;
-    }
-    (void)argc;
-    sqlite3_result_double(ctx, currencyRound(*v));
-}
-
 void fnCBool(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) {
         sqlite3_result_null(ctx);
@@ -644,22 +586,13 @@ void fnCBool(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, *b ? -1 : 0);
 }
 
-void fnCStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    fnToText(ctx, argc, argv);
-}
-
 void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
+    double v;
+    if (!numberArg(ctx, argv[0], typeMismatch, v)) {
         return;
     }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
-        return;
-    }
-    const QString t = numberText(*v);
-    resultText(ctx, *v >= 0 ? QLatin1Char(' ') + t : t);
+    const QString t = numberText(v);
+    resultText(ctx, v >= 0 ? QLatin1Char(' ') + t : t);
 }
 
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -716,20 +649,6 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- dates -----------------------------------------------------------------
 
-bool dateArg(sqlite3_context* ctx, sqlite3_value* v, double& out) {
-    if (isNull(v)) {
-        sqlite3_result_null(ctx);
-        return false;
-    }
-    const auto d = dayNumber(v);
-    if (!d) {
-        typeMismatch(ctx);
-        return false;
-    }
-    out = *d;
-    return true;
-}
-
 int weekdayOf(const QDate& d, int firstDay) {
     const int sundayBased = d.dayOfWeek() % 7 + 1; // 1 Sunday .. 7 Saturday
     return (sundayBased - firstDay + 7) % 7 + 1;
@@ -737,7 +656,7 @@ int weekdayOf(const QDate& d, int firstDay) {
 
 void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     double d;
-    if (!dateArg(ctx, argv[0], d)) {
+    if (!dateArg(ctx, argv[0], typeMismatch, d)) {
         return;
     }
     int first = 1;
@@ -756,7 +675,7 @@ void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 template <int Part> void fnDatePartOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d;
-    if (!dateArg(ctx, argv[0], d)) {
+    if (!dateArg(ctx, argv[0], typeMismatch, d)) {
         return;
     }
     const QDateTime dt = fromDayNumber(d);
@@ -795,7 +714,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         typeMismatch(ctx);
         return;
     }
-    if (!dateArg(ctx, argv[2], d)) {
+    if (!dateArg(ctx, argv[2], typeMismatch, d)) {
         return;
     }
     const qint64 k = qint64(roundHalfEven(*n, 0));
@@ -845,7 +764,7 @@ void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const QString iv = interval(argv[0]);
     double d1, d2;
-    if (!dateArg(ctx, argv[1], d1) || !dateArg(ctx, argv[2], d2)) {
+    if (!dateArg(ctx, argv[1], typeMismatch, d1) || !dateArg(ctx, argv[2], typeMismatch, d2)) {
         return;
     }
     const int first = argc > 3 && !isNull(argv[3]) && sqlite3_value_int(argv[3]) > 0
@@ -891,7 +810,7 @@ void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const QString iv = interval(argv[0]);
     double d;
-    if (!dateArg(ctx, argv[1], d)) {
+    if (!dateArg(ctx, argv[1], typeMismatch, d)) {
         return;
     }
     const int first = argc > 2 && !isNull(argv[2]) && sqlite3_value_int(argv[2]) > 0
@@ -933,16 +852,9 @@ void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!twoNumbers(ctx, argv, y, m)) {
         return;
     }
-    if (isNull(argv[2])) {
-        sqlite3_result_null(ctx);
+    if (!numberArg(ctx, argv[2], typeMismatch, d)) {
         return;
     }
-    const auto dd = number(argv[2]);
-    if (!dd) {
-        typeMismatch(ctx);
-        return;
-    }
-    d = *dd;
     int year = int(roundHalfEven(y, 0));
     if (year >= 0 && year < 30) {
         year += 2000;
@@ -964,19 +876,18 @@ void fnTimeSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!twoNumbers(ctx, argv, h, m)) {
         return;
     }
-    const auto s = number(argv[2]);
-    if (!s) {
-        isNull(argv[2]) ? sqlite3_result_null(ctx) : typeMismatch(ctx);
+    double sec;
+    if (!numberArg(ctx, argv[2], typeMismatch, sec)) {
         return;
     }
     const double secs =
-        roundHalfEven(h, 0) * 3600 + roundHalfEven(m, 0) * 60 + roundHalfEven(*s, 0);
+        roundHalfEven(h, 0) * 3600 + roundHalfEven(m, 0) * 60 + roundHalfEven(sec, 0);
     sqlite3_result_double(ctx, secs / 86400.0);
 }
 
 void fnDateOnly(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d;
-    if (!dateArg(ctx, argv[0], d)) {
+    if (!dateArg(ctx, argv[0], typeMismatch, d)) {
         return;
     }
     sqlite3_result_double(ctx, std::trunc(d));
@@ -984,7 +895,7 @@ void fnDateOnly(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void fnTimeOnly(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d;
-    if (!dateArg(ctx, argv[0], d)) {
+    if (!dateArg(ctx, argv[0], typeMismatch, d)) {
         return;
     }
     sqlite3_result_double(ctx, std::fabs(d - std::trunc(d)));
@@ -1041,13 +952,8 @@ void fnNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto v = number(argv[0]);
-    if (!v) {
-        typeMismatch(ctx);
+    double v;
+    if (!numberArg(ctx, argv[0], typeMismatch, v)) {
         return;
     }
     const int places = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : 0;
@@ -1055,7 +961,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         invalidCall(ctx);
         return;
     }
-    sqlite3_result_double(ctx, roundHalfEven(*v, places));
+    sqlite3_result_double(ctx, roundHalfEven(v, places));
 }
 
 // ---- texts -----------------------------------------------------------------
@@ -1274,25 +1180,25 @@ const Fn kFunctions[] = {
     {"jet_idiv", 2, fnIntDiv, true},
     {"jet_mod", 2, fnMod, true},
     {"jet_pow", 2, fnPow, true},
-    {"jet_cur", 1, fnCur, true},
+    {"jet_cur", 1, fnToCurrency<typeMismatch>, true},
     {"jet_totext", 1, fnToText, true},
     {"jet_datetext", 1, fnDateText, true},
-    {"jet_todate", 1, fnToDate, true},
+    {"jet_todate", 1, fnToDate<conversionError>, true},
     {"jet_cmpdate", 1, fnCmpDate, true},
-    {"jet_tocur", 1, fnToCur, true},
+    {"jet_tocur", 1, fnToCurrency<conversionError>, true},
     {"jet_tobit", 1, fnToBit, true},
     {"jet_toint", 1, fnToInt, true},
-    {"jet_tosng", 1, fnToSingle, true},
-    {"jet_todbl", 1, fnToDouble, true},
-    {"jet_cdate", 1, fnCDate, true},
-    {"jet_cdbl", 1, fnCDbl, true},
-    {"jet_csng", 1, fnCSng, true},
+    {"jet_tosng", 1, fnToSingle<conversionError>, true},
+    {"jet_todbl", 1, fnToDouble<conversionError>, true},
+    {"jet_cdate", 1, fnToDate<typeMismatch>, true},
+    {"jet_cdbl", 1, fnToDouble<typeMismatch>, true},
+    {"jet_csng", 1, fnToSingle<typeMismatch>, true},
     {"jet_cint", 1, fnCInteger<-32768, 32767>, true},
     {"jet_clng", 1, fnCInteger<INT32_MIN, INT32_MAX>, true},
     {"jet_cbyte", 1, fnCInteger<0, 255>, true},
-    {"jet_ccur", 1, fnCCur, true},
+    {"jet_ccur", 1, fnToCurrency<typeMismatch>, true},
     {"jet_cbool", 1, fnCBool, true},
-    {"jet_cstr", 1, fnCStr, true},
+    {"jet_cstr", 1, fnToText, true},
     {"jet_str", 1, fnStr, true},
     {"jet_val", 1, fnVal, true},
     {"jet_isnumeric", 1, fnIsNumeric, true},

@@ -20,85 +20,86 @@ const char* const Schema =
     "Pupil_Family_Id LONG, Pupil_Birthdate DATE, Pupil_Fee CURRENCY)";
 
 sqlite3* openRaw(const QString& path) {
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
-    static const bool noSkip = false;
-    db::detail::registerEngineFunctions(c, &noSkip);
-    db::dialect::registerFunctions(c);
+    sqlite3* c = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
     // The journal and sync settings the engine's own connections use.
     sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     return c;
 }
 
-double layerUpdates(db::Workspace& ws, db::Database& d) {
-    db::QueryDef q = d.queryDef(QStringLiteral("Qry_Update_Pupil"));
+double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Milliseconds to run a stored query `runs` times in one transaction, its
+// parameters set for each run by `setParameters(query, run)`.
+template <class SetParameters>
+double layerRuns(db::Workspace& ws, db::Database& d, const char* query, int runs, SetParameters setParameters) {
+    db::QueryDef q = d.queryDef(QString::fromLatin1(query));
     QElapsedTimer t;
     t.start();
     ws.beginTrans();
-    for (int i = 0; i < Updates; ++i) {
-        q.setParameter(QStringLiteral("p_id"), db::Value(i % Pupils + 1));
-        q.setParameter(QStringLiteral("p_name"), db::Value(QStringLiteral("Name %1").arg(i)));
+    for (int i = 0; i < runs; ++i) {
+        setParameters(q, i);
         q.execute(db::dbFailOnError);
     }
     ws.commitTrans();
-    return t.nsecsElapsed() / 1e6;
+    return elapsedMs(t);
 }
 
-double rawUpdates(sqlite3* c) {
+// The same on SQLite itself: one statement prepared once, its values bound
+// for each run by `bind(statement, run)`.
+template <class Bind> double rawRuns(sqlite3* c, const char* sql, int runs, Bind bind) {
     QElapsedTimer t;
     t.start();
     sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(c, "UPDATE \"Pupils\" SET \"Pupil_FirstName\" = ?2 WHERE \"Pupil_id\" = ?1", -1, &s, nullptr);
-    for (int i = 0; i < Updates; ++i) {
-        sqlite3_bind_int64(s, 1, i % Pupils + 1);
-        const QString name = QStringLiteral("Name %1").arg(i);
-        sqlite3_bind_text16(s, 2, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+    sqlite3_prepare_v2(c, sql, -1, &s, nullptr);
+    for (int i = 0; i < runs; ++i) {
+        bind(s, i);
         sqlite3_step(s);
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
     sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
-    return t.nsecsElapsed() / 1e6;
+    return elapsedMs(t);
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text) {
+    sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+double layerUpdates(db::Workspace& ws, db::Database& d) {
+    return layerRuns(ws, d, "Qry_Update_Pupil", Updates, [](db::QueryDef& q, int i) {
+        q.setParameter(QStringLiteral("p_id"), db::Value(i % Pupils + 1));
+        q.setParameter(QStringLiteral("p_name"), db::Value(QStringLiteral("Name %1").arg(i)));
+    });
+}
+
+double rawUpdates(sqlite3* c) {
+    return rawRuns(c, "UPDATE \"Pupils\" SET \"Pupil_FirstName\" = ?2 WHERE \"Pupil_id\" = ?1", Updates,
+                   [](sqlite3_stmt* s, int i) {
+                       sqlite3_bind_int64(s, 1, i % Pupils + 1);
+                       bindText(s, 2, QStringLiteral("Name %1").arg(i));
+                   });
 }
 
 double layerInserts(db::Workspace& ws, db::Database& d) {
-    db::QueryDef q = d.queryDef(QStringLiteral("Qry_Insert_Pupil"));
-    QElapsedTimer t;
-    t.start();
-    ws.beginTrans();
-    for (int i = 0; i < Inserts; ++i) {
+    return layerRuns(ws, d, "Qry_Insert_Pupil", Inserts, [](db::QueryDef& q, int i) {
         q.setParameter(QStringLiteral("p_name"), db::Value(QStringLiteral("Pupil %1").arg(i)));
         q.setParameter(QStringLiteral("p_family"), db::Value(i % 2000 + 1));
         q.setParameter(QStringLiteral("p_birth"), db::Value::fromDate(40000.0 + i % 5000));
         q.setParameter(QStringLiteral("p_fee"), db::Value(db::Currency{i * 25}));
-        q.execute(db::dbFailOnError);
-    }
-    ws.commitTrans();
-    return t.nsecsElapsed() / 1e6;
+    });
 }
 
 double rawInserts(sqlite3* c) {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(c,
-                       "INSERT INTO \"Pupils\" (\"Pupil_FirstName\", \"Pupil_Family_Id\", \"Pupil_Birthdate\", "
-                       "\"Pupil_Fee\") VALUES (?1, ?2, ?3, ?4)",
-                       -1, &s, nullptr);
-    for (int i = 0; i < Inserts; ++i) {
-        const QString name = QStringLiteral("Pupil %1").arg(i);
-        sqlite3_bind_text16(s, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(s, 2, i % 2000 + 1);
-        sqlite3_bind_double(s, 3, 40000.0 + i % 5000);
-        sqlite3_bind_double(s, 4, i * 25 / 10000.0);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
-    return t.nsecsElapsed() / 1e6;
+    return rawRuns(c,
+                   "INSERT INTO \"Pupils\" (\"Pupil_FirstName\", \"Pupil_Family_Id\", \"Pupil_Birthdate\", "
+                   "\"Pupil_Fee\") VALUES (?1, ?2, ?3, ?4)",
+                   Inserts, [](sqlite3_stmt* s, int i) {
+                       bindText(s, 1, QStringLiteral("Pupil %1").arg(i));
+                       sqlite3_bind_int64(s, 2, i % 2000 + 1);
+                       sqlite3_bind_double(s, 3, 40000.0 + i % 5000);
+                       sqlite3_bind_double(s, 4, i * 25 / 10000.0);
+                   });
 }
 
 } // namespace

@@ -107,14 +107,7 @@ TEST_F(DialectSelect, ExpressionsEvaluateAsTheEngineDid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
-        const QVariant v = value(QString::fromUtf8(c.expr));
-        if (c.expected.isNull()) {
-            EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
-        } else if (c.expected.typeId() == QMetaType::Double) {
-            EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-12);
-        } else {
-            EXPECT_EQ(v.toString(), c.expected.toString());
-        }
+        expectValue(value(QString::fromUtf8(c.expr)), c.expected, 1e-12);
     }
 }
 

@@ -236,6 +236,18 @@ inline QVariant scalar(TestDb& t, const QString& sql, const Params& params = {})
     return rows[0][0];
 }
 
+// A value read back against the one a case expects: Null, a number to within
+// `tolerance`, anything else by its text.
+inline void expectValue(const QVariant& actual, const QVariant& expected, double tolerance) {
+    if (expected.isNull()) {
+        EXPECT_TRUE(actual.isNull()) << actual.toString().toStdString();
+    } else if (expected.typeId() == QMetaType::Double) {
+        EXPECT_NEAR(actual.toDouble(), expected.toDouble(), tolerance);
+    } else {
+        EXPECT_EQ(actual.toString(), expected.toString());
+    }
+}
+
 // The EngineError number a translation throws, 0 when none.
 inline int translateError(const Catalog& cat, const QString& sql, QString* description = nullptr) {
     try {

@@ -118,18 +118,84 @@ TEST_F(EngineExecute, TransactionsNestAcrossTheWorkspace) {
     EXPECT_EQ(errorOf([&] { db->tableDef(QStringLiteral("Gone")); }), db::err::ItemNotFound);
 }
 
-TEST_F(EngineExecute, TextComparesWithoutCaseOrAccentCase) {
-    for (const char* who : {"zoë", "ZOË", "adam", "Bea"}) {
+TEST_F(EngineExecute, RollbackUndoesRowsAndCatalogueInEveryDatabaseOfTheWorkspace) {
+    db->execute(QStringLiteral("CREATE TABLE Keep (x LONG)"), 160);
+    db->createQueryDef(QStringLiteral("Qry_Old"), QStringLiteral("SELECT Who FROM Lines"));
+    db::Database& other = ws.createDatabase(file(QStringLiteral("other.mdb")));
+    other.execute(QStringLiteral("CREATE TABLE T (x LONG)"), 160);
+
+    ws.beginTrans();
+    db->execute(QStringLiteral("INSERT INTO Lines (Who) VALUES ('a')"), 160);
+    other.execute(QStringLiteral("INSERT INTO T VALUES (1)"), 160);
+    ws.beginTrans();
+    db->execute(QStringLiteral("DROP TABLE Keep"), 160);
+    db->deleteQueryDef(QStringLiteral("Qry_Old"));
+    db->createQueryDef(QStringLiteral("Qry_New"), QStringLiteral("SELECT Who FROM Lines"));
+    other.execute(QStringLiteral("ALTER TABLE T ADD COLUMN y TEXT"), 160);
+    ws.commitTrans();
+    ws.rollback();
+
+    EXPECT_EQ(ws.transactionLevel(), 0);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(other.openRecordset(QStringLiteral("SELECT count(*) FROM T"), db::RecordsetType::Snapshot)->field(0).toLong(), 0);
+    EXPECT_EQ(other.tableDef(QStringLiteral("T")).fields.size(), 1u);
+    EXPECT_EQ(db->tableDef(QStringLiteral("Keep")).name, QStringLiteral("Keep"));
+    EXPECT_EQ(db->queryDefNames(), QStringList{"Qry_Old"});
+    EXPECT_TRUE(db->queryDef(QStringLiteral("Qry_Old")).openRecordset()->eof());
+
+    // A commit keeps the work of both files, past closing them.
+    ws.beginTrans();
+    db->execute(QStringLiteral("INSERT INTO Lines (Who) VALUES ('b')"), 160);
+    other.execute(QStringLiteral("INSERT INTO T VALUES (2)"), 160);
+    ws.commitTrans();
+    ws.close();
+    db = &ws.openDatabase(path);
+    EXPECT_EQ(count(), 1);
+    db::Database& again = ws.openDatabase(file(QStringLiteral("other.mdb")));
+    EXPECT_EQ(again.openRecordset(QStringLiteral("SELECT x FROM T"), db::RecordsetType::Snapshot)->field(0).toLong(), 2);
+}
+
+TEST_F(EngineExecute, TextIgnoresLetterCaseButNotAccents) {
+    for (const char* who : {"zoë", "ZOË", "zoe", "Émile", "emile", "Dan", "Fred"}) {
         db->execute(QStringLiteral("INSERT INTO Lines (Who) VALUES ('%1')").arg(QString::fromUtf8(who)), 160);
     }
-    EXPECT_EQ(count(QStringLiteral(" WHERE Who = 'Zoë'")), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM (SELECT Who FROM Lines GROUP BY Who)")).toLong(), 3);
-    auto rs = db->openRecordset(QStringLiteral("SELECT Who FROM Lines ORDER BY Who"), db::RecordsetType::Snapshot);
-    QStringList order;
-    for (; !rs->eof(); rs->moveNext()) {
-        order << rs->field(0).toString().toLower();
+    // Comparisons, with the value written in the statement or bound.
+    struct Case {
+        const char* where;
+        long long rows;
+    };
+    const Case cases[] = {
+        {"Who = 'Zoë'", 2},
+        {"Who = 'ZOE'", 1},
+        {"Who <> 'zoë'", 5},
+        {"Who IN ('ÉMILE', 'fred')", 2},
+        {"Who > 'E' AND Who < 'F'", 2}, // accented letters stand beside their base letter
+        {"Who Like 'é*'", 1},
+        {"UCase(Who) = 'zoë'", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(count(QStringLiteral(" WHERE ") + QString::fromUtf8(c.where)), c.rows);
     }
-    EXPECT_EQ(order, (QStringList{"adam", "bea", "zoë", "zoë"}));
+    db::QueryDef q = db->createQueryDef({}, QStringLiteral("PARAMETERS p Text; SELECT count(*) FROM Lines WHERE Who = p"));
+    q.setParameter(QStringLiteral("p"), Value(QString::fromUtf8("zOË")));
+    EXPECT_EQ(q.openRecordset(db::RecordsetType::Snapshot)->field(0).toLong(), 2);
+
+    auto column = [&](const QString& sql) {
+        QStringList out;
+        auto rs = db->openRecordset(sql, db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            out << rs->field(0).toString().toLower();
+        }
+        return out;
+    };
+    EXPECT_EQ(column(QStringLiteral("SELECT Who FROM Lines ORDER BY Who")),
+              QString::fromUtf8("dan,emile,émile,fred,zoe,zoë,zoë").split(u','));
+    EXPECT_EQ(column(QStringLiteral("SELECT Who FROM Lines GROUP BY Who ORDER BY Who DESC")),
+              QString::fromUtf8("zoë,zoe,fred,émile,emile,dan").split(u','));
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM Lines GROUP BY Who HAVING count(*) > 1")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(column(QStringLiteral("SELECT max(Who) FROM Lines WHERE Who < 'z'")), QStringList{QStringLiteral("fred")});
 }
 
 TEST_F(EngineExecute, MoneySumsAreExact) {
@@ -140,6 +206,64 @@ TEST_F(EngineExecute, MoneySumsAreExact) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Lines HAVING sum(Amount) = 0")).toLong(), 3);
     db->execute(QStringLiteral("INSERT INTO Lines (Day) VALUES (#12:05:00 AM#)"), 160);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Day FROM Lines WHERE Day IS NOT NULL")).toDate(), 5.0 / 1440);
+}
+
+TEST_F(EngineExecute, ABalanceKeptByUpdatesComesBackToExactZero) {
+    db->execute(QStringLiteral("INSERT INTO Lines (Who, Amount) VALUES ('balance', 0)"), 160);
+    // Written in the statement, and bound as doubles through a parameter.
+    for (const char* a : {"0.10", "0.20", "-0.30"}) {
+        db->execute(QStringLiteral("UPDATE Lines SET Amount = Amount + %1").arg(QLatin1String(a)), 128);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Amount FROM Lines")).toCurrency().units, 0);
+    db::QueryDef add = db->createQueryDef(
+        QStringLiteral("Qry_Add"), QStringLiteral("PARAMETERS p_Amount Currency; UPDATE Lines SET Amount = Amount + p_amount"));
+    for (const double a : {0.1, 0.2, -0.3, 0.7, -0.7}) {
+        add.setParameter(QStringLiteral("p_amount"), Value(a));
+        add.execute(128);
+    }
+    EXPECT_EQ(count(QStringLiteral(" WHERE Amount = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral(" WHERE Amount > 0 OR Amount < 0")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Amount FROM Lines")).toCurrency().units, 0);
+}
+
+TEST_F(EngineExecute, AnUntranslatableStatementNamesItsTokenAndRunsNothing) {
+    db->execute(QStringLiteral("INSERT INTO Lines (Who, Kind) VALUES ('kept', 1)"), 160);
+    struct Case {
+        const char* sql;
+        int number;
+        const char* token;
+    };
+    const Case cases[] = {
+        // A second statement after the first: neither runs.
+        {"DELETE * FROM Lines; DROP TABLE Lines", 3142, "DROP"},
+        {"UPDATE Lines SET Who = 'x'; DELETE * FROM Lines", 3142, "DELETE"},
+        {"INSERT INTO Lines (Who) VALUES ('a'), ('b')", 3142, ","},
+        {"DELETE * FROM Lines WHERE Who = 'kept' OR", 3075, "end of statement"},
+        {"UPDATE Lines SET Who = Wibble(Who)", 3085, "Wibble"},
+        {"UPDATE Lines SET Kind = 2 WHERE Kind In (1,", 3075, "end of statement"},
+        {"DELET * FROM Lines", 3129, "DELET"},
+        {"INSERT INTO Lines (Who VALUES ('a')", 3134, "VALUES"},
+        {"CREATE TABLE Other (a LONG, b WIBBLE)", 3292, "WIBBLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        for (const int options : {0, 160}) {
+            try {
+                db->execute(sql, options);
+                ADD_FAILURE() << "ran";
+            } catch (const db::EngineError& e) {
+                EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+                EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.token))) << e.description().toStdString();
+            }
+        }
+        // Nor is it kept as a stored query.
+        EXPECT_EQ(errorOf([&] { db->createQueryDef(QStringLiteral("Qry_Bad"), sql); }), c.number);
+    }
+    EXPECT_TRUE(db->queryDefNames().isEmpty());
+    EXPECT_EQ(db->tableDefs().size(), 1u);
+    EXPECT_EQ(count(QStringLiteral(" WHERE Who = 'kept' AND Kind = 1")), 1);
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(EngineExecute, ExternalDatabaseByPathWhateverItHolds) {

@@ -69,14 +69,28 @@ TEST_F(EngineFiles, LockFileIsMadeWhileOpenAndRemovedOnClose) {
     const QString lock = db::lockFileName(path);
     ASSERT_TRUE(QFile::exists(lock));
     EXPECT_TRUE(readAll(lock).contains(QByteArray::number(qlonglong(getpid()))));
-    ws.closeDatabase(*db);
+    // A second open of the same file keeps the lock file until both close.
+    {
+        db::Workspace second;
+        db::Database& again = second.openDatabase(path);
+        ws.closeDatabase(*db);
+        EXPECT_TRUE(QFile::exists(lock));
+        again.close();
+    }
     EXPECT_FALSE(QFile::exists(lock));
-    // One left by a process that is gone stops nothing and goes with the close.
-    write(lock, "999999999\n");
-    db::Database& again = ws.openDatabase(path);
-    EXPECT_TRUE(again.isOpen());
-    again.close();
-    EXPECT_FALSE(QFile::exists(lock));
+    // One left by a process that is gone, or one we cannot read, stops
+    // nothing and goes with the close.
+    const QByteArray leftovers[] = {"999999999\n", "", QByteArray("\x00\xff junk from another program", 28),
+                                    "999999999\n999999998\n"};
+    for (const QByteArray& content : leftovers) {
+        SCOPED_TRACE(content.toHex().toStdString());
+        write(lock, content);
+        db::Database& again = ws.openDatabase(path);
+        EXPECT_TRUE(again.isOpen());
+        EXPECT_EQ(readAll(lock), QByteArray::number(qlonglong(getpid())) + '\n');
+        again.close();
+        EXPECT_FALSE(QFile::exists(lock));
+    }
     db = &ws.openDatabase(path);
 }
 
@@ -119,8 +133,14 @@ TEST_F(EngineFiles, FilesThatAreNotOursAreRefusedUnchanged) {
             EXPECT_EQ(e.description(), QStringLiteral("Unrecognized database format '%1'.").arg(p));
         }
         EXPECT_EQ(readAll(p), before);
-        // Repair cannot make one of ours out of it either, and leaves it alone.
+        // Repair cannot make one of ours out of it either, and leaves it
+        // alone; compact and convert refuse it and write no copy.
         EXPECT_NE(errorOf([&] { db::repairDatabase(p); }), 0);
+        const QString copy = file(QStringLiteral("copy.mdb"));
+        EXPECT_EQ(errorOf([&] { db::compactDatabase(p, copy); }), db::err::UnrecognizedFormat);
+        EXPECT_EQ(errorOf([&] { db::convertDatabase(p, copy); }), db::err::UnrecognizedFormat);
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_FALSE(QFile::exists(db::lockFileName(p)));
         EXPECT_EQ(readAll(p), before);
     }
     EXPECT_EQ(errorOf([&] { ws.createDatabase(path); }), 3204);
@@ -182,6 +202,8 @@ TEST_F(EngineFiles, AProcessKilledInATransactionLeavesAllOrNothing) {
         EXPECT_TRUE(child.readAllStandardOutput().startsWith("ready"));
         child.kill(); // SIGKILL
         child.waitForFinished(10000);
+        // Killed with its transaction open, it left the journal that undoes it.
+        EXPECT_EQ(QFile::exists(path + QStringLiteral("-journal")), QLatin1String(mode) == QLatin1String("rollback"));
         // The lock file it left names a process that is gone.
         EXPECT_TRUE(QFile::exists(db::lockFileName(path)));
         db::Workspace w;
@@ -193,6 +215,48 @@ TEST_F(EngineFiles, AProcessKilledInATransactionLeavesAllOrNothing) {
         EXPECT_TRUE(integrityOk(path));
         EXPECT_EQ(n, QLatin1String(mode) == QLatin1String("commit") ? 20001 : 1);
         EXPECT_FALSE(QFile::exists(db::lockFileName(path)));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
     db = &ws.openDatabase(path);
+}
+
+TEST_F(EngineFiles, RepairKeepsTheRowsADamagedPageDoesNotHold) {
+    const QString filler(250, QLatin1Char('r'));
+    ws.beginTrans();
+    for (int i = 0; i < 400; ++i) {
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, '%2')").arg(i).arg(filler), 160);
+    }
+    ws.commitTrans();
+    ws.close();
+    // Overwrite one leaf page of the table's rows in the middle of the file.
+    int page = 0, pageSize = 0;
+    {
+        sqlite3* c = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &c);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(c, "SELECT pageno, pgsize FROM dbstat WHERE name = 'Rows' AND pagetype = 'leaf' ORDER BY pageno",
+                           -1, &s, nullptr);
+        std::vector<std::pair<int, int>> leaves;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            leaves.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(c);
+        ASSERT_GT(leaves.size(), 10u);
+        std::tie(page, pageSize) = leaves[leaves.size() / 2];
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * pageSize);
+        f.write(QByteArray(pageSize, '\xff'));
+    }
+    ASSERT_FALSE(integrityOk(path));
+    db::repairDatabase(path);
+    EXPECT_TRUE(integrityOk(path));
+    const long long kept = rowsIn(path);
+    EXPECT_GT(kept, 401 - 20) << "rows kept: " << kept;
+    EXPECT_LT(kept, 401);
+    db = &ws.openDatabase(path);
+    EXPECT_EQ(db->queryDefNames(), QStringList{"Qry_Insert_Row"});
 }

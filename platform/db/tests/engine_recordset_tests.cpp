@@ -167,3 +167,80 @@ TEST_F(EngineRecordset, QueriesOverSeveralRowsOrGroupsAreReadOnly) {
     one->update();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Fee FROM Families WHERE Family_Name = 'Brown'")).toCurrency().units, 15000);
 }
+
+TEST_F(EngineRecordset, AnAddOrEditUndoneOrRefusedLeavesTableAndRowsAsTheyWere) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"));
+    rs->moveLast();
+    rs->addNew();
+    rs->setField(QStringLiteral("Family_Name"), Value("Evans"));
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->editMode(), EditMode::None);
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Dixon")); // still the current row
+    EXPECT_EQ(rs->recordCount(), 4);
+    EXPECT_EQ(errorOf([&] { rs->cancelUpdate(); }), db::err::UpdateWithoutEdit);
+
+    // A write the table's rules refuse keeps the pending row, so it can be
+    // corrected or given up.
+    struct Case {
+        const char* field;
+        Value value;
+        int error;
+    };
+    const Case cases[] = {
+        {"Family_Name", Value(QStringLiteral("A name far longer than twenty")), db::err::FieldTooSmall},
+        {"Family_Name", Value(QStringLiteral("ADAMS")), db::err::DuplicateKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        for (const EditMode mode : {EditMode::Add, EditMode::InProgress}) {
+            mode == EditMode::Add ? rs->addNew() : rs->edit();
+            rs->setField(QString::fromLatin1(c.field), c.value);
+            EXPECT_EQ(errorOf([&] { rs->update(); }), c.error);
+            EXPECT_EQ(rs->editMode(), mode);
+            rs->cancelUpdate();
+        }
+    }
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Dixon"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families")).toLong(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Dixon'")).toLong(), 1);
+}
+
+TEST_F(EngineRecordset, FindTakesAnyCriterionOfTheDialect) {
+    db->execute(QStringLiteral("UPDATE Families SET Family_Fee = 12.5 WHERE Family_Name = 'Clark'"), 128);
+    db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Émile')"), 128);
+    auto rs = db->openRecordset(QStringLiteral("SELECT Family_id, Family_Name, Family_Fee FROM Families ORDER BY Family_id"),
+                                RecordsetType::Snapshot);
+    struct Case {
+        const char* criterion;
+        const char* first; // empty: no match
+        const char* last;
+    };
+    const Case cases[] = {
+        {"Family_Name = 'brown'", "Brown", "Brown"},
+        {"[Family_Name] Like '[c-d]*'", "Clark", "Dixon"},
+        {"Family_Name = 'ÉMILE'", "Émile", "Émile"},
+        {"Family_Name = 'Emile'", "", ""},
+        {"Family_Fee = 12.5", "Clark", "Clark"},
+        {"Family_Fee Is Null And Family_id > 1", "Brown", "Émile"},
+        {"Family_id In (2, 4)", "Brown", "Dixon"},
+        {"Family_id Between 2 And 3 And Not (Family_Name = 'Clark')", "Brown", "Brown"},
+        {"Nz(Family_Fee, 0) * 2 = 25", "Clark", "Clark"},
+        {"Family_Name & '' = \"adams\"", "Adams", "Adams"},
+        {"Len(Family_Name) = 5 And Left(Family_Name, 1) = 'a'", "Adams", "Adams"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.criterion);
+        const QString criterion = QString::fromUtf8(c.criterion);
+        rs->moveFirst();
+        const bool found = rs->findFirst(criterion);
+        EXPECT_EQ(found, *c.first != 0);
+        EXPECT_EQ(rs->noMatch(), !found);
+        EXPECT_EQ(rs->field(1).toString(), found ? QString::fromUtf8(c.first) : QStringLiteral("Adams"));
+        if (found) {
+            EXPECT_TRUE(rs->findLast(criterion));
+            EXPECT_EQ(rs->field(1).toString(), QString::fromUtf8(c.last));
+        }
+    }
+    EXPECT_EQ(errorOf([&] { rs->findFirst(QStringLiteral("Nobody = 1")); }), 3070);
+    EXPECT_NE(errorOf([&] { rs->findFirst(QStringLiteral("Family_Name = ")); }), 0);
+}

@@ -140,6 +140,103 @@ TEST_F(EngineSchema, UniqueIgnoresNullsAndCaseAndAccents) {
                   db->execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES ('zoë', 'X')"), 160);
               }),
               db::err::DuplicateKey);
+    // Accents still tell values apart.
+    db->execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES ('Zoe', 'x')"), 160);
+}
+
+TEST_F(EngineSchema, EachRuleRefusesTheStatementOrSkipsTheRowThatBreaksIt) {
+    db->execute(QStringLiteral("CREATE TABLE Terms (Term_Id LONG CONSTRAINT Term_PK PRIMARY KEY, Term_Name TEXT(6))"), 160);
+    db->execute(QStringLiteral("INSERT INTO Terms VALUES (1, 'Autumn')"), 160);
+    db->execute(QStringLiteral("CREATE TABLE Src (s_Id LONG, s_Name TEXT, s_Age LONG, s_Family LONG)"), 160);
+    // Each source holds one good row and one that breaks the rule.
+    struct Case {
+        const char* rule;
+        const char* rows; // two rows of Src: s_Id, s_Name, s_Age, s_Family
+        const char* sql;
+        int error;
+    };
+    const Case cases[] = {
+        {"duplicate key", "(2, 'Spring', 0, 0), (1, 'Again', 0, 0)",
+         "INSERT INTO Terms (Term_Id, Term_Name) SELECT s_Id, s_Name FROM Src", db::err::DuplicateKey},
+        {"Null key", "(3, 'Summer', 0, 0), (Null, 'None', 0, 0)",
+         "INSERT INTO Terms (Term_Id, Term_Name) SELECT s_Id, s_Name FROM Src", db::err::NullKey},
+        {"too-long text", "(4, 'Winter', 0, 0), (5, 'Midsummer', 0, 0)",
+         "INSERT INTO Terms (Term_Id, Term_Name) SELECT s_Id, s_Name FROM Src", db::err::FieldTooSmall},
+        {"out-of-range number", "(0, 'Ann', 12, 1), (0, 'Bob', 300, 1)",
+         "INSERT INTO Pupils (Pupil_FirstName, Pupil_Age, Pupil_Family_Id) SELECT s_Name, s_Age, s_Family FROM Src",
+         db::err::NumericOverflow},
+        {"missing related row", "(0, 'Cy', 1, 1), (0, 'Di', 1, 42)",
+         "INSERT INTO Pupils (Pupil_FirstName, Pupil_Age, Pupil_Family_Id) SELECT s_Name, s_Age, s_Family FROM Src",
+         db::err::RelatedRecordRequired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        db->execute(QStringLiteral("DELETE * FROM Src"), 128);
+        const QString rows = QString::fromLatin1(c.rows);
+        for (const QString& row : rows.mid(1, rows.size() - 2).split(QStringLiteral("), ("))) {
+            db->execute(QStringLiteral("INSERT INTO Src VALUES (%1)").arg(row), 128);
+        }
+        const QString sql = QString::fromLatin1(c.sql);
+        const QString target = sql.section(u' ', 2, 2);
+        const auto total = [&] { return scalar(QStringLiteral("SELECT count(*) FROM ") + target).toLong(); };
+        const long long before = total();
+        EXPECT_EQ(errorOf([&] { db->execute(sql, 128); }), c.error);
+        EXPECT_EQ(total(), before); // the good row is undone with the bad one
+        EXPECT_EQ(db->execute(sql, 0), 1);
+        EXPECT_EQ(total(), before + 1);
+    }
+    // A change or delete of a row others refer to is skipped the same way.
+    db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Jones')"), 128);
+    EXPECT_EQ(errorOf([&] { db->execute(QStringLiteral("DELETE * FROM Families"), 128); }), db::err::RelatedRecordsExist);
+    EXPECT_EQ(db->execute(QStringLiteral("UPDATE Families SET Family_id = Family_id + 10"), 0), 1);
+    EXPECT_EQ(db->execute(QStringLiteral("DELETE * FROM Families"), 0), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Name FROM Families")).toString(), QStringLiteral("Smith"));
+}
+
+TEST_F(EngineSchema, BitIsNeverNullWhicheverWayARowIsWritten) {
+    db::QueryDef q = db->createQueryDef(
+        QStringLiteral("Qry_Insert_Active"),
+        QStringLiteral("PARAMETERS p_Name Text, p_Active Bit; INSERT INTO Pupils (Pupil_FirstName, Pupil_Active) VALUES (p_name, p_active)"));
+    q.setParameter(QStringLiteral("p_name"), Value("param"));
+    q.setParameter(QStringLiteral("p_active"), Value());
+    struct Case {
+        const char* pupil;
+        std::function<void()> write;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"named", [&] { db->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Active) VALUES ('named', Null)"), 128); }, false},
+        {"unnamed", [&] { db->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('unnamed')"), 128); }, false},
+        {"five", [&] { db->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Active) VALUES ('five', 5)"), 128); }, true},
+        {"param", [&] { q.execute(128); }, false},
+        {"added", [&] {
+             auto rs = db->openRecordset(QStringLiteral("Pupils"));
+             rs->addNew();
+             rs->setField(QStringLiteral("Pupil_FirstName"), Value("added"));
+             rs->update();
+             rs->setBookmark(rs->lastModified());
+             EXPECT_EQ(rs->field(QStringLiteral("Pupil_Active")), Value(false));
+         }, false},
+        {"edited", [&] {
+             db->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Active) VALUES ('edited', True)"), 128);
+             auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Pupils WHERE Pupil_FirstName = 'edited'"));
+             rs->edit();
+             rs->setField(QStringLiteral("Pupil_Active"), Value());
+             rs->update();
+             EXPECT_EQ(rs->field(QStringLiteral("Pupil_Active")), Value(false));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pupil);
+        c.write();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Pupil_Active FROM Pupils WHERE Pupil_FirstName = '%1'")
+                             .arg(QLatin1String(c.pupil)))
+                      .toBool(),
+                  c.expected);
+    }
+    db->execute(QStringLiteral("UPDATE Pupils SET Pupil_Active = Null"), 128);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Active IS NULL")).toLong(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Active = False")).toLong(), 6);
 }
 
 TEST_F(EngineSchema, CountersBitsAndMoneyAreKeptAsTheEngineDid) {
