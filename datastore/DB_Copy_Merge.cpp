@@ -4,6 +4,7 @@
 #include "datastore/DB_Copy_Merge.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "frame/Globals.h"
@@ -20,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+using datastore::support::database;
+using datastore::support::errorNumberOf;
+
 namespace {
 
 const QString Tag = QStringLiteral("gendbde");
@@ -31,13 +35,6 @@ QString& omissions() {
     return text;
 }
 
-db::Database& database() {
-    if (DB_Database == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Database;
-}
-
 // The other file named after IN. The path travels as one quoted string
 // (quotes doubled), which the engine takes whole and binds when it attaches
 // the file, so no character of a path can end the clause early or add to
@@ -46,16 +43,6 @@ QString externalClause(const QString& path) {
     QString quoted = path;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QStringLiteral(" \"") + quoted + QStringLiteral("\" ");
-}
-
-int errorNumberOf(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e)) {
-        if (engine->number() != 0) {
-            return engine->number();
-        }
-    }
-    const auto& list = db::lastErrors();
-    return list.empty() ? 0 : list.back().number;
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -185,7 +172,10 @@ bool DB_Copy_DB_Invoices_All(const QString& Source, const QString& Target) {
     return runCopyGroup(QStringLiteral("DB_Copy_DB_Invoices_All "), steps);
 }
 
-bool DB_Copy_DB_For_NewTerm(const QString& Source, const QString& Target, bool CopyAll) {
+bool DB_Copy_DB_For_NewTerm(const QString& OldDatabase, const QString& NewDatabase,
+                            bool CopyAll) {
+    const QString Source = datastore::existingDatabaseFile(OldDatabase);
+    const QString Target = datastore::existingDatabaseFile(NewDatabase);
     omissions().clear();
     const QString proc = QStringLiteral("DB_Copy_DB_For_NewTerm where old=") + Source +
                          QStringLiteral(" new=") + Target + QStringLiteral(" SQL is :-");
@@ -296,7 +286,9 @@ bool DB_Merge_ALL(const QString& Source, const QString& Target) {
     return true;
 }
 
-bool DB_Merge_Databases(const QString& Source, const QString& Target) {
+bool DB_Merge_Databases(const QString& OldDatabase, const QString& NewDatabase) {
+    const QString Source = datastore::existingDatabaseFile(OldDatabase);
+    const QString Target = datastore::existingDatabaseFile(NewDatabase);
     omissions().clear();
     const QString proc = QStringLiteral("DB_Merge_Databases where old=") + Source +
                          QStringLiteral(" new=") + Target + QStringLiteral(" SQL is :-");

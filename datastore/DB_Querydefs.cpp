@@ -5,6 +5,7 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Query_Definitions.h"
+#include "datastore/datastoresupport.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
 #include "frame/Global_Error_Handling.h"
@@ -34,9 +35,8 @@ std::span<const datastore::QueryDefinition> generalDefinitions() {
 }
 
 void reportFailure(const std::exception& e, const QString& message, const QString& context) {
-    ui::pendingError().setFrom(e);
-    Glob_Handle_Error(Err_Runtime, message + context, ui::MbOkOnly, QStringLiteral("gen_dbde"));
-    ui::pendingError().clear();
+    datastore::support::reportCaught(e, Err_Runtime, message + context, ui::MbOkOnly,
+                                     QStringLiteral("gen_dbde"));
 }
 
 // Deletes and creates each definition in order; returns the number of
@@ -51,24 +51,17 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
         context = QStringLiteral("querydef ") + name;
         const QString sql = QString::fromUtf8(definition.sql);
         try {
-            if (DB_Database == nullptr) {
-                throw db::EngineError(91, QStringLiteral("Object variable not set"));
-            }
-            DB_Database->deleteQueryDef(name);
-        } catch (const db::EngineError& e) {
-            if (e.number() != db::err::ItemNotFound) {
+            datastore::support::database().deleteQueryDef(name);
+        } catch (const std::exception& e) {
+            // A new database holds no such query yet: nothing to report.
+            const auto* engine = dynamic_cast<const db::EngineError*>(&e);
+            if (engine == nullptr || engine->number() != db::err::ItemNotFound) {
                 reportFailure(e, message, context);
                 ++failures;
             }
-        } catch (const std::exception& e) {
-            reportFailure(e, message, context);
-            ++failures;
         }
         try {
-            if (DB_Database == nullptr) {
-                throw db::EngineError(91, QStringLiteral("Object variable not set"));
-            }
-            DB_Database->createQueryDef(name, sql);
+            datastore::support::database().createQueryDef(name, sql);
         } catch (const std::exception& e) {
             reportFailure(e, message, context);
             ++failures;

@@ -4,6 +4,7 @@
 #include "datastore/DB_Upgrade_Steps.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "platform/db/engine.h"
@@ -15,21 +16,15 @@
 namespace {
 
 const QString TagGlobDbHand = QStringLiteral("globdbhand");
-constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
-
-void requireOpen() {
-    if (DB_Workspace == nullptr || DB_Database == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-}
+using datastore::support::Options160;
 
 bool runStep(const datastore::upgrade::UpgradeStep& step, std::uint8_t& Version) {
     using datastore::upgrade::UpgradeStatement;
     QString label;
     QString statement;
     try {
-        requireOpen();
-        DB_Workspace->beginTrans();
+        datastore::support::database();
+        datastore::support::workspace().beginTrans();
         if (step.invoiceTablesFirst) {
             if (!DB_Create_Invoice_Tables().isEmpty()) {
                 // Already reported by the table creation.

@@ -3,6 +3,7 @@
 
 #include "datastore/DB_Schema.h"
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "frame/Globals.h"
@@ -14,39 +15,15 @@
 
 Sys_Record DB_Sys;
 
+using datastore::support::database;
+using datastore::support::Options160;
+using datastore::support::reportCaught;
+using datastore::support::workspace;
+
 namespace {
 
 const QString TagGlobDbHand = QStringLiteral("globdbhand");
 const QString TagGenDbDe = QStringLiteral("gendbde");
-
-constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
-
-db::Database& database() {
-    if (DB_Database == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Database;
-}
-
-db::Workspace& workspace() {
-    if (DB_Workspace == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Workspace;
-}
-
-// Reports the caught error with the message and clears it, so that the next
-// report does not carry it again.
-void report(const std::exception& e, qint32 errClass, const QString& msg, short buttons,
-            const QString& module, const QString& proc = QString()) {
-    ui::pendingError().setFrom(e);
-    if (proc.isEmpty()) {
-        Glob_Handle_Error(errClass, msg, buttons, module);
-    } else {
-        Glob_Handle_Error(errClass, msg, buttons, module, proc);
-    }
-    ui::pendingError().clear();
-}
 
 QString textOrEmpty(const db::Value& v) {
     return v.isNull() ? QString() : v.toString();
@@ -70,8 +47,8 @@ bool DB_Insert_Sys() {
         query.execute(Options160);
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not set up sys table"), ui::MbCritical,
-               TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not set up sys table"), ui::MbCritical,
+                     TagGlobDbHand);
         return false;
     }
 }
@@ -85,8 +62,8 @@ bool DB_Update_Sys(Sys_Record& Sys) {
         query.execute(Options160);
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not update sys table"), ui::MbCritical,
-               TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not update sys table"), ui::MbCritical,
+                     TagGlobDbHand);
         return false;
     }
 }
@@ -137,8 +114,8 @@ bool DB_Read_Sys(Sys_Record& Sys) {
         rows->close();
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Unexpected error reading Sys table."),
-               ui::MbCritical, TagGenDbDe);
+        reportCaught(e, Err_Runtime, QStringLiteral("Unexpected error reading Sys table."),
+                     ui::MbCritical, TagGenDbDe);
         return false;
     }
 }
@@ -152,16 +129,13 @@ QString DB_Create_Invoice_Tables() {
         for (const QString& statement : step.statements) {
             try {
                 database().execute(statement, Options160);
-            } catch (const db::EngineError& e) {
-                if (e.number() == db::err::TableExists) {
+            } catch (const std::exception& e) {
+                const auto* engine = dynamic_cast<const db::EngineError*>(&e);
+                if (engine != nullptr && engine->number() == db::err::TableExists) {
                     continue;
                 }
-                report(e, Err_Runtime, QStringLiteral("Cannot create invoice tables "),
-                       ui::MbCritical, TagGenDbDe);
-                return label;
-            } catch (const std::exception& e) {
-                report(e, Err_Runtime, QStringLiteral("Cannot create invoice tables "),
-                       ui::MbCritical, TagGenDbDe);
+                reportCaught(e, Err_Runtime, QStringLiteral("Cannot create invoice tables "),
+                             ui::MbCritical, TagGenDbDe);
                 return label;
             }
         }
@@ -186,8 +160,8 @@ void DB_Init_Empty_Db() {
             query.execute(Options160);
         }
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Unexpected error setting the file locations"),
-               ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Empty_Db"));
+        reportCaught(e, Err_Runtime, QStringLiteral("Unexpected error setting the file locations"),
+                     ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Empty_Db"));
     }
 }
 
@@ -199,8 +173,9 @@ void DB_Init_Blank_Db() {
             db::dbFailOnError);
         database().execute(QStringLiteral("UPDATE Standard_Values SET VAT_Type = 1"), Options160);
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Unexpected error inserting blank report messages"),
-               ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Blank_Db"));
+        reportCaught(e, Err_Runtime,
+                     QStringLiteral("Unexpected error inserting blank report messages"),
+                     ui::MbCritical, TagGenDbDe, QStringLiteral("DB_Init_Blank_Db"));
     }
 }
 

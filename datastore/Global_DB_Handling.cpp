@@ -1,6 +1,7 @@
 #include "datastore/Global_DB_Handling.h"
 
 #include "datastore/General_DBdefs.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "frame/Global_Libraries.h"
@@ -19,6 +20,9 @@ db::Workspace* DB_Workspace = nullptr;
 db::Database* DB_Database = nullptr;
 QString DB_Database_Name;
 
+using datastore::support::reportCaught;
+using datastore::support::workspace;
+
 namespace {
 
 const QString TagGlobDbHand = QStringLiteral("globdbhand");
@@ -27,20 +31,6 @@ const QString CrLf = QStringLiteral("\r\n");
 std::unique_ptr<db::Workspace>& ownedWorkspace() {
     static std::unique_ptr<db::Workspace> workspace;
     return workspace;
-}
-
-db::Workspace& workspace() {
-    if (DB_Workspace == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Workspace;
-}
-
-void report(const std::exception& e, qint32 errClass, const QString& msg, short buttons,
-            const QString& module) {
-    ui::pendingError().setFrom(e);
-    Glob_Handle_Error(errClass, msg, buttons, module);
-    ui::pendingError().clear();
 }
 
 bool isOpen(const db::Database* database) {
@@ -89,22 +79,23 @@ QString joinPath(const QString& folder, QString name) {
 }
 
 bool compactInto(const QString& Source, const QString& Target, bool convert) {
+    const QString source = datastore::existingDatabaseFile(Source);
     const QString target = datastore::databaseFileName(Target.trimmed());
     // Only a copy this call made is removed after a failure: a file that was
     // already there under the target name belongs to someone else.
     const bool existed = QFileInfo::exists(target);
     try {
         if (convert) {
-            db::convertDatabase(Source, target);
+            db::convertDatabase(source, target);
         } else {
-            db::compactDatabase(Source, target);
+            db::compactDatabase(source, target);
         }
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime,
-               QStringLiteral("Error compacting database.") + CrLf +
-                   QStringLiteral("The new version will be destroyed."),
-               ui::MbInformation, TagGlobDbHand);
+        reportCaught(e, Err_Runtime,
+                     QStringLiteral("Error compacting database.") + CrLf +
+                         QStringLiteral("The new version will be destroyed."),
+                     ui::MbInformation, TagGlobDbHand);
         if (!existed) {
             DB_Delete_Database_Files(target);
         }
@@ -123,6 +114,14 @@ QString databaseFileName(const QString& name) {
     const QFileInfo info(name);
     if (info.suffix().isEmpty() && !info.fileName().isEmpty()) {
         return name + QStringLiteral(".mdb");
+    }
+    return name;
+}
+
+QString existingDatabaseFile(const QString& name) {
+    const QString withMdb = databaseFileName(name);
+    if (withMdb != name && !QFileInfo::exists(name)) {
+        return withMdb;
     }
     return name;
 }
@@ -213,19 +212,20 @@ bool DB_Create_File(const QString& Name) {
         DB_Database = &workspace().createDatabase(file);
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Cannot create database ") + file, ui::MbCritical,
-               TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Cannot create database ") + file,
+                     ui::MbCritical, TagGlobDbHand);
         return false;
     }
 }
 
 bool DB_Open_File(const QString& Name) {
+    const QString file = datastore::existingDatabaseFile(Name);
     try {
-        DB_Database = &workspace().openDatabase(Name);
+        DB_Database = &workspace().openDatabase(file);
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,
-               ui::MbCritical, TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + file,
+                     ui::MbCritical, TagGlobDbHand);
         return false;
     }
 }
@@ -252,8 +252,8 @@ void DB_Close_All() {
             DB_Database_Name.clear();
         }
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not close the database ") + closing,
-               ui::MbOkOnly, TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not close the database ") + closing,
+                     ui::MbOkOnly, TagGlobDbHand);
     }
 }
 
@@ -266,19 +266,21 @@ bool DB_Convert_Database(const QString& Source, const QString& Target) {
 }
 
 bool DB_Repair_Database(const QString& Name) {
+    const QString file = datastore::existingDatabaseFile(Name);
     try {
-        db::repairDatabase(Name);
+        db::repairDatabase(file);
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not repair this database."), ui::MbInformation,
-               TagGlobDbHand);
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not repair this database."),
+                     ui::MbInformation, TagGlobDbHand);
         return false;
     }
-    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Successfully repaired database ") + Name,
+    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Successfully repaired database ") + file,
                       ui::MbInformation, TagGlobDbHand);
     return true;
 }
 
-bool DB_Recycle_Database(const QString& Name) {
+bool DB_Recycle_Database(const QString& Database) {
+    const QString Name = datastore::existingDatabaseFile(Database);
     const QString lock = db::lockFileName(Name);
     bool failed = false;
 
@@ -305,7 +307,8 @@ bool DB_Recycle_Database(const QString& Name) {
     return !failed;
 }
 
-void DB_Delete_Database_Files(const QString& Name) {
+void DB_Delete_Database_Files(const QString& Database) {
+    const QString Name = datastore::existingDatabaseFile(Database);
     QString error;
     bool databaseGone = removeFile(Name, error);
     if (!databaseGone) {
@@ -380,8 +383,9 @@ void reconcileFileLocations() {
 
 } // namespace
 
-bool DB_Open_Database(const QString& Name, bool AllowUpgrade, QString& OpenedName) {
+bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& OpenedName) {
     OpenedName.clear();
+    const QString Name = datastore::existingDatabaseFile(Database);
     try {
         const std::vector<db::Database*> open = workspace().databases();
         if (!open.empty()) {
@@ -465,8 +469,8 @@ bool DB_Open_Database(const QString& Name, bool AllowUpgrade, QString& OpenedNam
         reconcileFileLocations();
         return true;
     } catch (const std::exception& e) {
-        report(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,
-               ui::MbCritical, QStringLiteral("gendbfs"));
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,
+                     ui::MbCritical, QStringLiteral("gendbfs"));
         return false;
     }
 }

@@ -55,6 +55,12 @@ namespace datastore {
 // file must use this name, never the bare one.
 QString databaseFileName(const QString& name);
 
+// The file a database name stands for when it is opened, compacted,
+// repaired, copied, merged or deleted: a name without an extension means the
+// ".mdb" file it was created as, unless a file of exactly that bare name is
+// there.
+QString existingDatabaseFile(const QString& name);
+
 // The upgrade copy's path: the same folder and extension, "u" before the
 // file name.
 QString upgradeCopyName(const QString& name);

@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Rules.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "frame/Global_Libraries.h"
@@ -19,22 +20,11 @@ namespace {
 const QString Tag = QStringLiteral("gendbde");
 const QString CrLf = QStringLiteral("\r\n");
 
-constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
+using datastore::support::database;
+using datastore::support::errorNumberOf;
+using datastore::support::Options160;
+using datastore::support::workspace;
 constexpr short Critical = ui::MbCritical;
-
-db::Database& database() {
-    if (DB_Database == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Database;
-}
-
-db::Workspace& workspace() {
-    if (DB_Workspace == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    return *DB_Workspace;
-}
 
 QString num(qint64 n) {
     return QString::number(n);
@@ -53,20 +43,6 @@ void reportError(const std::exception& e, const QString& msg, const QString& pro
 // A condition the procedure detected itself (class 300000).
 void reportDetected(const QString& msg, const QString& proc) {
     Glob_Handle_Error(Err_Program_Detected, msg, Critical, Tag, proc);
-}
-
-int errorNumberOf(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e)) {
-        if (engine->number() != 0) {
-            return engine->number();
-        }
-    } else if (const auto* runtime = dynamic_cast<const ui::RuntimeError*>(&e)) {
-        if (runtime->number() != 0) {
-            return runtime->number();
-        }
-    }
-    const auto& list = db::lastErrors();
-    return list.empty() ? 0 : list.back().number;
 }
 
 // The value of the field "Count" of a count(*) statement; no value when the
@@ -126,6 +102,43 @@ private:
 
 QString dateText(const QDate& day) {
     return db::Value::fromDate(day).toString();
+}
+
+// The statements of one procedure's transaction; the one under way is kept
+// for the report of a failure.
+class StatementRun {
+public:
+    long long execute(const QString& sql, int options = Options160) {
+        current = sql;
+        return database().execute(sql, options);
+    }
+    std::optional<qint64> count(const QString& sql, const QString& field) {
+        current = sql;
+        return readCount(sql, field);
+    }
+    QString current;
+};
+
+// Begins a transaction of its own, runs work in it and commits when work
+// returns true. When work returns false (it has told why) or throws (reported
+// here as Msg with "SQl = " and the statement under way), everything is
+// rolled back and the result is false.
+bool inOwnTransaction(const QString& Msg, const std::function<bool(StatementRun&)>& work) {
+    OwnTransaction trans;
+    StatementRun run;
+    try {
+        trans.begin();
+        if (!work(run)) {
+            trans.rollbackQuietly();
+            return false;
+        }
+        trans.commit();
+        return true;
+    } catch (const std::exception& e) {
+        reportError(e, Msg, QStringLiteral("SQl = ") + run.current);
+        trans.rollbackQuietly();
+        return false;
+    }
 }
 
 } // namespace
@@ -221,26 +234,29 @@ bool DB_Delete_Pupil_doing_Exam(std::int32_t ExamId, std::int32_t PupilId, const
     }
 }
 
-bool DB_Insert_Holiday(const QDate& Day) {
+namespace {
+
+// Adding and removing a holiday differ only in the query and the message.
+bool runHolidayQuery(const QString& query, const QDate& Day, const QString& msg) {
     try {
-        runQuery(QStringLiteral("Qry_Insert_Holiday"), {{"p_date", db::Value::fromDate(Day)}});
+        runQuery(query, {{"p_date", db::Value::fromDate(Day)}});
         return true;
     } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error inserting Holiday"),
-                    QStringLiteral("date = ") + dateText(Day));
+        reportError(e, msg, QStringLiteral("date = ") + dateText(Day));
         return false;
     }
 }
 
+} // namespace
+
+bool DB_Insert_Holiday(const QDate& Day) {
+    return runHolidayQuery(QStringLiteral("Qry_Insert_Holiday"), Day,
+                           QStringLiteral("Unexpected error inserting Holiday"));
+}
+
 bool DB_Delete_Holiday(const QDate& Day) {
-    try {
-        runQuery(QStringLiteral("Qry_Delete_Holiday"), {{"p_date", db::Value::fromDate(Day)}});
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error deleting Holiday"),
-                    QStringLiteral("date = ") + dateText(Day));
-        return false;
-    }
+    return runHolidayQuery(QStringLiteral("Qry_Delete_Holiday"), Day,
+                           QStringLiteral("Unexpected error deleting Holiday"));
 }
 
 bool DB_Tidy_Holidays() {
@@ -359,35 +375,21 @@ bool DB_Delete_Term(std::int32_t TermId) {
                        ui::MbOkOnly);
         return false;
     }
-    OwnTransaction trans;
-    QString sql;
-    try {
-        trans.begin();
-        const QString id = num(TermId);
-        const QString statements[] = {
-            QStringLiteral("Delete * from Number_Lessons WHERE Term_id = ") + id +
-                QStringLiteral(";"),
-            QStringLiteral("Delete * from tmp_CourseCosts WHERE tmp_Term_id = ") + id +
-                QStringLiteral(";"),
-            QStringLiteral("Delete * from Term_Dates WHERE Term_id = ") + id + QStringLiteral(";"),
-        };
-        for (const QString& statement : statements) {
-            sql = statement;
-            database().execute(sql, Options160);
-        }
-        sql.clear();
-        if (!DB_Tidy_Holidays()) {
-            trans.rollbackQuietly();
-            return false;
-        }
-        trans.commit();
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error deleting Term Dates"),
-                    QStringLiteral("SQl = ") + sql);
-        trans.rollbackQuietly();
-        return false;
-    }
+    return inOwnTransaction(QStringLiteral("Unexpected error deleting Term Dates"),
+                            [TermId](StatementRun& run) {
+                                const QString id = num(TermId);
+                                run.execute(QStringLiteral("Delete * from Number_Lessons WHERE "
+                                                           "Term_id = ") +
+                                            id + QStringLiteral(";"));
+                                run.execute(QStringLiteral("Delete * from tmp_CourseCosts WHERE "
+                                                           "tmp_Term_id = ") +
+                                            id + QStringLiteral(";"));
+                                run.execute(QStringLiteral("Delete * from Term_Dates WHERE "
+                                                           "Term_id = ") +
+                                            id + QStringLiteral(";"));
+                                run.current.clear();
+                                return DB_Tidy_Holidays();
+                            });
 }
 
 namespace {
@@ -694,146 +696,104 @@ bool DB_Delete_With_Check(const std::function<bool()>& Check,
 // --- Bulk invoice deletion, work tables and changed pupils --------------------------
 
 bool DB_Delete_All_Invoices(std::int32_t& Count) {
-    OwnTransaction trans;
-    QString sql;
-    try {
-        trans.begin();
-        // The list of invoices to delete refers to them too; it is a work
-        // table and is emptied first so that it cannot block the deletion.
-        const QString statements[] = {
-            QStringLiteral("DELETE * FROM Tmp_Invoices;"),
-            QStringLiteral("DELETE * FROM Receipts;"),
-            QStringLiteral("DELETE * FROM Invoice_Lines;"),
-            QStringLiteral("Delete * from Invoices;"),
-        };
-        long long affected = 0;
-        for (const QString& statement : statements) {
-            sql = statement;
-            affected = database().execute(sql, Options160);
-        }
-        Count = std::int32_t(affected);
-        trans.commit();
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error deleting All Invoices and Receipts"),
-                    QStringLiteral("SQl = ") + sql);
-        trans.rollbackQuietly();
-        return false;
-    }
+    return inOwnTransaction(QStringLiteral("Unexpected error deleting All Invoices and Receipts"),
+                            [&Count](StatementRun& run) {
+                                // The list of invoices to delete refers to them too; it is a work
+                                // table and is emptied first so that it cannot block the deletion.
+                                run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
+                                run.execute(QStringLiteral("DELETE * FROM Receipts;"));
+                                run.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"));
+                                Count = std::int32_t(
+                                    run.execute(QStringLiteral("Delete * from Invoices;")));
+                                return true;
+                            });
 }
 
 bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
-    OwnTransaction trans;
-    QString sql;
-    try {
-        trans.begin();
-        sql = QStringLiteral("DELETE * FROM Tmp_Invoices;");
-        database().execute(sql, Options160);
+    return inOwnTransaction(
+        QStringLiteral("Unexpected error deleting selected Invoices and "
+                       "Receipts"),
+        [TermMode, &Count](StatementRun& run) {
+            run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
+            QString sql;
 
-        if (TermMode) {
-            if (Glob_Sel_Courses.isEmpty()) {
-                sql = QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) ") +
-                      QStringLiteral("SELECT I.Invoice_id ") +
-                      QStringLiteral("  FROM Invoices I, tmp_Terms T, tmp_Pupils P ") +
-                      QStringLiteral("  WHERE I.Invoice_Term_Id = T.tmp_Term_id ") +
-                      QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                      QStringLiteral("  GROUP BY I.Invoice_id ; ");
+            if (TermMode) {
+                if (Glob_Sel_Courses.isEmpty()) {
+                    sql = QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) ") +
+                          QStringLiteral("SELECT I.Invoice_id ") +
+                          QStringLiteral("  FROM Invoices I, tmp_Terms T, tmp_Pupils P ") +
+                          QStringLiteral("  WHERE I.Invoice_Term_Id = T.tmp_Term_id ") +
+                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
+                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
+                } else {
+                    sql = QStringLiteral(
+                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
+                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
+                          QStringLiteral("       tmp_Terms T, tmp_Courses C, tmp_Pupils P ") +
+                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
+                          QStringLiteral("  AND I.Invoice_Term_Id = T.tmp_Term_id ") +
+                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
+                          QStringLiteral("  AND L.Inv_Line_Course_id = C.Tmp_Course_id ") +
+                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
+                }
             } else {
-                sql = QStringLiteral(
-                          "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                      QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                      QStringLiteral("       tmp_Terms T, tmp_Courses C, tmp_Pupils P ") +
-                      QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                      QStringLiteral("  AND I.Invoice_Term_Id = T.tmp_Term_id ") +
-                      QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                      QStringLiteral("  AND L.Inv_Line_Course_id = C.Tmp_Course_id ") +
-                      QStringLiteral("  GROUP BY I.Invoice_id ; ");
+                if (Glob_Sel_Exams.isEmpty()) {
+                    sql = QStringLiteral(
+                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
+                          QStringLiteral("  FROM Invoices I, tmp_Activities A, tmp_Pupils P ") +
+                          QStringLiteral("  WHERE I.Invoice_Activity_Date = A.tmp_Date ") +
+                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
+                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
+                } else {
+                    sql = QStringLiteral(
+                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
+                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
+                          QStringLiteral("       tmp_Activities A, tmp_Pupils P ") +
+                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
+                          QStringLiteral("  AND I.Invoice_Activity_Date = A.tmp_Date ") +
+                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
+                          QStringLiteral("  AND L.Inv_Line_Exam_id = A.Tmp_Activity_id ") +
+                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
+                }
             }
-        } else {
-            if (Glob_Sel_Exams.isEmpty()) {
-                sql = QStringLiteral(
-                          "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                      QStringLiteral("  FROM Invoices I, tmp_Activities A, tmp_Pupils P ") +
-                      QStringLiteral("  WHERE I.Invoice_Activity_Date = A.tmp_Date ") +
-                      QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                      QStringLiteral("  GROUP BY I.Invoice_id ; ");
-            } else {
-                sql = QStringLiteral(
-                          "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                      QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                      QStringLiteral("       tmp_Activities A, tmp_Pupils P ") +
-                      QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                      QStringLiteral("  AND I.Invoice_Activity_Date = A.tmp_Date ") +
-                      QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                      QStringLiteral("  AND L.Inv_Line_Exam_id = A.Tmp_Activity_id ") +
-                      QStringLiteral("  GROUP BY I.Invoice_id ; ");
+            run.execute(sql);
+
+            sql = QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts ") +
+                  QStringLiteral(" FROM Receipts ") +
+                  QStringLiteral(" WHERE Receipt_Invoice_id IN ") +
+                  QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
+            const std::optional<qint64> receipts = run.count(sql, QStringLiteral("Num_Receipts"));
+            if (receipts && *receipts > 0) {
+                ui::messageBox(QStringLiteral("Cannot delete the Invoices because there are ") +
+                                   num(*receipts) + QStringLiteral(" receipts for them"),
+                               ui::MbCritical);
+                return false;
             }
-        }
-        database().execute(sql, Options160);
 
-        sql = QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts ") +
-              QStringLiteral(" FROM Receipts ") + QStringLiteral(" WHERE Receipt_Invoice_id IN ") +
-              QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-        const std::optional<qint64> receipts = readCount(sql, QStringLiteral("Num_Receipts"));
-        if (receipts && *receipts > 0) {
-            ui::messageBox(QStringLiteral("Cannot delete the Invoices because there are ") +
-                               num(*receipts) + QStringLiteral(" receipts for them"),
-                           ui::MbCritical);
-            trans.rollbackQuietly();
-            return false;
-        }
-
-        sql = QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-              QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-        database().execute(sql, Options160);
-        if (!DB_Delete_Tmp_Invoices(Count)) {
-            trans.rollbackQuietly();
-            return false;
-        }
-        trans.commit();
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error deleting selected Invoices and Receipts"),
-                    QStringLiteral("SQl = ") + sql);
-        trans.rollbackQuietly();
-        return false;
-    }
+            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
+                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
+            return DB_Delete_Tmp_Invoices(Count);
+        });
 }
 
 namespace {
 
 bool deleteListedWithReceipts(const QString& fillSql, std::int32_t& Count) {
-    OwnTransaction trans;
-    QString sql;
-    try {
-        trans.begin();
-        sql = QStringLiteral("DELETE * FROM Tmp_Invoices;");
-        database().execute(sql, Options160);
-        sql = fillSql;
-        if (database().execute(sql, Options160) == 0) {
-            Count = 0;
-            trans.commit();
-            return true;
-        }
-        sql = QStringLiteral("DELETE * FROM Receipts ") +
-              QStringLiteral("WHERE Receipt_Invoice_id IN ") +
-              QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-        database().execute(sql, Options160);
-        sql = QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-              QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-        database().execute(sql, Options160);
-        if (!DB_Delete_Tmp_Invoices(Count)) {
-            trans.rollbackQuietly();
-            return false;
-        }
-        trans.commit();
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e, QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
-                    QStringLiteral("SQl = ") + sql);
-        trans.rollbackQuietly();
-        return false;
-    }
+    return inOwnTransaction(
+        QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
+        [&fillSql, &Count](StatementRun& run) {
+            run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
+            if (run.execute(fillSql) == 0) {
+                Count = 0;
+                return true;
+            }
+            run.execute(QStringLiteral("DELETE * FROM Receipts ") +
+                        QStringLiteral("WHERE Receipt_Invoice_id IN ") +
+                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
+            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
+                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
+            return DB_Delete_Tmp_Invoices(Count);
+        });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "datastore/Global_Run_SQL.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/datastoresupport.h"
 
 #include "frame/Global_Error_Handling.h"
 #include "frame/Globals.h"
@@ -28,7 +29,9 @@ namespace {
 const QString Tag = QStringLiteral("Global_Run_SQL");
 const QString CrLf = QStringLiteral("\r\n");
 
-constexpr int Options160 = db::dbFailOnError | db::dbConsistent;
+using datastore::support::database;
+using datastore::support::errorNumberOf;
+using datastore::support::Options160;
 // Line numbers and character positions are 16-bit counters in this format:
 // a file holds at most this many lines, a line at most this many characters.
 constexpr int MaxCounter = 32767;
@@ -373,10 +376,7 @@ void callStoredQuery(QString& command, QString& step) {
     }
 
     step = QStringLiteral("setting up querydef");
-    if (DB_Database == nullptr) {
-        throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    }
-    db::QueryDef query = DB_Database->queryDef(name);
+    db::QueryDef query = database().queryDef(name);
     const std::vector<db::Parameter> declared = query.parameters();
 
     while (pos <= length) {
@@ -427,20 +427,6 @@ void callStoredQuery(QString& command, QString& step) {
     query.execute(Options160);
 }
 
-int errorNumberOf(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e)) {
-        if (engine->number() != 0) {
-            return engine->number();
-        }
-    } else if (const auto* runtime = dynamic_cast<const ui::RuntimeError*>(&e)) {
-        if (runtime->number() != 0) {
-            return runtime->number();
-        }
-    }
-    const auto& list = db::lastErrors();
-    return list.empty() ? 0 : list.back().number;
-}
-
 } // namespace
 
 bool Obey_Command(QString& Command) {
@@ -449,11 +435,7 @@ bool Obey_Command(QString& Command) {
     try {
         if (kind == QLatin1Char('A') || kind == QLatin1Char('C') || kind == QLatin1Char('D') ||
             kind == QLatin1Char('I') || kind == QLatin1Char('U')) {
-            if (DB_Database == nullptr) {
-                throw db::EngineError(
-                    91, QStringLiteral("Object variable or With block variable not set"));
-            }
-            DB_Database->execute(Command, Options160);
+            database().execute(Command, Options160);
             return true;
         }
         if (kind == QLatin1Char('Q')) {
@@ -542,11 +524,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         LineReader reader(decode(bytes));
 
         QString pending;
-        if (DB_Workspace == nullptr) {
-            throw db::EngineError(91,
-                                  QStringLiteral("Object variable or With block variable not set"));
-        }
-        DB_Workspace->beginTrans();
+        datastore::support::workspace().beginTrans();
         inTransaction = true;
         ResultText.clear();
 

@@ -1,6 +1,8 @@
 # Database files, schema and its upgrade chain, the system row and the
 # builders of the stored-query catalogue.
 add_library(brevalto_datastore STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/datastoresupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/datastoresupport.h
     ${CMAKE_CURRENT_SOURCE_DIR}/General_DBdefs.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/General_DBdefs.h
     ${CMAKE_CURRENT_SOURCE_DIR}/Global_DB_Handling.cpp

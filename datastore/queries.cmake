@@ -13,12 +13,8 @@ set(brevalto_datastore_testing_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Fixture_School.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Sample_School.cpp
 )
-set(brevalto_datastore_testing_complete ON)
-foreach(source IN LISTS brevalto_datastore_testing_sources)
-    if(NOT EXISTS ${source})
-        set(brevalto_datastore_testing_complete OFF)
-    endif()
-endforeach()
+brevalto_datastore_all_exist(brevalto_datastore_testing_complete
+    ${brevalto_datastore_testing_sources})
 
 if((BREVALTO_TESTS OR BREVALTO_BENCHMARKS) AND brevalto_datastore_testing_complete)
     add_library(brevalto_datastore_testing STATIC ${brevalto_datastore_testing_sources})

@@ -18,12 +18,7 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_bulk_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
 )
-set(brevalto_rules_tests_present ON)
-foreach(source IN LISTS brevalto_rules_test_sources)
-    if(NOT EXISTS ${source})
-        set(brevalto_rules_tests_present OFF)
-    endif()
-endforeach()
+brevalto_datastore_all_exist(brevalto_rules_tests_present ${brevalto_rules_test_sources})
 
 if(BREVALTO_TESTS AND TARGET brevalto_datastore_testing AND brevalto_rules_tests_present)
     brevalto_add_gtest(datastore_rules_tests

@@ -25,9 +25,9 @@ double dayNumber(const QDate& d) {
 }
 
 // The tables the sample school fills.
-const char* const kLoadedTables[] = {"Standard_Values", "Teachers", "Families", "Pupils",
-                                     "Courses", "Register_Courses", "Term_Dates",
-                                     "Number_Lessons", "Holidays", "Exams"};
+const char* const kLoadedTables[] = {
+    "Standard_Values",  "Teachers",   "Families",       "Pupils",   "Courses",
+    "Register_Courses", "Term_Dates", "Number_Lessons", "Holidays", "Exams"};
 
 QByteArray quoteName(const QString& name) {
     return '"' + name.toUtf8().replace('"', "\"\"") + '"';
@@ -118,7 +118,8 @@ QByteArray nativeTable(const db::TableInfo& t) {
         if (x.foreign)
             columns << "FOREIGN KEY (" + quotedList(x.fields) + ") REFERENCES " +
                            quoteName(x.foreignTable) + " (" + quotedList(x.foreignFields) + ")";
-        QByteArray index = (x.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + name + " ON " + on;
+        QByteArray index =
+            (x.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + name + " ON " + on;
         if (x.ignoreNulls) {
             QByteArrayList present;
             for (const QString& f : x.fields)
@@ -187,85 +188,89 @@ void bindText(sqlite3_stmt* s, int i, const QString& text) {
     sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// Prepares one insert, binds and runs it once per row, and finalizes it.
+template <typename Rows, typename Bind>
+void insertEach(Raw& raw, const char* sql, const Rows& rows, Bind bind) {
+    sqlite3_stmt* statement = raw.prepare(sql);
+    for (const auto& row : rows) {
+        bind(statement, row);
+        raw.run(statement);
+    }
+    sqlite3_finalize(statement);
+}
+
 [[gnu::noinline]] void loadRaw(Raw& raw, const SampleSchool& school) {
     raw.exec("BEGIN");
     raw.exec("INSERT INTO Standard_Values (stndrd_id, School_Name, Deflt_Course_Hourly_Rate, "
              "Deflt_Exam_Hourly_Rate, Show_Cost_per_Pupil, VAT_Type) "
              "VALUES (1, 'Sample School of Dance', 18, 15, 4, 1)");
 
-    sqlite3_stmt* teacher = raw.prepare(
-        "INSERT INTO Teachers (Teacher_Name, Teacher_SurName, Teacher_NickName) VALUES (?, ?, ?)");
-    for (const SampleTeacher& t : school.teachers) {
-        bindText(teacher, 1, t.name);
-        bindText(teacher, 2, t.surname);
-        bindText(teacher, 3, t.nickname);
-        raw.run(teacher);
-    }
-    sqlite3_finalize(teacher);
+    insertEach(
+        raw,
+        "INSERT INTO Teachers (Teacher_Name, Teacher_SurName, Teacher_NickName) VALUES (?, ?, ?)",
+        school.teachers, [&](sqlite3_stmt* teacher, const SampleTeacher& t) {
+            bindText(teacher, 1, t.name);
+            bindText(teacher, 2, t.surname);
+            bindText(teacher, 3, t.nickname);
+        });
 
-    sqlite3_stmt* family = raw.prepare(
+    insertEach(
+        raw,
         "INSERT INTO Families (Family_Name, Family_Address, Family_Address2, Family_Address3, "
         "Family_Address4, Family_Postcode, Family_Phone_1, Family_Phone_2, Family_Notes, "
-        "Family_Marker, Family_Correspondence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const SampleFamily& f : school.families) {
-        bindText(family, 1, f.name);
-        bindText(family, 2, f.address);
-        bindText(family, 3, f.address2);
-        bindText(family, 6, f.postcode);
-        bindText(family, 7, f.phone);
-        raw.run(family);
-    }
-    sqlite3_finalize(family);
+        "Family_Marker, Family_Correspondence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        school.families, [&](sqlite3_stmt* family, const SampleFamily& f) {
+            bindText(family, 1, f.name);
+            bindText(family, 2, f.address);
+            bindText(family, 3, f.address2);
+            bindText(family, 6, f.postcode);
+            bindText(family, 7, f.phone);
+        });
 
-    sqlite3_stmt* pupil = raw.prepare(
+    insertEach(
+        raw,
         "INSERT INTO Pupils (Pupil_FirstName, Pupil_SurName, Pupil_Birthdate, Pupil_Startdate, "
         "Pupil_Gender, Pupil_Marker, Pupil_Ref_Num, Pupil_Ref_Num2, Pupil_Ref_Num3, "
         "Pupil_Ref_Num4, Pupil_Medical, Pupil_E_Mail, Pupil_Special_Needs, Pupil_Notes, "
         "Pupil_Regn_Fee, Pupil_Ethnicity, Pupil_Family_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?)");
-    for (const SamplePupil& p : school.pupils) {
-        bindText(pupil, 1, p.firstName);
-        bindText(pupil, 2, p.surname.isEmpty() ? QString() : p.surname);
-        sqlite3_bind_double(pupil, 3, dayNumber(p.birthdate));
-        sqlite3_bind_double(pupil, 4, dayNumber(p.startdate));
-        bindText(pupil, 5, p.gender);
-        sqlite3_bind_int(pupil, 17, p.family);
-        raw.run(pupil);
-    }
-    sqlite3_finalize(pupil);
+        "?, ?, ?, ?, ?, ?, ?)",
+        school.pupils, [&](sqlite3_stmt* pupil, const SamplePupil& p) {
+            bindText(pupil, 1, p.firstName);
+            bindText(pupil, 2, p.surname.isEmpty() ? QString() : p.surname);
+            sqlite3_bind_double(pupil, 3, dayNumber(p.birthdate));
+            sqlite3_bind_double(pupil, 4, dayNumber(p.startdate));
+            bindText(pupil, 5, p.gender);
+            sqlite3_bind_int(pupil, 17, p.family);
+        });
 
-    sqlite3_stmt* course = raw.prepare(
+    insertEach(
+        raw,
         "INSERT INTO Courses (Course_Title, Description, Lesson_Duration, Day_of_Week, "
         "Course_Time, Course_Start_txt, Course_End_txt, Course_LessonPrice, Course_Type, "
         "Course_Suppressed, Course_Cancelled, Course_Location, Course_Teacher_id) VALUES (?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const SampleCourse& c : school.courses) {
-        bindText(course, 1, c.title);
-        bindText(course, 2, c.description);
-        sqlite3_bind_int(course, 3, c.minutes);
-        sqlite3_bind_int(course, 4, c.day);
-        sqlite3_bind_double(course, 5, c.startMinute / 1440.0);
-        bindText(course, 6, c.startText);
-        bindText(course, 7, c.endText);
-        if (c.price != 0)
-            sqlite3_bind_double(course, 8, c.price);
-        bindText(course, 9, c.type.isEmpty() ? QString() : c.type);
-        sqlite3_bind_int(course, 10, c.suppressed ? -1 : 0);
-        sqlite3_bind_int(course, 11, c.cancelled ? -1 : 0);
-        bindText(course, 12, c.location);
-        sqlite3_bind_int(course, 13, c.teacher);
-        raw.run(course);
-    }
-    sqlite3_finalize(course);
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        school.courses, [&](sqlite3_stmt* course, const SampleCourse& c) {
+            bindText(course, 1, c.title);
+            bindText(course, 2, c.description);
+            sqlite3_bind_int(course, 3, c.minutes);
+            sqlite3_bind_int(course, 4, c.day);
+            sqlite3_bind_double(course, 5, c.startMinute / 1440.0);
+            bindText(course, 6, c.startText);
+            bindText(course, 7, c.endText);
+            if (c.price != 0)
+                sqlite3_bind_double(course, 8, c.price);
+            bindText(course, 9, c.type.isEmpty() ? QString() : c.type);
+            sqlite3_bind_int(course, 10, c.suppressed ? -1 : 0);
+            sqlite3_bind_int(course, 11, c.cancelled ? -1 : 0);
+            bindText(course, 12, c.location);
+            sqlite3_bind_int(course, 13, c.teacher);
+        });
 
-    sqlite3_stmt* reg =
-        raw.prepare("INSERT INTO Register_Courses (Pupil_id, Course_id) VALUES (?, ?)");
-    for (const auto& [p, c] : school.registers) {
-        sqlite3_bind_int(reg, 1, p);
-        sqlite3_bind_int(reg, 2, c);
-        raw.run(reg);
-    }
-    sqlite3_finalize(reg);
+    insertEach(raw, "INSERT INTO Register_Courses (Pupil_id, Course_id) VALUES (?, ?)",
+               school.registers, [&](sqlite3_stmt* reg, const auto& entry) {
+                   sqlite3_bind_int(reg, 1, entry.first);
+                   sqlite3_bind_int(reg, 2, entry.second);
+               });
 
     sqlite3_stmt* term =
         raw.prepare("INSERT INTO Term_Dates (Term_Name, Term_Start, Term_End) VALUES (?, ?, ?)");
@@ -292,28 +297,24 @@ void bindText(sqlite3_stmt* s, int i, const QString& text) {
     sqlite3_finalize(term);
     sqlite3_finalize(lessons);
 
-    sqlite3_stmt* holiday = raw.prepare("INSERT INTO Holidays (Day_Off) VALUES (?)");
-    for (const QDate& d : school.holidays) {
-        sqlite3_bind_double(holiday, 1, dayNumber(d));
-        raw.run(holiday);
-    }
-    sqlite3_finalize(holiday);
+    insertEach(raw, "INSERT INTO Holidays (Day_Off) VALUES (?)", school.holidays,
+               [&](sqlite3_stmt* holiday, const QDate& d) {
+                   sqlite3_bind_double(holiday, 1, dayNumber(d));
+               });
 
-    sqlite3_stmt* exam = raw.prepare(
-        "INSERT INTO Exams (Exam_Type, Exam_Title, Exam_Dance, Exam_Level, Exam_Duration, "
-        "Exam_Price, Exam_Expenses, Exam_Teacher) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const SampleActivity& a : school.activities) {
-        sqlite3_bind_int(exam, 1, a.type);
-        bindText(exam, 2, a.title);
-        bindText(exam, 3, a.dance);
-        sqlite3_bind_int(exam, 4, a.level);
-        sqlite3_bind_int(exam, 5, a.duration);
-        sqlite3_bind_double(exam, 6, a.price);
-        sqlite3_bind_double(exam, 7, a.expenses);
-        sqlite3_bind_int(exam, 8, a.teacher);
-        raw.run(exam);
-    }
-    sqlite3_finalize(exam);
+    insertEach(raw,
+               "INSERT INTO Exams (Exam_Type, Exam_Title, Exam_Dance, Exam_Level, Exam_Duration, "
+               "Exam_Price, Exam_Expenses, Exam_Teacher) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               school.activities, [&](sqlite3_stmt* exam, const SampleActivity& a) {
+                   sqlite3_bind_int(exam, 1, a.type);
+                   bindText(exam, 2, a.title);
+                   bindText(exam, 3, a.dance);
+                   sqlite3_bind_int(exam, 4, a.level);
+                   sqlite3_bind_int(exam, 5, a.duration);
+                   sqlite3_bind_double(exam, 6, a.price);
+                   sqlite3_bind_double(exam, 7, a.expenses);
+                   sqlite3_bind_int(exam, 8, a.teacher);
+               });
     raw.exec("COMMIT");
 }
 

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 
@@ -369,19 +370,70 @@ TEST_F(SchemaTest, SettingsThatKeepFileNamesPerDatabaseAreWrittenIntoTheRow) {
     });
 }
 
-TEST_F(SchemaTest, ANameWithoutExtensionIsCreatedOpenedAndLockedWithMdb) {
-    QString name = tempPath(QStringLiteral("New"));
-    ASSERT_TRUE(DB_Create_Database(name, true));
-    EXPECT_EQ(name, tempPath(QStringLiteral("New.mdb"))) << "the caller learns the real file";
-    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("New.mdb"))));
-    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("New"))));
-    EXPECT_TRUE(logText().contains(QStringLiteral("The database ") + name));
+// A name typed without an extension is the ".mdb" file it was created as,
+// for every later operation on it: never the bare name, and never a lock file
+// formed from the bare name (which would be the file "ldb" of the folder).
+TEST_F(SchemaTest, ANameWithoutExtensionIsTheMdbFileForEveryOperation) {
+    const QString bare = tempPath(QStringLiteral("New"));
+    const QString file = tempPath(QStringLiteral("New.mdb"));
+    const QString bystander = tempPath(QStringLiteral("ldb"));
+    {
+        QFile keep(bystander);
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("not a lock file");
+    }
 
+    QString name = bare;
+    ASSERT_TRUE(DB_Create_Database(name, true));
+    EXPECT_EQ(name, file) << "the caller learns the real file";
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(bare));
+    EXPECT_TRUE(logText().contains(QStringLiteral("The database ") + file +
+                                   QStringLiteral(" has been created.")));
+
+    // Opened by the bare name: the .mdb file is current, its lock file is
+    // New.ldb, and the bystander is left alone.
     QString opened;
-    ASSERT_TRUE(DB_Open_Database(name, false, opened));
+    ASSERT_TRUE(DB_Open_Database(bare, false, opened));
+    EXPECT_EQ(opened, file);
+    EXPECT_EQ(DB_Database_Name, file);
     EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("New.ldb"))));
     DB_Close_All();
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("New.ldb"))));
+    ASSERT_TRUE(DB_Open_File(bare));
+    EXPECT_EQ(QFileInfo(DB_Database->name()).fileName(), QStringLiteral("New.mdb"));
+    DB_Close_All();
+
+    // Compacted from and into bare names.
+    ASSERT_TRUE(DB_Compact_Database(bare, tempPath(QStringLiteral("Copy"))));
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("Copy.mdb"))));
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Copy"))));
+    ASSERT_TRUE(DB_Repair_Database(bare));
+
+    // Deleted by the bare name: the .mdb file goes, and only it.
+    DB_Delete_Database_Files(bare);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(bystander));
+    EXPECT_TRUE(logText().contains(QStringLiteral("The database ") + file +
+                                   QStringLiteral(" has been deleted.")));
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    // A failed creation under a bare name removes the .mdb file it made.
+    datastore::testing::failSchemaStep(QStringLiteral("Holidays"));
+    boxes.queueAnswer(ui::AnswerOk);
+    QString broken = tempPath(QStringLiteral("Broken"));
+    EXPECT_FALSE(DB_Create_Database(broken, true));
+    datastore::testing::failSchemaStep(QString());
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Broken.mdb"))));
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Broken.ldb"))));
+    EXPECT_TRUE(QFile::exists(bystander));
+
+    // A file that really has no extension is still found by its own name.
+    const QString plain = tempPath(QStringLiteral("Plain"));
+    ASSERT_TRUE(QFile::copy(tempPath(QStringLiteral("Copy.mdb")), plain));
+    ASSERT_TRUE(DB_Open_File(plain));
+    EXPECT_EQ(QFileInfo(DB_Database->name()).fileName(), QStringLiteral("Plain"));
+    DB_Close_All();
 }
 
 // A step that fails inside the schema's transaction rolls back and removes the

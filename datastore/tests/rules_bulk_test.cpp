@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using rules_test::SchoolFixture;
@@ -191,6 +193,46 @@ TEST_F(Bulk, FailedListedDeletionReportsTheStatementAndLeavesTheRollbackToTheCal
         QStringLiteral("SQl = DELETE * FROM Invoices  WHERE Invoices.Invoice_id IN (%1);")
             .arg(school.invAdamsAutumn)));
     EXPECT_TRUE(invoiceExists(school.invAdamsAutumn));
+}
+
+// Each bulk deletion's transaction nests in a caller's: its own commit is
+// final only with the caller's, and the caller's rollback brings every
+// invoice, line, receipt and list row back.
+TEST_F(Bulk, DeletionsNestInACallersTransaction) {
+    listTerm(school.autumn);
+    listAllPupils();
+    struct Case {
+        const char* name;
+        std::function<bool(std::int32_t&)> run;
+        int refusals; // boxes it shows
+    };
+    const Case cases[] = {
+        {"all", [](std::int32_t& n) { return DB_Delete_All_Invoices(n); }, 0},
+        {"selected by term", [](std::int32_t& n) { return DB_Delete_Selected_Invoices(true, n); },
+         1},
+        {"paid", [](std::int32_t& n) { return DB_Delete_Paid_Invoices(n); }, 0},
+        {"settled families", [](std::int32_t& n) { return DB_Delete_Settled_Family_Invoices(n); },
+         0},
+    };
+    const QStringList before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        for (int i = 0; i < c.refusals; ++i) {
+            boxes.queueAnswer(ui::AnswerOk);
+        }
+        DB_Workspace->beginTrans();
+        std::int32_t n = -1;
+        const bool deleted = c.run(n);
+        EXPECT_EQ(deleted, c.refusals == 0);
+        EXPECT_EQ(boxes.boxTexts().size(), c.refusals);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 1) << "the caller's level stays open";
+        if (deleted) {
+            EXPECT_EQ(rowsOf("Invoices"), 8 - n);
+        }
+        DB_Workspace->rollback();
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 TEST_F(Bulk, ClearingTheWorkTables) {

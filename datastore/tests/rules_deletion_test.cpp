@@ -20,6 +20,16 @@ protected:
                      where);
     }
 
+    // A course-cost work row of the ballet course in the autumn term, which a
+    // course or term deletion must clear.
+    void addBalletAutumnCost() {
+        database().execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, "
+                                          "Tmp_Term_id, Tmp_Cost) VALUES (%1, %2, 80)")
+                               .arg(school.ballet)
+                               .arg(school.autumn),
+                           160);
+    }
+
     // A family of two pupils; the second has a line on the Adams' invoice.
     int addEvansFamily(int& first, int& second,
                        const QString& address = QStringLiteral("5 Quay St")) {
@@ -117,11 +127,7 @@ TEST_F(Deletion, TermWithInvoicesIsRefused) {
 TEST_F(Deletion, TermGoesWithLessonsCostsAndEarlierHolidays) {
     std::int32_t n = 0;
     ASSERT_TRUE(DB_Delete_All_Invoices(n));
-    database().execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, "
-                                      "Tmp_Cost) VALUES (%1, %2, 80)")
-                           .arg(school.ballet)
-                           .arg(school.autumn),
-                       160);
+    addBalletAutumnCost();
     EXPECT_TRUE(DB_Delete_Term(school.autumn));
     EXPECT_EQ(rows(QStringLiteral("Term_Dates"), QStringLiteral("Term_id = %1").arg(school.autumn)),
               0);
@@ -142,11 +148,7 @@ TEST_F(Deletion, TermGoesWithLessonsCostsAndEarlierHolidays) {
 // --- Courses and activities ------------------------------------------------------------------
 
 TEST_F(Deletion, CourseCheckEmptiesRegisterAndDetachesLinesAfterTwoYes) {
-    database().execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, "
-                                      "Tmp_Cost) VALUES (%1, %2, 80)")
-                           .arg(school.ballet)
-                           .arg(school.autumn),
-                       160);
+    addBalletAutumnCost();
     const qint64 lines = rows(QStringLiteral("Invoice_Lines"),
                               QStringLiteral("Inv_Line_Course_id = %1").arg(school.ballet));
     ASSERT_EQ(lines, 3);
@@ -179,11 +181,7 @@ TEST_F(Deletion, CourseCheckEmptiesRegisterAndDetachesLinesAfterTwoYes) {
 }
 
 TEST_F(Deletion, NoToEitherQuestionUndoesEverything) {
-    database().execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, "
-                                      "Tmp_Cost) VALUES (%1, %2, 80)")
-                           .arg(school.ballet)
-                           .arg(school.autumn),
-                       160);
+    addBalletAutumnCost();
     const QStringList before = dump();
     for (const auto& answers : {std::vector<int>{7}, std::vector<int>{6, 7}}) {
         for (int a : answers) {

@@ -8,6 +8,7 @@
 #include "frame/Globals.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,15 @@ protected:
             QStringLiteral("Qry_Probe_Two"),
             QStringLiteral("PARAMETERS p_Long Long, p_Text Text; INSERT INTO Script_Probe "
                            "(c_Long, c_Text) VALUES (p_Long, p_Text);"));
+    }
+
+    // A script file of the given bytes in the temporary folder.
+    QString writeScript(const QByteArray& bytes) {
+        const QString path = tempPath(QStringLiteral("written.sql"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
     }
 
     qint64 holidays(const char* mmddyyyy) const {
@@ -105,6 +115,81 @@ TEST_F(ScriptRunner, LinesAreClassifiedAsTheGrammarSays) {
     EXPECT_EQ(texts[1], QStringLiteral("Unknown Command in file. ") + CrLf +
                             QStringLiteral("Continue reading the file? ") + CrLf + CrLf +
                             QStringLiteral("\tcomment behind a tab"));
+}
+
+// Line ends and the error-mode lines, from bytes written here: a carriage
+// return alone ends a line, a line feed alone does not (a file with only line
+// feeds is one line, and only its first command runs); "on error end" brings
+// the question after a failed command back; a last line without a line end
+// is still a line.
+TEST_F(ScriptRunner, LineEndsAndErrorModeLines) {
+    const QByteArray dup = "INSERT INTO Holidays (Day_Off) VALUES (#10/30/2024#);";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<int> answers;
+        std::vector<const char*> added;
+        std::vector<const char*> absent;
+        int questions; // Yes/No boxes shown
+        bool onErrorContAfter;
+    };
+    const Case cases[] = {
+        {"carriage returns alone",
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/01/2030#);\r"
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/02/2030#);\r",
+         {},
+         {"03/01/2030", "03/02/2030"},
+         {},
+         0,
+         false},
+        {"line feeds alone",
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/03/2030#);\n"
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/04/2030#);\n",
+         {},
+         {"03/03/2030"},
+         {"03/04/2030"},
+         0,
+         false},
+        {"on error end asks again",
+         "on error cont\r\n" + dup + "\r\non error end\r\n" + dup +
+             "\r\nINSERT INTO Holidays (Day_Off) VALUES (#03/05/2030#);\r\n",
+         {ui::AnswerOk, ui::AnswerOk, ui::AnswerNo},
+         {"03/05/2030"},
+         {},
+         1,
+         false},
+        {"on error cont stays to the end",
+         "ON ERROR CONT\r\n" + dup + "\r\nINSERT INTO Holidays (Day_Off) VALUES (#03/06/2030#);",
+         {ui::AnswerOk},
+         {"03/06/2030"},
+         {},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = writeScript(c.bytes);
+        for (int answer : c.answers) {
+            boxes.queueAnswer(answer);
+        }
+        QString result;
+        EXPECT_TRUE(Run_SQL_Script(path, result));
+        EXPECT_EQ(result, QStringLiteral(" Script successfully applied"));
+        for (const char* day : c.added) {
+            EXPECT_EQ(holidays(day), 1) << day;
+        }
+        for (const char* day : c.absent) {
+            EXPECT_EQ(holidays(day), 0) << day;
+        }
+        int questions = 0;
+        for (const auto& box : boxes.boxes()) {
+            questions += box.style == (ui::MbYesNo | ui::MbQuestion) ? 1 : 0;
+        }
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(Run_SQL_On_Error_Cont, c.onErrorContAfter);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    }
 }
 
 TEST_F(ScriptRunner, CommittedChangesStayAndTextAfterTheLastSemicolonIsNotRun) {
@@ -300,57 +385,50 @@ TEST_F(ScriptRunner, MissingFileIsReportedAndNothingBegins) {
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
 }
 
-TEST_F(ScriptRunner, FileOfMoreThan32767LinesStopsAndUndoesEverything) {
-    const QString path = tempPath(QStringLiteral("long.sql"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("INSERT INTO Holidays (Day_Off) VALUES (#02/10/2030#);\r\n");
-        const QByteArray comment("comment\r\n");
-        for (int i = 0; i < 32767; ++i) {
-            file.write(comment);
+// Line numbers and line lengths are 16-bit counters of the format: the
+// 32768th line, or a line of more than 32767 characters, stops the run with
+// "Invalid line in file" and undoes what the lines before it did; a file of
+// exactly 32767 lines runs to its end.
+TEST_F(ScriptRunner, LinesAndLineLengthsStopAt32767) {
+    const QByteArray comments = QByteArray("comment\r\n").repeated(32766);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int stopsOnLine; // 0: the run succeeds
+        const char* day;
+    };
+    const Case cases[] = {
+        {"32768 lines",
+         "INSERT INTO Holidays (Day_Off) VALUES (#02/10/2030#);\r\n" + comments + "comment\r\n",
+         32767, "02/10/2030"},
+        {"a line of 32768 characters",
+         "INSERT INTO Holidays (Day_Off) VALUES (#02/12/2030#);\r\ncomment " +
+             QByteArray(32760, 'x') + "\r\n",
+         2, "02/12/2030"},
+        {"exactly 32767 lines",
+         comments + "INSERT INTO Holidays (Day_Off) VALUES (#02/11/2030#);\r\n", 0, "02/11/2030"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = writeScript(c.bytes);
+        const QStringList before = dump();
+        QString result = QStringLiteral("before");
+        if (c.stopsOnLine == 0) {
+            EXPECT_TRUE(Run_SQL_Script(path, result));
+            EXPECT_EQ(holidays(c.day), 1);
+            continue;
         }
+        boxes.queueAnswer(ui::AnswerOk);
+        EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(result, QString()) << "the text as it stood";
+        ASSERT_EQ(boxes.boxTexts().size(), 1);
+        const QRegularExpression report(QStringLiteral("^Invalid line in file on line ") +
+                                        QString::number(c.stopsOnLine) + QStringLiteral("\\D"));
+        EXPECT_TRUE(report.match(boxes.boxTexts()[0]).hasMatch()) << boxes.boxTexts()[0].toStdString();
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
     }
-    const QStringList before = dump();
-    boxes.queueAnswer(1);
-    QString result;
-    EXPECT_FALSE(Run_SQL_Script(path, result));
-    ASSERT_EQ(boxes.boxTexts().size(), 1);
-    EXPECT_TRUE(
-        boxes.boxTexts()[0].startsWith(QStringLiteral("Invalid line in file on line 32767")));
-    EXPECT_EQ(dump(), before);
-    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
-}
-
-TEST_F(ScriptRunner, LineOfMoreThan32767CharactersStopsTheRun) {
-    const QString path = tempPath(QStringLiteral("wide.sql"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("INSERT INTO Holidays (Day_Off) VALUES (#02/12/2030#);\r\n");
-        file.write("comment " + QByteArray(32760, 'x') + "\r\n");
-    }
-    const QStringList before = dump();
-    boxes.queueAnswer(1);
-    QString result;
-    EXPECT_FALSE(Run_SQL_Script(path, result));
-    EXPECT_TRUE(boxes.boxTexts()[0].startsWith(QStringLiteral("Invalid line in file on line 2")));
-    EXPECT_EQ(dump(), before);
-}
-
-TEST_F(ScriptRunner, FileOfExactly32767LinesRuns) {
-    const QString path = tempPath(QStringLiteral("full.sql"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 32766; ++i) {
-            file.write("comment\r\n");
-        }
-        file.write("INSERT INTO Holidays (Day_Off) VALUES (#02/11/2030#);\r\n");
-    }
-    QString result;
-    EXPECT_TRUE(Run_SQL_Script(path, result));
-    EXPECT_EQ(holidays("02/11/2030"), 1);
 }
 
 TEST_F(ScriptRunner, RunNestsInACallersTransaction) {
