@@ -14,55 +14,28 @@
 
 namespace {
 
-people::RecordScreenParameters familyParameters() {
-    people::RecordScreenParameters p;
-    p.screenName = QStringLiteral("frm_Family");
-    p.caption = QStringLiteral("Families");
-    p.recordSourceName = QStringLiteral("data_Families");
-    p.recordSource = QStringLiteral("Qry_Select_Family_Details");
-    p.nameColumn = QStringLiteral("Family_Name");
-    p.idColumn = QStringLiteral("Family_id");
-    p.addingStatus = QStringLiteral("Adding a new Family");
-    p.noRecordHint = QStringLiteral("Choose a Family Name to edit, or ");
-    p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");
-    p.recordSourceError = QStringLiteral("Error accessing Family Control ");
-    p.deletionRefused = QStringLiteral("Deletion Abandoned");
-    p.duplicateMessage = QStringLiteral("The Family Name and Address must be unique");
-    p.savedNotFound = QStringLiteral("Could not find the Family that has just been updated!");
-    p.deletionError = QStringLiteral("Unexpected error deleting Family");
-    p.emptyTableMessage = true;
-    p.helpContext = 1260;
-    p.moduleTag = QStringLiteral("ffamily");
-    p.listModuleTag = QStringLiteral("ffamilies");
-    return p;
-}
-
-constexpr int LabelLeft = 120;
-constexpr int LabelWidth = 1680;
-constexpr int FieldLeft = 1800;
+// The editable fields in tab order.
+const people::FieldRow<frm_Family> Fields[] = {
+    {&frm_Family::txt_Family_Name, "txt_Family_Name", "Family_Name", "Family Name :", 1320, 3840},
+    {&frm_Family::txt_Address, "txt_Address", "Family_Address", "Address :", 2400, 7560},
+    {&frm_Family::txt_Address2, "txt_Address2", "Family_Address2", "", 2790, 3840},
+    {&frm_Family::txt_Address3, "txt_Address3", "Family_Address3", "Town :", 3180, 3840},
+    {&frm_Family::txt_Address4, "txt_Address4", "Family_Address4", "County :", 3570, 3840},
+    {&frm_Family::txt_Post_Code, "txt_Post_Code", "Family_PostCode", "Post Code :", 3960, 1800},
+    {&frm_Family::txt_Phone_1, "txt_Phone_1", "Family_Phone_1", "Phone 1 :", 4350, 2700},
+    {&frm_Family::txt_Phone_2, "txt_Phone_2", "Family_Phone_2", "Phone 2 :", 4740, 2700},
+    {&frm_Family::txt_Correspondence, "txt_Correspondence", "Family_Correspondence",
+     "Correspondence :", 5130, 2880},
+    {&frm_Family::txt_Marker, "txt_Marker", "Family_Marker", "Marker :", 5130, 3600, 5760, 4800},
+    {&frm_Family::txt_Notes, "txt_Notes", "Family_Notes", "Notes  :", 5520, 7560},
+};
 
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_Family);
 
-frm_Family::frm_Family() : people::RecordScreen(familyParameters()) {
-    auto field = [this](const char* name, const char* column, const char* label, int top, int width,
-                        int left = FieldLeft, int labelLeft = LabelLeft) {
-        return addField(QString::fromLatin1(name), QString::fromLatin1(column),
-                        QString::fromUtf8(label), left, top, width, labelLeft, LabelWidth);
-    };
-    txt_Family_Name = field("txt_Family_Name", "Family_Name", "Family Name :", 1320, 3840);
-    txt_Address = field("txt_Address", "Family_Address", "Address :", 2400, 7560);
-    txt_Address2 = field("txt_Address2", "Family_Address2", "", 2790, 3840);
-    txt_Address3 = field("txt_Address3", "Family_Address3", "Town :", 3180, 3840);
-    txt_Address4 = field("txt_Address4", "Family_Address4", "County :", 3570, 3840);
-    txt_Post_Code = field("txt_Post_Code", "Family_PostCode", "Post Code :", 3960, 1800);
-    txt_Phone_1 = field("txt_Phone_1", "Family_Phone_1", "Phone 1 :", 4350, 2700);
-    txt_Phone_2 = field("txt_Phone_2", "Family_Phone_2", "Phone 2 :", 4740, 2700);
-    txt_Correspondence =
-        field("txt_Correspondence", "Family_Correspondence", "Correspondence :", 5130, 2880);
-    txt_Marker = field("txt_Marker", "Family_Marker", "Marker :", 5130, 3600, 5760, 4800);
-    txt_Notes = field("txt_Notes", "Family_Notes", "Notes  :", 5520, 7560);
+frm_Family::frm_Family() : people::RecordScreen(people::PatternScreen::Family) {
+    addFields(Fields, {120, 1680, 1800});
 
     addLabel(QStringLiteral("lbl_Members"), QStringLiteral("Family Members :"), 5880, 1020, 3480);
     lst_Members = new QListWidget(this);
@@ -189,10 +162,8 @@ void frm_Family::cmd_Remove_Click() {
     try {
         setStatus(QString());
         QString removed;
-        if (data_->editMode() != data::dbEditNone) {
-            ui::messageBox(QStringLiteral("There are changes in progress - cannot delete"), 0);
+        if (refusedWhileEditing(QStringLiteral("There are changes in progress - cannot delete")))
             return;
-        }
         if (data_->recordCount() == 0) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
             return;

@@ -12,32 +12,24 @@
 
 namespace {
 
-people::RecordScreenParameters teacherParameters() {
-    people::RecordScreenParameters p;
-    p.screenName = QStringLiteral("frm_Teachers");
-    p.caption = QStringLiteral("Teachers");
-    p.recordSourceName = QStringLiteral("data_Teachers");
-    p.recordSource = QStringLiteral("Select * from Teachers order by teacher_nickname");
-    p.nameColumn = QStringLiteral("Teacher_Nickname");
-    p.idColumn = QStringLiteral("teacher_id");
-    p.addingStatus = QStringLiteral("Adding a new Teacher");
-    p.noRecordHint = QStringLiteral("Choose a Teaching Name to edit, or ");
-    p.listOutOfDate = QStringLiteral("Unexpected error - names are out of date");
-    p.recordSourceError = QStringLiteral("Error accessing Teacher Control ");
-    p.deletionRefused = QStringLiteral("Deletion abandoned");
-    p.duplicateMessage = QStringLiteral("The Teaching Name must be unique");
-    p.savedNotFound = QStringLiteral("Could not find the Teacher who has just been updated!");
-    p.deletionError = QStringLiteral("Unexpected error deleting Teacher");
-    p.emptyTableMessage = false;
-    p.helpContext = 1360;
-    p.moduleTag = QStringLiteral("fTeach");
-    p.listModuleTag = QStringLiteral("fTeachs");
-    return p;
-}
-
-constexpr int LabelLeft = 120;
-constexpr int LabelWidth = 1560;
-constexpr int FieldLeft = 1680;
+// The editable fields in tab order; the teaching name stands to the right
+// of the first name, the exam number to the right of the first reference.
+const people::FieldRow<frm_Teachers> Fields[] = {
+    {&frm_Teachers::txt_Name, "txt_Name", "Teacher_Name", "First Name :", 1320, 3000},
+    {&frm_Teachers::txt_Surname, "txt_Surname", "Teacher_SurName", "Surname :", 1740, 3000},
+    {&frm_Teachers::txt_Nickname, "txt_Nickname", "Teacher_NickName", "Teaching Name :", 1320, 3000,
+     6360, 4800},
+    {&frm_Teachers::txt_Address, "txt_Address", "Teacher_Address", "Address :", 2160, 7680},
+    {&frm_Teachers::txt_Phone_1, "txt_Phone_1", "Teacher_Phone1", "Phone 1 :", 2580, 3000},
+    {&frm_Teachers::txt_Phone_2, "txt_Phone_2", "Teacher_Phone2", "Phone 2 :", 3000, 3000},
+    {&frm_Teachers::txt_Reference_1, "txt_Reference_1", "Teacher_Ref1", "Reference 1:", 3420, 3000},
+    {&frm_Teachers::txt_Reference_2, "txt_Reference_2", "Teacher_Ref2", "Reference 2:", 3840, 3000},
+    {&frm_Teachers::txt_Description, "txt_Description", "Teacher_Description",
+     "Description :", 4320, 7680},
+    {&frm_Teachers::txt_Notes, "txt_Notes", "Teacher_Notes", "Notes :", 4800, 7680},
+    {&frm_Teachers::txt_Exam_Ref_No, "txt_Exam_Ref_No", "Teacher_Exam_No", "", 3420, 960, 7680, 0,
+     5},
+};
 
 const QString ExamNumberMessage =
     QStringLiteral("The latest exam reference number must be a number");
@@ -46,26 +38,8 @@ const QString ExamNumberMessage =
 
 BREVALTO_REGISTER_SCREEN(frm_Teachers);
 
-frm_Teachers::frm_Teachers() : people::RecordScreen(teacherParameters()) {
-    auto field = [this](const char* name, const char* column, const char* label, int top, int width,
-                        int left = FieldLeft, int labelLeft = LabelLeft, int maxLength = 255) {
-        return addField(QString::fromLatin1(name), QString::fromLatin1(column),
-                        QString::fromUtf8(label), left, top, width, labelLeft, LabelWidth,
-                        maxLength);
-    };
-    // Added in tab order.
-    txt_Name = field("txt_Name", "Teacher_Name", "First Name :", 1320, 3000);
-    txt_Surname = field("txt_Surname", "Teacher_SurName", "Surname :", 1740, 3000);
-    txt_Nickname =
-        field("txt_Nickname", "Teacher_NickName", "Teaching Name :", 1320, 3000, 6360, 4800);
-    txt_Address = field("txt_Address", "Teacher_Address", "Address :", 2160, 7680);
-    txt_Phone_1 = field("txt_Phone_1", "Teacher_Phone1", "Phone 1 :", 2580, 3000);
-    txt_Phone_2 = field("txt_Phone_2", "Teacher_Phone2", "Phone 2 :", 3000, 3000);
-    txt_Reference_1 = field("txt_Reference_1", "Teacher_Ref1", "Reference 1:", 3420, 3000);
-    txt_Reference_2 = field("txt_Reference_2", "Teacher_Ref2", "Reference 2:", 3840, 3000);
-    txt_Description = field("txt_Description", "Teacher_Description", "Description :", 4320, 7680);
-    txt_Notes = field("txt_Notes", "Teacher_Notes", "Notes :", 4800, 7680);
-    txt_Exam_Ref_No = field("txt_Exam_Ref_No", "Teacher_Exam_No", "", 3420, 960, 7680, 0, 5);
+frm_Teachers::frm_Teachers() : people::RecordScreen(people::PatternScreen::Teacher) {
+    addFields(Fields, {120, 1560, 1680});
     QLabel* examLabel = addLabel(QStringLiteral("lbl_Exam_Ref_No"),
                                  QStringLiteral("Latest Exam Reference Number"), 5040, 3360, 2520);
     examLabel->setWordWrap(true);

@@ -42,6 +42,52 @@ QString fieldText(const QWidget* field) {
 
 } // namespace
 
+RecordScreenParameters recordScreenParameters(PatternScreen screen) {
+    using P = RecordScreenParameters;
+    struct Row {
+        QString P::*member;
+        const char* family;
+        const char* teacher;
+        const char* course;
+    };
+    static const Row Table[] = {
+        {&P::screenName, "frm_Family", "frm_Teachers", "frm_Courses"},
+        {&P::caption, "Families", "Teachers", "Courses"},
+        {&P::recordSourceName, "data_Families", "data_Teachers", "data_Courses"},
+        {&P::recordSource, "Qry_Select_Family_Details",
+         "Select * from Teachers order by teacher_nickname", ""},
+        {&P::nameColumn, "Family_Name", "Teacher_Nickname", "Course_Title"},
+        {&P::idColumn, "Family_id", "teacher_id", "course_id"},
+        {&P::addingStatus, "Adding a new Family", "Adding a new Teacher", "Adding a new Course"},
+        {&P::noRecordHint, "Choose a Family Name to edit, or ",
+         "Choose a Teaching Name to edit, or ", "Choose a Course Title to edit, or "},
+        {&P::listOutOfDate, "Unexpected error - titles are out of date",
+         "Unexpected error - names are out of date", "Unexpected error - titles are out of date"},
+        {&P::recordSourceError, "Error accessing Family Control ",
+         "Error accessing Teacher Control ", "Error accessing Course Control "},
+        {&P::deletionRefused, "Deletion Abandoned", "Deletion abandoned", "Deletion abandoned"},
+        {&P::duplicateMessage, "The Family Name and Address must be unique",
+         "The Teaching Name must be unique", "The Course Title must be unique"},
+        {&P::savedNotFound, "Could not find the Family that has just been updated!",
+         "Could not find the Teacher who has just been updated!",
+         "Could not find the Course that has just been updated!"},
+        {&P::deletionError, "Unexpected error deleting Family", "Unexpected error deleting Teacher",
+         "Unexpected error deleting Course"},
+        {&P::moduleTag, "ffamily", "fTeach", "fCourse"},
+        {&P::listModuleTag, "ffamilies", "fTeachs", "fcourses"},
+    };
+    static const std::int32_t HelpContexts[] = {1260, 1360, 1210};
+    const int column = int(screen);
+    P p;
+    for (const Row& row : Table) {
+        const char* const values[] = {row.family, row.teacher, row.course};
+        p.*row.member = QString::fromUtf8(values[column]);
+    }
+    p.helpContext = HelpContexts[column];
+    p.emptyTableMessage = screen == PatternScreen::Family;
+    return p;
+}
+
 void installDataStoreLocator() {
     data::setDatabaseLocator([](const QString& path) -> db::Database* {
         if (!DB_Database || DB_Database_Name.isEmpty() || path != DB_Database_Name)
@@ -168,6 +214,17 @@ void RecordScreen::setTabOrderOfPattern() {
 
 void RecordScreen::setStatus(const QString& text) {
     txt_Status->setText(text);
+}
+
+bool RecordScreen::refusedWhileEditing(const QString& message) {
+    if (data_->editMode() == data::dbEditNone)
+        return false;
+    ui::messageBox(message, 0);
+    return true;
+}
+
+void RecordScreen::reportEditMode(const QString& proc) {
+    Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64, p_.moduleTag, proc);
 }
 
 QString RecordScreen::currentName() const {
@@ -304,8 +361,7 @@ void RecordScreen::cmb_Names_Click() {
             break;
         }
         default:
-            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
-                              p_.moduleTag, QStringLiteral("cmb_Names_Click"));
+            reportEditMode(QStringLiteral("cmb_Names_Click"));
         }
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmb_Names_Click"));
@@ -334,10 +390,8 @@ void RecordScreen::Move_Selected(std::int32_t Id) {
 
 void RecordScreen::moveCommand(const QString& proc, int which) {
     try {
-        if (data_->editMode() != data::dbEditNone) {
-            ui::messageBox(QStringLiteral("There are changes outstanding - cannot move"), 0);
+        if (refusedWhileEditing(QStringLiteral("There are changes outstanding - cannot move")))
             return;
-        }
         setStatus(QString());
         if (data_->recordCount() == 0) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
@@ -438,8 +492,7 @@ void RecordScreen::Check_LostFocus(QWidget* Field) {
                 ui::setBackColour(Field, ChangedColour);
             break;
         default:
-            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
-                              p_.moduleTag, QStringLiteral("Check_LostFocus"));
+            reportEditMode(QStringLiteral("Check_LostFocus"));
         }
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Check_LostFocus"));
@@ -449,10 +502,8 @@ void RecordScreen::Check_LostFocus(QWidget* Field) {
 void RecordScreen::cmd_Add_Click() {
     try {
         setStatus(QString());
-        if (data_->editMode() != data::dbEditNone) {
-            ui::messageBox(QStringLiteral("There are changes already in progress"), 0);
+        if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
             return;
-        }
         data_->addNew();
         Clear_screen();
         setStatus(p_.addingStatus);
@@ -519,8 +570,7 @@ void RecordScreen::cmd_Cancel_Click() {
             setStatus(QStringLiteral("Change cancelled"));
             break;
         default:
-            Glob_Handle_Error(Err_Programming, QStringLiteral("Unexpected error "), 64,
-                              p_.moduleTag, QStringLiteral("cmd_Cancel_Click"));
+            reportEditMode(QStringLiteral("cmd_Cancel_Click"));
         }
         Clear_highlights();
         data_->updateControls();
@@ -532,10 +582,8 @@ void RecordScreen::cmd_Cancel_Click() {
 void RecordScreen::cmd_Delete_Click() {
     try {
         setStatus(QString());
-        if (data_->editMode() != data::dbEditNone) {
-            ui::messageBox(QStringLiteral("There are changes in progress - cannot delete"), 0);
+        if (refusedWhileEditing(QStringLiteral("There are changes in progress - cannot delete")))
             return;
-        }
         if (data_->recordCount() == 0 || !data_->hasCurrentRow()) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
             return;

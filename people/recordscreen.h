@@ -36,7 +36,8 @@ namespace people {
 // other screens with record sources may call it too.
 void installDataStoreLocator();
 
-// The values a screen gives the pattern.
+// The values that set the pattern's screens apart (its table of screen
+// parameters); see recordScreenParameters.
 struct RecordScreenParameters {
     QString screenName;             // "frm_Family"
     QString caption;                // "Families"
@@ -56,6 +57,35 @@ struct RecordScreenParameters {
     std::int32_t helpContext = 0;
     QString moduleTag;     // "ffamily"
     QString listModuleTag; // "ffamilies": Setup_List, Move_Selected, Form_QueryUnload
+};
+
+// The screens that follow the pattern.
+enum class PatternScreen { Family, Teacher, Course };
+// A screen's column of the parameter table. The course screen's record
+// source is the course-order query of the user's settings, which the screen
+// names when it loads; its entry here is empty.
+RecordScreenParameters recordScreenParameters(PatternScreen screen);
+
+// One editable text field of a screen, a row of the screen's field table:
+// the screen's member that holds it, its name, column and label, and its
+// place (design units). left and labelLeft of 0 take the screen's column.
+template <class Screen> struct FieldRow {
+    QLineEdit* Screen::*member;
+    const char* name;
+    const char* column;
+    const char* label; // empty: no label
+    int top;
+    int width;
+    int left = 0;
+    int labelLeft = 0;
+    int maxLength = 255;
+};
+
+// Where a screen's fields and labels stand unless a row says otherwise.
+struct FieldColumn {
+    int labelLeft;
+    int labelWidth;
+    int fieldLeft;
 };
 
 class RecordScreen : public ui::Screen {
@@ -94,12 +124,24 @@ public:
 
 protected:
     explicit RecordScreen(const RecordScreenParameters& parameters, QWidget* parent = nullptr);
+    explicit RecordScreen(PatternScreen screen, QWidget* parent = nullptr)
+        : RecordScreen(recordScreenParameters(screen), parent) {}
 
     // --- What a screen adds ----------------------------------------------------
     // Adds an editable field bound to a column: Enter moves on, leaving it
     // runs Check_LostFocus (or the screen's own leave handler when given).
     QLineEdit* addField(const QString& name, const QString& column, const QString& label, int left,
                         int top, int width, int labelLeft, int labelWidth, int maxLength = 255);
+    // Adds the fields of a field table in its order (the tab order).
+    template <class Screen, std::size_t N>
+    void addFields(const FieldRow<Screen> (&rows)[N], const FieldColumn& place) {
+        auto* screen = static_cast<Screen*>(this);
+        for (const FieldRow<Screen>& r : rows)
+            screen->*r.member = addField(
+                QString::fromLatin1(r.name), QString::fromLatin1(r.column),
+                QString::fromUtf8(r.label), r.left ? r.left : place.fieldLeft, r.top, r.width,
+                r.labelLeft ? r.labelLeft : place.labelLeft, place.labelWidth, r.maxLength);
+    }
     QCheckBox* addCheckField(const QString& name, const QString& column, const QString& caption,
                              int left, int top, int width);
     QLabel* addLabel(const QString& name, const QString& caption, int left, int top, int width);
@@ -139,6 +181,10 @@ protected:
     // buttons 64, the screen's module tag (or the list tag) and the log name.
     void reportUnexpected(const std::exception& e, const QString& proc, bool listTag = false);
     void setStatus(const QString& text);
+    // While an edit is pending: shows the refusal and answers true.
+    bool refusedWhileEditing(const QString& message);
+    // An edit mode the pattern does not know ("Unexpected error ", 300001).
+    void reportEditMode(const QString& proc);
     // The name column of the current row, empty without one.
     QString currentName() const;
 

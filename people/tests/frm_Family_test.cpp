@@ -88,61 +88,15 @@ TEST_F(FamilyScreenTest, OpensOnTheFirstFamilyWithItsMembers) {
     EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Family")));
 }
 
-TEST_F(FamilyScreenTest, MovesAndQuickFind) {
+TEST_F(FamilyScreenTest, MembersFollowTheFamilyShown) {
     frm_Family* f = openFamilies();
-    f->cmd_Prev_Click();
-    EXPECT_EQ(status(f), "There are no more records");
-    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
-    f->cmd_Next_Click();
-    EXPECT_EQ(status(f), "");
-    EXPECT_EQ(f->txt_Family_Name->text(), "Brown");
     f->cmd_Last_Click();
-    f->cmd_Next_Click();
-    EXPECT_EQ(status(f), "There are no more records");
     EXPECT_EQ(f->txt_Family_Name->text(), "Dyer");
     EXPECT_EQ(members(f), QStringList({"Dan"}));
-    f->cmd_First_Click();
-    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
-
     choose(f, QStringLiteral("Clark"));
-    EXPECT_EQ(f->txt_Family_Name->text(), "Clark");
     EXPECT_EQ(members(f), QStringList({"Cara"}));
-    EXPECT_EQ(f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->currentText(), "Clark");
-}
-
-TEST_F(FamilyScreenTest, LeavingAChangedFieldStartsAnEditThatBlocksTheCommands) {
-    frm_Family* f = openFamilies();
-    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ClearColour);
-    const QString phone = f->txt_Phone_1->text();
-    // Typing and clicking Next: the field is left first, so the move is refused.
-    focus(f->txt_Phone_1);
-    QTest::keyClicks(f->txt_Phone_1, QStringLiteral("0123"));
-    boxes.queueAnswer(ui::AnswerOk);
-    QTest::mouseClick(button(f, "cmd_Next"), Qt::LeftButton);
-    EXPECT_EQ(lastBox(), "There are changes outstanding - cannot move");
-    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
-    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ChangedColour);
-    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
-
-    boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk, ui::AnswerOk});
-    choose(f, QStringLiteral("Dyer"));
-    EXPECT_EQ(lastBox(), "There are outstanding changes.");
-    EXPECT_EQ(f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->currentText(), "Adams");
-    f->cmd_Add_Click();
-    EXPECT_EQ(lastBox(), "There are changes already in progress");
-    f->cmd_Delete_Click();
-    EXPECT_EQ(lastBox(), "There are changes in progress - cannot delete");
-    EXPECT_EQ(f->txt_Family_Name->text(), "Adams");
-
-    f->cmd_Cancel_Click();
-    EXPECT_EQ(status(f), "Change cancelled");
-    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
-    EXPECT_EQ(ui::backColour(f->txt_Phone_1), people::RecordScreen::ClearColour);
-    EXPECT_EQ(f->txt_Phone_1->text(), phone);
-    f->cmd_Cancel_Click();
-    EXPECT_EQ(status(f), "Nothing to cancel");
-    f->cmd_Update_Click();
-    EXPECT_EQ(status(f), "No changes to update");
+    f->cmd_Prev_Click();
+    EXPECT_EQ(members(f), QStringList({"Bella", "Bob"})); // a hidden pupil is a member too
 }
 
 TEST_F(FamilyScreenTest, PostCodeIsUpperCasedAndTheChangeStored) {
@@ -321,32 +275,6 @@ TEST_F(FamilyScreenTest, RemoveEmptyFamiliesAsksForEachEmptyFamily) {
     boxes.queueAnswer(ui::AnswerNo);
     f->cmd_Remove_Click();
     EXPECT_EQ(status(f), "Removal cancelled");
-}
-
-TEST_F(FamilyScreenTest, ExitAsksAboutAPendingEdit) {
-    frm_Family* f = openFamilies();
-    QPointer<frm_Family> guard(f);
-    typeAndLeave(f->txt_Notes, QStringLiteral("Pays termly"), f->txt_Marker);
-
-    boxes.queueAnswer(ui::AnswerYes); // saves and stays
-    f->mnu_Exit_Click();
-    EXPECT_EQ(boxes.boxes().last().text, QStringLiteral("You have made changes that have not been "
-                                                        "stored in the database.") +
-                                             CrLf +
-                                             QStringLiteral("Do you wish to save the changes?"));
-    EXPECT_EQ(boxes.boxes().last().style, 36);
-    EXPECT_EQ(status(f), "Adams updated successfully");
-    EXPECT_TRUE(f->isLoaded());
-
-    typeAndLeave(f->txt_Notes, QStringLiteral("Changed again"), f->txt_Marker);
-    boxes.queueAnswer(ui::AnswerNo); // drops the edit and leaves
-    f->mnu_Exit_Click();
-    flushEvents();
-    EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
-    EXPECT_EQ(value(QStringLiteral("SELECT Family_Notes FROM Families WHERE Family_id = %1")
-                        .arg(school.adams))
-                  .toString(),
-              "Pays termly");
 }
 
 TEST_F(FamilyScreenTest, EnterMovesToTheNextFieldAndStartsTheEdit) {

@@ -26,7 +26,9 @@ void PeopleTest::SetUp() {
 }
 
 void PeopleTest::TearDown() {
-    // Screens go before the database they read.
+    // Screens go before the database they read, as at the end of the
+    // program (a main menu reached by Exit asks nothing then).
+    Glob_Ending = true;
     auto screens = ui::loadedScreens();
     for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
         QPointer<ui::Screen> s(*it);
@@ -34,6 +36,7 @@ void PeopleTest::TearDown() {
             s->unload();
     }
     flushEvents();
+    Glob_Ending = false;
     DB_Close_Workspace();
     DB_Database = nullptr;
     DB_Database_Name.clear();

@@ -10,9 +10,43 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 namespace data {
+
+namespace {
+
+bool isOrderedByNumber(db::DataType t) {
+    switch (t) {
+    case db::DataType::Boolean:
+    case db::DataType::Byte:
+    case db::DataType::Integer:
+    case db::DataType::Long:
+    case db::DataType::Single:
+    case db::DataType::Double:
+    case db::DataType::Currency:
+    case db::DataType::Date:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The ascending order of a grid column: Null first, numbers and dates by
+// value, anything else as text without regard to case.
+bool lessInColumn(const db::Value& a, const db::Value& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    try {
+        if (isOrderedByNumber(a.type()) && isOrderedByNumber(b.type()))
+            return a.toDouble() < b.toDouble();
+    } catch (const std::exception&) {
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
 
 // The rows of the record source as the grid shows them: read once per
 // rebind through a clone (so the record source does not move), one cached
@@ -38,6 +72,12 @@ public:
             return QVariant();
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return grid_->cellText(index.row(), index.column());
+        if (grid_->isColumnSelected(index.column())) {
+            if (role == Qt::BackgroundRole)
+                return grid_->palette().brush(QPalette::Highlight);
+            if (role == Qt::ForegroundRole)
+                return grid_->palette().brush(QPalette::HighlightedText);
+        }
         return QVariant();
     }
 
@@ -69,8 +109,11 @@ public:
         return grid_->editCell(index.row(), index.column(), value.toString());
     }
 
-    void reload() {
+    // keepOrder: rows already shown keep their places in a sorted grid (a
+    // row was stored or deleted); otherwise a sorted grid sorts afresh.
+    void reload(bool keepOrder = true) {
         beginResetModel();
+        const QHash<QByteArray, int> shown = byBookmark_;
         rows_.clear();
         byBookmark_.clear();
         RecordSource* s = grid_->source_;
@@ -92,9 +135,34 @@ public:
                 return;
             }
         }
+        order(keepOrder ? &shown : nullptr);
         for (int i = 0; i < int(rows_.size()); ++i)
             byBookmark_.insert(rows_[i].bookmark, i);
         endResetModel();
+    }
+
+    void sortCachedRows() {
+        beginResetModel();
+        order(nullptr);
+        byBookmark_.clear();
+        for (int i = 0; i < int(rows_.size()); ++i)
+            byBookmark_.insert(rows_[i].bookmark, i);
+        endResetModel();
+    }
+
+    void order(const QHash<QByteArray, int>* shown) {
+        const int col = grid_->sortColumn_;
+        if (col < 0 || col >= grid_->columnCount())
+            return;
+        if (shown) {
+            std::stable_sort(rows_.begin(), rows_.end(), [shown](const Row& a, const Row& b) {
+                return shown->value(a.bookmark, INT_MAX) < shown->value(b.bookmark, INT_MAX);
+            });
+            return;
+        }
+        std::stable_sort(rows_.begin(), rows_.end(), [col](const Row& a, const Row& b) {
+            return lessInColumn(a.values[col], b.values[col]);
+        });
     }
 
     void reloadRow(const QByteArray& bookmark) {
@@ -150,13 +218,7 @@ DataGrid::DataGrid(const QString& name, QWidget* parent) : QTableView(parent) {
     setSortingEnabled(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-        selStartCol_ = col;
-        selEndCol_ = col;
-        int cancel = 0;
-        emit SelChange(&cancel);
-        emit HeadClick(col);
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::headingClicked);
 }
 
 DataGrid::~DataGrid() = default;
@@ -242,6 +304,9 @@ void DataGrid::setSplitColumns(int columns) {
         pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane_->setFrameShape(QFrame::NoFrame);
+        pane_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         pane_->horizontalHeader()->setSectionsClickable(true);
         // The two panes scroll their rows together.
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, pane_->verticalScrollBar(),
@@ -250,13 +315,8 @@ void DataGrid::setSplitColumns(int columns) {
                 &QAbstractSlider::setValue);
         connect(pane_->horizontalHeader(), &QHeaderView::sectionResized, this,
                 [this] { updateGeometries(); });
-        connect(pane_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-            selStartCol_ = col;
-            selEndCol_ = col;
-            int cancel = 0;
-            emit SelChange(&cancel);
-            emit HeadClick(col);
-        });
+        connect(pane_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                &DataGrid::headingClicked);
     }
     if (pane_)
         pane_->setVisible(splitColumns_ > 0);
@@ -275,6 +335,8 @@ void DataGrid::setCaption(const QString& caption) {
         captionLabel_->setObjectName(objectName() + QStringLiteral("_caption"));
         captionLabel_->setAlignment(Qt::AlignCenter);
         captionLabel_->setAutoFillBackground(true);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
     captionLabel_->setText(caption);
     captionLabel_->setVisible(!caption.isEmpty());
@@ -282,33 +344,63 @@ void DataGrid::setCaption(const QString& caption) {
 }
 
 void DataGrid::updateGeometries() {
+    // Moving the viewport below resizes it, which lays the view out again;
+    // that inner pass must not undo the outer one.
+    if (layingOut_)
+        return;
+    layingOut_ = true;
+    // The view sizes its scroll ranges for a viewport without the caption
+    // and the pane, which can cut the positions short; they are put back
+    // once the ranges are right.
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
     QTableView::updateGeometries();
+    if ((captionLabel_ && !caption_.isEmpty()) || (pane_ && splitColumns_ > 0)) {
+        layOutCaptionAndPane();
+        verticalScrollBar()->setValue(top);
+        horizontalScrollBar()->setValue(left);
+    }
+    layingOut_ = false;
+}
+
+// From the left: record selectors, the left pane, the rows; from the top:
+// the caption bar, the headings, the rows. The view has just set its margins
+// for the headings alone; they grow by the caption and the pane, and the
+// scroll ranges follow the smaller viewport.
+void DataGrid::layOutCaptionAndPane() {
     const bool caption = captionLabel_ && !caption_.isEmpty();
     const bool pane = pane_ && splitColumns_ > 0;
-    if (!caption && !pane)
-        return;
-    // Room for the caption above the headings and for the left pane: the
-    // view's own margins (the headings) grow and the headings move.
-    const int h = caption ? captionLabel_->sizeHint().height() + 2 : 0;
-    int w = 0;
+    const QMargins headings = viewportMargins();
+    const int selectors = headings.left();
+    const int hh = headings.top();
+    const int ch = caption ? captionLabel_->sizeHint().height() + 2 : 0;
+    int pw = 0;
     if (pane)
         for (int i = 0; i < splitColumns_ && i < columnCount(); ++i)
             if (!pane_->isColumnHidden(i))
-                w += pane_->columnWidth(i);
-    const QMargins m = viewportMargins();
-    setViewportMargins(m.left() + w, m.top() + h, m.right(), m.bottom());
+                pw += pane_->columnWidth(i);
+    for (int pass = 0; pass < 2; ++pass) {
+        setViewportMargins(selectors + pw, hh + ch, 0, 0);
+        const QSize before = viewport()->size();
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(
+            0, std::max(0, verticalHeader()->length() - viewport()->height()));
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setRange(
+            0, std::max(0, horizontalHeader()->length() - viewport()->width()));
+        if (viewport()->size() == before) // a scroll bar shown or hidden resizes it
+            break;
+    }
     const QRect vg = viewport()->geometry();
-    const int hh = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
     horizontalHeader()->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
     if (!verticalHeader()->isHidden())
-        verticalHeader()->setGeometry(vg.left() - verticalHeader()->width(), vg.top(),
-                                      verticalHeader()->width(), vg.height());
+        verticalHeader()->setGeometry(vg.left() - pw - selectors, vg.top(), selectors, vg.height());
     const int fw = frameWidth();
     if (caption)
-        captionLabel_->setGeometry(fw, fw, width() - 2 * fw, h);
+        captionLabel_->setGeometry(fw, fw, width() - 2 * fw, ch);
     if (pane) {
         pane_->horizontalHeader()->setFixedHeight(hh);
-        pane_->setGeometry(fw, fw + h, w, vg.bottom() - (fw + h) + 1);
+        pane_->setGeometry(vg.left() - pw, vg.top() - hh, pw, vg.height() + hh);
     }
 }
 
@@ -365,6 +457,32 @@ void DataGrid::setCol(int col) {
     emit RowColChange(currentBm_, last);
 }
 
+int DataGrid::FirstRow() const {
+    return rowCount() == 0 ? -1 : std::max(0, rowAt(0));
+}
+
+int DataGrid::VisibleRows() const {
+    if (rowCount() == 0)
+        return 0;
+    const int first = FirstRow();
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = rowCount() - 1;
+    return last - first + 1;
+}
+
+void DataGrid::sortRows(int col) {
+    sortColumn_ = (col >= 0 && col < columnCount()) ? col : -1;
+    if (sortColumn_ < 0) {
+        model_->reload(false);
+    } else {
+        model_->sortCachedRows(); // no new read
+    }
+    applyColumns();
+    showCurrentRow();
+    showSelection();
+}
+
 QString DataGrid::cellText(int row, int col) const {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
         return QString();
@@ -398,8 +516,34 @@ void DataGrid::clearSelBookmarks() {
 }
 
 void DataGrid::clearSelCols() {
-    selStartCol_ = -1;
-    selEndCol_ = -1;
+    setSelCols(-1, -1);
+}
+
+bool DataGrid::isColumnSelected(int col) const {
+    return selStartCol_ >= 0 && col >= selStartCol_ && col <= selEndCol_;
+}
+
+void DataGrid::setSelCols(int start, int end) {
+    if (start == selStartCol_ && end == selEndCol_)
+        return;
+    selStartCol_ = start;
+    selEndCol_ = end;
+    if (rowCount() > 0 && columnCount() > 0) {
+        const QModelIndex a = model_->index(0, 0);
+        const QModelIndex b = model_->index(rowCount() - 1, columnCount() - 1);
+        emit model_->dataChanged(a, b, {Qt::BackgroundRole, Qt::ForegroundRole});
+    }
+}
+
+void DataGrid::headingClicked(int col) {
+    const int start = selStartCol_;
+    const int end = selEndCol_;
+    setSelCols(col, col);
+    int cancel = 0;
+    emit SelChange(&cancel);
+    if (cancel)
+        setSelCols(start, end);
+    emit HeadClick(col);
 }
 
 void DataGrid::showSelection() {
@@ -434,11 +578,18 @@ void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelec
     }
     if (next == selected_)
         return;
+    const QList<QByteArray> before = selected_;
+    const int start = selStartCol_;
+    const int end = selEndCol_;
     selected_ = next;
-    selStartCol_ = -1;
-    selEndCol_ = -1;
+    setSelCols(-1, -1);
     int cancel = 0;
     emit SelChange(&cancel);
+    if (cancel) {
+        selected_ = before;
+        setSelCols(start, end);
+        showSelection();
+    }
 }
 
 // --- Current row -------------------------------------------------------------------
@@ -456,7 +607,7 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         return;
     }
     if (DataChanged() && !commitRow()) {
-        onReposition();
+        showCurrentRow();
         return;
     }
     if (source_) {
@@ -466,14 +617,18 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
             reportError(e.number(), e.description());
         }
     }
-    if (currentBm_ != bm) {
-        // Refused (Validate cancelled or an error): the view goes back.
-        const int row = Row();
-        ++guard_;
-        if (row >= 0)
-            setCurrentIndex(model_->index(row, col_));
-        --guard_;
-    }
+    if (currentBm_ != bm)
+        showCurrentRow(); // refused (Validate cancelled or an error): the view goes back
+}
+
+void DataGrid::showCurrentRow() {
+    const int row = Row();
+    ++guard_;
+    if (row >= 0)
+        setCurrentIndex(model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
+    else if (selectionModel())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    --guard_;
 }
 
 void DataGrid::onReposition() {
@@ -490,13 +645,7 @@ void DataGrid::onReposition() {
         commitRow();
     const QByteArray last = currentBm_;
     currentBm_ = bm;
-    const int row = Row();
-    ++guard_;
-    if (row >= 0)
-        setCurrentIndex(model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
-    else if (selectionModel())
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    --guard_;
+    showCurrentRow();
     showSelection();
     emit RowColChange(last, col_);
 }
@@ -508,6 +657,7 @@ void DataGrid::onRowsChanged(bool reset) {
         selected_.clear();
         clearSelCols();
         currentBm_.clear();
+        sortColumn_ = -1;
     }
     model_->reload();
     applyColumns();
@@ -519,12 +669,7 @@ void DataGrid::onRowsChanged(bool reset) {
         selected_ = kept;
         if (rowOfBookmark(currentBm_) < 0)
             currentBm_.clear();
-        const int row = Row();
-        ++guard_;
-        if (row >= 0)
-            setCurrentIndex(
-                model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
-        --guard_;
+        showCurrentRow();
     }
     showSelection();
 }

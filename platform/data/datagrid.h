@@ -6,6 +6,11 @@
 // SelChange, HeadClick, BeforeColUpdate (cancellable), AfterColUpdate and
 // Error.
 //
+// A heading click selects that column (drawn in the highlight colours) until
+// the screen clears it; the grid never sorts by itself. A screen that wants
+// its rows in another order asks for it (sortRows): the record source keeps
+// its own order, the grid shows and walks the rows in the order asked for.
+//
 // Edits are held per row: each edited cell passes BeforeColUpdate and is
 // kept in the grid until the current row changes (or commitRow() runs),
 // when the whole row is written through the record source's recordset.
@@ -84,6 +89,15 @@ public:
     QByteArray Bookmark() const;
     int Col() const { return col_; }
     void setCol(int col);
+    // The first row shown at the top and how many rows fit in the view.
+    int FirstRow() const;
+    int VisibleRows() const;
+    // Shows the rows in ascending order of a column's values (Null first,
+    // text without regard to case); the order stays until the rows are read
+    // afresh (a new recordset, refresh, requery). Rows stored or deleted in
+    // between keep their places. -1 goes back to the record source's order.
+    void sortRows(int col);
+    int sortColumn() const { return sortColumn_; }
     // The value shown in a cell.
     QString cellText(int row, int col) const;
 
@@ -97,6 +111,8 @@ public:
     int SelStartCol() const { return selStartCol_; }
     int SelEndCol() const { return selEndCol_; }
     void clearSelCols();
+    // Whether a column is drawn as selected.
+    bool isColumnSelected(int col) const;
 
     // --- The row being edited -----------------------------------------------------
     // The text of a cell of the current row, with its pending edit.
@@ -142,7 +158,11 @@ private:
     void onRowsChanged(bool reset);
     void onReposition();
     void showSelection();
+    void showCurrentRow();
+    void setSelCols(int start, int end);
+    void headingClicked(int col);
     void applyColumns();
+    void layOutCaptionAndPane();
     void reportError(int number, const QString& description);
 
     QPointer<RecordSource> source_;
@@ -160,6 +180,8 @@ private:
     int selStartCol_ = -1;
     int selEndCol_ = -1;
     int guard_ = 0; // >0 while the grid itself moves the view or the source
+    int sortColumn_ = -1;
+    bool layingOut_ = false;
 
     QByteArray pendingBm_;
     QMap<int, QString> pending_; // column -> text

@@ -240,16 +240,25 @@ void RecordSource::refresh() {
         setRecordsetInternal(nullptr);
         return;
     }
-    db::Database* database = database_ ? database_ : locateDatabase(databaseName_);
-    if (!database)
-        throw db::EngineError(db::err::CannotFindFile,
-                              QStringLiteral("Could not find file '%1'.").arg(databaseName_));
     db::RecordsetType type = db::RecordsetType::Dynaset;
     if (type_ == vbRSTypeTable)
         type = db::RecordsetType::Table;
     else if (type_ == vbRSTypeSnapShot)
         type = db::RecordsetType::Snapshot;
-    setRecordsetInternal(database->openRecordset(source_, type));
+    std::unique_ptr<db::Recordset> opened;
+    try {
+        db::Database* database = database_ ? database_ : locateDatabase(databaseName_);
+        if (!database)
+            throw db::EngineError(db::err::CannotFindFile,
+                                  QStringLiteral("Could not find file '%1'.").arg(databaseName_));
+        opened = database->openRecordset(source_, type);
+    } catch (const db::EngineError&) {
+        // The old rows are gone: the controls and grids must not go on
+        // showing them as if they could still be edited.
+        setRecordsetInternal(nullptr);
+        throw;
+    }
+    setRecordsetInternal(std::move(opened));
 }
 
 void RecordSource::setRecordset(std::unique_ptr<db::Recordset> recordset) {
@@ -342,36 +351,25 @@ void RecordSource::arrived() {
     emit Reposition();
 }
 
+void RecordSource::moveTo(int action, void (db::Recordset::*move)()) {
+    if (!leaveRow(action))
+        return;
+    (rs_.get()->*move)();
+    deleted_ = false;
+    arrived();
+}
+
 void RecordSource::moveFirst() {
-    if (!leaveRow(vbDataActionMoveFirst))
-        return;
-    rs_->moveFirst();
-    deleted_ = false;
-    arrived();
+    moveTo(vbDataActionMoveFirst, &db::Recordset::moveFirst);
 }
-
 void RecordSource::moveLast() {
-    if (!leaveRow(vbDataActionMoveLast))
-        return;
-    rs_->moveLast();
-    deleted_ = false;
-    arrived();
+    moveTo(vbDataActionMoveLast, &db::Recordset::moveLast);
 }
-
 void RecordSource::moveNext() {
-    if (!leaveRow(vbDataActionMoveNext))
-        return;
-    rs_->moveNext();
-    deleted_ = false;
-    arrived();
+    moveTo(vbDataActionMoveNext, &db::Recordset::moveNext);
 }
-
 void RecordSource::movePrevious() {
-    if (!leaveRow(vbDataActionMovePrevious))
-        return;
-    rs_->movePrevious();
-    deleted_ = false;
-    arrived();
+    moveTo(vbDataActionMovePrevious, &db::Recordset::movePrevious);
 }
 
 QByteArray RecordSource::bookmark() const {
@@ -386,48 +384,28 @@ void RecordSource::setBookmark(const QByteArray& bookmark) {
     arrived();
 }
 
+bool RecordSource::find(const QString& criterion, bool (db::Recordset::*find)(const QString&)) {
+    if (!leaveRow(vbDataActionFind))
+        return false;
+    const bool found = (rs_.get()->*find)(criterion);
+    if (found) {
+        deleted_ = false;
+        arrived();
+    }
+    return found;
+}
+
 bool RecordSource::findFirst(const QString& criterion) {
-    if (!leaveRow(vbDataActionFind))
-        return false;
-    const bool found = rs_->findFirst(criterion);
-    if (found) {
-        deleted_ = false;
-        arrived();
-    }
-    return found;
+    return find(criterion, &db::Recordset::findFirst);
 }
-
 bool RecordSource::findNext(const QString& criterion) {
-    if (!leaveRow(vbDataActionFind))
-        return false;
-    const bool found = rs_->findNext(criterion);
-    if (found) {
-        deleted_ = false;
-        arrived();
-    }
-    return found;
+    return find(criterion, &db::Recordset::findNext);
 }
-
 bool RecordSource::findLast(const QString& criterion) {
-    if (!leaveRow(vbDataActionFind))
-        return false;
-    const bool found = rs_->findLast(criterion);
-    if (found) {
-        deleted_ = false;
-        arrived();
-    }
-    return found;
+    return find(criterion, &db::Recordset::findLast);
 }
-
 bool RecordSource::findPrevious(const QString& criterion) {
-    if (!leaveRow(vbDataActionFind))
-        return false;
-    const bool found = rs_->findPrevious(criterion);
-    if (found) {
-        deleted_ = false;
-        arrived();
-    }
-    return found;
+    return find(criterion, &db::Recordset::findPrevious);
 }
 
 bool RecordSource::noMatch() const {

@@ -239,6 +239,8 @@ private:
 
     db::Recordset& rs() const; // error 3420 when none is open
     bool leaveRow(int action);
+    void moveTo(int action, void (db::Recordset::*move)());
+    bool find(const QString& criterion, bool (db::Recordset::*find)(const QString&));
     void arrived();
     void fillControl(Binding& b, const db::Value& value);
     QString controlText(const QWidget* control) const;

@@ -39,6 +39,33 @@ protected:
         DataTest::TearDown();
     }
 
+    void clickHeading(int col) {
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid->horizontalHeader()->sectionViewportPosition(col) + 5, 5));
+    }
+    // The columns drawn selected in every row.
+    QList<int> drawnSelected() {
+        const QBrush highlight = grid->palette().brush(QPalette::Highlight);
+        QList<int> out;
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            int rows = 0;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->model()->index(row, col).data(Qt::BackgroundRole).value<QBrush>() ==
+                    highlight)
+                    ++rows;
+            if (rows == grid->rowCount())
+                out << col;
+            else
+                EXPECT_EQ(rows, 0) << "column " << col << " partly drawn selected";
+        }
+        return out;
+    }
+    QStringList shownNames() {
+        QStringList out;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            out << grid->cellText(row, 0);
+        return out;
+    }
     QString nameAt(const QByteArray& bookmark) {
         auto c = source->clone();
         c->setBookmark(bookmark);
@@ -109,14 +136,117 @@ TEST_F(DataGridTest, HeadingClickSelectsTheColumnUntilCleared) {
     int selChanges = 0;
     QObject::connect(grid, &DataGrid::HeadClick, [&](int col) { head = col; });
     QObject::connect(grid, &DataGrid::SelChange, [&](int*) { ++selChanges; });
-    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    clickHeading(1);
     EXPECT_EQ(head, 1);
     EXPECT_EQ(selChanges, 1);
     EXPECT_EQ(grid->SelStartCol(), 1);
+    EXPECT_EQ(grid->SelEndCol(), 1);
+    EXPECT_EQ(grid->sortColumn(), -1); // a heading click never sorts by itself
+    EXPECT_EQ(grid->cellText(0, 0), "Ann");
+    // The selected column is drawn in the highlight colours, every row of it.
+    EXPECT_EQ(drawnSelected(), QList<int>({1}));
+
     grid->clearSelCols();
     EXPECT_EQ(grid->SelStartCol(), -1);
     EXPECT_EQ(grid->SelEndCol(), -1);
+    EXPECT_TRUE(drawnSelected().isEmpty());
+
+    // Selecting rows ends a column selection.
+    clickHeading(2);
+    grid->selectionModel()->select(grid->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->SelStartCol(), -1);
+    EXPECT_TRUE(drawnSelected().isEmpty());
+    EXPECT_EQ(grid->SelBookmarks().size(), 1);
+}
+
+TEST_F(DataGridTest, ACancelledSelChangeKeepsTheSelectionBefore) {
+    grid->addSelBookmark(grid->rowBookmark(2));
+    QObject::connect(grid, &DataGrid::SelChange, [](int* cancel) { *cancel = 1; });
+    clickHeading(1);
+    EXPECT_EQ(grid->SelStartCol(), -1);
+    EXPECT_TRUE(drawnSelected().isEmpty());
+
+    grid->selectionModel()->select(grid->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid->SelBookmarks().size(), 1);
+    EXPECT_EQ(nameAt(grid->SelBookmarks()[0]), "Cat");
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1); // the view shows the kept selection, not the refused one
+    EXPECT_EQ(rows[0].row(), 2);
+}
+
+TEST_F(DataGridTest, SortedRowsKeepTheirPlacesUntilReadAfresh) {
+    struct Case {
+        int col;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {1, {"Cat", "Dan", "Ann", "Bob"}}, // Null town first, then by town
+        {2, {"Cat", "Ann", "Bob", "Dan"}}, // ages by value
+        {0, {"Ann", "Bob", "Cat", "Dan"}},
+    };
+    for (const Case& c : cases) {
+        grid->sortRows(c.col);
+        EXPECT_EQ(shownNames(), c.names) << c.col;
+        EXPECT_EQ(grid->sortColumn(), c.col);
+    }
+
+    grid->sortRows(1);
+    grid->setRow(0); // the grid's first row is the record source's third
+    EXPECT_EQ(source->field(QStringLiteral("Person_Name")).toString(), "Cat");
+    EXPECT_EQ(grid->Row(), 0);
+
+    // A stored change of the sort column does not move the row.
+    grid->setAllowUpdate(true);
+    ASSERT_TRUE(grid->editCell(0, 1, QStringLiteral("Zeal")));
+    grid->setRow(1);
+    EXPECT_EQ(value("SELECT Person_Town FROM People WHERE Person_Name = 'Cat'").toString(), "Zeal");
+    EXPECT_EQ(shownNames(), QStringList({"Cat", "Dan", "Ann", "Bob"}));
+    EXPECT_EQ(grid->Row(), 1);
+
+    // Read afresh: the record source's own order again.
+    source->requery();
+    EXPECT_EQ(grid->sortColumn(), -1);
+    EXPECT_EQ(shownNames(), QStringList({"Ann", "Bob", "Cat", "Dan"}));
+}
+
+TEST_F(DataGridTest, CaptionPaneAndSelectorsEachHaveTheirOwnPlace) {
+    grid->setCaption(QStringLiteral("Sizes of Pupils"));
+    grid->setSplitColumns(1);
+    grid->setRecordSelectors(true);
+    grid->resize(320, 100); // room for fewer rows than there are
+    flushEvents();
+    const QRect first = grid->viewport()->geometry();
+    // Laying out again (resizes there and back) changes nothing.
+    for (int h : {200, 90, 100}) {
+        grid->resize(320, h);
+        flushEvents();
+    }
+    EXPECT_EQ(grid->viewport()->geometry(), first);
+
+    auto* caption = grid->findChild<QLabel*>(QStringLiteral("dbg_People_caption"));
+    ASSERT_NE(caption, nullptr);
+    QTableView* pane = grid->leftPane();
+    const QRect vp = grid->viewport()->geometry();
+    const QRect heads = grid->horizontalHeader()->geometry();
+    const QRect selectors = grid->verticalHeader()->geometry();
+    EXPECT_LE(caption->geometry().bottom(), heads.top());
+    EXPECT_EQ(heads.bottom() + 1, vp.top());
+    EXPECT_LE(selectors.right(), pane->geometry().left());
+    EXPECT_EQ(pane->geometry().right() + 1, vp.left());
+    EXPECT_EQ(pane->horizontalHeader()->height(), heads.height());
+    EXPECT_EQ(pane->geometry().top(), heads.top());
+
+    // Scrolled to the end, the last row is whole and level in both panes.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    flushEvents();
+    const int last = grid->rowCount() - 1;
+    const QRect row = grid->visualRect(grid->model()->index(last, 1));
+    EXPECT_LE(row.bottom(), grid->viewport()->height() - 1);
+    EXPECT_GE(row.top(), 0);
+    EXPECT_EQ(pane->visualRect(pane->model()->index(last, 0)).top(), row.top());
+    EXPECT_EQ(grid->FirstRow() + grid->VisibleRows() - 1, last);
 }
 
 TEST_F(DataGridTest, EditsAreCheckedAndWrittenWhenTheRowChanges) {

@@ -311,6 +311,37 @@ TEST_F(RecordSourceTest, UpdateOfARowAnotherUserChangedFails) {
               "Otley");
 }
 
+TEST_F(RecordSourceTest, RequeryRereadsTheRowsRefreshTakesTheNewProperties) {
+    auto source = openPeople();
+    bindAll(*source);
+    source->moveLast();
+    source->edit();
+    town->setText(QStringLiteral("Scarborough"));
+    database->execute(QStringLiteral("INSERT INTO People (Person_Name) VALUES ('Abe')"),
+                      db::dbFailOnError);
+    source->setRecordSource(QStringLiteral("SELECT * FROM People WHERE Person_Age > 35 "
+                                           "ORDER BY Person_Name"));
+
+    // Requery: the same rows read again (the new one among them), on the
+    // first, the pending edit dropped; the changed source waits for refresh.
+    source->requery();
+    EXPECT_EQ(source->recordCount(), 5);
+    EXPECT_EQ(name->text(), "Abe");
+    EXPECT_EQ(source->editMode(), data::dbEditNone);
+    EXPECT_EQ(value("SELECT Person_Town FROM People WHERE Person_Name = 'Dan'").toString(), "Hull");
+
+    source->refresh();
+    EXPECT_EQ(source->recordCount(), 2);
+    EXPECT_EQ(name->text(), "Bob");
+
+    // A refresh that cannot open leaves nothing open and nothing shown.
+    source->setDatabaseName(tempPath(QStringLiteral("gone.mdb")));
+    EXPECT_THROW(source->refresh(), db::EngineError);
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(name->text(), "");
+    EXPECT_FALSE(source->hasCurrentRow());
+}
+
 TEST(DataFormat, ValuesAndText) {
     ui::setFormatLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_EQ(data::formatValue(db::Value()), "");

@@ -1,0 +1,192 @@
+// The record screen pattern's steps, run on every screen that follows it.
+#include "people/frm_Family.h"
+#include "people/frm_Teachers.h"
+#include "people/tests/people_test_support.h"
+
+#include "platform/ui/colours.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+using namespace people_test;
+using people::RecordScreen;
+
+namespace {
+
+struct PatternCase {
+    const char* screen;
+    std::function<RecordScreen*()> create;
+    QString first; // the first two names in the record source's order
+    QString second;
+    const char* nameField;
+    const char* field; // a field without rules of its own
+    const char* next;  // the field after it
+    const char* table; // table, name column and plain column for checks
+    const char* nameColumn;
+    const char* column;
+};
+
+std::ostream& operator<<(std::ostream& os, const PatternCase& c) {
+    return os << c.screen;
+}
+
+class RecordPatternTest : public PeopleTest, public ::testing::WithParamInterface<PatternCase> {
+protected:
+    RecordScreen* openScreen() {
+        RecordScreen* s = GetParam().create();
+        open(s);
+        return s;
+    }
+    QLineEdit* field(RecordScreen* s, const char* name) {
+        auto* f = s->findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    QString name(RecordScreen* s) { return field(s, GetParam().nameField)->text(); }
+    QString status(RecordScreen* s) { return field(s, "txt_Status")->text(); }
+    QComboBox* names(RecordScreen* s) { return s->findChild<QComboBox*>("cmb_Names"); }
+    void choose(RecordScreen* s, const QString& entry) {
+        const int i = names(s)->findText(entry);
+        ASSERT_GE(i, 0) << entry.toStdString();
+        names(s)->setCurrentIndex(i);
+        emit names(s)->activated(i);
+    }
+    // The plain column of the first row, as stored.
+    QString stored() {
+        const PatternCase& c = GetParam();
+        return value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'")
+                         .arg(QString::fromLatin1(c.column), QString::fromLatin1(c.table),
+                              QString::fromLatin1(c.nameColumn), c.first))
+            .toString();
+    }
+};
+
+TEST_P(RecordPatternTest, MovesStopAtTheEndsAndQuickFindMoves) {
+    const PatternCase& c = GetParam();
+    RecordScreen* s = openScreen();
+    EXPECT_EQ(name(s), c.first);
+    EXPECT_EQ(names(s)->currentText(), c.first);
+    s->cmd_Prev_Click();
+    EXPECT_EQ(status(s), "There are no more records");
+    EXPECT_EQ(name(s), c.first);
+    s->cmd_Next_Click();
+    EXPECT_EQ(status(s), "");
+    EXPECT_EQ(name(s), c.second);
+    s->cmd_Last_Click();
+    const QString last = name(s);
+    s->cmd_Next_Click();
+    EXPECT_EQ(status(s), "There are no more records");
+    EXPECT_EQ(name(s), last);
+    choose(s, c.first);
+    EXPECT_EQ(name(s), c.first);
+    EXPECT_EQ(names(s)->currentText(), c.first);
+}
+
+TEST_P(RecordPatternTest, AnEditStartsOnLeavingAChangedFieldAndBlocksTheCommands) {
+    const PatternCase& c = GetParam();
+    RecordScreen* s = openScreen();
+    QLineEdit* f = field(s, c.field);
+    const QString before = f->text();
+    EXPECT_EQ(ui::backColour(f), RecordScreen::ClearColour);
+
+    // Typing and clicking Next: the field is left first, so the move is refused.
+    focus(f);
+    QTest::keyClicks(f, QStringLiteral("42"));
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditNone); // not before leaving
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(s->findChild<QPushButton*>("cmd_Next"), Qt::LeftButton);
+    EXPECT_EQ(lastBox(), "There are changes outstanding - cannot move");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(ui::backColour(f), RecordScreen::ChangedColour);
+    EXPECT_EQ(name(s), c.first);
+
+    struct Refusal {
+        std::function<void()> command;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {[&] { choose(s, c.second); }, "There are outstanding changes."},
+        {[&] { s->cmd_First_Click(); }, "There are changes outstanding - cannot move"},
+        {[&] { s->cmd_Last_Click(); }, "There are changes outstanding - cannot move"},
+        {[&] { s->cmd_Prev_Click(); }, "There are changes outstanding - cannot move"},
+        {[&] { s->cmd_Add_Click(); }, "There are changes already in progress"},
+        {[&] { s->cmd_Delete_Click(); }, "There are changes in progress - cannot delete"},
+    };
+    for (const Refusal& r : refusals) {
+        boxes.queueAnswer(ui::AnswerOk);
+        r.command();
+        EXPECT_EQ(lastBox(), r.message);
+        EXPECT_EQ(name(s), c.first) << r.message;
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress) << r.message;
+    }
+    EXPECT_EQ(names(s)->currentText(), c.first); // the quick-find text is put back
+
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Change cancelled");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditNone);
+    EXPECT_EQ(ui::backColour(f), RecordScreen::ClearColour);
+    EXPECT_EQ(f->text(), before);
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Nothing to cancel");
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "No changes to update");
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_P(RecordPatternTest, ExitAsksAboutAPendingEditAndFollowsTheAnswer) {
+    const PatternCase& c = GetParam();
+    struct Answer {
+        int answer;
+        const char* typed;
+        bool stays;
+        const char* storedAfter; // empty: the value before
+    };
+    const Answer answers[] = {
+        {ui::AnswerYes, "Saved on exit", true, "Saved on exit"},
+        {ui::AnswerNo, "Dropped on exit", false, ""},
+    };
+    for (const Answer& a : answers) {
+        RecordScreen* s = openScreen();
+        QPointer<RecordScreen> guard(s);
+        const QString before = stored();
+        typeAndLeave(field(s, c.field), QString::fromLatin1(a.typed), field(s, c.next));
+        boxes.queueAnswer(a.answer);
+        s->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_EQ(boxes.boxes().last().text,
+                  QStringLiteral("You have made changes that have not been stored in the "
+                                 "database.\r\nDo you wish to save the changes?"));
+        EXPECT_EQ(boxes.boxes().last().style, 36);
+        EXPECT_EQ(!guard.isNull() && guard->isLoaded(), a.stays) << a.typed;
+        EXPECT_EQ(stored(), *a.storedAfter ? QString::fromLatin1(a.storedAfter) : before);
+        if (a.stays) {
+            EXPECT_EQ(status(s), c.first + QStringLiteral(" updated successfully"));
+            // With nothing pending Exit asks nothing.
+            const int shown = int(boxes.boxes().size());
+            s->mnu_Exit_Click();
+            flushEvents();
+            EXPECT_EQ(int(boxes.boxes().size()), shown);
+            EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RecordPatternTest,
+    ::testing::Values(
+        PatternCase{"Family", [] { return static_cast<RecordScreen*>(ui::screen<frm_Family>()); },
+                    "Adams", "Brown", "txt_Family_Name", "txt_Phone_1", "txt_Phone_2", "Families",
+                    "Family_Name", "Family_Phone_1"},
+        PatternCase{"Teacher",
+                    [] { return static_cast<RecordScreen*>(ui::screen<frm_Teachers>()); },
+                    "Miss Ann", "Mr Ben", "txt_Nickname", "txt_Phone_2", "txt_Reference_1",
+                    "Teachers", "Teacher_NickName", "Teacher_Phone2"}),
+    [](const ::testing::TestParamInfo<PatternCase>& info) {
+        return std::string(info.param.screen);
+    });
+
+} // namespace
