@@ -663,7 +663,10 @@ void TextBoxGridEvents::useDefaultHandlers() {
 
 bool TextBoxGridEvents::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonRelease || type == QEvent::FocusOut) {
+    // The grid belongs to the screen: once the screen is going (the focus
+    // leaving a box as it is taken down), there is no grid to tell.
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::FocusOut) &&
+        !ui::isScreenGoing(static_cast<QWidget*>(watched))) {
         int index = -1;
         for (int i = 0; i < grd_.Element.size(); ++i) {
             if (grd_.Element.at(i) == watched) {

@@ -6,21 +6,7 @@
 # They form a library of their own, which the program links whole: a
 # program (or a test) that does not link it has none of these screens
 # registered.
-add_library(brevalto_frame_admin STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/frm_Change_Defaults.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frm_Change_Defaults.h
-    ${CMAKE_CURRENT_LIST_DIR}/frm_DBChange.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frm_DBChange.h
-    ${CMAKE_CURRENT_LIST_DIR}/frm_DBControl.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frm_DBControl.h
-    ${CMAKE_CURRENT_LIST_DIR}/frm_db_stats.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frm_db_stats.h
-    ${CMAKE_CURRENT_LIST_DIR}/frm_About.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frm_About.h
-)
-target_link_libraries(brevalto_frame_admin PUBLIC brevalto_frame brevalto_frame_dialogs
-                                                  brevalto_datastore brevalto_ui)
-
-if(BREVALTO_TESTS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests_admin/CMakeLists.txt)
-    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests_admin)
-endif()
+brevalto_frame_library(brevalto_frame_admin
+    MODULES frm_Change_Defaults frm_DBChange frm_DBControl frm_db_stats frm_About
+    LIBS brevalto_frame brevalto_frame_dialogs brevalto_datastore brevalto_ui
+    TESTS tests_admin)

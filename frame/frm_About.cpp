@@ -4,6 +4,7 @@
 #include "frame/Global_Libraries.h"
 #include "frame/Globals.h"
 #include "frame/Main.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/help.h"
 #include "platform/ui/messagebox.h"
@@ -39,23 +40,16 @@ frm_About::frm_About() : ui::Screen(QStringLiteral("frm_About")) {
     setWindowTitle(QStringLiteral("About"));
     ui::place(this, 0, 0, 9600, 7200);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
+    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     int top = 480;
     auto row = [this, &top](const char* captionName, const QString& caption, const char* name) {
-        auto* c = new QLabel(caption, this);
-        c->setObjectName(QString::fromLatin1(captionName));
-        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ui::place(c, 240, top, 1800, 315);
-        auto* v = new QLabel(this);
-        v->setObjectName(QString::fromLatin1(name));
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        ui::place(v, 2160, top, 7200, 315);
+        QLabel* value = frame::addValueRow(this, QString::fromLatin1(captionName), caption,
+                                           QString::fromLatin1(name), top, 1800);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         top += 540;
-        return v;
+        return value;
     };
     lbl_App_Name = row("lbl_Caption_Name", QStringLiteral("Name :"), "lbl_App_Name");
     lbl_app_revision =
@@ -92,11 +86,7 @@ void frm_About::Form_Load() {
 }
 
 void frm_About::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    if (UnloadMode != ui::UnloadFromCloseBox)
-        return;
-    Cancel = 1;
-    QMetaObject::invokeMethod(
-        this, [this] { mnu_Exit_Click(); }, Qt::QueuedConnection);
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] { mnu_Exit_Click(); });
 }
 
 void frm_About::mnu_Exit_Click() {

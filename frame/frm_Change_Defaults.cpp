@@ -6,6 +6,7 @@
 #include "frame/Global_Libraries.h"
 #include "frame/Globals_Main.h"
 #include "frame/frm_Select_File.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
@@ -13,8 +14,6 @@
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -106,10 +105,8 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
     setWindowTitle(QStringLiteral("Change Default Filenames"));
     ui::place(this, 0, 0, 9600, 7200);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
+    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     auto* currentHeader = new QLabel(QStringLiteral("Current Values"), this);
     currentHeader->setObjectName(QStringLiteral("lbl_Current_Values"));
@@ -197,10 +194,9 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
     cmd_Accept = button("cmd_Accept", QStringLiteral("Use &New Values"), 4320);
     cmd_exit = button("cmd_exit", QStringLiteral("exit"), 6360);
     cmd_exit->hide();
-    // These two leave the field's check alone: a click does not take the
-    // focus from the field (see also eventFilter for their access keys).
-    cmd_Reset->setFocusPolicy(Qt::TabFocus);
-    cmd_Reject->setFocusPolicy(Qt::TabFocus);
+    // These two work whatever state the field being left is in.
+    ui::setCausesValidation(cmd_Reset, false);
+    ui::setCausesValidation(cmd_Reject, false);
 
     for (int i = 0; i < 7; ++i)
         setTabOrder(rows_[std::size_t(i)].box, rows_[std::size_t(i + 1)].box);
@@ -215,12 +211,6 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
         ui::onKeyPress(box, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
         ui::onValidate(box, [this, i](bool& Cancel) { validateRow(i, Cancel); });
     }
-    for (QPushButton* select : cmd_Select)
-        select->installEventFilter(this);
-    for (QWidget* w : {static_cast<QWidget*>(cmd_Accept), static_cast<QWidget*>(Opt_Store_DB),
-                       static_cast<QWidget*>(Opt_Store_Registry), static_cast<QWidget*>(cmd_Reset),
-                       static_cast<QWidget*>(cmd_Reject)})
-        w->installEventFilter(this);
 
     connect(cmd_Accept, &QPushButton::clicked, this, [this] { cmd_Accept_Click(); });
     connect(cmd_Reject, &QPushButton::clicked, this, [this] { cmd_Reject_Click(); });
@@ -234,14 +224,6 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
             [this] { Opt_Store_Registry_Click(); });
     connect(mnu_Exit, &QAction::triggered, this, [this] { ui::pressButton(cmd_exit); });
     connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
-}
-
-frm_Change_Defaults::~frm_Change_Defaults() {
-    // No leave check may reach this screen while it is being taken down.
-    for (const Row& row : rows_) {
-        ui::onValidate(row.box, {});
-        ui::onKeyPress(row.box, {});
-    }
 }
 
 // --- Events ------------------------------------------------------------------
@@ -264,40 +246,7 @@ void frm_Change_Defaults::Form_Activate() {
 
 void frm_Change_Defaults::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The close box leaves as "E&xit" does, asking first about changes.
-    if (UnloadMode != ui::UnloadFromCloseBox)
-        return;
-    Cancel = 1;
-    QMetaObject::invokeMethod(
-        this, [this] { ui::pressButton(cmd_exit); }, Qt::QueuedConnection);
-}
-
-bool frm_Change_Defaults::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    // "&Reset Defaults" and "Use Current &Values" never run a field's check,
-    // also when pressed by their access keys (which would move the focus).
-    if (watched == cmd_Reset || watched == cmd_Reject) {
-        if (type == QEvent::Shortcut) {
-            static_cast<QPushButton*>(watched)->click();
-            return true;
-        }
-        return false;
-    }
-    // Every other control runs the check of the field being left; a refused
-    // check keeps the focus in the field and the click does not happen.
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        // The press has already tried to move the focus, which ran the check.
-        if (refused_ && rowOfBox(QApplication::focusWidget()) >= 0)
-            return true;
-    } else if (type == QEvent::Shortcut) {
-        const int row = rowOfBox(QApplication::focusWidget());
-        if (row >= 0) {
-            bool cancel = false;
-            validateRow(row, cancel);
-            if (cancel)
-                return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] { ui::pressButton(cmd_exit); });
 }
 
 // --- Values ------------------------------------------------------------------
@@ -327,13 +276,6 @@ bool frm_Change_Defaults::changedAfterTrim() const {
         if (row.box->text().trimmed() != row.current->text().trimmed())
             return true;
     return false;
-}
-
-int frm_Change_Defaults::rowOfBox(const QWidget* widget) const {
-    for (int i = 0; i < 8; ++i)
-        if (rows_[std::size_t(i)].box == widget)
-            return i;
-    return -1;
 }
 
 int frm_Change_Defaults::rowOfSelect(int index) const {
@@ -368,7 +310,6 @@ void frm_Change_Defaults::validateRow(int index, bool& Cancel) {
         break;
     }
     Cancel = !ok;
-    refused_ = !ok;
 }
 
 bool frm_Change_Defaults::Check_Dir(const QString& Current, const QString& New) {

@@ -22,7 +22,6 @@ class frm_Change_Defaults : public ui::Screen {
     Q_OBJECT
 public:
     frm_Change_Defaults();
-    ~frm_Change_Defaults() override;
 
     static constexpr qint32 HelpContextID = 1050;
     // A field equal to its current value: plain white, not palette-relative.
@@ -66,7 +65,6 @@ protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Check { LogFile, Folder, ExistingFile };
@@ -94,7 +92,6 @@ private:
     bool checkExistingFile(const Row& row);
     // The leave check of a row (its Validate handler).
     void validateRow(int row, bool& Cancel);
-    int rowOfBox(const QWidget* widget) const;
     int rowOfSelect(int index) const;
     void colourByChange(const Row& row);
     bool changedAfterTrim() const;
@@ -104,6 +101,4 @@ private:
     Startup_Settings Current_Values;
     Startup_Settings Default_Values;
     bool First_Activate = false;
-    // The last leave check that ran was refused (the focus went back).
-    bool refused_ = false;
 };

@@ -9,6 +9,7 @@
 #include "frame/Main.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_auditlog.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -78,84 +79,60 @@ frm_DBChange::frm_DBChange() : ui::Screen(QStringLiteral("frm_DBChange")) {
     ui::place(this, 0, 0, 9600, 7200);
 
     QMenuBar* bar = menuBar();
-    mnu_Exit = bar->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
+    mnu_Exit = ui::addMenuEntry(bar, QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
     mnu_Delete = bar->addMenu(QStringLiteral("&Delete"));
     mnu_Delete->setObjectName(QStringLiteral("mnu_Delete"));
-    mnu_Delete_Current = mnu_Delete->addAction(QStringLiteral("&Delete Current Database"));
-    mnu_Delete_Current->setObjectName(QStringLiteral("mnu_Delete_Current"));
-    mnu_Delete_New = mnu_Delete->addAction(QStringLiteral("Delete &New Database"));
-    mnu_Delete_New->setObjectName(QStringLiteral("mnu_Delete_New"));
-    ViewLog = bar->addAction(QStringLiteral("&ViewLog"));
-    ViewLog->setObjectName(QStringLiteral("ViewLog"));
-    cmd_Help = bar->addAction(QStringLiteral("&Help"));
-    cmd_Help->setObjectName(QStringLiteral("cmd_Help"));
+    mnu_Delete_Current = ui::addMenuEntry(mnu_Delete, QStringLiteral("mnu_Delete_Current"),
+                                          QStringLiteral("&Delete Current Database"));
+    mnu_Delete_New = ui::addMenuEntry(mnu_Delete, QStringLiteral("mnu_Delete_New"),
+                                      QStringLiteral("Delete &New Database"));
+    ViewLog = ui::addMenuEntry(bar, QStringLiteral("ViewLog"), QStringLiteral("&ViewLog"));
+    cmd_Help = ui::addMenuEntry(bar, QStringLiteral("cmd_Help"), QStringLiteral("&Help"));
 
-    auto label = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QString::fromLatin1(name));
-        ui::place(l, left, top, width, 315);
-        return l;
-    };
-    auto button = [](QWidget* parent, const char* name, const QString& caption, int left, int top,
-                     int width) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        ui::place(b, left, top, width, 480);
-        return b;
-    };
-
-    label("lbl_Current", QStringLiteral("Current Database Name :"), 240, 300, 2340);
-    lbl_Current_DB_Name = label("lbl_Current_DB_Name", QString(), 2640, 270, 6720);
+    frame::addLabel(this, "lbl_Current", QStringLiteral("Current Database Name :"), 240, 300, 2340);
+    lbl_Current_DB_Name = frame::addLabel(this, "lbl_Current_DB_Name", QString(), 2640, 270, 6720);
     lbl_Current_DB_Name->setFrameShape(QFrame::Box);
 
-    label("lbl_New", QStringLiteral("New Database Name :"), 240, 840, 2340);
-    txt_New_DB_Name = new QLineEdit(this);
-    txt_New_DB_Name->setObjectName(QStringLiteral("txt_New_DB_Name"));
-    ui::place(txt_New_DB_Name, 2640, 780, 5100, 375);
-    cmd_Select = button(this, "cmd_Select", QStringLiteral("Display &Files"), 7860, 735, 1500);
+    frame::addLabel(this, "lbl_New", QStringLiteral("New Database Name :"), 240, 840, 2340);
+    txt_New_DB_Name =
+        ui::addControl<QLineEdit>(this, QStringLiteral("txt_New_DB_Name"), 2640, 780, 5100, 375);
+    cmd_Select =
+        frame::addButton(this, "cmd_Select", QStringLiteral("Display &Files"), 7860, 735, 1500);
 
-    cmd_CreateDB =
-        button(this, "cmd_CreateDB", QStringLiteral("Create &Empty Database"), 240, 1500, 3840);
-    cmd_copy =
-        button(this, "cmd_copy", QStringLiteral("Copy &All of Current Database"), 240, 2100, 3840);
+    cmd_CreateDB = frame::addButton(this, "cmd_CreateDB", QStringLiteral("Create &Empty Database"),
+                                    240, 1500, 3840);
+    cmd_copy = frame::addButton(this, "cmd_copy", QStringLiteral("Copy &All of Current Database"),
+                                240, 2100, 3840);
     cmd_Selected_Copy =
-        button(this, "cmd_Selected_Copy", QStringLiteral("Copy &Selection of Current Database"),
-               240, 2700, 3840);
-    Cmd_Merge = button(this, "Cmd_Merge", QStringLiteral("&Merge Databases"), 240, 3300, 3840);
+        frame::addButton(this, "cmd_Selected_Copy",
+                         QStringLiteral("Copy &Selection of Current Database"), 240, 2700, 3840);
+    Cmd_Merge =
+        frame::addButton(this, "Cmd_Merge", QStringLiteral("&Merge Databases"), 240, 3300, 3840);
 
-    Frame_Copy = new QGroupBox(this);
-    Frame_Copy->setObjectName(QStringLiteral("Frame_Copy"));
-    ui::place(Frame_Copy, 4320, 2460, 5040, 1080);
-    opt_Some = new QRadioButton(QStringLiteral("Pupil, course and Exam data only"), Frame_Copy);
-    opt_Some->setObjectName(QStringLiteral("opt_Some"));
-    ui::place(opt_Some, 240, 240, 4560, 300);
-    opt_All = new QRadioButton(QStringLiteral("All data"), Frame_Copy);
-    opt_All->setObjectName(QStringLiteral("opt_All"));
-    ui::place(opt_All, 240, 630, 4560, 300);
+    Frame_Copy =
+        ui::addControl<QGroupBox>(this, QStringLiteral("Frame_Copy"), 4320, 2460, 5040, 1080);
+    opt_Some =
+        ui::addControl<QRadioButton>(Frame_Copy, QStringLiteral("opt_Some"), 240, 240, 4560, 300,
+                                     QStringLiteral("Pupil, course and Exam data only"));
+    opt_All = ui::addControl<QRadioButton>(Frame_Copy, QStringLiteral("opt_All"), 240, 630, 4560,
+                                           300, QStringLiteral("All data"));
 
     // Reached only through the Delete menu.
-    cmd_Delete_Current_DB = button(this, "cmd_Delete_Current_DB",
-                                   QStringLiteral("&Delete Current Database"), 4320, 1500, 2400);
+    cmd_Delete_Current_DB =
+        frame::addButton(this, "cmd_Delete_Current_DB", QStringLiteral("&Delete Current Database"),
+                         4320, 1500, 2400);
     cmd_Delete_Current_DB->hide();
-    cmd_delete_new_DB =
-        button(this, "cmd_delete_new_DB", QStringLiteral("Delete Ne&w Database"), 6960, 1500, 2400);
+    cmd_delete_new_DB = frame::addButton(this, "cmd_delete_new_DB",
+                                         QStringLiteral("Delete Ne&w Database"), 6960, 1500, 2400);
     cmd_delete_new_DB->hide();
 
-    cmd_Exit_Current = button(this, "cmd_Exit_Current",
-                              QStringLiteral("E&xit using Current database"), 240, 4200, 4440);
-    cmd_Use_New =
-        button(this, "cmd_Use_New", QStringLiteral("Exit Using &New database"), 4920, 4200, 4440);
+    cmd_Exit_Current = frame::addButton(
+        this, "cmd_Exit_Current", QStringLiteral("E&xit using Current database"), 240, 4200, 4440);
+    cmd_Use_New = frame::addButton(this, "cmd_Use_New", QStringLiteral("Exit Using &New database"),
+                                   4920, 4200, 4440);
     setCancelButton(cmd_Exit_Current);
 
-    frame_status = new QGroupBox(QStringLiteral("Status Message"), this);
-    frame_status->setObjectName(QStringLiteral("frame_status"));
-    ui::place(frame_status, 240, 4980, 9120, 1140);
-    txt_Status = new QLineEdit(frame_status);
-    txt_Status->setObjectName(QStringLiteral("txt_Status"));
-    txt_Status->setReadOnly(true);
-    txt_Status->setFocusPolicy(Qt::NoFocus);
-    ui::place(txt_Status, 240, 420, 8640, 435);
+    frame_status = frame::addStatusBox(this, 4980, txt_Status);
 
     setTabOrder(txt_New_DB_Name, cmd_Select);
     setTabOrder(cmd_Select, cmd_CreateDB);
@@ -189,13 +166,6 @@ frm_DBChange::frm_DBChange() : ui::Screen(QStringLiteral("frm_DBChange")) {
     ui::onLostFocus(txt_New_DB_Name, [this] { txt_New_DB_Name_LostFocus(); });
 }
 
-frm_DBChange::~frm_DBChange() {
-    // The box may still hold the focus while the window goes; its leave
-    // handler must not reach this screen once it is being taken down.
-    ui::onLostFocus(txt_New_DB_Name, {});
-    ui::onKeyPress(txt_New_DB_Name, {});
-}
-
 // --- Events ------------------------------------------------------------------
 
 void frm_DBChange::Form_Load() {
@@ -215,18 +185,12 @@ void frm_DBChange::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The close box leaves as Esc does (with the current database), or, when
     // there is none, as the Exit menu does; either way through the screen
     // switch, so the main menu comes back.
-    if (UnloadMode != ui::UnloadFromCloseBox)
-        return;
-    Cancel = 1;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (cmd_Exit_Current->isEnabled())
-                cmd_Exit_Current_Click();
-            else
-                mnu_Exit_Click();
-        },
-        Qt::QueuedConnection);
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] {
+        if (cmd_Exit_Current->isEnabled())
+            cmd_Exit_Current_Click();
+        else
+            mnu_Exit_Click();
+    });
 }
 
 // --- Helpers -------------------------------------------------------------------
@@ -245,6 +209,52 @@ void frm_DBChange::setStatus(const QString& text) {
 
 void frm_DBChange::leave() {
     Glob_Change_Form(this, nullptr, false);
+}
+
+bool frm_DBChange::namesForCopy(const QString& noCurrent, bool offerNoNewExit) {
+    if (!cmd_Exit_Current->isEnabled()) {
+        ui::messageBox(noCurrent, ui::MbInformation);
+        return false;
+    }
+    if (offerNoNewExit)
+        cmd_Use_New->setEnabled(false);
+    if (!Glob_Check_New_DB_Name(txt_New_DB_Name, true))
+        return false;
+    lbl_Current_DB_Name->setText(currentName());
+    txt_New_DB_Name->setText(newName());
+    ui::setMousePointer(ui::MousePointer::Hourglass);
+    return true;
+}
+
+bool frm_DBChange::newNameUsable(const QString& isCurrent) {
+    QString refusal;
+    if (newName().isEmpty())
+        refusal = QStringLiteral("Enter a new database name and try again.");
+    // Compared as files, not as text: no other spelling of the current (or
+    // the open) database may be taken for the new one.
+    else if (frame::sameDatabaseFile(newName(), currentName()) ||
+             frame::sameDatabaseFile(newName(), DB_Database_Name))
+        refusal = isCurrent;
+    if (refusal.isEmpty())
+        return true;
+    ui::messageBox(refusal, ui::MbInformation);
+    txt_New_DB_Name->setFocus();
+    return false;
+}
+
+bool frm_DBChange::deletionConfirmed(const QString& name) {
+    const int answer = ui::messageBox(QStringLiteral("THINK !! ") + CrLf +
+                                          QStringLiteral("Do you need the information in ") + name,
+                                      ui::MbYesNo | ui::MbQuestion);
+    if (answer == ui::AnswerNo)
+        return true;
+    setStatus(QStringLiteral("Deletion cancelled"));
+    return false;
+}
+
+void frm_DBChange::recycle(const QString& file) {
+    setStatus(DB_Recycle_Database(file) ? QStringLiteral("database deleted")
+                                        : QStringLiteral("deletion failed"));
 }
 
 // --- Commands --------------------------------------------------------------------
@@ -267,17 +277,8 @@ void frm_DBChange::cmd_CreateDB_Click() {
 }
 
 void frm_DBChange::cmd_copy_Click() {
-    if (!cmd_Exit_Current->isEnabled()) {
-        ui::messageBox(QStringLiteral("There is no current database to compress."),
-                       ui::MbInformation);
+    if (!namesForCopy(QStringLiteral("There is no current database to compress."), false))
         return;
-    }
-    if (!Glob_Check_New_DB_Name(txt_New_DB_Name, true))
-        return;
-    lbl_Current_DB_Name->setText(currentName());
-    txt_New_DB_Name->setText(newName());
-    ui::setMousePointer(ui::MousePointer::Hourglass);
-
     const QString target = frame::databaseFile(newName());
     DB_Close_All();
     if (DB_Compact_Database(currentName(), target)) {
@@ -292,17 +293,8 @@ void frm_DBChange::cmd_copy_Click() {
 }
 
 void frm_DBChange::cmd_Selected_Copy_Click() {
-    if (!cmd_Exit_Current->isEnabled()) {
-        ui::messageBox(QStringLiteral("There is no current database to copy."), ui::MbInformation);
+    if (!namesForCopy(QStringLiteral("There is no current database to copy."), true))
         return;
-    }
-    cmd_Use_New->setEnabled(false);
-    if (!Glob_Check_New_DB_Name(txt_New_DB_Name, true))
-        return;
-    lbl_Current_DB_Name->setText(currentName());
-    txt_New_DB_Name->setText(newName());
-    ui::setMousePointer(ui::MousePointer::Hourglass);
-
     QString target = newName();
     if (!DB_Create_Database(target, false)) {
         setStatus(QStringLiteral("copy failed during database creation"));
@@ -323,23 +315,10 @@ void frm_DBChange::cmd_Selected_Copy_Click() {
 
 void frm_DBChange::Cmd_Merge_Click() {
     setStatus(QString());
+    if (!newNameUsable(QStringLiteral("The New database is the current database.") +
+                       QStringLiteral("Enter a different database and try again.")))
+        return;
     const QString target = newName();
-    if (target.isEmpty()) {
-        ui::messageBox(QStringLiteral("Enter a new database name and try again."),
-                       ui::MbInformation);
-        txt_New_DB_Name->setFocus();
-        return;
-    }
-    // Compared as files, not as text: another spelling of the current (or
-    // the open) database must not be merged into itself.
-    if (frame::sameDatabaseFile(target, currentName()) ||
-        frame::sameDatabaseFile(target, DB_Database_Name)) {
-        ui::messageBox(QStringLiteral("The New database is the current database.") +
-                           QStringLiteral("Enter a different database and try again."),
-                       ui::MbInformation);
-        txt_New_DB_Name->setFocus();
-        return;
-    }
     const int answer = ui::messageBox(
         QStringLiteral("THINK !! ") + CrLf + QStringLiteral("Have you taken to take a copy of ") +
             target + QStringLiteral(" before merging?") + CrLf +
@@ -364,53 +343,24 @@ void frm_DBChange::cmd_Delete_Current_DB_Click() {
                        ui::MbInformation);
         return;
     }
-    const int answer =
-        ui::messageBox(QStringLiteral("THINK !! ") + CrLf +
-                           QStringLiteral("Do you need the information in ") + current,
-                       ui::MbYesNo | ui::MbQuestion);
-    if (answer != ui::AnswerNo) {
-        setStatus(QStringLiteral("Deletion cancelled"));
+    if (!deletionConfirmed(current))
         return;
-    }
     DB_Close_All();
-    if (DB_Recycle_Database(current))
-        setStatus(QStringLiteral("database deleted"));
-    else
-        setStatus(QStringLiteral("deletion failed"));
+    recycle(current);
     lbl_Current_DB_Name->setText(QString());
     cmd_Exit_Current->setEnabled(false);
 }
 
 void frm_DBChange::cmd_delete_new_DB_Click() {
+    // The current database goes only through its own command, which closes
+    // it first.
+    if (!newNameUsable(QStringLiteral("This is the current database.") +
+                       QStringLiteral("Use the Delete Current button to try again.")))
+        return;
     const QString target = newName();
-    if (target.isEmpty()) {
-        ui::messageBox(QStringLiteral("Enter a new database name and try again."),
-                       ui::MbInformation);
-        txt_New_DB_Name->setFocus();
+    if (!deletionConfirmed(target))
         return;
-    }
-    // Any spelling of the current or the open database is refused here; the
-    // current one goes only through its own command, which closes it first.
-    if (frame::sameDatabaseFile(target, currentName()) ||
-        frame::sameDatabaseFile(target, DB_Database_Name)) {
-        ui::messageBox(QStringLiteral("This is the current database.") +
-                           QStringLiteral("Use the Delete Current button to try again."),
-                       ui::MbInformation);
-        txt_New_DB_Name->setFocus();
-        return;
-    }
-    const int answer =
-        ui::messageBox(QStringLiteral("THINK !! ") + CrLf +
-                           QStringLiteral("Do you need the information in ") + target,
-                       ui::MbYesNo | ui::MbQuestion);
-    if (answer != ui::AnswerNo) {
-        setStatus(QStringLiteral("Deletion cancelled"));
-        return;
-    }
-    if (DB_Recycle_Database(frame::databaseFile(target)))
-        setStatus(QStringLiteral("database deleted"));
-    else
-        setStatus(QStringLiteral("deletion failed"));
+    recycle(frame::databaseFile(target));
     txt_New_DB_Name->setText(QString());
     cmd_Use_New->setEnabled(false);
 }

@@ -33,7 +33,6 @@ class frm_DBChange : public ui::Screen {
     Q_OBJECT
 public:
     frm_DBChange();
-    ~frm_DBChange() override;
 
     static constexpr qint32 HelpContextID = 1020;
 
@@ -84,4 +83,15 @@ private:
     QString newName() const;
     void setStatus(const QString& text);
     void leave();
+    // Before a copy: a current database to copy (else noCurrent is said), and
+    // a new name that passes the new-name check; both names trimmed in place,
+    // hourglass on. The exit using the new database may be switched off first.
+    bool namesForCopy(const QString& noCurrent, bool offerNoNewExit);
+    // The new name is not blank and is no name of the current or the open
+    // database (isCurrent is said then); a refusal puts the focus back.
+    bool newNameUsable(const QString& isCurrent);
+    // "THINK !!": only the answer No (the information is not needed) deletes.
+    bool deletionConfirmed(const QString& name);
+    // Sends the file to the trash and says how that went.
+    void recycle(const QString& file);
 };

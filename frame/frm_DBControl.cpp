@@ -8,6 +8,7 @@
 #include "frame/Main.h"
 #include "frame/frm_DBChange.h"
 #include "frame/frm_Select_File.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/value.h"
 #include "platform/ui/colours.h"
@@ -42,50 +43,40 @@ frm_DBControl::frm_DBControl() : ui::Screen(QStringLiteral("frm_DBControl")) {
     setWindowTitle(QStringLiteral("Database Control"));
     ui::place(this, 0, 0, 9600, 7200);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    cmd_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    cmd_Help->setObjectName(QStringLiteral("cmd_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
+    cmd_Help = ui::addMenuEntry(menuBar(), QStringLiteral("cmd_Help"), QStringLiteral("&Help"));
 
-    auto label = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QString::fromLatin1(name));
-        ui::place(l, left, top, width, 315);
-        return l;
-    };
-    auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        ui::place(b, left, top, width, 480);
-        return b;
-    };
-
-    label("lbl_Current", QStringLiteral("Current Database Name :"), 240, 480, 2580);
-    lbl_Current_DB_Name = label("lbl_Current_DB_Name", QString(), 2880, 450, 6480);
+    frame::addLabel(this, "lbl_Current", QStringLiteral("Current Database Name :"), 240, 480, 2580);
+    lbl_Current_DB_Name = frame::addLabel(this, "lbl_Current_DB_Name", QString(), 2880, 450, 6480);
     lbl_Current_DB_Name->setFrameShape(QFrame::Box);
 
-    lbl_posn = label("lbl_posn", QString(), 240, 1200, 2580);
-    txt_New_DB_Name = new QLineEdit(this);
-    txt_New_DB_Name->setObjectName(QStringLiteral("txt_New_DB_Name"));
-    ui::place(txt_New_DB_Name, 2880, 1140, 4860, 375);
-    cmd_Select = button("cmd_Select", QStringLiteral("Display &Files"), 7860, 1095, 1500);
+    lbl_posn = frame::addLabel(this, "lbl_posn", QString(), 240, 1200, 2580);
+    txt_New_DB_Name =
+        ui::addControl<QLineEdit>(this, QStringLiteral("txt_New_DB_Name"), 2880, 1140, 4860, 375);
+    cmd_Select =
+        frame::addButton(this, "cmd_Select", QStringLiteral("Display &Files"), 7860, 1095, 1500);
 
     // The two captions of lbl_posn, kept out of sight.
-    lbl_backup = label("lbl_backup", QStringLiteral("Backup Database to File :"), 240, 6600, 2580);
+    lbl_backup = frame::addLabel(this, "lbl_backup", QStringLiteral("Backup Database to File :"),
+                                 240, 6600, 2580);
     lbl_backup->hide();
-    lbl_working = label("lbl_working", QStringLiteral("Working Database Name :"), 2880, 6600, 2580);
+    lbl_working = frame::addLabel(this, "lbl_working", QStringLiteral("Working Database Name :"),
+                                  2880, 6600, 2580);
     lbl_working->hide();
 
     // The four commands share one place: only the mode's own is shown.
-    cmd_Refresh = button("cmd_Refresh", QStringLiteral("Refresh &Queries"), 3300, 2280, 3000);
-    cmd_copy = button("cmd_copy", QStringLiteral("Create &Backup"), 3300, 2280, 3000);
-    cmd_Repair_DB = button("cmd_Repair_DB", QStringLiteral("&Repair Database"), 3300, 2280, 3000);
-    cmd_upgrade = button("cmd_upgrade", QStringLiteral("&Upgrade"), 3300, 2280, 3000);
+    cmd_Refresh =
+        frame::addButton(this, "cmd_Refresh", QStringLiteral("Refresh &Queries"), 3300, 2280, 3000);
+    cmd_copy =
+        frame::addButton(this, "cmd_copy", QStringLiteral("Create &Backup"), 3300, 2280, 3000);
+    cmd_Repair_DB = frame::addButton(this, "cmd_Repair_DB", QStringLiteral("&Repair Database"),
+                                     3300, 2280, 3000);
+    cmd_upgrade =
+        frame::addButton(this, "cmd_upgrade", QStringLiteral("&Upgrade"), 3300, 2280, 3000);
 
     auto option = [this](const char* name, const QString& caption, int left) {
-        auto* o = new QRadioButton(caption, this);
-        o->setObjectName(QString::fromLatin1(name));
-        ui::place(o, left, 6240, 1800, 300);
+        auto* o = ui::addControl<QRadioButton>(this, QString::fromLatin1(name), left, 6240, 1800,
+                                               300, caption);
         o->hide();
         return o;
     };
@@ -94,14 +85,7 @@ frm_DBControl::frm_DBControl() : ui::Screen(QStringLiteral("frm_DBControl")) {
     opt_repair = option("opt_repair", QStringLiteral("Repair"), 4080);
     opt_Upgrade = option("opt_Upgrade", QStringLiteral("Upgrade"), 6000);
 
-    frame_status = new QGroupBox(QStringLiteral("Status Message"), this);
-    frame_status->setObjectName(QStringLiteral("frame_status"));
-    ui::place(frame_status, 240, 3300, 9120, 1140);
-    txt_Status = new QLineEdit(frame_status);
-    txt_Status->setObjectName(QStringLiteral("txt_Status"));
-    txt_Status->setReadOnly(true);
-    txt_Status->setFocusPolicy(Qt::NoFocus);
-    ui::place(txt_Status, 240, 420, 8640, 435);
+    frame_status = frame::addStatusBox(this, 3300, txt_Status);
 
     connect(cmd_Refresh, &QPushButton::clicked, this, [this] { cmd_Refresh_Click(); });
     connect(cmd_copy, &QPushButton::clicked, this, [this] { cmd_copy_Click(); });
@@ -149,12 +133,7 @@ void frm_DBControl::Form_Activate() {
 }
 
 void frm_DBControl::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    // The close box leaves as the Exit menu does, through the screen switch.
-    if (UnloadMode != ui::UnloadFromCloseBox)
-        return;
-    Cancel = 1;
-    QMetaObject::invokeMethod(
-        this, [this] { mnu_Exit_Click(); }, Qt::QueuedConnection);
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] { mnu_Exit_Click(); });
 }
 
 // --- Helpers -------------------------------------------------------------------

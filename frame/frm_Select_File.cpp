@@ -273,54 +273,40 @@ bool FileList::chooseFile(const QString& name) {
 frm_Select_File::frm_Select_File() : ui::Screen(QStringLiteral("frm_Select_File")) {
     ui::place(this, 0, 0, 6900, 4560);
 
-    lbl_Existing = new QLabel(QStringLiteral("Existing Files :"), this);
-    lbl_Existing->setObjectName(QStringLiteral("lbl_Existing"));
-    ui::place(lbl_Existing, 120, 120, 3000, 255);
+    lbl_Existing = ui::addControl<QLabel>(this, QStringLiteral("lbl_Existing"), 120, 120, 3000, 255,
+                                          QStringLiteral("Existing Files :"));
 
-    lst_File = new FileList(this);
-    lst_File->setObjectName(QStringLiteral("lst_File"));
+    lst_File = ui::addControl<FileList>(this, QStringLiteral("lst_File"), 120, 400, 3000, 2700);
     ui::setControlKind(lst_File, ui::ControlKind::FileList);
-    ui::place(lst_File, 120, 400, 3000, 2700);
 
-    lbl_New_Name = new QLabel(QStringLiteral("New File Name:"), this);
-    lbl_New_Name->setObjectName(QStringLiteral("lbl_New_Name"));
-    ui::place(lbl_New_Name, 120, 3240, 3000, 255);
+    lbl_New_Name = ui::addControl<QLabel>(this, QStringLiteral("lbl_New_Name"), 120, 3240, 3000,
+                                          255, QStringLiteral("New File Name:"));
 
-    txt_New_File = new QLineEdit(this);
-    txt_New_File->setObjectName(QStringLiteral("txt_New_File"));
-    ui::place(txt_New_File, 120, 3520, 3000, 315);
+    txt_New_File =
+        ui::addControl<QLineEdit>(this, QStringLiteral("txt_New_File"), 120, 3520, 3000, 315);
 
-    lst_Directory = new FolderList(this);
-    lst_Directory->setObjectName(QStringLiteral("lst_Directory"));
+    lst_Directory =
+        ui::addControl<FolderList>(this, QStringLiteral("lst_Directory"), 3360, 120, 3300, 2280);
     ui::setControlKind(lst_Directory, ui::ControlKind::FolderList);
-    ui::place(lst_Directory, 3360, 120, 3300, 2280);
 
-    lst_Drive = new DriveList(this);
-    lst_Drive->setObjectName(QStringLiteral("lst_Drive"));
+    lst_Drive = ui::addControl<DriveList>(this, QStringLiteral("lst_Drive"), 3360, 2520, 3300, 315);
     ui::setControlKind(lst_Drive, ui::ControlKind::DriveList);
-    ui::place(lst_Drive, 3360, 2520, 3300, 315);
 
-    lbl_File_Type = new QLabel(QStringLiteral("Files of Type :"), this);
-    lbl_File_Type->setObjectName(QStringLiteral("lbl_File_Type"));
-    ui::place(lbl_File_Type, 3360, 2960, 3300, 255);
+    lbl_File_Type = ui::addControl<QLabel>(this, QStringLiteral("lbl_File_Type"), 3360, 2960, 3300,
+                                           255, QStringLiteral("Files of Type :"));
 
-    cmb_file_type = new QComboBox(this);
-    cmb_file_type->setObjectName(QStringLiteral("cmb_file_type"));
-    ui::place(cmb_file_type, 3360, 3240, 3300, 315);
+    cmb_file_type =
+        ui::addControl<QComboBox>(this, QStringLiteral("cmb_file_type"), 3360, 3240, 3300, 315);
 
-    cmd_Select = new QPushButton(QStringLiteral("&Select"), this);
-    cmd_Select->setObjectName(QStringLiteral("cmd_Select"));
-    ui::place(cmd_Select, 3360, 3900, 1500, 420);
+    cmd_Select = ui::addControl<QPushButton>(this, QStringLiteral("cmd_Select"), 3360, 3900, 1500,
+                                             420, QStringLiteral("&Select"));
 
-    cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
-    ui::place(cmd_Cancel, 5160, 3900, 1500, 420);
+    cmd_Cancel = ui::addControl<QPushButton>(this, QStringLiteral("cmd_Cancel"), 5160, 3900, 1500,
+                                             420, QStringLiteral("&Cancel"));
     setCancelButton(cmd_Cancel);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("Exit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("Exit"));
+    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     connect(cmb_file_type, &QComboBox::activated, this, [this] { cmb_file_type_Click(); });
     connect(lst_Drive, &DriveList::driveChanged, this, [this] { lst_Drive_Change(); });

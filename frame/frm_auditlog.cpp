@@ -2,6 +2,7 @@
 
 #include "frame/Global_Libraries.h"
 #include "frame/Globals.h"
+#include "frame/screenparts.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 
@@ -48,10 +49,8 @@ frm_auditlog::frm_auditlog() : ui::Screen(QStringLiteral("frm_auditlog")) {
     cmd_Down->setObjectName(QStringLiteral("cmd_Down"));
     ui::place(cmd_Down, 2100, 6180, 1800, 420);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
+    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     connect(cmd_Up, &QPushButton::clicked, this, [this] { cmd_Up_Click(); });
     connect(cmd_Down, &QPushButton::clicked, this, [this] { cmd_Down_Click(); });
@@ -78,6 +77,12 @@ void frm_auditlog::Form_Activate() {
     }
     Split_Page(Carry_Top, Carry_Bottom);
     showText(Page_Text + Carry_Bottom);
+}
+
+void frm_auditlog::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    // The close box goes back to the caller as "E&xit" does; unloaded on the
+    // spot, the viewer would leave the hidden caller with nothing shown.
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] { mnu_Exit_Click(); });
 }
 
 void frm_auditlog::Form_Unload(int& Cancel) {
@@ -205,23 +210,25 @@ void frm_auditlog::Split_Page(QString& First, QString& Last) {
 }
 
 void frm_auditlog::cmd_Down_Click() {
-    if (!Show_Page(Move_Next))
-        return;
-    QString first;
-    QString last;
-    Split_Page(first, last);
-    showText(Carry_Bottom + first + Page_Text);
-    Carry_Bottom = last;
-    Carry_Top = first;
+    turnPage(Move_Next);
 }
 
 void frm_auditlog::cmd_Up_Click() {
-    if (!Show_Page(Move_Previous))
+    turnPage(Move_Previous);
+}
+
+void frm_auditlog::turnPage(quint8 Page_Move) {
+    if (!Show_Page(Page_Move))
         return;
     QString first;
     QString last;
     Split_Page(first, last);
-    showText(Page_Text + last + Carry_Top);
+    // Down, the line cut above the new page opens it; up, the line cut below
+    // it closes it.
+    if (Page_Move == Move_Next)
+        showText(Carry_Bottom + first + Page_Text);
+    else
+        showText(Page_Text + last + Carry_Top);
     Carry_Bottom = last;
     Carry_Top = first;
 }

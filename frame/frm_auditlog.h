@@ -41,6 +41,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
 private:
@@ -49,6 +50,8 @@ private:
     void Split_Page(QString& First, QString& Last);
     void cmd_Up_Click();
     void cmd_Down_Click();
+    // Shows the next or the previous page, joining the lines cut by its edge.
+    void turnPage(quint8 Page_Move);
     void mnu_Exit_Click();
     void mnu_Help_Click();
     void showText(const QString& text);

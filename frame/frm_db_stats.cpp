@@ -3,6 +3,7 @@
 #include "datastore/General_DBdefs.h"
 #include "frame/Global_Libraries.h"
 #include "frame/Globals.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
@@ -27,22 +28,15 @@ frm_db_stats::frm_db_stats() : ui::Screen(QStringLiteral("frm_db_stats")) {
     setWindowTitle(QStringLiteral("Database information"));
     ui::place(this, 0, 0, 9600, 7200);
 
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
+    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     int top = 600;
     auto row = [this, &top](const char* captionName, const QString& caption, const char* name) {
-        auto* c = new QLabel(caption, this);
-        c->setObjectName(QString::fromLatin1(captionName));
-        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ui::place(c, 240, top, 2640, 315);
-        auto* v = new QLabel(this);
-        v->setObjectName(QString::fromLatin1(name));
-        ui::place(v, 3000, top, 6360, 315);
+        QLabel* value = frame::addValueRow(this, QString::fromLatin1(captionName), caption,
+                                           QString::fromLatin1(name), top, 2640);
         top += 600;
-        return v;
+        return value;
     };
     lbl_dbfilename =
         row("lbl_Caption_File", QStringLiteral("Database file name :"), "lbl_dbfilename");
@@ -71,11 +65,7 @@ void frm_db_stats::Form_Activate() {
 }
 
 void frm_db_stats::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    if (UnloadMode != ui::UnloadFromCloseBox)
-        return;
-    Cancel = 1;
-    QMetaObject::invokeMethod(
-        this, [this] { mnu_Exit_Click(); }, Qt::QueuedConnection);
+    frame::leaveByCloseBox(this, Cancel, UnloadMode, [this] { mnu_Exit_Click(); });
 }
 
 void frm_db_stats::mnu_Exit_Click() {

@@ -5,7 +5,7 @@
 #include "frame/Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
-#include "platform/ui/testing/uitest.h"
+#include "frame/testing/frametest.h"
 
 #include <QStringList>
 
@@ -38,16 +38,8 @@ protected:
 // Registers a stand-in under the name (with the frame's registry).
 void registerFake(const QString& name);
 
-// Start-up and the menu with the settings, the program folder and the
-// instance lock in a temporary folder; the program is ended and every
-// database closed after each test.
-class FrameTest : public ui::testing::UiTest {
+// Start-up and the menu, with the stand-ins' journal emptied.
+class FrameTest : public frame::testing::FrameTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
-
-    // The main menu, loaded and shown as start-up shows it.
-    frm_Main_Menu* showMenu();
-    static frm_Main_Menu* menu();
-    static QStringList loadedNames();
 };

@@ -4,8 +4,6 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/Global_Libraries.h"
 #include "frame/Globals.h"
-#include "frame/Main.h"
-#include "frame/screenregistry.h"
 #include "platform/db/engine.h"
 
 #include <QApplication>
@@ -32,41 +30,24 @@ QString templateDatabase() {
 } // namespace
 
 void AdminTest::SetUp() {
-    UiTest::SetUp();
+    FrameTest::SetUp();
     savedHome_ = qgetenv("HOME");
     savedDataHome_ = qgetenv("XDG_DATA_HOME");
     // The trash of a home inside the temporary folder.
     qputenv("HOME", tempDir.path().toUtf8());
     qputenv("XDG_DATA_HOME", tempPath(QStringLiteral("share")).toUtf8());
 
-    frame::setInstanceLockFile(tempPath(QStringLiteral("Velmora.lock")));
     Glob_App_Title = QStringLiteral("Brevalto 1.0");
-    Glob_Ending = false;
-    Glob_Settings = Startup_Settings();
     Glob_Settings.File_Locations = 2;
     Glob_Formats = Display_Formats();
     Glob_Log_File = tempPath(QStringLiteral("Velmora.log"));
-    DB_Database_Name.clear();
     DB_Sys = Sys_Record();
-    Glob_Init_Globals();
-    frame::setSavedForm(nullptr);
-    frame::registerScreen(QStringLiteral("frm_Main_Menu"),
-                          []() -> ui::Screen* { return new frm_Main_Menu(); });
     DB_Create_Workspace();
     ASSERT_FALSE(templateDatabase().isEmpty());
 }
 
 void AdminTest::TearDown() {
-    // Whatever is still loaded goes as at the end of the program.
-    Glob_Ending = true;
-    UiTest::TearDown();
-    Glob_Ending = false;
-    DB_Close_Workspace();
-    DB_Database_Name.clear();
-    Glob_Log_File.clear();
-    frame::releaseInstanceLock();
-    frame::setInstanceLockFile(QString());
-    frame::setSavedForm(nullptr);
+    FrameTest::TearDown();
     qputenv("HOME", savedHome_);
     if (savedDataHome_.isNull())
         qunsetenv("XDG_DATA_HOME");
@@ -82,25 +63,18 @@ QString AdminTest::makeDatabase(const QString& file) {
     return path;
 }
 
+QString AdminTest::makeNonDatabase(const QString& file) {
+    const QString path = tempPath(file);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    return path;
+}
+
 void AdminTest::openAsDefault(const QString& path) {
     Glob_Settings.Default_DB = path;
     QString opened;
     ASSERT_TRUE(DB_Open_Database(path, false, opened));
-}
-
-frm_Main_Menu* AdminTest::showMenu() {
-    auto* m = static_cast<frm_Main_Menu*>(ui::screenNamed(QStringLiteral("frm_Main_Menu")));
-    m->showScreen();
-    return m;
-}
-
-frm_Main_Menu* AdminTest::menu() {
-    return static_cast<frm_Main_Menu*>(ui::findScreen(QStringLiteral("frm_Main_Menu")));
-}
-
-QString AdminTest::activeName() {
-    ui::Screen* s = ui::Screen::activeScreen();
-    return s ? s->objectName() : QString();
 }
 
 void AdminTest::focusOn(QWidget* window) {

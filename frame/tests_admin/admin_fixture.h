@@ -3,8 +3,7 @@
 // taken, and the real main menu registered (so leaving a screen shows it).
 #pragma once
 
-#include "frame/frm_Main_Menu.h"
-#include "platform/ui/testing/uitest.h"
+#include "frame/testing/frametest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +16,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-class AdminTest : public ui::testing::UiTest {
+class AdminTest : public frame::testing::FrameTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -25,6 +24,8 @@ protected:
     // A closed database of the current version, copied from one made once
     // for the whole run.
     QString makeDatabase(const QString& file);
+    // A file of that name in the temporary folder that is no database.
+    QString makeNonDatabase(const QString& file);
     // Makes the file the default database and opens it as start-up does.
     void openAsDefault(const QString& path);
 
@@ -35,9 +36,6 @@ protected:
         screen->load();
         return screen;
     }
-    frm_Main_Menu* showMenu();
-    static frm_Main_Menu* menu();
-    static QString activeName();
     // Makes the screen the active window so the focus moves as a user's would.
     static void focusOn(QWidget* window);
 

@@ -167,11 +167,22 @@ TEST_F(ChangeDefaultsTest, ARefusedFieldKeepsTheFocusAndCancelsTheClick) {
     EXPECT_EQ(activeName(), QStringLiteral("frm_Change_Defaults")) << "nothing stored, not left";
     EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
 
-    // The same for a click on an option.
+    // The same for a click on an option, and for the access keys of
+    // "Use &New Values" and of a "Display Files" button.
     boxes.queueAnswer(ui::AnswerOk);
-    QTest::mouseClick(s->Opt_Store_DB, Qt::LeftButton);
+    QTest::mouseClick(s->Opt_Store_DB, Qt::LeftButton, {},
+                      QPoint(6, s->Opt_Store_DB->height() / 2));
     EXPECT_FALSE(s->Opt_Store_DB->isChecked());
     EXPECT_EQ(s->txt_Store->text(), QStringLiteral("2"));
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_P}) {
+        boxes.queueAnswer(ui::AnswerOk);
+        QTest::keyClick(s->txt_Report_dir, key, Qt::AltModifier);
+        EXPECT_TRUE(s->txt_Report_dir->hasFocus());
+        EXPECT_FALSE(s->cmd_Accept->isDown());
+        EXPECT_FALSE(s->cmd_Select[3]->isDown());
+    }
+    EXPECT_EQ(boxes.boxes().size(), 4);
+    EXPECT_EQ(activeName(), QStringLiteral("frm_Change_Defaults"));
 
     // "&Reset Defaults" needs no valid field: every box gets its default and
     // the storage choice stays.
@@ -185,12 +196,14 @@ TEST_F(ChangeDefaultsTest, ARefusedFieldKeepsTheFocusAndCancelsTheClick) {
     EXPECT_EQ(colour(s->txt_Report_dir), ui::ColourLightBlue);
     EXPECT_TRUE(s->Opt_Store_Registry->isChecked());
 
-    // "Use Current &Values" leaves without a check and stores nothing.
+    // "Use Current &Values", by its access key, leaves without a check and
+    // stores nothing.
     s->txt_Report_dir->setFocus();
     s->txt_Report_dir->setText(QStringLiteral("still wrong"));
-    QTest::mouseClick(s->cmd_Reject, Qt::LeftButton);
+    QTest::keyClick(s->txt_Report_dir, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return activeName() == QStringLiteral("frm_Main_Menu"); }, 2000));
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
     EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
 }
 

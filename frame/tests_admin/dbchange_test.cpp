@@ -333,11 +333,7 @@ TEST_F(DBChangeTest, WithoutAUsableDatabaseTheScreenStaysOrTheProgramEnds) {
     EXPECT_EQ(activeName(), QStringLiteral("frm_DBChange"));
 
     // A file that is no database cannot be used as the new one either.
-    const QString text = tempPath(QStringLiteral("notes.mdb"));
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a database");
-    f.close();
+    const QString text = makeNonDatabase(QStringLiteral("notes.mdb"));
     s->txt_New_DB_Name->setText(text);
     boxes.clear();
     boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});

@@ -153,11 +153,7 @@ TEST_F(DBControlTest, RepairAndRefreshWorkOnTheWorkingFileAndReopenTheDefault) {
     expectDefaultOpen();
 
     // A file that is no database cannot be repaired; the default comes back.
-    const QString junk = tempPath(QStringLiteral("junk.mdb"));
-    QFile f(junk);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("junk");
-    f.close();
+    const QString junk = makeNonDatabase(QStringLiteral("junk.mdb"));
     s->txt_New_DB_Name->setText(junk);
     boxes.queueAnswer(ui::AnswerOk);
     s->cmd_Repair_DB->click();

@@ -5,6 +5,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testing/uitest.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -25,20 +26,23 @@ const QString TooMuch = QStringLiteral("Programming Error - too much or too litt
 class GridHost {
 public:
     GridHost(int headers, int cells) : w(std::make_unique<QWidget>()) {
+        addControls(w.get(), headers, cells);
+    }
+    static void addControls(QWidget* w, int headers, int cells) {
         for (int i = 0; i < headers; ++i) {
-            auto* e = new QLineEdit(w.get());
+            auto* e = new QLineEdit(w);
             e->setObjectName(QStringLiteral("txg_Hdr_%1").arg(i));
             ui::place(e, 120 + 1000 * i, 300, 1000, 285);
         }
         for (int i = 0; i < cells; ++i) {
-            auto* e = new QLineEdit(w.get());
+            auto* e = new QLineEdit(w);
             e->setObjectName(QStringLiteral("txg_Element_%1").arg(i));
             ui::place(e, 0, 0, 500, 200);
         }
-        auto* v = new QScrollBar(Qt::Vertical, w.get());
+        auto* v = new QScrollBar(Qt::Vertical, w);
         v->setObjectName(QStringLiteral("txg_VScroll"));
         ui::place(v, 0, 0, 255, 1000);
-        auto* h = new QScrollBar(Qt::Horizontal, w.get());
+        auto* h = new QScrollBar(Qt::Horizontal, w);
         h->setObjectName(QStringLiteral("txg_HScroll"));
         ui::place(h, 0, 0, 1000, 255);
     }
@@ -568,6 +572,44 @@ TEST_F(TextBoxGridTest, ClearEmptiesTheGrid) {
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(h.cell(i)->text().isEmpty()) << i;
     EXPECT_EQ(h.hdr(0)->text(), QStringLiteral("C1"));
+}
+
+// A screen that keeps its grid as a member, as the timetable screens do.
+class GridScreen : public ui::Screen {
+public:
+    explicit GridScreen(int* leftAfterGone)
+        : ui::Screen(QStringLiteral("frm_Grid")), late_(leftAfterGone) {
+        ui::place(this, 0, 0, 6000, 3000);
+        GridHost::addControls(this, 4, 8);
+        txg_Initialise(this, grid, 0, columns(4, 0, txg_Editable));
+        txg_add_row(this, grid, false, rowValues(1, 4));
+        auto* events = new TextBoxGridEvents(this, grid, this);
+        events->useDefaultHandlers();
+        connect(events, &TextBoxGridEvents::elementLeft, this, [this] {
+            if (*gone_)
+                ++*late_;
+        });
+    }
+    ~GridScreen() override { *gone_ = true; }
+    txg_Grid grid;
+
+private:
+    int* late_;
+    std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
+};
+
+TEST_F(TextBoxGridTest, ABoxLeftWhileItsScreenIsDestroyedReachesNoGrid) {
+    int late = 0;
+    QPointer<GridScreen> s = new GridScreen(&late);
+    s->showScreen();
+    QApplication::setActiveWindow(s);
+    QLineEdit* cell = s->findChild<QLineEdit*>(QStringLiteral("txg_Element_1"));
+    cell->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(cell->hasFocus());
+    cell->setText(QStringLiteral("typed"));
+    delete s.data();
+    EXPECT_EQ(late, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,11 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -27,9 +30,10 @@ namespace ui {
 namespace {
 
 struct Registry {
-    QList<Screen*> loaded; // load order
-    QList<Screen*> live;   // every screen object not yet deleted
-    QList<Screen*> dead;   // unloaded, waiting for deletion
+    QList<Screen*> loaded;      // load order
+    QList<Screen*> live;        // every screen object not yet deleted
+    QList<Screen*> dead;        // unloaded, waiting for deletion
+    QSet<const QWidget*> going; // screens inside their destructor
     QHash<QString, ScreenFactory> factories;
     QPointer<Screen> active;
     QSize display;
@@ -45,6 +49,8 @@ const char* const TwipProperty = "brevalto_twips";
 const char* const KindProperty = "brevalto_kind";
 
 void applyPixels(QWidget* w);
+// Switches off the field hooks of every control under the widget.
+void disarmFieldHooks(QWidget* root);
 
 } // namespace
 
@@ -67,6 +73,16 @@ Screen::~Screen() {
     r.loaded.removeAll(this);
     r.live.removeAll(this);
     r.dead.removeAll(this);
+    if (r.active == this)
+        r.active = nullptr;
+    // The derived screen's members are gone already. Its controls' hooks are
+    // switched off, and the focus leaves its controls now, while the screen
+    // is known to be going, rather than in the middle of deleting them.
+    r.going.insert(this);
+    disarmFieldHooks(this);
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    r.going.remove(this);
 }
 
 void Screen::load() {
@@ -247,14 +263,17 @@ bool Screen::event(QEvent* event) {
 }
 
 void Screen::keyPressEvent(QKeyEvent* event) {
+    // Pressed by its key, a button still runs the check of the field left.
     if (event->key() == Qt::Key_Escape && cancelButton_ && cancelButton_->isEnabled()) {
-        cancelButton_->click();
+        if (validateBefore(cancelButton_))
+            cancelButton_->click();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton_ &&
         defaultButton_->isEnabled() &&
         !qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
-        defaultButton_->click();
+        if (validateBefore(defaultButton_))
+            defaultButton_->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -322,6 +341,13 @@ void place(QWidget* widget, int left, int top, int width, int height) {
         return;
     widget->setProperty(TwipProperty, QRect(left, top, width, height));
     applyPixels(widget);
+}
+
+QAction* addMenuEntry(QWidget* menu, const QString& name, const QString& caption) {
+    auto* entry = new QAction(caption, menu);
+    entry->setObjectName(name);
+    menu->addAction(entry);
+    return entry;
 }
 
 QRect twipGeometry(const QWidget* widget) {
@@ -400,6 +426,8 @@ void setDisplaySize(const QSize& twips) {
 
 namespace {
 
+const char* const CausesValidationProperty = "brevalto_causes_validation";
+
 class FieldHooks : public QObject {
 public:
     explicit FieldHooks(QWidget* field) : QObject(field), field_(field) {
@@ -407,16 +435,30 @@ public:
         field->installEventFilter(this);
     }
 
+    static FieldHooks* find(const QWidget* field) {
+        return field ? field->findChild<FieldHooks*>(QStringLiteral("brevalto_field_hooks"),
+                                                     Qt::FindDirectChildrenOnly)
+                     : nullptr;
+    }
     static FieldHooks* of(QWidget* field) {
-        auto* hooks = field->findChild<FieldHooks*>(QStringLiteral("brevalto_field_hooks"),
-                                                    Qt::FindDirectChildrenOnly);
+        FieldHooks* hooks = find(field);
         return hooks ? hooks : new FieldHooks(field);
+    }
+
+    // The screen is going: nothing may reach it any more.
+    void disarm() {
+        keyPress = nullptr;
+        validate = nullptr;
+        gotFocus = nullptr;
+        lostFocus = nullptr;
     }
 
     std::function<void(short&)> keyPress;
     std::function<void(bool&)> validate;
     std::function<void()> gotFocus;
     std::function<void()> lostFocus;
+    // Why the focus last left the field (the focus-change signal does not say).
+    Qt::FocusReason lastOutReason = Qt::OtherFocusReason;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -433,6 +475,7 @@ protected:
         }
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            lastOutReason = reason;
             if (lostFocus && reason != Qt::ActiveWindowFocusReason &&
                 reason != Qt::PopupFocusReason)
                 lostFocus();
@@ -481,24 +524,120 @@ private:
     bool resending_ = false;
 };
 
-void watchFocusChanges() {
-    static bool connected = false;
-    if (connected || !qApp)
-        return;
-    connected = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
-        if (!old || !now || old->window() != now->window())
-            return;
-        auto* hooks = old->findChild<FieldHooks*>(QStringLiteral("brevalto_field_hooks"),
-                                                  Qt::FindDirectChildrenOnly);
-        if (!hooks || !hooks->validate)
-            return;
+void disarmFieldHooks(QWidget* root) {
+    // Found by name: the hooks have no meta-object of their own.
+    for (FieldHooks* hooks :
+         root->findChildren<FieldHooks*>(QStringLiteral("brevalto_field_hooks")))
+        hooks->disarm();
+}
+
+// The leave checks of the whole program: run on focus changes, and cancel
+// the mouse press or the access key that moved the focus when they refuse.
+class Validation : public QObject {
+public:
+    static Validation& instance() {
+        static QPointer<Validation> v;
+        if (!v && qApp) {
+            v = new Validation(qApp);
+            connect(qApp, &QApplication::focusChanged, v.data(),
+                    [](QWidget* old, QWidget* now) { instance().focusChanged(old, now); });
+            qApp->installEventFilter(v.data());
+        }
+        static Validation detached(nullptr);
+        return v ? *v : detached;
+    }
+
+    // Runs the field's check; a refusal takes the focus back to the field.
+    // False when it refused.
+    bool check(QWidget* field, FieldHooks* hooks) {
+        QPointer<QWidget> guard(field);
+        running_ = true;
         bool cancel = false;
         hooks->validate(cancel);
-        if (cancel)
-            old->setFocus(Qt::OtherFocusReason);
-    });
-}
+        if (cancel && guard)
+            guard->setFocus(Qt::OtherFocusReason);
+        running_ = false;
+        return !cancel;
+    }
+
+    // The check that moving from the focus to target runs, if any.
+    FieldHooks* pendingCheck(QWidget* focus, QWidget* target) const {
+        if (running_ || !focus || !target || focus == target || focus->window() != target->window())
+            return nullptr;
+        if (!causesValidation(target) || isScreenGoing(focus))
+            return nullptr;
+        FieldHooks* hooks = FieldHooks::find(focus);
+        return hooks && hooks->validate ? hooks : nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The press whose focus change was refused does not reach its
+            // control; a later press means its release got lost: forget it.
+            if (swallowWindow_ && widget->window() == swallowWindow_) {
+                if (!pressSwallowed_) {
+                    pressSwallowed_ = true;
+                    return true;
+                }
+                swallowWindow_ = nullptr;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (swallowWindow_ && widget->window() == swallowWindow_ && pressSwallowed_) {
+                swallowWindow_ = nullptr;
+                return true;
+            }
+            return false;
+        case QEvent::Shortcut:
+            return !accessKey(widget);
+        default:
+            return false;
+        }
+    }
+
+private:
+    explicit Validation(QObject* parent) : QObject(parent) {}
+
+    void focusChanged(QWidget* old, QWidget* now) {
+        FieldHooks* hooks = pendingCheck(old, now);
+        if (!hooks)
+            return;
+        const bool mouse = hooks->lastOutReason == Qt::MouseFocusReason;
+        QWidget* window = old->window();
+        if (!check(old, hooks) && mouse) {
+            swallowWindow_ = window;
+            pressSwallowed_ = false;
+        }
+    }
+
+    // An access key of control: the focus goes to the control (or its
+    // buddy) first, which runs the check. False when the check refused and
+    // the key must do nothing.
+    bool accessKey(QWidget* control) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = control;
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
+            target = label->buddy();
+        FieldHooks* hooks = pendingCheck(focus, target);
+        if (!hooks || !pendingCheck(focus, control))
+            return true;
+        if (target->isEnabled() && (target->focusPolicy() & Qt::TabFocus)) {
+            target->setFocus(Qt::ShortcutFocusReason);
+            return QApplication::focusWidget() != focus;
+        }
+        return check(focus, hooks);
+    }
+
+    bool running_ = false;
+    QPointer<QWidget> swallowWindow_;
+    bool pressSwallowed_ = false;
+};
 
 } // namespace
 
@@ -507,7 +646,7 @@ void onKeyPress(QWidget* field, std::function<void(short&)> handler) {
 }
 
 void onValidate(QWidget* field, std::function<void(bool&)> check) {
-    watchFocusChanges();
+    Validation::instance();
     FieldHooks::of(field)->validate = std::move(check);
 }
 
@@ -517,6 +656,34 @@ void onGotFocus(QWidget* field, std::function<void()> handler) {
 
 void onLostFocus(QWidget* field, std::function<void()> handler) {
     FieldHooks::of(field)->lostFocus = std::move(handler);
+}
+
+void setCausesValidation(QWidget* control, bool on) {
+    control->setProperty(CausesValidationProperty, on);
+}
+
+bool causesValidation(const QWidget* control) {
+    const QVariant v = control->property(CausesValidationProperty);
+    if (v.isValid())
+        return v.toBool();
+    return !qobject_cast<const QMenuBar*>(control) && !qobject_cast<const QMenu*>(control);
+}
+
+bool validateBefore(QWidget* target) {
+    Validation& v = Validation::instance();
+    QWidget* focus = QApplication::focusWidget();
+    FieldHooks* hooks = v.pendingCheck(focus, target);
+    return !hooks || v.check(focus, hooks);
+}
+
+bool isScreenGoing(const QWidget* widget) {
+    const auto& going = reg().going;
+    if (going.isEmpty())
+        return false;
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (going.contains(w))
+            return true;
+    return false;
 }
 
 void pressButton(QAbstractButton* button) {

@@ -25,8 +25,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
+class QAction;
 class QEventLoop;
 class QMenuBar;
 
@@ -139,6 +141,19 @@ template <class T> T* screen() {
 // Places a control (or a screen) in twips; the position is kept exactly so
 // scaling works on twips, and the pixel geometry follows.
 void place(QWidget* widget, int left, int top, int width, int height);
+// A control named as its screen names it and placed in twips; Args go to
+// the control's constructor before its parent (a caption, for instance).
+template <class T, class... Args>
+T* addControl(QWidget* parent, const QString& name, int left, int top, int width, int height,
+              Args&&... args) {
+    auto* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(name);
+    place(control, left, top, width, height);
+    return control;
+}
+// A named entry of a menu bar or a menu.
+QAction* addMenuEntry(QWidget* menu, const QString& name, const QString& caption);
+
 // The twip geometry given by place(); an empty rect for widgets never placed.
 QRect twipGeometry(const QWidget* widget);
 bool isPlaced(const QWidget* widget);
@@ -193,11 +208,37 @@ void setDisplaySize(const QSize& twips);
 // for Esc, 8 for Backspace, else the character); a handler that sets the
 // code to 0 swallows the key.
 void onKeyPress(QWidget* field, std::function<void(short& KeyAscii)> handler);
-// Validate-on-leave: when the focus leaves the field for another control,
-// the check runs; Cancel keeps the focus in the field.
+// Validate-on-leave: when the focus leaves the field for another control of
+// its window that causes validation, the check runs first. Cancel keeps the
+// focus in the field and cancels whatever was moving it there: the mouse
+// press (and its release) on the other control, that control's access key,
+// or the Esc/Enter press of a cancel or default button. Moving the focus back
+// runs no check of its own, and no check runs inside another.
+//
+// Handlers set with these functions are the screen's own business: they
+// never run once the screen holding the field has begun to be destroyed, so
+// a screen needs no clean-up of its hooks in its destructor.
 void onValidate(QWidget* field, std::function<void(bool& Cancel)> check);
 void onGotFocus(QWidget* field, std::function<void()> handler);
 void onLostFocus(QWidget* field, std::function<void()> handler);
+
+// Whether moving the focus to the control (clicking it, its access key)
+// first runs the check of the field being left. On by default; off by
+// default for menu bars and menus. A control with it off works whatever
+// state the field is in ("&Reset Defaults", "Use Current &Values").
+void setCausesValidation(QWidget* control, bool on);
+bool causesValidation(const QWidget* control);
+
+// Runs the check of the field holding the focus, as moving the focus to
+// target would; false when the check refused (the focus stays in the
+// field). True when there is nothing to check. For controls pressed without
+// the focus moving.
+bool validateBefore(QWidget* target);
+
+// True while the screen holding the widget (or the screen itself) is being
+// destroyed: its own members are gone. Event filters of a screen's controls
+// that reach into the screen test it.
+bool isScreenGoing(const QWidget* widget);
 
 // Presses a button from a menu entry, also when the button is hidden; a
 // disabled button is not pressed.

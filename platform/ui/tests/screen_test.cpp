@@ -2,10 +2,18 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testing/uitest.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -167,6 +175,263 @@ TEST_F(ScreenTest, ValidateKeepsFocusEnterAsTabEscCancelAndHiddenButtons) {
     hidden->setEnabled(false);
     ui::pressButton(hidden);
     EXPECT_EQ(pressed, 1);
+}
+
+// A screen with one checked field and a control of each kind the focus can
+// go to, by mouse, by access key, by Tab, or by Esc and Enter.
+struct CheckedForm {
+    explicit CheckedForm(QStringList* journal) : s(new Probe("frm_Checked", journal)) {
+        field = new QLineEdit(s);
+        other = new QLineEdit(s);
+        button = new QPushButton("&Go", s);
+        option = new QRadioButton("&Option", s);
+        check = new QCheckBox("&Tick", s);
+        label = new QLabel("&Label", s);
+        cancel = new QPushButton("Cancel", s);
+        ok = new QPushButton("OK", s);
+        label->setBuddy(other);
+        int top = 100;
+        for (QWidget* w : std::initializer_list<QWidget*>{field, other, button, option, check,
+                                                          label, cancel, ok}) {
+            ui::place(w, 100, top, 1500, 285);
+            top += 330;
+        }
+        s->setCancelButton(cancel);
+        s->setDefaultButton(ok);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        QObject::connect(cancel, &QPushButton::clicked, [this] { ++cancels; });
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++oks; });
+        ui::onValidate(field, [this](bool& Cancel) {
+            ++checks;
+            Cancel = !valid;
+        });
+        s->showScreen();
+        QApplication::setActiveWindow(s);
+        field->setFocus();
+        QApplication::processEvents();
+    }
+    ~CheckedForm() { delete s.data(); }
+
+    QPointer<Probe> s;
+    QLineEdit* field;
+    QLineEdit* other;
+    QPushButton* button;
+    QRadioButton* option;
+    QCheckBox* check;
+    QLabel* label;
+    QPushButton* cancel;
+    QPushButton* ok;
+    bool valid = false;
+    int checks = 0, clicks = 0, cancels = 0, oks = 0;
+};
+
+// A point on the box of an option or a check box (the middle of a wide one
+// may be past its caption, where a click does nothing).
+QPoint onIndicator(QWidget* w) {
+    return QPoint(6, w->height() / 2);
+}
+
+// What moves the focus, and whether what it does has happened.
+struct MoveCase {
+    const char* name;
+    std::function<void(CheckedForm&)> act;
+    std::function<bool(CheckedForm&)> done;
+};
+
+const MoveCase Moves[] = {
+    {"click on a button", [](CheckedForm& f) { QTest::mouseClick(f.button, Qt::LeftButton); },
+     [](CheckedForm& f) { return f.clicks == 1 && f.button->hasFocus(); }},
+    {"click on an option",
+     [](CheckedForm& f) { QTest::mouseClick(f.option, Qt::LeftButton, {}, onIndicator(f.option)); },
+     [](CheckedForm& f) { return f.option->isChecked(); }},
+    {"click on a check box",
+     [](CheckedForm& f) { QTest::mouseClick(f.check, Qt::LeftButton, {}, onIndicator(f.check)); },
+     [](CheckedForm& f) { return f.check->isChecked(); }},
+    {"click into another field", [](CheckedForm& f) { QTest::mouseClick(f.other, Qt::LeftButton); },
+     [](CheckedForm& f) { return f.other->hasFocus(); }},
+    {"access key of a button",
+     [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_G, Qt::AltModifier); },
+     [](CheckedForm& f) {
+         // The button clicks after its press is shown; refused, it is never down.
+         if (!f.button->isDown() && f.clicks == 0)
+             return false;
+         return QTest::qWaitFor([&f] { return f.clicks == 1; }, 1000) && f.button->hasFocus();
+     }},
+    {"access key of an option",
+     [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_O, Qt::AltModifier); },
+     [](CheckedForm& f) {
+         if (!f.option->isDown() && !f.option->isChecked())
+             return false;
+         return QTest::qWaitFor([&f] { return f.option->isChecked(); }, 1000);
+     }},
+    {"access key of a label",
+     [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_L, Qt::AltModifier); },
+     [](CheckedForm& f) { return f.other->hasFocus(); }},
+    {"Tab", [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_Tab); },
+     [](CheckedForm& f) { return !f.field->hasFocus(); }},
+    {"Esc of the cancel button", [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_Escape); },
+     [](CheckedForm& f) { return f.cancels == 1; }},
+    {"Enter of the default button",
+     [](CheckedForm& f) { QTest::keyClick(f.field, Qt::Key_Return); },
+     [](CheckedForm& f) { return f.oks == 1; }},
+};
+
+TEST_F(ScreenTest, ARefusedCheckCancelsWhatMovedTheFocusAndAPassedOneLetsItHappen) {
+    for (const MoveCase& c : Moves) {
+        SCOPED_TRACE(c.name);
+        CheckedForm f(&journal);
+        ASSERT_TRUE(f.field->hasFocus());
+        c.act(f);
+        EXPECT_EQ(f.checks, 1);
+        EXPECT_TRUE(f.field->hasFocus());
+        EXPECT_FALSE(c.done(f)) << "a refused check cancels the move";
+        // Nothing is left hanging: the same move, now with a good value.
+        f.field->setFocus();
+        f.valid = true;
+        c.act(f);
+        EXPECT_EQ(f.checks, 2);
+        EXPECT_TRUE(c.done(f));
+    }
+}
+
+TEST_F(ScreenTest, ControlsThatCauseNoValidationWorkWhateverTheField) {
+    CheckedForm f(&journal);
+    ui::setCausesValidation(f.button, false);
+    ui::setCausesValidation(f.option, false);
+    QAction* entry = f.s->menuBar()->addAction("&Menu");
+    int chosen = 0;
+    QObject::connect(entry, &QAction::triggered, [&] { ++chosen; });
+    EXPECT_FALSE(ui::causesValidation(f.s->menuBar()));
+    EXPECT_TRUE(ui::causesValidation(f.other));
+
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    EXPECT_EQ(f.clicks, 1);
+    f.field->setFocus();
+    QTest::keyClick(f.field, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.option->isChecked(); }, 1000));
+    f.field->setFocus();
+    QTest::keyClick(f.field, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(chosen, 1) << "a menu entry runs no check";
+    EXPECT_EQ(f.checks, 0);
+    EXPECT_TRUE(ui::validateBefore(f.button)) << "nothing to check for it";
+    EXPECT_FALSE(ui::validateBefore(f.ok));
+    EXPECT_EQ(f.checks, 1);
+}
+
+TEST_F(ScreenTest, TheFocusGoingBackRunsNoCheckAndNoCheckRunsInsideAnother) {
+    CheckedForm f(&journal);
+    // Both fields refuse; the second one's check also tries to move the
+    // focus, as a check that puts the focus back into its own box does.
+    int otherChecks = 0;
+    ui::onValidate(f.other, [&](bool& Cancel) {
+        ++otherChecks;
+        Cancel = true;
+    });
+    ui::onValidate(f.field, [&](bool& Cancel) {
+        ++f.checks;
+        f.other->setFocus();
+        f.field->setFocus();
+        Cancel = true;
+    });
+    QTest::mouseClick(f.other, Qt::LeftButton);
+    EXPECT_EQ(f.checks, 1);
+    EXPECT_EQ(otherChecks, 0);
+    EXPECT_TRUE(f.field->hasFocus());
+}
+
+// A screen whose hooks reach into its own members. Counts every hook that
+// ran once its destruction had begun, and every focus-out a control's own
+// event filter saw then, marked going or not.
+struct Late {
+    int hooks = 0;
+    int focusOutsMarked = 0;
+    int focusOutsUnmarked = 0;
+};
+
+class Hooked : public ui::Screen {
+public:
+    explicit Hooked(Late* late) : ui::Screen("frm_Hooked"), late_(late) {
+        ui::place(this, 0, 0, 4500, 3000);
+        field = new QLineEdit(this);
+        next = new QLineEdit(this);
+        ui::place(field, 100, 100, 1500, 285);
+        ui::place(next, 100, 500, 1500, 285);
+        auto touch = [this] {
+            state_ += QLatin1Char('x');
+            if (*gone_)
+                ++late_->hooks;
+        };
+        ui::onLostFocus(field, touch);
+        ui::onGotFocus(next, touch);
+        ui::onValidate(field, [touch](bool&) { touch(); });
+        ui::onKeyPress(field, [touch](short&) { touch(); });
+        new GoingFilter(this, field, gone_, late);
+    }
+    ~Hooked() override { *gone_ = true; }
+
+    QLineEdit* field;
+    QLineEdit* next;
+
+private:
+    // Lives as long as the screen's QWidget part, as a grid's event watcher
+    // does.
+    struct GoingFilter : QObject {
+        GoingFilter(QObject* parent, QLineEdit* field, std::shared_ptr<bool> gone, Late* late)
+            : QObject(parent), field_(field), gone_(std::move(gone)), late_(late) {
+            field->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::FocusOut && *gone_)
+                ++(ui::isScreenGoing(field_) ? late_->focusOutsMarked : late_->focusOutsUnmarked);
+            return false;
+        }
+        QLineEdit* field_;
+        std::shared_ptr<bool> gone_;
+        Late* late_;
+    };
+    Late* late_;
+    std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
+    QString state_;
+};
+
+TEST_F(ScreenTest, FocusHooksNeverReachAScreenBeingDestroyed) {
+    const struct {
+        const char* name;
+        std::function<void(Hooked*, Probe* owner)> end;
+        int focusOutsWhileGoing;
+    } ways[] = {
+        {"deleted while its field has the focus", [](Hooked* s, Probe*) { delete s; }, 1},
+        {"unloaded and deleted later",
+         [](Hooked* s, Probe*) {
+             s->unload();
+             flushEvents();
+         },
+         -1},
+        {"deleted with its owner", [](Hooked*, Probe* owner) { delete owner; }, 1},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        Late late;
+        QPointer<Probe> owner = new Probe("frm_Owner", &journal);
+        owner->showScreen();
+        QPointer<Hooked> s = new Hooked(&late);
+        s->showScreen(owner);
+        QApplication::setActiveWindow(s);
+        s->field->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(s->field->hasFocus());
+        way.end(s, owner);
+        EXPECT_TRUE(s.isNull());
+        EXPECT_EQ(late.hooks, 0) << "no hook ran once the screen was going";
+        EXPECT_EQ(late.focusOutsUnmarked, 0);
+        if (way.focusOutsWhileGoing >= 0) {
+            EXPECT_EQ(late.focusOutsMarked, way.focusOutsWhileGoing);
+        }
+        if (owner) {
+            EXPECT_FALSE(ui::isScreenGoing(owner)) << "nothing left marked";
+        }
+        delete owner.data();
+    }
 }
 
 TEST_F(ScreenTest, DoEventsIsGuardedAgainstReentry) {

@@ -1,0 +1,40 @@
+// Pieces the frame's screens share: the way out by the window's close box,
+// the captioned value rows of the read-only screens and the status box of
+// the database screens.
+#pragma once
+
+#include "platform/ui/screen.h"
+
+#include <QString>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace frame {
+
+// For Form_QueryUnload: the user's close box leaves as the screen's own way
+// out does (its Exit), which runs once the close event is over, so that the
+// screen switch shows the caller again; the program's own unload goes ahead.
+void leaveByCloseBox(ui::Screen* screen, int& Cancel, int UnloadMode, std::function<void()> exit);
+
+// A right-aligned caption at the left edge (240 twips, captionWidth wide)
+// and, beside it up to the right edge of the design, the label of its value.
+QLabel* addValueRow(QWidget* screen, const QString& captionName, const QString& caption,
+                    const QString& valueName, int top, int captionWidth);
+
+// A label one line high (315 twips) and a command button (480 twips high),
+// named and placed as the database screens lay them out.
+QLabel* addLabel(QWidget* screen, const char* name, const QString& caption, int left, int top,
+                 int width);
+QPushButton* addButton(QWidget* screen, const char* name, const QString& caption, int left, int top,
+                       int width);
+
+// The frame "Status Message" (frame_status) across the design at top, with
+// its read-only text box txt_Status, which the focus never enters.
+QGroupBox* addStatusBox(QWidget* screen, int top, QLineEdit*& box);
+
+} // namespace frame
