@@ -210,6 +210,35 @@ TEST_F(ScriptRunner, StatementOverSeveralLinesIsJoinedWithOneBlank) {
               QStringLiteral("three lines"));
 }
 
+TEST_F(ScriptRunner, TextIsReadAsUtf8OrElseWindows1252) {
+    struct Case {
+        const char* what;
+        QByteArray title;
+    };
+    const Case cases[] = {
+        {"utf-8", QByteArray("Zo\xc3\xab \xe2\x82\xac"
+                             "5")},
+        {"windows-1252", QByteArray("Zo\xeb \x80"
+                                    "5")},
+    };
+    int day = 10;
+    for (const Case& c : cases) {
+        const QByteArray date = "03/" + QByteArray::number(day++) + "/2030";
+        const QString path =
+            writeScript("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) VALUES (#" + date +
+                        "#, '" + c.title + "');\r\n");
+        QString result;
+        ASSERT_TRUE(Run_SQL_Script(path, result)) << c.what;
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT ActT_Title FROM Activity_Titles WHERE ActT_Date = #") +
+                  QString::fromLatin1(date) + QStringLiteral("#"))
+                .toString(),
+            QString::fromUtf8("Zo\xc3\xab \xe2\x82\xac"
+                              "5"))
+            << c.what;
+    }
+}
+
 TEST_F(ScriptRunner, TwoCommandsOnOneLine) {
     // The rest after a ";" that ends no line runs on into the next line
     // directly; a rest that begins with a blank makes an unknown command.
@@ -425,7 +454,8 @@ TEST_F(ScriptRunner, LinesAndLineLengthsStopAt32767) {
         ASSERT_EQ(boxes.boxTexts().size(), 1);
         const QRegularExpression report(QStringLiteral("^Invalid line in file on line ") +
                                         QString::number(c.stopsOnLine) + QStringLiteral("\\D"));
-        EXPECT_TRUE(report.match(boxes.boxTexts()[0]).hasMatch()) << boxes.boxTexts()[0].toStdString();
+        EXPECT_TRUE(report.match(boxes.boxTexts()[0]).hasMatch())
+            << boxes.boxTexts()[0].toStdString();
         EXPECT_EQ(dump(), before);
         EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
     }
