@@ -117,36 +117,36 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
 
     int top = 330;
     for (int i = 0; i < 8; ++i) {
-        const RowSpec& spec = Rows[i];
-        auto* caption = new QLabel(QString::fromLatin1(spec.caption), this);
+        const RowSpec& def = Rows[i];
+        auto* caption = new QLabel(QString::fromLatin1(def.caption), this);
         caption->setObjectName(QStringLiteral("lbl_Caption_%1").arg(i + 1));
         ui::place(caption, 240, top, 7920, 255);
 
         auto* current = new QLabel(this);
-        current->setObjectName(QString::fromLatin1(spec.current));
+        current->setObjectName(QString::fromLatin1(def.current));
         current->setFrameShape(QFrame::Box);
         ui::place(current, 240, top + 270, 4200, 330);
 
         auto* box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(spec.box));
+        box->setObjectName(QString::fromLatin1(def.box));
         ui::place(box, 4560, top + 255, 3600, 345);
 
-        auto* select = new QPushButton(QString::fromLatin1(spec.selectCaption), this);
-        select->setObjectName(QStringLiteral("cmd_Select_%1").arg(spec.selectIndex));
+        auto* select = new QPushButton(QString::fromLatin1(def.selectCaption), this);
+        select->setObjectName(QStringLiteral("cmd_Select_%1").arg(def.selectIndex));
         // Out of the Tab order (Enter walks from box to box), but a click
         // still moves the focus and so runs the check of the field left.
         select->setFocusPolicy(Qt::ClickFocus);
         ui::place(select, 8280, top + 240, 1200, 375);
-        cmd_Select[std::size_t(spec.selectIndex)] = select;
+        cmd_Select[std::size_t(def.selectIndex)] = select;
 
         Row& row = rows_[std::size_t(i)];
         row.current = current;
         row.box = box;
-        row.field = spec.field;
-        row.kind = spec.kind == 0 ? Check::LogFile
-                                  : (spec.kind == 1 ? Check::Folder : Check::ExistingFile);
-        row.selectIndex = spec.selectIndex;
-        row.fileError = QString::fromLatin1(spec.fileError);
+        row.field = def.field;
+        row.kind = def.kind == 0 ? Check::LogFile
+                                  : (def.kind == 1 ? Check::Folder : Check::ExistingFile);
+        row.selectIndex = def.selectIndex;
+        row.fileError = QString::fromLatin1(def.fileError);
         top += 660;
     }
     lbl_old_logfile = rows_[RowLog].current;

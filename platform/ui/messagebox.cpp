@@ -64,27 +64,27 @@ std::vector<ButtonSpec> buttonsOf(int style) {
 int showRealBox(const QString& text, int style, const QString& title) {
     QMessageBox box(iconOf(style), title, QString(text).replace(QLatin1String("\r\n"), "\n"),
                     QMessageBox::NoButton, QApplication::activeWindow());
-    const auto specs = buttonsOf(style);
-    for (const auto& spec : specs)
-        box.addButton(spec.button);
+    const auto choices = buttonsOf(style);
+    for (const auto& choice : choices)
+        box.addButton(choice.button);
     std::size_t defaultIndex = (style & MbDefaultButton3) ? 2 : (style & MbDefaultButton2) ? 1 : 0;
-    if (defaultIndex >= specs.size())
+    if (defaultIndex >= choices.size())
         defaultIndex = 0;
-    box.setDefaultButton(specs[defaultIndex].button);
+    box.setDefaultButton(choices[defaultIndex].button);
     // Esc answers Cancel when there is one, else the only button.
-    for (const auto& spec : specs)
-        if (spec.answer == AnswerCancel || specs.size() == 1)
-            box.setEscapeButton(spec.button);
+    for (const auto& choice : choices)
+        if (choice.answer == AnswerCancel || choices.size() == 1)
+            box.setEscapeButton(choice.button);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
-    for (const auto& spec : specs)
-        if (spec.button == clicked)
-            return spec.answer;
+    for (const auto& choice : choices)
+        if (choice.button == clicked)
+            return choice.answer;
     // Closed without a button: Cancel where offered, else the first.
-    for (const auto& spec : specs)
-        if (spec.answer == AnswerCancel)
+    for (const auto& choice : choices)
+        if (choice.answer == AnswerCancel)
             return AnswerCancel;
-    return specs.front().answer;
+    return choices.front().answer;
 }
 
 } // namespace
