@@ -143,8 +143,8 @@ frm_Change_Defaults::frm_Change_Defaults() : ui::Screen(QStringLiteral("frm_Chan
         row.current = current;
         row.box = box;
         row.field = def.field;
-        row.kind = def.kind == 0 ? Check::LogFile
-                                  : (def.kind == 1 ? Check::Folder : Check::ExistingFile);
+        row.kind =
+            def.kind == 0 ? Check::LogFile : (def.kind == 1 ? Check::Folder : Check::ExistingFile);
         row.selectIndex = def.selectIndex;
         row.fileError = QString::fromLatin1(def.fileError);
         top += 660;
