@@ -17,6 +17,7 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_deletion_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_bulk_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
 )
 brevalto_datastore_all_exist(brevalto_rules_tests_present ${brevalto_rules_test_sources})
 
