@@ -71,8 +71,8 @@ void throwSyntax(int number, const QString& token, int position, const QString& 
     if (!what.isEmpty()) {
         base = what;
     }
-    throw EngineError(
-        number, QStringLiteral("%1 at '%2' (position %3).").arg(base, token).arg(position + 1));
+    throw EngineError(number, QStringLiteral("%1 at '%2' (position %3).")
+                                  .arg(base, token, QString::number(position + 1)));
 }
 
 namespace {
@@ -103,6 +103,23 @@ QString realLiteral(double v) {
 }
 
 const QString kCollate = QStringLiteral(" COLLATE \"JETTEXT\"");
+
+// The text an error names for an expression.
+QString nodeToken(const Node& n) {
+    switch (n.kind) {
+    case Node::Name:
+        return n.parts.join(QLatin1Char('.'));
+    case Node::Literal:
+        return n.text;
+    case Node::SubQuery:
+    case Node::InSelect:
+    case Node::Exists:
+        return QStringLiteral("SELECT");
+    default:
+        return n.op;
+    }
+}
+
 const QString kNowSlot = QStringLiteral("\x01now");
 
 bool isInteger(DataType t) {
@@ -156,6 +173,9 @@ struct Scope {
     std::vector<Source> sources;
     const Scope* outer = nullptr;
     const std::vector<std::pair<QString, Ex>>* aliases = nullptr;
+    // The ON condition of a join sees the tables of that join only; the
+    // rest of its FROM list is kept here to name the mistake.
+    std::vector<Source> outsideJoin;
 };
 
 struct SelectOut {
@@ -184,6 +204,24 @@ private:
     const std::vector<ResultColumn>* critColumns_ = nullptr;
     std::vector<Value>* critValues_ = nullptr;
     int critNext_ = 1;
+    int depth_ = 0;
+
+    // Where each join's own tables stand in its scope's sources.
+    std::map<const TableRef*, std::pair<size_t, size_t>> joinSources_;
+
+    // One level of expression or subquery nesting; see maxNesting.
+    struct Deeper {
+        int& depth;
+        Deeper(int& d, const QString& token, int pos) : depth(d) {
+            if (++depth > maxNesting) {
+                --depth;
+                throwSyntax(errQueryTooComplex, token, pos, QStringLiteral("Query is too complex"));
+            }
+        }
+        ~Deeper() { --depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    };
 
     QString slot(const QString& name);
     QString bindValue(const Value& v);
@@ -404,6 +442,7 @@ Ex Translator::emitArithmetic(const QString& op, const Ex& a, const Ex& b, int p
 }
 
 Ex Translator::emitExpr(const Node& n, const Scope& scope) {
+    const Deeper deeper(depth_, nodeToken(n), n.pos);
     switch (n.kind) {
     case Node::Literal: {
         Ex e;
@@ -457,7 +496,9 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
             r.type = a.type == DataType::Text      ? DataType::Double
                      : a.type == DataType::Boolean ? DataType::Integer
                                                    : a.type;
-            r.sql = QStringLiteral("(-%1)").arg(numeric(a));
+            // The space keeps "-" from meeting a negative operand (True is
+            // -1, dates before 1900 are negative): "--" opens a comment.
+            r.sql = QStringLiteral("(- %1)").arg(numeric(a));
         } else {
             r = a;
         }
@@ -562,17 +603,19 @@ Ex Translator::emitExpr(const Node& n, const Scope& scope) {
         Ex a = emitExpr(*n.args[0], scope);
         QStringList items;
         bool collate = false;
+        bool aggregate = a.aggregate;
         for (size_t i = 1; i < n.args.size(); ++i) {
             Ex left = a;
             Ex item = emitExpr(*n.args[i], scope);
             coerceForCompare(left, item);
             collate = collate || needsCollate(left, item);
+            aggregate = aggregate || item.aggregate;
             items << value(item);
         }
         Ex r;
         r.type = DataType::Boolean;
         r.cond = true;
-        r.aggregate = a.aggregate;
+        r.aggregate = aggregate;
         r.sql = QStringLiteral("(%1%2 %3IN (%4))")
                     .arg(value(a), collate ? kCollate : QString(),
                          n.negate ? QStringLiteral("NOT ") : QString(),
@@ -682,6 +725,16 @@ Ex Translator::emitName(const Node& n, const Scope& scope) {
                     }
                 }
             }
+            if (!found) {
+                for (const Source& src : s->outsideJoin) {
+                    for (const Column& c : src.columns) {
+                        if (c.name.compare(full, Qt::CaseInsensitive) == 0) {
+                            throwSyntax(errJoinExpression, full, n.pos,
+                                        QStringLiteral("JOIN expression not supported"));
+                        }
+                    }
+                }
+            }
             if (found) {
                 Ex e;
                 e.sql = quoteId(found->alias) + QLatin1Char('.') + quoteId(col->name);
@@ -711,6 +764,15 @@ Ex Translator::emitName(const Node& n, const Scope& scope) {
                     if (src.tableName.compare(q, Qt::CaseInsensitive) == 0) {
                         match = &src;
                         break;
+                    }
+                }
+            }
+            if (!match) {
+                for (const Source& src : s->outsideJoin) {
+                    if (src.alias.compare(q, Qt::CaseInsensitive) == 0 ||
+                        src.tableName.compare(q, Qt::CaseInsensitive) == 0) {
+                        throwSyntax(errJoinExpression, n.parts.join(QLatin1Char('.')), n.pos,
+                                    QStringLiteral("JOIN expression not supported"));
                     }
                 }
             }
@@ -1070,8 +1132,10 @@ Source& Translator::findSource(Scope& scope, const QString& qualifier, int pos) 
 void Translator::collectSources(const TableRef& t, Scope& scope,
                                 std::map<const TableRef*, QString>& sql) {
     if (t.kind == TableRef::Join) {
+        const size_t first = scope.sources.size();
         collectSources(*t.left, scope, sql);
         collectSources(*t.right, scope, sql);
+        joinSources_[&t] = {first, scope.sources.size()};
         return;
     }
     Source src;
@@ -1160,7 +1224,14 @@ QString Translator::fromSql(const TableRef& t, const Scope& scope,
     if (t.right->kind == TableRef::Join) {
         right = QLatin1Char('(') + right + QLatin1Char(')');
     }
-    const Ex on = emitExpr(*t.on, scope);
+    Scope own;
+    own.outer = scope.outer;
+    own.aliases = scope.aliases;
+    const auto [first, last] = joinSources_.at(&t);
+    for (size_t i = 0; i < scope.sources.size(); ++i) {
+        (i >= first && i < last ? own.sources : own.outsideJoin).push_back(scope.sources[i]);
+    }
+    const Ex on = emitExpr(*t.on, own);
     return QStringLiteral("%1 %2 JOIN %3 ON %4").arg(left, t.joinType, right, cond(on));
 }
 
@@ -1191,6 +1262,7 @@ QString Translator::fromClause(const std::vector<TableRefP>& refs, Scope& scope)
 
 SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
                                  const std::vector<DataType>* targetTypes) {
+    const Deeper deeper(depth_, QStringLiteral("SELECT"), s.pos);
     Scope scope;
     scope.outer = outer;
     const QString from = fromClause(s.from, scope);
@@ -1335,7 +1407,21 @@ SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
         sql += QLatin1String(" GROUP BY ") + g.join(QLatin1String(", "));
     }
     if (s.having) {
-        sql += QLatin1String(" HAVING ") + cond(emitExpr(*s.having, scope));
+        const Ex having = emitExpr(*s.having, scope);
+        // HAVING makes a totals query: without GROUP BY the selected fields
+        // must hold an aggregate, or they all stand outside one.
+        bool aggregate = false;
+        for (const Out& o : outs) {
+            aggregate = aggregate || o.ex.aggregate;
+        }
+        if (s.groupBy.empty() && !aggregate) {
+            const SelectItem& first = s.items.front();
+            throwSyntax(errNotAggregated, first.star ? QStringLiteral("*") : nodeToken(*first.expr),
+                        first.pos,
+                        QStringLiteral("You tried to execute a query that does not include the "
+                                       "specified expression as part of an aggregate function"));
+        }
+        sql += QLatin1String(" HAVING ") + cond(having);
     }
     if (!s.orderBy.empty()) {
         QStringList o;

@@ -26,6 +26,17 @@ inline constexpr int errAmbiguousField = 3079;
 inline constexpr int errUnknownInsertField = 3127;
 inline constexpr int errValueCount = 3346;
 inline constexpr int errCircularQuery = 3103;
+inline constexpr int errJoinExpression = 3296;
+inline constexpr int errNotAggregated = 3122;
+inline constexpr int errQueryTooComplex = 3360;
+
+// How deep brackets, NOT, signs, subqueries and joins may nest in one
+// statement, and how deep a translated expression may grow. The SQL emitted
+// for one level of the dialect can take up to three of SQLite's expression
+// levels, and SQLite refuses beyond 1000; outside text must meet the
+// engine's own "too complex" error well before that (and before the stack of
+// a recursive parser runs out).
+inline constexpr int maxNesting = 200;
 
 // Throws EngineError(number) naming the token and where it stands.
 [[noreturn]] void throwSyntax(int number, const QString& token, int position,

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <climits>
+#include <cmath>
+
 namespace db::dialect::ast {
 
 namespace {
@@ -157,6 +160,9 @@ std::vector<Token> tokenize(const QString& s, int errorNumber) {
             t.kind = Tok::Number;
             t.text = s.mid(i, j - i);
             t.number = t.text.toDouble();
+            if (!std::isfinite(t.number)) {
+                throwSyntax(err::Overflow, t.text, i, QStringLiteral("Overflow"));
+            }
             t.integral = integral && t.number < 9.2e18;
             i = j;
         } else if (c == QLatin1Char('&') && i + 1 < n &&
@@ -168,7 +174,11 @@ std::vector<Token> tokenize(const QString& s, int errorNumber) {
             }
             t.kind = Tok::Number;
             t.text = s.mid(i, j - i);
-            t.number = double(s.mid(i + 2, j - i - 2).toLongLong(nullptr, 16));
+            bool ok = false;
+            t.number = double(s.mid(i + 2, j - i - 2).toLongLong(&ok, 16));
+            if (!ok) {
+                throwSyntax(err::Overflow, t.text, i, QStringLiteral("Overflow"));
+            }
             t.integral = true;
             i = j;
         } else if (isIdentStart(c)) {
@@ -251,6 +261,23 @@ private:
     std::vector<Token> toks_;
     size_t at_ = 0;
     int clause_ = err::InvalidSql;
+    int depth_ = 0;
+
+    // Counts one level of recursion for as long as it lives; text nested
+    // deeper than any real statement fails instead of exhausting the stack.
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.depth_ > maxNesting) {
+                const Token& t = p.peek();
+                throwSyntax(errQueryTooComplex, t.text.isEmpty() ? p.text_.mid(t.pos, 20) : t.text,
+                            t.pos, QStringLiteral("Query is too complex"));
+            }
+        }
+        ~Nest() { --p.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
 
     const Token& peek(size_t ahead = 0) const {
         const size_t i = std::min(at_ + ahead, toks_.size() - 1);
@@ -497,6 +524,7 @@ Statement Parser::statement() {
 }
 
 std::shared_ptr<Select> Parser::select() {
+    const Nest nest(*this);
     if (acceptOp("(")) {
         auto s = select();
         expectOp(")");
@@ -512,7 +540,7 @@ std::shared_ptr<Select> Parser::select() {
         acceptKw("ALL");
     }
     if (acceptKw("TOP")) {
-        if (peek().kind != Tok::Number || !peek().integral) {
+        if (peek().kind != Tok::Number || !peek().integral || peek().number > INT_MAX) {
             fail();
         }
         s->top = int(next().number);
@@ -645,6 +673,7 @@ std::vector<TableRefP> Parser::fromList() {
 }
 
 TableRefP Parser::tableExpr() {
+    const Nest nest(*this);
     TableRefP left = tablePrimary();
     while (true) {
         QString type;
@@ -722,6 +751,7 @@ TableRefP Parser::tablePrimary() {
 }
 
 NodeP Parser::expr() {
+    const Nest nest(*this);
     return orExpr();
 }
 
@@ -752,6 +782,7 @@ NodeP Parser::andExpr() {
 }
 
 NodeP Parser::notExpr() {
+    const Nest nest(*this);
     if (isKw("NOT")) {
         const Token& t = next();
         NodeP n = make(Node::Unary, t.pos);
@@ -905,6 +936,7 @@ NodeP Parser::multiplicative() {
 }
 
 NodeP Parser::unary() {
+    const Nest nest(*this);
     if (isOp("-") || isOp("+")) {
         const Token& t = next();
         NodeP n = make(Node::Unary, t.pos);

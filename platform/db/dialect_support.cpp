@@ -128,6 +128,11 @@ double toDayNumber(const QDateTime& dt) {
 }
 
 QDateTime fromDayNumber(double v) {
+    // Far beyond any date (or not a number at all): no date, rather than an
+    // integer conversion that overflows.
+    if (!(std::fabs(v) < 1e9)) {
+        return QDateTime();
+    }
     double whole = std::trunc(v);
     double frac = std::fabs(v - whole);
     qint64 secs = std::llround(frac * 86400.0);

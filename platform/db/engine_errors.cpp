@@ -76,6 +76,7 @@ const Description descriptions[] = {
     {err::NumericOverflow, "Numeric field overflow."},
     {err::ConstraintNotFound, "Cannot find table or constraint."},
     {err::IndexExists, "Table '%1' already has an index named '%2'."},
+    {3360, "Query is too complex."},
     {3376, "Table '%1' does not exist."},
     {err::FieldExists, "Field '%1' already exists in table '%2'."},
     {3420, "Object invalid or no longer set."},
@@ -88,9 +89,20 @@ const Description descriptions[] = {
 QString describe(int number, const QStringList& args) {
     for (const auto& d : descriptions) {
         if (d.number == number) {
-            QString text = QString::fromUtf8(d.text);
-            for (int i = 0; i < args.size(); ++i) {
-                text.replace(QStringLiteral("%") + QString::number(i + 1), args.at(i));
+            // One pass, so that an argument holding "%2" stays as written.
+            const QString pattern = QString::fromUtf8(d.text);
+            QString text;
+            for (qsizetype i = 0; i < pattern.size(); ++i) {
+                if (pattern.at(i) == u'%' && i + 1 < pattern.size() &&
+                    pattern.at(i + 1).isDigit()) {
+                    const int n = pattern.at(i + 1).digitValue();
+                    if (n >= 1 && n <= args.size()) {
+                        text += args.at(n - 1);
+                        ++i;
+                        continue;
+                    }
+                }
+                text += pattern.at(i);
             }
             return text;
         }
@@ -169,6 +181,14 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     if (message.startsWith(QLatin1String("no such column: "))) {
         // The old engine takes a name it does not know for a parameter.
         return EngineError(err::TooFewParameters, describe(err::TooFewParameters, {"1"}));
+    }
+    // SQLite's own limits (parser stack, expression depth, tables in a
+    // join, columns, terms): the statement was refused before any of it ran.
+    if (message.startsWith(QLatin1String("parser stack overflow")) ||
+        message.startsWith(QLatin1String("Expression tree is too large")) ||
+        message.startsWith(QLatin1String("at most ")) ||
+        message.startsWith(QLatin1String("too many "))) {
+        return EngineError(3360, describe(3360));
     }
     if (message.startsWith(QLatin1String("integer overflow"))) {
         return EngineError(err::NumericOverflow, describe(err::NumericOverflow));

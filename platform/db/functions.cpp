@@ -122,9 +122,33 @@ bool numberArg(sqlite3_context* ctx, sqlite3_value* v, Failure fail, double& out
     return readArg(ctx, v, number, fail, out);
 }
 
-// A date as its day number.
+// The engine's dates run from 1 January 100 to 31 December 9999.
+bool inDateRange(double day) {
+    return day >= -657434.0 && day < 2958466.0;
+}
+
+// A date as its day number; one outside the engine's range overflows.
 bool dateArg(sqlite3_context* ctx, sqlite3_value* v, Failure fail, double& out) {
-    return readArg(ctx, v, dayNumber, fail, out);
+    if (!readArg(ctx, v, dayNumber, fail, out)) {
+        return false;
+    }
+    if (!inDateRange(out)) {
+        overflow(ctx);
+        return false;
+    }
+    return true;
+}
+
+// A whole number of the given magnitude at most; Overflow beyond it (and
+// for infinities, which SQLite's arithmetic can give).
+bool wholeArg(sqlite3_context* ctx, double v, double limit, qint64& out) {
+    const double r = roundHalfEven(v, 0);
+    if (!(std::fabs(r) <= limit)) {
+        overflow(ctx);
+        return false;
+    }
+    out = qint64(r);
+    return true;
 }
 
 QString interval(sqlite3_value* v) {
@@ -332,6 +356,11 @@ void fnIntDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return;
     }
     const double x = roundHalfEven(a, 0), y = roundHalfEven(b, 0);
+    // Both sides are whole numbers of 64 bits, or the result overflows.
+    if (!(std::fabs(x) < 9.2e18) || !(std::fabs(y) < 9.2e18)) {
+        overflow(ctx);
+        return;
+    }
     if (y == 0) {
         fail(ctx, 11, "Division by zero.");
         return;
@@ -566,7 +595,7 @@ void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const double r = roundHalfEven(*v, 0);
-    if (r < double(Lo) || r > double(Hi)) {
+    if (!(r >= double(Lo) && r <= double(Hi))) {
         overflow(ctx);
         return;
     }
@@ -717,9 +746,25 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!dateArg(ctx, argv[2], typeMismatch, d)) {
         return;
     }
-    const qint64 k = qint64(roundHalfEven(*n, 0));
+    // No step of any interval may carry a date beyond the engine's range
+    // (10,000 years are 3.2e11 seconds), so larger counts are refused
+    // before any arithmetic can overflow.
+    qint64 k;
+    if (!wholeArg(ctx, *n, 1e12, k)) {
+        return;
+    }
     const QDateTime dt = fromDayNumber(d);
     QDateTime r;
+    const qint64 monthLimit = 12 * 10000;
+    if ((iv == QLatin1String("yyyy") && std::llabs(k) > monthLimit / 12) ||
+        (iv == QLatin1String("q") && std::llabs(k) > monthLimit / 3) ||
+        (iv == QLatin1String("m") && std::llabs(k) > monthLimit) ||
+        (iv == QLatin1String("ww") && std::llabs(k) > 3700000 / 7) ||
+        ((iv == QLatin1String("d") || iv == QLatin1String("y") || iv == QLatin1String("w")) &&
+         std::llabs(k) > 3700000)) {
+        invalidCall(ctx);
+        return;
+    }
     if (iv == QLatin1String("yyyy")) {
         r = QDateTime(dt.date().addYears(int(k)), dt.time());
     } else if (iv == QLatin1String("q")) {
@@ -743,14 +788,19 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
             rem += 86400;
             days -= 1;
         }
-        sqlite3_result_double(
-            ctx, toDayNumber(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addSecs(int(rem))));
+        const double day2 =
+            toDayNumber(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addSecs(int(rem)));
+        if (!inDateRange(day2)) {
+            invalidCall(ctx);
+            return;
+        }
+        sqlite3_result_double(ctx, day2);
         return;
     } else {
         invalidCall(ctx);
         return;
     }
-    if (!r.date().isValid()) {
+    if (!r.date().isValid() || !inDateRange(toDayNumber(r))) {
         invalidCall(ctx);
         return;
     }
@@ -855,16 +905,19 @@ void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!numberArg(ctx, argv[2], typeMismatch, d)) {
         return;
     }
-    int year = int(roundHalfEven(y, 0));
+    qint64 wholeYear, wholeMonth, wholeDay;
+    if (!wholeArg(ctx, y, 1e6, wholeYear) || !wholeArg(ctx, m, 1e7, wholeMonth) ||
+        !wholeArg(ctx, d, 1e9, wholeDay)) {
+        return;
+    }
+    int year = int(wholeYear);
     if (year >= 0 && year < 30) {
         year += 2000;
     } else if (year >= 30 && year < 100) {
         year += 1900;
     }
-    const QDate date = QDate(year, 1, 1)
-                           .addMonths(int(roundHalfEven(m, 0)) - 1)
-                           .addDays(qint64(roundHalfEven(d, 0)) - 1);
-    if (!date.isValid()) {
+    const QDate date = QDate(year, 1, 1).addMonths(int(wholeMonth) - 1).addDays(wholeDay - 1);
+    if (!date.isValid() || !inDateRange(toDayNumber(date))) {
         invalidCall(ctx);
         return;
     }
@@ -915,7 +968,9 @@ void fnNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && Kind != 4) {
         const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
-        if (Kind == 2) {
+        if (Kind == 2 && v == std::numeric_limits<sqlite3_int64>::min()) {
+            sqlite3_result_double(ctx, -double(v)); // no 64-bit integer holds it
+        } else if (Kind == 2) {
             sqlite3_result_int64(ctx, v < 0 ? -v : v);
         } else if (Kind == 3) {
             sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
@@ -984,7 +1039,10 @@ bool lengthArg(sqlite3_context* ctx, sqlite3_value* v, qint64& out) {
         isNull(v) ? invalidCall(ctx) : typeMismatch(ctx);
         return false;
     }
-    out = qint64(roundHalfEven(*n, 0));
+    // Lengths and positions are Long values.
+    if (!wholeArg(ctx, *n, 2147483647.0, out)) {
+        return false;
+    }
     if (out < 0) {
         invalidCall(ctx);
         return false;
