@@ -18,12 +18,7 @@ add_library(brevalto_datastore STATIC
 )
 target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_frame_services Qt6::Core)
 
-# The catalogue's texts come in their own list; without it both builders
-# build nothing.
-include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake OPTIONAL RESULT_VARIABLE brevalto_queries_found)
-if(NOT brevalto_queries_found)
-    target_sources(brevalto_datastore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions_Empty.cpp)
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake)
 
 if(BREVALTO_TESTS)
     # Database files of every older schema version, for the upgrade tests.
@@ -32,8 +27,6 @@ if(BREVALTO_TESTS)
         ${CMAKE_CURRENT_SOURCE_DIR}/testing/Old_Database_Generator.h
     )
     target_link_libraries(brevalto_datastore_oldversions PUBLIC brevalto_datastore brevalto_db)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
-        add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    endif()
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
-include(${CMAKE_CURRENT_SOURCE_DIR}/rules.cmake OPTIONAL)
+include(${CMAKE_CURRENT_SOURCE_DIR}/rules.cmake)

@@ -13,29 +13,22 @@ set(brevalto_datastore_testing_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Fixture_School.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Sample_School.cpp
 )
-brevalto_datastore_all_exist(brevalto_datastore_testing_complete
-    ${brevalto_datastore_testing_sources})
 
-if((BREVALTO_TESTS OR BREVALTO_BENCHMARKS) AND brevalto_datastore_testing_complete)
+if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
     add_library(brevalto_datastore_testing STATIC ${brevalto_datastore_testing_sources})
     target_link_libraries(brevalto_datastore_testing PUBLIC brevalto_datastore brevalto_db Qt6::Core)
 
-    if(BREVALTO_BENCHMARKS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/query_catalogue_bench.cpp)
+    if(BREVALTO_BENCHMARKS)
         brevalto_add_benchmark(datastore_query_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/query_catalogue_bench.cpp
             LIBS brevalto_datastore_testing brevalto_datastore brevalto_db SQLite::SQLite3 Qt6::Core)
-    endif()
-    # A term's invoicing on the sample school through the script runner, with
-    # the sample course-cost and term-invoicing scripts beside it.
-    if(BREVALTO_BENCHMARKS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Global_Run_SQL.cpp)
+        # A term's invoicing on the sample school through the script runner,
+        # with the sample course-cost and term-invoicing scripts beside it.
         brevalto_add_benchmark(datastore_term_invoicing_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
             LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
                  brevalto_ui brevalto_db Qt6::Core)
-        if(TARGET datastore_term_invoicing_bench)
-            target_compile_definitions(datastore_term_invoicing_bench PRIVATE
-                BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts")
-        endif()
+        target_compile_definitions(datastore_term_invoicing_bench PRIVATE
+            BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts")
     endif()
 endif()

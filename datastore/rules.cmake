@@ -19,9 +19,8 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
 )
-brevalto_datastore_all_exist(brevalto_rules_tests_present ${brevalto_rules_test_sources})
 
-if(BREVALTO_TESTS AND TARGET brevalto_datastore_testing AND brevalto_rules_tests_present)
+if(BREVALTO_TESTS)
     brevalto_add_gtest(datastore_rules_tests
         SOURCES ${brevalto_rules_test_sources}
         LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services

@@ -17,10 +17,8 @@
 #include <QRadioButton>
 
 // The error-log viewer is one of the frame's shared dialogs.
-#if defined(BREVALTO_HAVE_FRAME_DIALOGS) && __has_include("frame/frm_auditlog.h")
 #include "frame/frm_auditlog.h"
 BREVALTO_REGISTER_SCREEN(frm_auditlog);
-#endif
 
 namespace {
 

@@ -2,12 +2,8 @@
 # the main menu, and the registry of screens that the menu opens by name.
 brevalto_frame_library(brevalto_frame
     MODULES Main frm_Startup frm_Main_Menu screenregistry
-    LIBS brevalto_frame_services brevalto_datastore brevalto_ui
+    LIBS brevalto_frame_services brevalto_frame_dialogs brevalto_datastore brevalto_ui
     TESTS tests)
-if(TARGET brevalto_frame_dialogs)
-    target_link_libraries(brevalto_frame PUBLIC brevalto_frame_dialogs)
-    target_compile_definitions(brevalto_frame PRIVATE BREVALTO_HAVE_FRAME_DIALOGS=1)
-endif()
 target_compile_definitions(brevalto_frame PRIVATE
     BREVALTO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     BREVALTO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
@@ -20,4 +16,4 @@ if(BREVALTO_TESTS)
         ${CMAKE_CURRENT_LIST_DIR}/testing/frametest.h)
     target_link_libraries(brevalto_frame_testing PUBLIC brevalto_frame brevalto_ui_testing)
 endif()
-include(${CMAKE_CURRENT_SOURCE_DIR}/admin.cmake OPTIONAL)
+include(${CMAKE_CURRENT_SOURCE_DIR}/admin.cmake)
