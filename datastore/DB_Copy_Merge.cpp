@@ -172,8 +172,7 @@ bool DB_Copy_DB_Invoices_All(const QString& Source, const QString& Target) {
     return runCopyGroup(QStringLiteral("DB_Copy_DB_Invoices_All "), steps);
 }
 
-bool DB_Copy_DB_For_NewTerm(const QString& OldDatabase, const QString& NewDatabase,
-                            bool CopyAll) {
+bool DB_Copy_DB_For_NewTerm(const QString& OldDatabase, const QString& NewDatabase, bool CopyAll) {
     const QString Source = datastore::existingDatabaseFile(OldDatabase);
     const QString Target = datastore::existingDatabaseFile(NewDatabase);
     omissions().clear();

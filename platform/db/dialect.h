@@ -65,7 +65,7 @@ struct IndexDef {
     QString table;
     QStringList fields;
     bool unique = false;
-    bool primary = false;     // WITH PRIMARY
+    bool primary = false;      // WITH PRIMARY
     bool disallowNull = false; // WITH DISALLOW NULL
     bool ignoreNull = false;   // WITH IGNORE NULL
 };
@@ -111,9 +111,9 @@ struct Translation {
     // the whole statement.
     QStringList slots;
     std::vector<ExternalDatabase> externals;
-    QString targetTable;         // INSERT, UPDATE, DELETE
+    QString targetTable;               // INSERT, UPDATE, DELETE
     std::vector<ResultColumn> columns; // SELECT
-    std::optional<Ddl> ddl;      // data definition
+    std::optional<Ddl> ddl;            // data definition
 };
 
 // Throws EngineError with the engine's syntax-error numbers and a message

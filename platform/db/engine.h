@@ -125,7 +125,7 @@ struct IndexInfo {
     bool ignoreNulls = false;
     bool required = false; // WITH DISALLOW NULL
     bool foreign = false;
-    QString foreignTable;   // for a foreign key: the referenced table
+    QString foreignTable; // for a foreign key: the referenced table
     QStringList foreignFields;
 };
 
@@ -193,7 +193,7 @@ public:
 
     // The stored-query catalogue, kept inside the file.
     QueryDef createQueryDef(const QString& name, const QString& sql);
-    QueryDef queryDef(const QString& name); // 3265 when absent
+    QueryDef queryDef(const QString& name);   // 3265 when absent
     void deleteQueryDef(const QString& name); // 3265 when absent
     QStringList queryDefNames() const;        // in the order they were created
 

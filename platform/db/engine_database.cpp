@@ -68,7 +68,9 @@ Database::Impl* detail::live(const std::weak_ptr<DbHandle>& h) {
 
 // --- Database::Impl ---------------------------------------------------------
 
-Database::Impl::~Impl() { closeConnection(); }
+Database::Impl::~Impl() {
+    closeConnection();
+}
 
 void Database::Impl::closeConnection() {
     if (!conn) {
@@ -133,8 +135,8 @@ void Database::Impl::loadCatalogue() {
     tables.clear();
     queries.clear();
     {
-        StmtHolder s(prepare(conn, QStringLiteral(
-                                       "SELECT name, rowid_column FROM _brevalto_tables ORDER BY pos")));
+        StmtHolder s(prepare(
+            conn, QStringLiteral("SELECT name, rowid_column FROM _brevalto_tables ORDER BY pos")));
         while (sqlite3_step(s.stmt) == SQLITE_ROW) {
             TableMeta m;
             m.info.name = columnValue(s.stmt, 0, DataType::Text).toString();
@@ -160,10 +162,10 @@ void Database::Impl::loadCatalogue() {
         }
     }
     {
-        StmtHolder s(prepare(conn, QStringLiteral(
-                                       "SELECT tbl, name, fields, primary_key, is_unique, "
-                                       "ignore_nulls, required, is_foreign, ftable, ffields "
-                                       "FROM _brevalto_indexes ORDER BY tbl, pos")));
+        StmtHolder s(
+            prepare(conn, QStringLiteral("SELECT tbl, name, fields, primary_key, is_unique, "
+                                         "ignore_nulls, required, is_foreign, ftable, ffields "
+                                         "FROM _brevalto_indexes ORDER BY tbl, pos")));
         while (sqlite3_step(s.stmt) == SQLITE_ROW) {
             TableMeta* t = findTable(columnValue(s.stmt, 0, DataType::Text).toString());
             if (!t) {
@@ -186,8 +188,8 @@ void Database::Impl::loadCatalogue() {
         }
     }
     {
-        StmtHolder s(prepare(conn, QStringLiteral(
-                                       "SELECT name, sql FROM _brevalto_queries ORDER BY pos")));
+        StmtHolder s(
+            prepare(conn, QStringLiteral("SELECT name, sql FROM _brevalto_queries ORDER BY pos")));
         while (sqlite3_step(s.stmt) == SQLITE_ROW) {
             queries.emplace_back(columnValue(s.stmt, 0, DataType::Text).toString(),
                                  columnValue(s.stmt, 1, DataType::Text).toString());
@@ -241,7 +243,8 @@ std::shared_ptr<CachedStatement> detail::makeStatement(dialect::Translation tr) 
     return cs;
 }
 
-std::vector<Value> Database::Impl::slotValues(const CachedStatement& cs, const ParamValues& params) const {
+std::vector<Value> Database::Impl::slotValues(const CachedStatement& cs,
+                                              const ParamValues& params) const {
     std::vector<Value> values;
     values.reserve(cs.slotParam.size());
     std::vector<int> missing;
@@ -271,7 +274,8 @@ void Database::Impl::attachExternals(const dialect::Translation& tr) {
     for (size_t i = 0; i < tr.externals.size(); ++i) {
         const auto& ext = tr.externals[i];
         checkOurFile(ext.path);
-        StmtHolder s(prepare(conn, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(quoteId(ext.alias))));
+        StmtHolder s(
+            prepare(conn, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(quoteId(ext.alias))));
         bindValue(s.stmt, 1, Value(ext.path));
         const int rc = sqlite3_step(s.stmt);
         if (rc != SQLITE_DONE) {
@@ -279,7 +283,8 @@ void Database::Impl::attachExternals(const dialect::Translation& tr) {
                                             QString::fromUtf8(sqlite3_errmsg(conn)), ext.path);
             sqlite3_reset(s.stmt);
             for (size_t j = 0; j < i; ++j) {
-                exec(conn, QStringLiteral("DETACH DATABASE %1").arg(quoteId(tr.externals[j].alias)));
+                exec(conn,
+                     QStringLiteral("DETACH DATABASE %1").arg(quoteId(tr.externals[j].alias)));
             }
             throw e;
         }
@@ -288,13 +293,13 @@ void Database::Impl::attachExternals(const dialect::Translation& tr) {
 
 void Database::Impl::detachExternals(const dialect::Translation& tr) {
     for (const auto& ext : tr.externals) {
-        sqlite3_exec(conn, QStringLiteral("DETACH DATABASE %1").arg(quoteId(ext.alias)).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            conn, QStringLiteral("DETACH DATABASE %1").arg(quoteId(ext.alias)).toUtf8().constData(),
+            nullptr, nullptr, nullptr);
     }
 }
 
-long long Database::Impl::run(CachedStatement& cs, const ParamValues& params,
-                              int options) {
+long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, int options) {
     checkOpen();
     const dialect::Translation& tr = cs.tr;
     if (tr.ddl) {
@@ -380,8 +385,8 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params,
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        const EngineError e =
-            mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)), path);
+        const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
+                                        QString::fromUtf8(sqlite3_errmsg(conn)), path);
         sqlite3_reset(stmt);
         throw e;
     }
@@ -392,13 +397,19 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params,
 
 // --- Database ---------------------------------------------------------------
 
-Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = this; }
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    impl_->self = this;
+}
 
 Database::~Database() = default;
 
-QString Database::name() const { return impl_->path; }
+QString Database::name() const {
+    return impl_->path;
+}
 
-bool Database::isOpen() const { return impl_->conn != nullptr; }
+bool Database::isOpen() const {
+    return impl_->conn != nullptr;
+}
 
 void Database::close() {
     if (impl_->ws) {
@@ -421,7 +432,9 @@ long long Database::execute(const QString& sql, int options) {
     return impl_->run(*cs, {}, options);
 }
 
-long long Database::recordsAffected() const { return impl_->affected; }
+long long Database::recordsAffected() const {
+    return impl_->affected;
+}
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type) {
     impl_->checkOpen();
@@ -447,8 +460,9 @@ QueryDef Database::createQueryDef(const QString& name, const QString& sql) {
         if (impl_->readOnly) {
             raise(err::ReadOnly);
         }
-        StmtHolder s(prepare(impl_->conn,
-                             QStringLiteral("INSERT INTO _brevalto_queries(name, sql) VALUES(?1, ?2)")));
+        StmtHolder s(
+            prepare(impl_->conn,
+                    QStringLiteral("INSERT INTO _brevalto_queries(name, sql) VALUES(?1, ?2)")));
         bindValue(s.stmt, 1, Value(name));
         bindValue(s.stmt, 2, Value(sql));
         const int rc = sqlite3_step(s.stmt);
@@ -495,7 +509,8 @@ void Database::deleteQueryDef(const QString& name) {
     if (impl_->readOnly) {
         raise(err::ReadOnly);
     }
-    StmtHolder s(prepare(impl_->conn, QStringLiteral("DELETE FROM _brevalto_queries WHERE name = ?1")));
+    StmtHolder s(
+        prepare(impl_->conn, QStringLiteral("DELETE FROM _brevalto_queries WHERE name = ?1")));
     bindValue(s.stmt, 1, Value(impl_->queries[size_t(i)].first));
     const int rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_DONE) {
@@ -531,7 +546,9 @@ TableInfo Database::tableDef(const QString& name) const {
     return *t;
 }
 
-Workspace& Database::workspace() const { return *impl_->ws->self; }
+Workspace& Database::workspace() const {
+    return *impl_->ws->self;
+}
 
 // --- QueryDef ---------------------------------------------------------------
 
@@ -541,9 +558,15 @@ QueryDef::QueryDef(const QueryDef&) = default;
 QueryDef& QueryDef::operator=(const QueryDef&) = default;
 QueryDef::QueryDef(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-QString QueryDef::name() const { return impl_->name; }
-QString QueryDef::sql() const { return impl_->sql; }
-std::vector<Parameter> QueryDef::parameters() const { return impl_->declared; }
+QString QueryDef::name() const {
+    return impl_->name;
+}
+QString QueryDef::sql() const {
+    return impl_->sql;
+}
+std::vector<Parameter> QueryDef::parameters() const {
+    return impl_->declared;
+}
 
 namespace {
 int parameterIndex(const std::vector<Parameter>& params, const QString& name) {
@@ -611,9 +634,13 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type) {
 
 // --- Workspace --------------------------------------------------------------
 
-Workspace::Workspace() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+Workspace::Workspace() : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+}
 
-Workspace::~Workspace() { close(); }
+Workspace::~Workspace() {
+    close();
+}
 
 namespace {
 std::unique_ptr<Database::Impl> newImpl(Workspace::Impl* ws, const QString& path, bool readOnly) {
@@ -688,7 +715,9 @@ std::vector<Database*> Workspace::databases() const {
     return out;
 }
 
-void Workspace::closeDatabase(Database& db) { db.close(); }
+void Workspace::closeDatabase(Database& db) {
+    db.close();
+}
 
 void Workspace::close() {
     while (!impl_->databases.empty()) {
@@ -732,14 +761,17 @@ void Workspace::rollback() {
         Database::Impl* di = d->impl();
         if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
             di->savepointLevels.pop_back();
-            exec(di->conn, QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
+            exec(di->conn,
+                 QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
             // Tables and stored queries made inside the transaction are gone.
             di->loadCatalogue();
         }
     }
 }
 
-int Workspace::transactionLevel() const { return impl_->level; }
+int Workspace::transactionLevel() const {
+    return impl_->level;
+}
 
 void Workspace::idle() {}
 

@@ -71,14 +71,14 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     };
     if (f.counter) {
         if (!rowidPkName.isEmpty()) {
-            return n + QStringLiteral(" INTEGER CONSTRAINT %1 PRIMARY KEY AUTOINCREMENT").arg(quoteId(rowidPkName));
+            return n + QStringLiteral(" INTEGER CONSTRAINT %1 PRIMARY KEY AUTOINCREMENT")
+                           .arg(quoteId(rowidPkName));
         }
         return n + QStringLiteral(" INTEGER");
     }
     switch (f.type) {
     case DataType::Byte:
-        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
-               range("0", "255");
+        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) + range("0", "255");
     case DataType::Integer:
         return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
                range("-32768", "32767");
@@ -140,7 +140,8 @@ QStringList canonicalFields(const TableInfo& t, const QStringList& names) {
 }
 
 QString skipOr(int number, const QString& argument) {
-    return QStringLiteral("SELECT CASE WHEN brevalto_skip() THEN RAISE(IGNORE) ELSE RAISE(ABORT, %1) END")
+    return QStringLiteral(
+               "SELECT CASE WHEN brevalto_skip() THEN RAISE(IGNORE) ELSE RAISE(ABORT, %1) END")
         .arg(quoteText(QStringLiteral("brevalto:%1:%2").arg(number).arg(argument)));
 }
 
@@ -232,7 +233,8 @@ private:
         for (const auto& f : t.info.fields) {
             cols << columnSql(f, f.name == t.rowidColumn ? pkName : QString());
         }
-        exec(db_.conn, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteId(t.info.name), cols.join(QStringLiteral(", "))));
+        exec(db_.conn, QStringLiteral("CREATE TABLE %1 (%2)")
+                           .arg(quoteId(t.info.name), cols.join(QStringLiteral(", "))));
         db_.tables.push_back(t);
         TableMeta& stored = db_.tables.back();
         writeMeta(stored);
@@ -287,9 +289,11 @@ private:
         if (findField(t.info, f.name)) {
             raise(err::FieldExists, {f.name, t.info.name});
         }
-        exec(db_.conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteId(t.info.name), columnSql(f, {})));
+        exec(db_.conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                           .arg(quoteId(t.info.name), columnSql(f, {})));
         if (f.counter) {
-            exec(db_.conn, QStringLiteral("UPDATE %1 SET %2 = rowid").arg(quoteId(t.info.name), quoteId(f.name)));
+            exec(db_.conn, QStringLiteral("UPDATE %1 SET %2 = rowid")
+                               .arg(quoteId(t.info.name), quoteId(f.name)));
         }
         t.info.fields.push_back(f);
         writeMeta(t);
@@ -315,16 +319,17 @@ private:
         for (const auto& other : db_.tables) {
             for (const auto& x : other.info.indexes) {
                 const bool here = &other == &t && x.fields.contains(name, Qt::CaseInsensitive);
-                const bool referenced = x.foreign &&
-                                        x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) == 0 &&
-                                        x.foreignFields.contains(name, Qt::CaseInsensitive);
+                const bool referenced =
+                    x.foreign && x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) == 0 &&
+                    x.foreignFields.contains(name, Qt::CaseInsensitive);
                 if (here || referenced) {
                     raise(3280);
                 }
             }
         }
         dropTriggers(t.info.name);
-        exec(db_.conn, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteId(t.info.name), quoteId(name)));
+        exec(db_.conn, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                           .arg(quoteId(t.info.name), quoteId(name)));
         for (auto it = t.info.fields.begin(); it != t.info.fields.end(); ++it) {
             if (it->name == name) {
                 t.info.fields.erase(it);
@@ -355,7 +360,8 @@ private:
         };
         if (x.name.isEmpty()) {
             // The engine names unnamed constraints itself.
-            QString base = c.kind == dialect::ConstraintDef::PrimaryKey ? QStringLiteral("PrimaryKey")
+            QString base = c.kind == dialect::ConstraintDef::PrimaryKey
+                               ? QStringLiteral("PrimaryKey")
                            : c.kind == dialect::ConstraintDef::ForeignKey
                                ? c.refTable + t.info.name
                                : QStringLiteral("Index_") + x.fields.join(u'_');
@@ -453,13 +459,16 @@ private:
             QStringList notNull, match;
             for (int i = 0; i < x.fields.size(); ++i) {
                 notNull << QStringLiteral("c.%1 IS NOT NULL").arg(quoteId(x.fields[i]));
-                match << QStringLiteral("p.%1 = c.%2").arg(quoteId(x.foreignFields[i]), quoteId(x.fields[i]));
+                match << QStringLiteral("p.%1 = c.%2")
+                             .arg(quoteId(x.foreignFields[i]), quoteId(x.fields[i]));
             }
-            StmtHolder s(prepare(db_.conn,
-                                 QStringLiteral("SELECT 1 FROM %1 AS c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 AS p "
-                                                "WHERE %4) LIMIT 1")
-                                     .arg(table, notNull.join(QStringLiteral(" AND ")),
-                                          quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")))));
+            StmtHolder s(
+                prepare(db_.conn,
+                        QStringLiteral(
+                            "SELECT 1 FROM %1 AS c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 AS p "
+                            "WHERE %4) LIMIT 1")
+                            .arg(table, notNull.join(QStringLiteral(" AND ")),
+                                 quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")))));
             if (sqlite3_step(s.stmt) == SQLITE_ROW) {
                 raise(err::RelatedRecordRequired, {x.foreignTable});
             }
@@ -511,7 +520,9 @@ private:
             raise(err::ConstraintNotFound);
         }
         const IndexInfo x = t->info.indexes[size_t(i)];
-        exec(db_.conn, QStringLiteral("DROP INDEX IF EXISTS %1").arg(physicalIndexName(t->info.name, x.name)));
+        exec(
+            db_.conn,
+            QStringLiteral("DROP INDEX IF EXISTS %1").arg(physicalIndexName(t->info.name, x.name)));
         t->info.indexes.erase(t->info.indexes.begin() + i);
         const QString tableName = t->info.name;
         writeMeta(*t);
@@ -523,19 +534,22 @@ private:
 
     void writeMeta(const TableMeta& t) {
         {
-            StmtHolder s(prepare(db_.conn, QStringLiteral(
-                                               "INSERT INTO _brevalto_tables(pos, name, rowid_column) "
-                                               "VALUES((SELECT coalesce(max(pos), 0) + 1 FROM _brevalto_tables), ?1, ?2) "
-                                               "ON CONFLICT(name) DO UPDATE SET rowid_column = excluded.rowid_column")));
+            StmtHolder s(prepare(
+                db_.conn,
+                QStringLiteral(
+                    "INSERT INTO _brevalto_tables(pos, name, rowid_column) "
+                    "VALUES((SELECT coalesce(max(pos), 0) + 1 FROM _brevalto_tables), ?1, ?2) "
+                    "ON CONFLICT(name) DO UPDATE SET rowid_column = excluded.rowid_column")));
             bindValue(s.stmt, 1, Value(t.info.name));
             bindValue(s.stmt, 2, t.rowidColumn.isEmpty() ? Value() : Value(t.rowidColumn));
             step(s.stmt);
         }
         deleteRows(t.info.name, false);
         {
-            StmtHolder s(prepare(db_.conn, QStringLiteral(
-                                               "INSERT INTO _brevalto_fields(tbl, pos, name, type, counter, size, "
-                                               "required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")));
+            StmtHolder s(prepare(
+                db_.conn,
+                QStringLiteral("INSERT INTO _brevalto_fields(tbl, pos, name, type, counter, size, "
+                               "required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")));
             int pos = 0;
             for (const auto& f : t.info.fields) {
                 bindValue(s.stmt, 1, Value(t.info.name));
@@ -549,10 +563,11 @@ private:
             }
         }
         {
-            StmtHolder s(prepare(db_.conn, QStringLiteral(
-                                               "INSERT INTO _brevalto_indexes(tbl, pos, name, fields, primary_key, "
-                                               "is_unique, ignore_nulls, required, is_foreign, ftable, ffields) "
-                                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")));
+            StmtHolder s(prepare(
+                db_.conn,
+                QStringLiteral("INSERT INTO _brevalto_indexes(tbl, pos, name, fields, primary_key, "
+                               "is_unique, ignore_nulls, required, is_foreign, ftable, ffields) "
+                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")));
             int pos = 0;
             for (const auto& x : t.info.indexes) {
                 bindValue(s.stmt, 1, Value(t.info.name));
@@ -571,16 +586,15 @@ private:
         }
     }
 
-    void deleteMeta(const QString& table) {
-        deleteRows(table, true);
-    }
+    void deleteMeta(const QString& table) { deleteRows(table, true); }
 
     void deleteRows(const QString& table, bool withTable) {
         const char* lists[] = {"_brevalto_fields", "_brevalto_indexes", "_brevalto_tables"};
         for (int i = 0; i < (withTable ? 3 : 2); ++i) {
-            StmtHolder s(prepare(db_.conn, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
-                                               .arg(QLatin1String(lists[i]),
-                                                    i == 2 ? QStringLiteral("name") : QStringLiteral("tbl"))));
+            StmtHolder s(prepare(
+                db_.conn, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                              .arg(QLatin1String(lists[i]),
+                                   i == 2 ? QStringLiteral("name") : QStringLiteral("tbl"))));
             bindValue(s.stmt, 1, Value(table));
             step(s.stmt);
         }
@@ -649,15 +663,19 @@ private:
             for (int i = 0; i < x.fields.size(); ++i) {
                 const QString c = quoteId(x.fields[i]);
                 notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(c);
-                match << QStringLiteral("%1.%2 = NEW.%3").arg(quoteId(x.foreignTable), quoteId(x.foreignFields[i]), c);
+                match << QStringLiteral("%1.%2 = NEW.%3")
+                             .arg(quoteId(x.foreignTable), quoteId(x.foreignFields[i]), c);
                 changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c);
             }
-            const QString missing = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                                        .arg(quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")));
+            const QString missing =
+                QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                    .arg(quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")));
             const QString rule = skipOr(err::RelatedRecordRequired, x.foreignTable);
-            beforeInsert << rule + QStringLiteral(" WHERE %1 AND %2;").arg(notNull.join(QStringLiteral(" AND ")), missing);
+            beforeInsert << rule + QStringLiteral(" WHERE %1 AND %2;")
+                                       .arg(notNull.join(QStringLiteral(" AND ")), missing);
             beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2 AND %3;")
-                                       .arg(changed.join(QStringLiteral(" OR ")), notNull.join(QStringLiteral(" AND ")), missing);
+                                       .arg(changed.join(QStringLiteral(" OR ")),
+                                            notNull.join(QStringLiteral(" AND ")), missing);
         }
 
         // References to this table: a row referred to is neither deleted nor
@@ -670,14 +688,18 @@ private:
                 QStringList match, changed;
                 for (int i = 0; i < x.fields.size(); ++i) {
                     match << QStringLiteral("%1.%2 = OLD.%3")
-                                 .arg(quoteId(other.info.name), quoteId(x.fields[i]), quoteId(x.foreignFields[i]));
-                    changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteId(x.foreignFields[i]));
+                                 .arg(quoteId(other.info.name), quoteId(x.fields[i]),
+                                      quoteId(x.foreignFields[i]));
+                    changed
+                        << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteId(x.foreignFields[i]));
                 }
-                const QString referred = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                                             .arg(quoteId(other.info.name), match.join(QStringLiteral(" AND ")));
+                const QString referred =
+                    QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                        .arg(quoteId(other.info.name), match.join(QStringLiteral(" AND ")));
                 const QString rule = skipOr(err::RelatedRecordsExist, other.info.name);
                 beforeDelete << rule + QStringLiteral(" WHERE %1;").arg(referred);
-                beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2;").arg(changed.join(QStringLiteral(" OR ")), referred);
+                beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2;")
+                                           .arg(changed.join(QStringLiteral(" OR ")), referred);
             }
         }
 
@@ -691,23 +713,29 @@ private:
             const QString where = QStringLiteral(" WHERE rowid = NEW.rowid AND ");
             if (f.counter && f.name.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
                 const QString cond = QStringLiteral("NEW.%1 IS NULL").arg(c);
-                afterInsert << QStringLiteral("UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3%4;")
-                                   .arg(T, c, where, cond);
+                afterInsert
+                    << QStringLiteral(
+                           "UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3%4;")
+                           .arg(T, c, where, cond);
                 afterInsertWhen << cond;
             }
             QString fix, cond;
             switch (f.type) {
             case DataType::Boolean:
                 cond = QStringLiteral("(NEW.%1 IS NULL OR NEW.%1 NOT IN (0, -1))").arg(c);
-                fix = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3%4;")
-                          .arg(T, c, where, cond);
+                fix =
+                    QStringLiteral(
+                        "UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3%4;")
+                        .arg(T, c, where, cond);
                 break;
             case DataType::Date:
                 cond = QStringLiteral("typeof(NEW.%1) = 'text'").arg(c);
-                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3%4;").arg(T, c, where, cond);
+                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3%4;")
+                          .arg(T, c, where, cond);
                 break;
             case DataType::Currency:
-                cond = QStringLiteral("typeof(NEW.%1) = 'real' AND NEW.%1 <> round(NEW.%1, 4)").arg(c);
+                cond =
+                    QStringLiteral("typeof(NEW.%1) = 'real' AND NEW.%1 <> round(NEW.%1, 4)").arg(c);
                 fix = QStringLiteral("UPDATE %1 SET %2 = round(%2, 4)%3%4;").arg(T, c, where, cond);
                 break;
             default:
@@ -731,8 +759,8 @@ private:
                     ? QString()
                     : QStringLiteral(" WHEN (%1)").arg(conditions.join(QStringLiteral(") OR (")));
             exec(db_.conn, QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW%4 BEGIN %5 END")
-                               .arg(triggerName(t.info.name, what), QLatin1String(when), T, whenClause,
-                                    body.join(u' ')));
+                               .arg(triggerName(t.info.name, what), QLatin1String(when), T,
+                                    whenClause, body.join(u' ')));
         };
         create("bi", "BEFORE INSERT", beforeInsert);
         create("bu", "BEFORE UPDATE", beforeUpdate);
@@ -751,7 +779,8 @@ void Database::Impl::applyDdl(const dialect::Ddl& ddl) {
         DdlApplier(*this).apply(ddl);
         exec(conn, QStringLiteral("RELEASE brevalto_ddl"));
     } catch (...) {
-        sqlite3_exec(conn, "ROLLBACK TO brevalto_ddl; RELEASE brevalto_ddl", nullptr, nullptr, nullptr);
+        sqlite3_exec(conn, "ROLLBACK TO brevalto_ddl; RELEASE brevalto_ddl", nullptr, nullptr,
+                     nullptr);
         loadCatalogue();
         throw;
     }

@@ -110,7 +110,9 @@ QString describe(int number, const QStringList& args) {
     return args.isEmpty() ? QStringLiteral("Error %1").arg(number) : args.first();
 }
 
-void raise(int number, const QStringList& args) { throw EngineError(number, describe(number, args)); }
+void raise(int number, const QStringList& args) {
+    throw EngineError(number, describe(number, args));
+}
 
 EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     const int primary = rc & 0xff;

@@ -7,9 +7,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <limits>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -115,8 +115,8 @@ sqlite3* detail::openConnection(const QString& path, int flags, const bool* skip
 
 bool detail::hasOurCatalogue(sqlite3* conn) {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(conn, "SELECT value FROM _brevalto_info WHERE key = 'format'", -1, &s,
-                                nullptr);
+    int rc = sqlite3_prepare_v2(conn, "SELECT value FROM _brevalto_info WHERE key = 'format'", -1,
+                                &s, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(s);
     }
@@ -188,7 +188,9 @@ void copyClosed(const QString& source, const QString& target) {
 void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
     sqlite3_stmt* probe = nullptr;
     const QByteArray readSql =
-        QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid >= ?1 ORDER BY rowid").arg(quoteId(table)).toUtf8();
+        QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid >= ?1 ORDER BY rowid")
+            .arg(quoteId(table))
+            .toUtf8();
     if (sqlite3_prepare_v2(damaged, readSql.constData(), -1, &probe, nullptr) != SQLITE_OK) {
         sqlite3_finalize(probe);
         return; // the table's own page cannot be read: none of its rows can
@@ -235,10 +237,16 @@ void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
 
 } // namespace
 
-void detail::acquireLockFile(const QString& dbPath) { updateLockFile(dbPath, true); }
-void detail::releaseLockFile(const QString& dbPath) { updateLockFile(dbPath, false); }
+void detail::acquireLockFile(const QString& dbPath) {
+    updateLockFile(dbPath, true);
+}
+void detail::releaseLockFile(const QString& dbPath) {
+    updateLockFile(dbPath, false);
+}
 
-void compactDatabase(const QString& source, const QString& target) { copyClosed(source, target); }
+void compactDatabase(const QString& source, const QString& target) {
+    copyClosed(source, target);
+}
 
 void convertDatabase(const QString& source, const QString& target) {
     // Files of ours are all of the current format: the conversion is a copy.
@@ -271,17 +279,21 @@ void repairDatabase(const QString& path) {
         std::vector<std::pair<QString, QString>> schema; // name, sql
         {
             sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(src.c,
-                                   "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
-                                   "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table' DESC, rowid",
-                                   -1, &s, nullptr) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(
+                    src.c,
+                    "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
+                    "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table' DESC, rowid",
+                    -1, &s, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(s);
                 raise(3049, {path});
             }
             while (sqlite3_step(s) == SQLITE_ROW) {
-                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-                const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+                const QString type =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+                const QString sql =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
                 schema.emplace_back(type == QLatin1String("table") ? name : QString(), sql);
             }
             sqlite3_finalize(s);

@@ -118,7 +118,7 @@ struct Database::Impl : public dialect::Catalog {
     bool skipRows = false;            // rows breaking a rule are skipped, not fatal
     int generation = 0;               // bumped when the catalogue changes
 
-    std::vector<detail::TableMeta> tables; // in creation order
+    std::vector<detail::TableMeta> tables;            // in creation order
     std::vector<std::pair<QString, QString>> queries; // name, SQL, in creation order
     QHash<QString, std::shared_ptr<detail::CachedStatement>> cache;
     std::shared_ptr<detail::DbHandle> handle;

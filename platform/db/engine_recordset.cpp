@@ -135,7 +135,8 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
 }
 
 [[noreturn]] void raiseStep(sqlite3* conn, sqlite3_stmt* s) {
-    const EngineError e = mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)));
+    const EngineError e =
+        mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)));
     sqlite3_reset(s);
     throw e;
 }
@@ -199,7 +200,8 @@ QString stripped(const QString& sql) {
 }
 
 // A recordset over the rows its statement reads now, on its first row.
-std::unique_ptr<Recordset> opened(std::shared_ptr<RecordsetData> d, RecordsetType type, Database::Impl* db) {
+std::unique_ptr<Recordset> opened(std::shared_ptr<RecordsetData> d, RecordsetType type,
+                                  Database::Impl* db) {
     load(*d, db);
     auto impl = std::make_unique<Recordset::Impl>();
     impl->type = type;
@@ -214,7 +216,8 @@ struct AuthorizerState {
 
 int authorizer(void* user, int action, const char*, const char* arg2, const char*, const char*) {
     if (action == SQLITE_FUNCTION && arg2) {
-        static const char* const aggregates[] = {"count", "sum", "avg", "min", "max", "total", "group_concat"};
+        static const char* const aggregates[] = {"count", "sum",   "avg",         "min",
+                                                 "max",   "total", "group_concat"};
         for (const char* a : aggregates) {
             if (sqlite3_stricmp(a, arg2) == 0) {
                 static_cast<AuthorizerState*>(user)->aggregate = true;
@@ -226,7 +229,8 @@ int authorizer(void* user, int action, const char*, const char* arg2, const char
 
 } // namespace
 
-std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source, RecordsetType type) {
+std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
+                                                         RecordsetType type) {
     checkOpen();
     const QString name = source.trimmed();
     if (const TableMeta* t = findTable(name)) {
@@ -242,8 +246,10 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source, 
             d->baseColumns << f.name;
         }
         d->sql = QStringLiteral("SELECT rowid AS %1, %2 FROM %3")
-                     .arg(QLatin1String(RowidColumn), cols.join(QStringLiteral(", ")), quoteId(t->info.name));
-        d->updatable = !readOnly && (type == RecordsetType::Dynaset || type == RecordsetType::Table);
+                     .arg(QLatin1String(RowidColumn), cols.join(QStringLiteral(", ")),
+                          quoteId(t->info.name));
+        d->updatable =
+            !readOnly && (type == RecordsetType::Dynaset || type == RecordsetType::Table);
         return opened(std::move(d), type, this);
     }
     const int q = findQuery(name);
@@ -251,7 +257,8 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source, 
     return openTranslated(*cs, type, {});
 }
 
-std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs, RecordsetType type,
+std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs,
+                                                          RecordsetType type,
                                                           const ParamValues& params) {
     checkOpen();
     const dialect::Translation& tr = cs.tr;
@@ -297,7 +304,8 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
             QString colName = i < int(tr.columns.size()) && !tr.columns[size_t(i)].name.isEmpty()
                                   ? tr.columns[size_t(i)].name
                                   : QString::fromUtf8(sqlite3_column_name(s.stmt, i));
-            DataType type = i < int(tr.columns.size()) ? tr.columns[size_t(i)].type : DataType::Null;
+            DataType type =
+                i < int(tr.columns.size()) ? tr.columns[size_t(i)].type : DataType::Null;
             const char* dbName = sqlite3_column_database_name(s.stmt, i);
             const char* tableName = sqlite3_column_table_name(s.stmt, i);
             const char* originName = sqlite3_column_origin_name(s.stmt, i);
@@ -305,7 +313,8 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
             if (dbName && tableName && originName && qstrcmp(dbName, "main") == 0) {
                 if (const TableMeta* t = findTable(QString::fromUtf8(tableName))) {
                     for (const auto& f : t->info.fields) {
-                        if (f.name.compare(QString::fromUtf8(originName), Qt::CaseInsensitive) == 0) {
+                        if (f.name.compare(QString::fromUtf8(originName), Qt::CaseInsensitive) ==
+                            0) {
                             origin = t->info.name + u'\t' + f.name;
                             if (type == DataType::Null) {
                                 type = f.type;
@@ -327,8 +336,10 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
         sql.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) &&
         !sql.startsWith(QLatin1String("SELECT DISTINCT"), Qt::CaseInsensitive)) {
         const QString upper = sql.toUpper();
-        const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) || upper.contains(QLatin1String(" UNION ")) ||
-                             upper.contains(QLatin1String(" INTERSECT ")) || upper.contains(QLatin1String(" EXCEPT ")) ||
+        const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) ||
+                             upper.contains(QLatin1String(" UNION ")) ||
+                             upper.contains(QLatin1String(" INTERSECT ")) ||
+                             upper.contains(QLatin1String(" EXCEPT ")) ||
                              upper.contains(QLatin1String("DISTINCT"));
         QString base;
         for (const QString& o : origins) {
@@ -342,14 +353,16 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                                       .arg(quoteId(base), QLatin1String(RowidColumn), sql.mid(7));
             sqlite3_stmt* probe = nullptr;
             const QByteArray text = keyed.toUtf8();
-            if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) == SQLITE_OK &&
+            if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) ==
+                    SQLITE_OK &&
                 sqlite3_column_count(probe) == int(d->names.size()) + 1) {
                 d->sql = keyed;
                 d->keyed = true;
                 d->updatable = true;
                 d->baseTable = base;
                 for (const QString& o : origins) {
-                    d->baseColumns << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
+                    d->baseColumns
+                        << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
                 }
             }
             sqlite3_finalize(probe);
@@ -368,8 +381,12 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
-RecordsetType Recordset::type() const { return impl_->type; }
-bool Recordset::isOpen() const { return impl_->open; }
+RecordsetType Recordset::type() const {
+    return impl_->type;
+}
+bool Recordset::isOpen() const {
+    return impl_->open;
+}
 
 void Recordset::close() {
     impl_->open = false;
@@ -553,7 +570,9 @@ int Recordset::fieldIndex(const QString& name) const {
     return impl_->indexOf(name);
 }
 
-Value Recordset::field(const QString& name) const { return field(impl_->requireIndex(name)); }
+Value Recordset::field(const QString& name) const {
+    return field(impl_->requireIndex(name));
+}
 
 Value Recordset::field(int index) const {
     impl_->check();
@@ -565,7 +584,9 @@ Value Recordset::field(int index) const {
     return impl_->d->rows[size_t(impl_->pos)].values[size_t(index)];
 }
 
-void Recordset::setField(const QString& name, const Value& value) { setField(impl_->requireIndex(name), value); }
+void Recordset::setField(const QString& name, const Value& value) {
+    setField(impl_->requireIndex(name), value);
+}
 
 void Recordset::setField(int index, const Value& value) {
     impl_->check();
@@ -671,10 +692,11 @@ void Recordset::update() {
         for (int i = 0; i < cols.size(); ++i) {
             marks << QStringLiteral("?%1").arg(i + 1);
         }
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(base)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(base, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString sql =
+            cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(base)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(base, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         StmtHolder s(prepare(db->conn, sql));
         bindAll(s.stmt, values);
         if (sqlite3_step(s.stmt) != SQLITE_DONE) {
@@ -686,15 +708,17 @@ void Recordset::update() {
             // The new row does not meet the recordset's condition; it is
             // shown all the same, as the table now holds it.
             fresh.values = impl_->buffer;
-            StmtHolder r(prepare(db->conn, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(base)));
+            StmtHolder r(
+                prepare(db->conn, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(base)));
             sqlite3_bind_int64(r.stmt, 1, fresh.rowid);
             if (sqlite3_step(r.stmt) == SQLITE_ROW) {
                 const int n = sqlite3_column_count(r.stmt);
                 for (int i = 0; i < d.names.size(); ++i) {
                     for (int c = 0; c < n; ++c) {
                         if (!d.baseColumns[i].isEmpty() &&
-                            d.baseColumns[i].compare(QString::fromUtf8(sqlite3_column_name(r.stmt, c)),
-                                                     Qt::CaseInsensitive) == 0) {
+                            d.baseColumns[i].compare(
+                                QString::fromUtf8(sqlite3_column_name(r.stmt, c)),
+                                Qt::CaseInsensitive) == 0) {
                             fresh.values[size_t(i)] = columnValue(r.stmt, c, d.types[size_t(i)]);
                         }
                     }
@@ -720,7 +744,9 @@ void Recordset::deleteRecord() {
     impl_->dropEdit();
     impl_->requireCurrent();
     const sqlite3_int64 rowid = impl_->d->rows[size_t(impl_->pos)].rowid;
-    StmtHolder s(prepare(db->conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteId(impl_->d->baseTable))));
+    StmtHolder s(prepare(
+        db->conn,
+        QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteId(impl_->d->baseTable))));
     sqlite3_bind_int64(s.stmt, 1, rowid);
     if (sqlite3_step(s.stmt) != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
@@ -783,9 +809,13 @@ bool Recordset::Impl::find(const QString& criterion, long long start, int dir) {
     return false;
 }
 
-bool Recordset::findFirst(const QString& criterion) { return impl_->find(criterion, 0, 1); }
+bool Recordset::findFirst(const QString& criterion) {
+    return impl_->find(criterion, 0, 1);
+}
 
-bool Recordset::findLast(const QString& criterion) { return impl_->find(criterion, impl_->size() - 1, -1); }
+bool Recordset::findLast(const QString& criterion) {
+    return impl_->find(criterion, impl_->size() - 1, -1);
+}
 
 bool Recordset::findNext(const QString& criterion) {
     const long long start = impl_->pos < 0 ? 0 : impl_->pos + 1;

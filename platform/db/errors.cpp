@@ -19,10 +19,16 @@ EngineError::EngineError(int number, QString description, std::vector<ErrorEntry
     errorList() = errors_;
 }
 
-const char* EngineError::what() const noexcept { return what_.constData(); }
+const char* EngineError::what() const noexcept {
+    return what_.constData();
+}
 
-const std::vector<ErrorEntry>& lastErrors() { return errorList(); }
+const std::vector<ErrorEntry>& lastErrors() {
+    return errorList();
+}
 
-void clearLastErrors() { errorList().clear(); }
+void clearLastErrors() {
+    errorList().clear();
+}
 
 } // namespace db

@@ -71,8 +71,8 @@ bool parseDate(const QString& text, double* out) {
     }
     static const QRegularExpression dateRe(
         QStringLiteral("^(\\d{1,4})([/.-])(\\d{1,2})\\2(\\d{1,4})"));
-    static const QRegularExpression timeRe(QStringLiteral(
-        "^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm]?)?$"));
+    static const QRegularExpression timeRe(
+        QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm]?)?$"));
     QString rest = t;
     bool haveDate = false;
     QDate date = dayZero();

@@ -28,7 +28,7 @@ struct Currency {
     std::int64_t units = 0;
 
     static constexpr std::int64_t Scale = 10000;
-    static Currency fromDouble(double v);   // rounded to four decimals
+    static Currency fromDouble(double v);                                // rounded to four decimals
     static Currency fromString(const QString& text, bool* ok = nullptr); // "12.3456", "-0.1"
     double toDouble() const { return double(units) / Scale; }
     QString toString() const; // shortest exact form, "12.5", "-0.0001", "0"
@@ -42,8 +42,8 @@ class Value {
 public:
     Value() = default; // Null
     Value(bool v);
-    Value(int v);            // Long
-    Value(double v);         // Double
+    Value(int v);    // Long
+    Value(double v); // Double
     Value(Currency v);
     Value(const QString& v); // Text
     Value(const char* v);    // Text
