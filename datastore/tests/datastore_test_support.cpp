@@ -3,7 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QFile>
 
