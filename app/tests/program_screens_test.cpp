@@ -5,10 +5,10 @@
 // Screens added later are covered as soon as they register.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
 
-#include "frame/Globals.h"
 #include "platform/ui/localeformats.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QRegularExpression>

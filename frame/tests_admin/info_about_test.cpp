@@ -1,7 +1,6 @@
 #include "frame/tests_admin/admin_fixture.h"
 
 #include "datastore/General_DBdefs.h"
-#include "frame/Globals.h"
 #include "frame/Main.h"
 #include "frame/frm_About.h"
 #include "frame/frm_db_stats.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/settings.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QDir>
