@@ -6,8 +6,10 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(frame::applicationTitle());
-    QApplication::setApplicationVersion(
-        QStringLiteral("%1.%2").arg(frame::versionMajor()).arg(frame::versionMinor()));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(frame::versionMajor())
+                                            .arg(frame::versionMinor())
+                                            .arg(frame::versionRevision()));
     // The program ends when its last screen is unloaded, not when its last
     // window is hidden: the main menu is hidden while a work screen is shown.
     QApplication::setQuitOnLastWindowClosed(false);

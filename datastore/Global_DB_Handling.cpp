@@ -348,7 +348,7 @@ void reconcileFileLocations() {
     }
     if (style != settings) {
         ui::messageBox(QStringLiteral("This database is out of sync with ") +
-                           QStringLiteral("the registry. ") + CrLf +
+                           QStringLiteral("the settings file. ") + CrLf +
                            QStringLiteral("You should check the values in Change Defaults."),
                        ui::MbOkOnly);
         Glob_Settings.File_Locations = 1;

@@ -9,6 +9,7 @@
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 
@@ -100,8 +101,9 @@ private:
     bool open_ = false;
 };
 
+// A date in the text of a report: the user's short date form.
 QString dateText(const QDate& day) {
-    return db::Value::fromDate(day).toString();
+    return ui::shortDate(day);
 }
 
 // The statements of one procedure's transaction; the one under way is kept

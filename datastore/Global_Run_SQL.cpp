@@ -118,11 +118,11 @@ std::optional<double> parseNumber(const QString& text) {
     if (t.isEmpty()) {
         return std::nullopt;
     }
+    // The user's locale only: a second try in another locale would read
+    // "2.5" as two and a half where the user's locale writes 2,5 and reads
+    // "2.5" otherwise.
     bool ok = false;
-    double v = ui::formatLocale().toDouble(t, &ok);
-    if (!ok) {
-        v = QLocale::c().toDouble(t, &ok);
-    }
+    const double v = ui::formatLocale().toDouble(t, &ok);
     if (!ok || !std::isfinite(v)) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include "frame/screenregistry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
@@ -71,6 +72,9 @@ int versionMajor() {
 }
 int versionMinor() {
     return BREVALTO_VERSION_MINOR;
+}
+int versionRevision() {
+    return BREVALTO_VERSION_REVISION;
 }
 
 void setInstanceLockFile(const QString& path) {
@@ -210,7 +214,7 @@ bool Glob_Check_New_DB_Name(QLineEdit* Box, bool MustNotExist) {
     Glob_Split_Path(name, parts);
     if (parts.Drive.isEmpty())
         return refuse(QStringLiteral("Error: This must be a full file name, ") +
-                          QStringLiteral(" including the drive."),
+                          QStringLiteral(" including the folder."),
                       ui::MbOkOnly);
 
     QString testName = name;
@@ -218,6 +222,14 @@ bool Glob_Check_New_DB_Name(QLineEdit* Box, bool MustNotExist) {
         testName += QStringLiteral(".mdb");
 
     if (MustNotExist) {
+        // A new file goes into a folder that is there: without this, the
+        // copy or creation would fail later with boxes blaming other files.
+        const QString folder = QFileInfo(testName).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return refuse(QStringLiteral("The folder ") + folder +
+                              QStringLiteral(" does not exist.\r\n") +
+                              QStringLiteral("Enter a new filename and try again."),
+                          ui::MbInformation);
         QString errorText;
         switch (Glob_File_Exists(testName, errorText)) {
         case 1:
@@ -225,7 +237,7 @@ bool Glob_Check_New_DB_Name(QLineEdit* Box, bool MustNotExist) {
                               QStringLiteral("Enter a new filename and try again."),
                           ui::MbInformation);
         case 2:
-            return refuse(QStringLiteral("Invalid directory or drive - ") + errorText +
+            return refuse(QStringLiteral("Invalid directory or folder - ") + errorText +
                               QStringLiteral("\r\nEnter a new filename and try again."),
                           ui::MbInformation);
         default:

@@ -41,6 +41,8 @@ namespace frame {
 QString applicationTitle(); // "Brevalto"
 int versionMajor();
 int versionMinor();
+// The third part of the version (major.minor.revision): the build's revision.
+int versionRevision();
 
 // The per-user lock file by which a second running copy is found
 // (QLockFile; a copy that crashed does not leave it stuck). Tests point it

@@ -29,11 +29,6 @@ Version_Information versionInformation() {
     return info;
 }
 
-int versionRevision() {
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    return parts.size() > 2 ? parts.at(2).toInt() : 0;
-}
-
 } // namespace frame
 
 frm_About::frm_About() : ui::Screen(QStringLiteral("frm_About")) {

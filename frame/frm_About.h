@@ -18,9 +18,6 @@ struct Version_Information {
     QString Comments;
 };
 Version_Information versionInformation();
-// The third part of the version (major.minor.revision); 0 when the
-// application's version has none.
-int versionRevision();
 
 } // namespace frame
 

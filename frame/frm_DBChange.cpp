@@ -329,7 +329,14 @@ void frm_DBChange::Cmd_Merge_Click() {
         return;
     }
     if (DB_Merge_Databases(currentName(), frame::databaseFile(target))) {
-        setStatus(QStringLiteral("Successfully merged"));
+        // Rows left out on a clash of keys are part of the outcome, not a
+        // success to be looked up in the log.
+        const QString leftOut = datastore::lastCopyMergeOmissions();
+        if (leftOut.isEmpty())
+            setStatus(QStringLiteral("Successfully merged"));
+        else
+            setStatus(QStringLiteral("Merged, but rows were left out - ") +
+                      leftOut.split(CrLf).join(QStringLiteral("; ")));
     } else {
         setStatus(QStringLiteral("Merge Failed - The New database has been left as it was"));
         cmd_Use_New->setEnabled(false);

@@ -22,60 +22,110 @@ BREVALTO_REGISTER_SCREEN(frm_auditlog);
 
 namespace {
 
-struct Command {
+// Where a command stands: above the frames, in one of the five frames of
+// buttons, or in the menu bar.
+enum class Place { Top, Pupils, Courses, Activities, Invoicing, Reports, Options, Bar, Help };
+
+// What a command sets before its screen is shown: the screens read these
+// when they are activated.
+enum class Preset {
+    None,
+    PupilId,        // Glob_Pupil_Id := -1 (the first pupil)
+    HandOverIds,    // the invoice, family and pupil ids := -1
+    FamilyTransfer, // loaded first, its txt_Xfer_Id emptied (the first family)
+    ControlOption,  // loaded first, the option named by the command chosen
+    PressButton,    // the same as the "Change Data&base" button
+};
+
+} // namespace
+
+struct frm_Main_Menu::Command {
     const char* control;
     const char* caption;
     const char* screen;
+    Place place;
+    Preset preset = Preset::None;
+    const char* option = nullptr; // ControlOption: the option to choose
+    bool separatorBefore = false; // menu entries
 };
 
-// The buttons of each frame, top to bottom, and the screen each opens.
-const Command PupilCommands[] = {
-    {"cmd_Pupils", "&Pupils", "frm_Pupil"},
-    {"cmd_Families", "&Families", "frm_Family"},
-    {"cmd_Teachers", "&Teachers", "frm_Teachers"},
-    {"cmd_Sizes", "Pupil Si&zes", "frm_Size"},
-    {"cmd_Import", "&Import Pupils", "frm_Pupil_Import"},
-};
-const Command CourseCommands[] = {
-    {"cmd_Courses", "&Courses", "frm_Courses"},
-    {"cmd_Reg_Course", "Course Re&gister", "frm_Register"},
-    {"cmd_Dates", "Term &Dates", "frm_Dates"},
-};
-const Command ActivityCommands[] = {
-    {"cmd_Exam", "&Activities", "frm_Exam"},
-    {"cmd_Exam_Register", "Activity Register", "frm_ExamRegister"},
-    {"cmd_Exam_Dates", "Activity Dates", "frm_Activity_Dates"},
-    {"cmd_Exam_Times", "&Exam Times", "frm_ExamList"},
-    {"cmd_Exam_Results", "Results", "frm_ExamTimes"},
-};
-const Command InvoicingCommands[] = {
-    {"cmd_Receipts", "Mone&y Received", "frm_Receipts"},
-    {"cmd_Invoices", "Ma&nual  Invoices", "frm_Invoices"},
-    {"cmd_Auto_Invoice", "A&utomated Invoices", "frm_Auto_Invoice"},
-};
-const Command ReportCommands[] = {
-    {"cmd_Standard_Text", "Report &Messages", "frm_Standard_Text"},
-    {"cmd_Select_Parameters", "Report   &Selections", "frm_Report_Params"},
-    {"cmd_Reports", "&Run Reports", "frm_Reports"},
-};
-// Menu entries that open a screen.
-const Command MenuCommands[] = {
-    {"mnu_Change_Defaults", "Change &Defaults", "frm_Change_Defaults"},
-    {"mnu_Preferences", "&Preferences", "frm_Preferences"},
-    {"mnu_Change_database", "&Change Database", "frm_DBChange"},
-    {"mnu_Refresh_db", "Re&fresh Database", "frm_DBControl"},
-    {"mnu_repair_db", "&Repair Database", "frm_DBControl"},
-    {"mnu_Backup_db", "&Backup Database", "frm_DBControl"},
-    {"mnu_UpgradeDB", "&Upgrade Database", "frm_DBControl"},
-    {"mnu_db_stats", "Database &Statistics", "frm_db_stats"},
-    {"mnu_View_Auditlog", "&View Log", "frm_auditlog"},
-    {"mnu_About", "&About", "frm_About"},
+namespace {
+
+using Command = frm_Main_Menu::Command;
+
+// Every command of the menu, each frame's buttons top to bottom and each
+// menu's entries in order. Buttons and entries are built from it and
+// dispatched through it, and a command is switched on while its screen is
+// registered.
+const Command Commands[] = {
+    {"cmd_Change_Database", "Change Data&base", "frm_DBChange", Place::Top},
+
+    {"cmd_Pupils", "&Pupils", "frm_Pupil", Place::Pupils, Preset::PupilId},
+    {"cmd_Families", "&Families", "frm_Family", Place::Pupils, Preset::FamilyTransfer},
+    {"cmd_Teachers", "&Teachers", "frm_Teachers", Place::Pupils},
+    {"cmd_Sizes", "Pupil Si&zes", "frm_Size", Place::Pupils},
+    {"cmd_Import", "&Import Pupils", "frm_Pupil_Import", Place::Pupils},
+
+    {"cmd_Courses", "&Courses", "frm_Courses", Place::Courses},
+    {"cmd_Reg_Course", "Course Re&gister", "frm_Register", Place::Courses},
+    {"cmd_Dates", "Term &Dates", "frm_Dates", Place::Courses},
+
+    {"cmd_Exam", "&Activities", "frm_Exam", Place::Activities},
+    {"cmd_Exam_Register", "Activity Register", "frm_ExamRegister", Place::Activities},
+    {"cmd_Exam_Dates", "Activity Dates", "frm_Activity_Dates", Place::Activities},
+    {"cmd_Exam_Times", "&Exam Times", "frm_ExamList", Place::Activities},
+    {"cmd_Exam_Results", "Results", "frm_ExamTimes", Place::Activities},
+
+    {"cmd_Receipts", "Mone&y Received", "frm_Receipts", Place::Invoicing, Preset::HandOverIds},
+    {"cmd_Invoices", "Ma&nual  Invoices", "frm_Invoices", Place::Invoicing, Preset::HandOverIds},
+    {"cmd_Auto_Invoice", "A&utomated Invoices", "frm_Auto_Invoice", Place::Invoicing},
+
+    {"cmd_Standard_Text", "Report &Messages", "frm_Standard_Text", Place::Reports},
+    {"cmd_Select_Parameters", "Report   &Selections", "frm_Report_Params", Place::Reports},
+    {"cmd_Reports", "&Run Reports", "frm_Reports", Place::Reports},
+
+    {"mnu_Change_Defaults", "Change &Defaults", "frm_Change_Defaults", Place::Options},
+    {"mnu_Preferences", "&Preferences", "frm_Preferences", Place::Options},
+    {"mnu_Change_database", "&Change Database", "frm_DBChange", Place::Options, Preset::PressButton,
+     nullptr, true},
+    {"mnu_Refresh_db", "Re&fresh Database", "frm_DBControl", Place::Options, Preset::ControlOption,
+     "opt_refresh"},
+    {"mnu_repair_db", "&Repair Database", "frm_DBControl", Place::Options, Preset::ControlOption,
+     "opt_repair"},
+    {"mnu_Backup_db", "&Backup Database", "frm_DBControl", Place::Options, Preset::ControlOption,
+     "opt_backup"},
+    {"mnu_UpgradeDB", "&Upgrade Database", "frm_DBControl", Place::Options, Preset::ControlOption,
+     "opt_Upgrade"},
+    {"mnu_db_stats", "Database &Statistics", "frm_db_stats", Place::Options, Preset::None, nullptr,
+     true},
+
+    {"mnu_View_Auditlog", "&View Log", "frm_auditlog", Place::Bar},
+
+    {"mnu_About", "&About", "frm_About", Place::Help, Preset::None, nullptr, true},
 };
 
-const QString ChangeDatabaseScreen = QStringLiteral("frm_DBChange");
+// The five frames of buttons: where the first button stands and the step
+// to the next (twips).
+struct ButtonColumn {
+    Place place;
+    int first;
+    int step;
+};
+const ButtonColumn Columns[] = {
+    {Place::Pupils, 360, 760},    {Place::Courses, 360, 620}, {Place::Activities, 330, 590},
+    {Place::Invoicing, 400, 750}, {Place::Reports, 400, 750},
+};
 
+// The menu that listens for screens closed by their close box.
+frm_Main_Menu*& listeningMenu() {
+    static frm_Main_Menu* menu = nullptr;
+    return menu;
+}
+
+// The help menu's four entries, mnu_Help(1) to mnu_Help(4). The fourth
+// opens the help on using help.
 const char* const HelpCaptions[] = {"How to &Get Help", "About This &Screen", "Help on &Brevalto",
-                                    "Windows &Help on Help"};
+                                    "&Help on Help"};
 
 } // namespace
 
@@ -86,46 +136,33 @@ frm_Main_Menu::frm_Main_Menu() : ui::Screen(QStringLiteral("frm_Main_Menu")) {
     buildControls();
     refreshCommands();
     registryListener_ = frame::addRegistryListener([this] { refreshCommands(); });
+    // A work screen closed by its close box without going back through the
+    // screen switch would leave the program running with nothing on show
+    // (and refuse every later start as a second copy): the switch then
+    // shows whatever that screen was opened from.
+    listeningMenu() = this;
+    ui::setCloseBoxListener([this](ui::Screen* closed) {
+        if (closed == this || frame::programEnding() || !isLoaded())
+            return;
+        for (ui::Screen* s : ui::loadedScreens())
+            if (s->isVisible())
+                return;
+        Glob_Change_Form(closed, nullptr, false);
+    });
 }
 
 frm_Main_Menu::~frm_Main_Menu() {
+    // A menu made again before this one is deleted listens in its place.
+    if (listeningMenu() == this) {
+        ui::setCloseBoxListener(nullptr);
+        listeningMenu() = nullptr;
+    }
     frame::removeRegistryListener(registryListener_);
-}
-
-QString frm_Main_Menu::targetOf(const QString& control) {
-    auto find = [&control](const auto& commands) -> QString {
-        for (const Command& c : commands)
-            if (control == QLatin1String(c.control))
-                return QString::fromLatin1(c.screen);
-        return QString();
-    };
-    if (control == QLatin1String("cmd_Change_Database"))
-        return ChangeDatabaseScreen;
-    for (const QString& s : {find(PupilCommands), find(CourseCommands), find(ActivityCommands),
-                             find(InvoicingCommands), find(ReportCommands), find(MenuCommands)})
-        if (!s.isEmpty())
-            return s;
-    return QString();
 }
 
 // --- Layout ------------------------------------------------------------------
 
-QPushButton* frm_Main_Menu::addButton(QWidget* frame, const char* name, const QString& caption,
-                                      int top) {
-    auto* button = new QPushButton(caption, frame);
-    button->setObjectName(QString::fromLatin1(name));
-    ui::place(button, 250, top, 2100, 495);
-    return button;
-}
-
 void frm_Main_Menu::buildControls() {
-    cmd_Change_Database = new QPushButton(QStringLiteral("Change Data&base"), this);
-    cmd_Change_Database->setObjectName(QStringLiteral("cmd_Change_Database"));
-    ui::place(cmd_Change_Database, 440, 90, 2600, 450);
-    commands_.insert(cmd_Change_Database, ChangeDatabaseScreen);
-    connect(cmd_Change_Database, &QPushButton::clicked, this,
-            [this] { switchTo(ChangeDatabaseScreen); });
-
     auto* caption = new QLabel(QStringLiteral("Current Database Name :"), this);
     caption->setObjectName(QStringLiteral("lbl_Current_DB"));
     ui::place(caption, 3500, 60, 3000, 255);
@@ -146,34 +183,36 @@ void frm_Main_Menu::buildControls() {
     Frame_Activities = makeFrame("Frame_Activities", QString(), 3510, 3000, 3300);
     Frame_Invoicing = makeFrame("Frame_Invoicing", QString(), 6600, 585, 2685);
     Frame_Reports = makeFrame("Frame_Reports", QString(), 6600, 3500, 2700);
-
-    auto fill = [this](QGroupBox* frame, const auto& commands, int first, int step) {
-        int top = first;
-        for (const Command& c : commands) {
-            QPushButton* button = addButton(frame, c.control, QString::fromLatin1(c.caption), top);
-            const QString target = QString::fromLatin1(c.screen);
-            commands_.insert(button, target);
-            const QString control = QString::fromLatin1(c.control);
-            connect(button, &QPushButton::clicked, this, [this, control, target] {
-                if (control == QLatin1String("cmd_Pupils"))
-                    cmd_Pupils_Click();
-                else if (control == QLatin1String("cmd_Families"))
-                    cmd_Families_Click();
-                else if (control == QLatin1String("cmd_Receipts"))
-                    cmd_Receipts_Click();
-                else if (control == QLatin1String("cmd_Invoices"))
-                    cmd_Invoices_Click();
-                else
-                    switchTo(target);
-            });
-            top += step;
-        }
+    const std::pair<Place, QGroupBox*> frames[] = {
+        {Place::Pupils, frame_Pupils},         {Place::Courses, frame_Courses},
+        {Place::Activities, Frame_Activities}, {Place::Invoicing, Frame_Invoicing},
+        {Place::Reports, Frame_Reports},
     };
-    fill(frame_Pupils, PupilCommands, 360, 760);
-    fill(frame_Courses, CourseCommands, 360, 620);
-    fill(Frame_Activities, ActivityCommands, 330, 590);
-    fill(Frame_Invoicing, InvoicingCommands, 400, 750);
-    fill(Frame_Reports, ReportCommands, 400, 750);
+
+    for (const Command& c : Commands) {
+        QPushButton* button = nullptr;
+        if (c.place == Place::Top) {
+            button = new QPushButton(QString::fromLatin1(c.caption), this);
+            ui::place(button, 440, 90, 2600, 450);
+            cmd_Change_Database = button;
+        }
+        for (const ButtonColumn& column : Columns) {
+            if (column.place != c.place)
+                continue;
+            QGroupBox* frame = nullptr;
+            for (const auto& [place, box] : frames)
+                if (place == c.place)
+                    frame = box;
+            const int index = int(frame->findChildren<QPushButton*>().size());
+            button = new QPushButton(QString::fromLatin1(c.caption), frame);
+            ui::place(button, 250, column.first + index * column.step, 2100, 495);
+        }
+        if (!button)
+            continue;
+        button->setObjectName(QString::fromLatin1(c.control));
+        commands_.insert(button, QString::fromLatin1(c.screen));
+        connect(button, &QPushButton::clicked, this, [this, &c] { runCommand(c); });
+    }
 
     Opt_Save_List = new QRadioButton(QStringLiteral("make a list of pupils"), Frame_Changes);
     Opt_Save_List->setObjectName(QStringLiteral("Opt_Save_List"));
@@ -198,37 +237,25 @@ void frm_Main_Menu::buildMenus() {
     cmd_exit = addAction(bar, "cmd_exit", QStringLiteral("E&xit"));
     connect(cmd_exit, &QAction::triggered, this, [this] { cmd_exit_Click(); });
 
-    auto menuCommand = [this](QWidget* menu, int index) {
-        const Command& c = MenuCommands[index];
-        QAction* action = addAction(menu, c.control, QString::fromLatin1(c.caption));
-        commands_.insert(action, QString::fromLatin1(c.screen));
-        return action;
+    auto addCommands = [this](QWidget* menu, Place place) {
+        for (const Command& c : Commands) {
+            if (c.place != place)
+                continue;
+            if (c.separatorBefore)
+                if (auto* m = qobject_cast<QMenu*>(menu))
+                    m->addSeparator();
+            QAction* action = addAction(menu, c.control, QString::fromLatin1(c.caption));
+            commands_.insert(action, QString::fromLatin1(c.screen));
+            connect(action, &QAction::triggered, this, [this, &c] { runCommand(c); });
+            if (QLatin1String(c.control) == QLatin1String("mnu_Change_database"))
+                mnu_Change_database = action;
+        }
     };
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnu_Options"));
-    connect(menuCommand(options, 0), &QAction::triggered, this,
-            [this] { switchTo(QStringLiteral("frm_Change_Defaults")); });
-    connect(menuCommand(options, 1), &QAction::triggered, this,
-            [this] { switchTo(QStringLiteral("frm_Preferences")); });
-    options->addSeparator();
-    mnu_Change_database = menuCommand(options, 2);
-    connect(mnu_Change_database, &QAction::triggered, this,
-            [this] { ui::pressButton(cmd_Change_Database); });
-    connect(menuCommand(options, 3), &QAction::triggered, this,
-            [this] { openDBControl("opt_refresh"); });
-    connect(menuCommand(options, 4), &QAction::triggered, this,
-            [this] { openDBControl("opt_repair"); });
-    connect(menuCommand(options, 5), &QAction::triggered, this,
-            [this] { openDBControl("opt_backup"); });
-    connect(menuCommand(options, 6), &QAction::triggered, this,
-            [this] { openDBControl("opt_Upgrade"); });
-    options->addSeparator();
-    connect(menuCommand(options, 7), &QAction::triggered, this,
-            [this] { switchTo(QStringLiteral("frm_db_stats")); });
-
-    connect(menuCommand(bar, 8), &QAction::triggered, this,
-            [this] { switchTo(QStringLiteral("frm_auditlog")); });
+    addCommands(options, Place::Options);
+    addCommands(bar, Place::Bar);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnu_Help_Menu"));
@@ -238,9 +265,7 @@ void frm_Main_Menu::buildMenus() {
             addAction(help, name.constData(), QString::fromLatin1(HelpCaptions[index - 1]));
         connect(action, &QAction::triggered, this, [this, index] { mnu_Help_Click(index); });
     }
-    help->addSeparator();
-    connect(menuCommand(help, 9), &QAction::triggered, this,
-            [this] { switchTo(QStringLiteral("frm_About")); });
+    addCommands(help, Place::Help);
 }
 
 void frm_Main_Menu::refreshCommands() {
@@ -321,45 +346,41 @@ void frm_Main_Menu::Form_QueryUnload(int& Cancel, int UnloadMode) {
 
 // --- Commands ----------------------------------------------------------------
 
-void frm_Main_Menu::switchTo(const QString& screen) {
+void frm_Main_Menu::runCommand(const Command& command) {
+    const QString screen = QString::fromLatin1(command.screen);
+    switch (command.preset) {
+    case Preset::None:
+        break;
+    case Preset::PupilId:
+        Glob_Pupil_Id = -1;
+        break;
+    case Preset::HandOverIds:
+        Glob_Invoice_Id = -1;
+        Glob_Family_Id = -1;
+        Glob_Pupil_Id = -1;
+        break;
+    case Preset::PressButton:
+        ui::pressButton(cmd_Change_Database);
+        return;
+    case Preset::FamilyTransfer:
+    case Preset::ControlOption: {
+        // The preset is a control of the screen: it is loaded first, and
+        // its activation reads the preset.
+        ui::Screen* target = frame::loadScreen(screen);
+        if (!target)
+            return;
+        if (command.preset == Preset::FamilyTransfer) {
+            if (auto* xfer = target->findChild<QLineEdit*>(QStringLiteral("txt_Xfer_Id")))
+                xfer->setText(QString());
+        } else if (auto* choice =
+                       target->findChild<QRadioButton*>(QString::fromLatin1(command.option))) {
+            choice->setChecked(true);
+        }
+        Glob_Change_Form(this, target, false);
+        return;
+    }
+    }
     frame::openScreen(this, screen);
-}
-
-void frm_Main_Menu::cmd_Pupils_Click() {
-    Glob_Pupil_Id = -1;
-    switchTo(QStringLiteral("frm_Pupil"));
-}
-
-void frm_Main_Menu::cmd_Families_Click() {
-    ui::Screen* family = frame::loadScreen(QStringLiteral("frm_Family"));
-    if (!family)
-        return;
-    if (auto* xfer = family->findChild<QLineEdit*>(QStringLiteral("txt_Xfer_Id")))
-        xfer->setText(QString());
-    Glob_Change_Form(this, family, false);
-}
-
-void frm_Main_Menu::cmd_Receipts_Click() {
-    Glob_Invoice_Id = -1;
-    Glob_Family_Id = -1;
-    Glob_Pupil_Id = -1;
-    switchTo(QStringLiteral("frm_Receipts"));
-}
-
-void frm_Main_Menu::cmd_Invoices_Click() {
-    Glob_Invoice_Id = -1;
-    Glob_Family_Id = -1;
-    Glob_Pupil_Id = -1;
-    switchTo(QStringLiteral("frm_Invoices"));
-}
-
-void frm_Main_Menu::openDBControl(const char* option) {
-    ui::Screen* control = frame::loadScreen(QStringLiteral("frm_DBControl"));
-    if (!control)
-        return;
-    if (auto* choice = control->findChild<QRadioButton*>(QString::fromLatin1(option)))
-        choice->setChecked(true);
-    Glob_Change_Form(this, control, false);
 }
 
 void frm_Main_Menu::Opt_Save_List_Click() {

@@ -25,12 +25,13 @@ public:
 
     static constexpr int HelpContextId = 1070;
 
-    // The screen each command opens, by the command's control name
-    // ("cmd_Pupils" -> "frm_Pupil"); empty for commands that open none.
-    static QString targetOf(const QString& control);
-
     // Switches each command on or off by whether its screen is registered.
     void refreshCommands();
+
+    // One command of the menu: a button or a menu entry, the screen it
+    // opens and what it sets first. The table of them (in the source) builds
+    // the buttons and the entries and dispatches both.
+    struct Command;
 
 protected:
     void Form_Load() override;
@@ -40,15 +41,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    QPushButton* addButton(QWidget* frame, const char* name, const QString& caption, int top);
     QAction* addAction(QWidget* menu, const char* name, const QString& caption);
-    void switchTo(const QString& screen);
-    void openDBControl(const char* option);
+    // Sets what the command's screen needs first, then switches to it.
+    void runCommand(const Command& command);
 
-    void cmd_Pupils_Click();
-    void cmd_Families_Click();
-    void cmd_Receipts_Click();
-    void cmd_Invoices_Click();
     void Opt_Save_List_Click();
     void Opt_No_List_Click();
     void cmd_exit_Click();

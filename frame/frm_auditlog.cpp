@@ -77,6 +77,23 @@ void frm_auditlog::Form_Activate() {
     }
     Split_Page(Carry_Top, Carry_Bottom);
     showText(Page_Text + Carry_Bottom);
+    // A last page holding only the end of the log's last line would open on
+    // the end marker alone, the log's text out of sight: open one page up,
+    // where that line is shown whole (when that page holds where the line
+    // begins). A log of whole pages keeps its empty last page, which shows
+    // that nothing follows.
+    QString shown = Page_Text + Carry_Bottom;
+    shown.remove(EndMarker);
+    const bool lastPageHoldsBytes = Log_File.size() % Record_Size != 0;
+    if (shown.trimmed().isEmpty() && Current_Page > 1 && lastPageHoldsBytes &&
+        recordHoldsLineEnd(Current_Page - 1))
+        cmd_Up_Click();
+}
+
+bool frm_auditlog::recordHoldsLineEnd(qint32 Page) {
+    if (!Log_File.seek(qint64(Page - 1) * Record_Size))
+        return false;
+    return Log_File.read(Record_Size).contains("\r\n");
 }
 
 void frm_auditlog::Form_QueryUnload(int& Cancel, int UnloadMode) {

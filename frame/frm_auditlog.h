@@ -52,6 +52,8 @@ private:
     void cmd_Down_Click();
     // Shows the next or the previous page, joining the lines cut by its edge.
     void turnPage(quint8 Page_Move);
+    // Whether record Page of the log holds a line end (CR LF).
+    bool recordHoldsLineEnd(qint32 Page);
     void mnu_Exit_Click();
     void mnu_Help_Click();
     void showText(const QString& text);

@@ -6,7 +6,8 @@ brevalto_frame_library(brevalto_frame
     TESTS tests)
 target_compile_definitions(brevalto_frame PRIVATE
     BREVALTO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-    BREVALTO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
+    BREVALTO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    BREVALTO_VERSION_REVISION=${PROJECT_VERSION_PATCH})
 
 if(BREVALTO_TESTS)
     # Test fixture of the frame's screens (shared by the screen and the

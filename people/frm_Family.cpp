@@ -198,7 +198,10 @@ void frm_Family::cmd_Remove_Click() {
         Removing_Families = false;
         if (data_->recordCount() > 0)
             data_->moveFirst();
-        setStatus(removed + QStringLiteral(" deleted"));
+        // With nothing removed, " deleted" alone would read as if something
+        // had been.
+        setStatus(removed.isEmpty() ? QStringLiteral("No families deleted")
+                                    : removed + QStringLiteral(" deleted"));
         if (DB_Workspace)
             DB_Workspace->idle();
         data_->requery();

@@ -48,6 +48,14 @@ frm_Teachers::frm_Teachers() : people::RecordScreen(people::PatternScreen::Teach
     setNameField(txt_Nickname);
     setFirstField(txt_Name);
     setLostFocusHandler(txt_Nickname, [this] { txt_Nickname_LostFocus(); });
+    // The quote refusal keeps the focus as a leave check, so that Cancel,
+    // which checks nothing, can still drop the typing.
+    ui::onValidate(txt_Nickname, [this](bool& Cancel) {
+        if (!txt_Nickname->text().contains(QLatin1Char('"')))
+            return;
+        ui::messageBox(QStringLiteral("The teaching name cannot include quotes"), 0);
+        Cancel = true;
+    });
     setTabOrderOfPattern();
 }
 
@@ -59,11 +67,9 @@ void frm_Teachers::txt_Nickname_LostFocus() {
     const QString text = txt_Nickname->text();
     if (text.trimmed().isEmpty())
         return;
-    if (text.contains(QLatin1Char('"'))) {
-        ui::messageBox(QStringLiteral("The teaching name cannot include quotes"), 0);
-        txt_Nickname->setFocus(Qt::OtherFocusReason);
+    // A refused name starts no edit; its leave check has said why.
+    if (text.contains(QLatin1Char('"')))
         return;
-    }
     Check_LostFocus(txt_Nickname);
 }
 

@@ -144,6 +144,10 @@ RecordScreen::RecordScreen(const RecordScreenParameters& parameters, QWidget* pa
     cmd_Update = button(this, "cmd_Update", "&Update", 6480, 6240, 1380, 405);
     cmd_Cancel = button(this, "cmd_Cancel", "&Cancel", 7980, 6240, 1380, 405);
 
+    // Cancel drops what is typed, so a field refusing its value must not
+    // keep the focus from it.
+    ui::setCausesValidation(cmd_Cancel, false);
+
     connect(cmd_First, &QPushButton::clicked, this, [this] { cmd_First_Click(); });
     connect(cmd_Next, &QPushButton::clicked, this, [this] { cmd_Next_Click(); });
     connect(cmd_Prev, &QPushButton::clicked, this, [this] { cmd_Prev_Click(); });
@@ -521,6 +525,12 @@ void RecordScreen::cmd_Update_Click() {
             setStatus(QStringLiteral("No changes to update"));
             return;
         }
+        // Blanks around a value are never meant: a name with them would
+        // pass the uniqueness rules as a second family of the same name.
+        for (QWidget* f : std::as_const(fields_))
+            if (auto* edit = qobject_cast<QLineEdit*>(f))
+                if (edit->text() != edit->text().trimmed())
+                    edit->setText(edit->text().trimmed());
         bool ok = false;
         Validate_Data(ok);
         if (!ok)
@@ -541,11 +551,17 @@ void RecordScreen::cmd_Update_Click() {
             }
             return;
         }
+        // The stored row is found again by its key: two rows may share the
+        // name, and showing the other one would look as if the save was lost.
+        const db::Value key = storedKey();
         Clear_highlights();
         setStatus(result);
         data_->requery();
         Setup_List();
-        data_->findFirst(p_.nameColumn + QStringLiteral(" = ") + quoted(name));
+        if (key.isNull())
+            data_->findFirst(p_.nameColumn + QStringLiteral(" = ") + quoted(name));
+        else
+            data_->findFirst(p_.idColumn + QStringLiteral(" = ") + key.toString());
         if (data_->noMatch())
             Glob_Handle_Error(Err_Runtime, p_.savedNotFound, 64, p_.moduleTag,
                               QStringLiteral("cmd_Update"));
@@ -622,6 +638,17 @@ void RecordScreen::cmd_Delete_Click() {
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Delete"));
     }
+}
+
+db::Value RecordScreen::storedKey() const {
+    const QByteArray row = data_->lastModified();
+    if (row.isEmpty())
+        return db::Value();
+    std::unique_ptr<db::Recordset> copy = data_->clone();
+    copy->setBookmark(row);
+    const db::Value key = copy->field(p_.idColumn);
+    copy->close();
+    return key;
 }
 
 // --- Leaving, help, record source events ----------------------------------------

@@ -210,6 +210,9 @@ private:
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
     void moveCommand(const QString& proc, int which);
+    // The key of the row last stored through the record source; Null when
+    // none is known.
+    db::Value storedKey() const;
 
     QList<QWidget*> fields_;
     QWidget* nameField_ = nullptr;

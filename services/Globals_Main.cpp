@@ -140,7 +140,8 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
 
     if (!ui::settingKeys(settings_key::Section).isEmpty())
         return;
-    ui::messageBox(QStringLiteral("Could not open the Registry, section for ") + ui::productName() +
+    ui::messageBox(QStringLiteral("Could not open the settings file, section for ") +
+                       ui::productName() +
                        QStringLiteral("\r\nIs this the first time that you have run this program?"),
                    36);
     if (Glob_Answer != ui::AnswerYes) {

@@ -242,7 +242,7 @@ TEST_F(FilesTest, FileLocationsAreReconciledWithTheSettings) {
         EXPECT_EQ(boxTexts().size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(boxTexts()[0],
-                      QStringLiteral("This database is out of sync with the registry. "
+                      QStringLiteral("This database is out of sync with the settings file. "
                                      "\r\nYou should check the values in Change "
                                      "Defaults."));
         }

@@ -5,6 +5,8 @@
 
 #include "services/Globals.h"
 
+#include "platform/ui/localeformats.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,7 +113,16 @@ TEST_F(Registers, Holidays) {
         boxes.boxTexts()[0].startsWith(QStringLiteral("Unexpected error inserting Holiday")));
     EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("3022")));
     EXPECT_EQ(dump(), before);
-    EXPECT_TRUE(logText().contains(QStringLiteral("date = ")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("date = 30/10/2024")));
+
+    // The date is written as the user's locale writes a date.
+    ui::setFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        ~Restore() { ui::setFormatLocale(std::nullopt); }
+    } restore;
+    boxes.queueAnswer(1);
+    EXPECT_FALSE(DB_Insert_Holiday(QDate(2024, 10, 30)));
+    EXPECT_TRUE(logText().contains(QStringLiteral("date = 30.10.24")));
 }
 
 TEST_F(Registers, TidyingKeepsTheHolidayOnTheEarliestStart) {

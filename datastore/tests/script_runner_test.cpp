@@ -5,6 +5,7 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/ui/localeformats.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -329,6 +330,43 @@ TEST_F(ScriptRunner, ValueThatDoesNotConvertFailsInItsParameterStep) {
     EXPECT_EQ(boxes.boxTexts()[1],
               QStringLiteral("Do you wish to cancel the updates and revert to the pre-run "
                              "database? "));
+}
+
+// Numbers are read as the user's locale writes them, and only so: where the
+// decimal mark is a comma, "2.5" is no number rather than two and a half.
+TEST_F(ScriptRunner, NumbersConvertInTheUsersLocaleOnly) {
+    ui::setFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        ~Restore() { ui::setFormatLocale(std::nullopt); }
+    } restore;
+    QString result;
+    ASSERT_TRUE(Run_SQL_Script(
+        writeScript("Qry_Probe p_Long \"7\" p_Int \"1\" p_Byte \"1\" p_Bool \"True\" p_Cur "
+                    "\"3,25\" p_Sgl \"2,5\" p_Dbl \"1.234,5\" p_Date \"16.11.2024\" p_Text "
+                    "\"comma\";\r\n"),
+        result));
+    std::unique_ptr<db::Recordset> rs = database().openRecordset(
+        QStringLiteral("SELECT * FROM Script_Probe WHERE c_Long = 7"), db::RecordsetType::Snapshot);
+    ASSERT_FALSE(rs->eof());
+    EXPECT_DOUBLE_EQ(rs->field(QStringLiteral("c_Sgl")).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(rs->field(QStringLiteral("c_Dbl")).toDouble(), 1234.5);
+    EXPECT_EQ(rs->field(QStringLiteral("c_Cur")).toCurrency().units, 32500);
+    rs->close();
+
+    for (const char* value : {"2.5", "2.5e1"}) {
+        SCOPED_TRACE(value);
+        boxes.queueAnswers({1, 7}); // the report; No skips the command
+        ASSERT_TRUE(Run_SQL_Script(
+            writeScript("Qry_Probe p_Long \"8\" p_Int \"1\" p_Byte \"1\" p_Bool \"True\" "
+                        "p_Cur \"1\" p_Sgl \"" +
+                        QByteArray(value) +
+                        "\" p_Dbl \"1\" p_Date \"16/11/2024\" p_Text \"point\";\r\n"),
+            result));
+        ASSERT_EQ(boxes.boxTexts().size(), 2);
+        EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("p_Sgl")));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Script_Probe WHERE c_Long = 8")), 0);
+        boxes.clear();
+    }
 }
 
 TEST_F(ScriptRunner, FailedCommandAnsweredNoIsSkipped) {

@@ -9,10 +9,34 @@
 #include "frame/frm_Main_Menu.h"
 #include "platform/ui/testing/uitest.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
+class QObject;
+class QWidget;
+
 namespace frame::testing {
+
+// A command of the main menu that opens a screen, and for the database
+// entries the option it chooses there, as the school's guide to the menu
+// lists them.
+struct MenuCommand {
+    const char* control;
+    const char* screen;
+    const char* option = "";
+};
+std::span<const MenuCommand> menuCommands();
+// The expected command of that control name; nullptr for none.
+const MenuCommand* menuCommand(const QString& control);
+
+// Every button and menu entry of the menu that opens a screen, as the user
+// finds them on it (the Exit command and the help entries open none).
+QList<QObject*> screenCommands(QWidget* menu);
+// Clicks the button or triggers the menu entry.
+void pressCommand(QObject* command);
 
 class FrameTest : public ui::testing::UiTest {
 protected:

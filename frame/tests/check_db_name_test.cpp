@@ -29,7 +29,7 @@ TEST_F(CheckDbNameTest, NamesAreCheckedInOrder) {
         {"blank", QStringLiteral("   "), true, false, QString(),
          QStringLiteral("Enter a New database name and try again."), 64},
         {"no drive", QStringLiteral("New.mdb"), true, false, QStringLiteral("New.mdb"),
-         QStringLiteral("Error: This must be a full file name,  including the drive."), 0},
+         QStringLiteral("Error: This must be a full file name,  including the folder."), 0},
         {"new name, no extension",
          QStringLiteral("  ") + tempPath(QStringLiteral("New")) + QStringLiteral(" "), true, true,
          tempPath(QStringLiteral("New")), QString(), 0},
@@ -39,8 +39,14 @@ TEST_F(CheckDbNameTest, NamesAreCheckedInOrder) {
          tempPath(QStringLiteral("Old.mdb")), exists, 64},
         {"existing name allowed", tempPath(QStringLiteral("Old")), false, true,
          tempPath(QStringLiteral("Old")), QString(), 0},
-        {"missing folder", tempPath(QStringLiteral("nowhere/New.mdb")), true, true,
-         tempPath(QStringLiteral("nowhere/New.mdb")), QString(), 0},
+        // A new file needs a folder to go into; one message names it.
+        {"missing folder", tempPath(QStringLiteral("nowhere/New.mdb")), true, false,
+         tempPath(QStringLiteral("nowhere/New.mdb")),
+         QStringLiteral("The folder ") + tempPath(QStringLiteral("nowhere")) +
+             QStringLiteral(" does not exist.\r\nEnter a new filename and try again."),
+         64},
+        {"missing folder, existing name allowed", tempPath(QStringLiteral("nowhere/Old")), false,
+         true, tempPath(QStringLiteral("nowhere/Old")), QString(), 0},
     };
     QLineEdit box;
     for (const NameCase& c : cases) {

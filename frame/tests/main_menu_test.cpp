@@ -77,43 +77,33 @@ TEST_F(MainMenuTest, CommandsOfScreensNotYetBuiltAreShownButDisabled) {
     EXPECT_FALSE(sizes->isEnabled());
 }
 
-TEST_F(MainMenuTest, EveryCommandNamesItsScreen) {
-    const std::pair<const char*, const char*> table[] = {
-        {"cmd_Pupils", "frm_Pupil"},
-        {"cmd_Families", "frm_Family"},
-        {"cmd_Teachers", "frm_Teachers"},
-        {"cmd_Sizes", "frm_Size"},
-        {"cmd_Import", "frm_Pupil_Import"},
-        {"cmd_Courses", "frm_Courses"},
-        {"cmd_Reg_Course", "frm_Register"},
-        {"cmd_Dates", "frm_Dates"},
-        {"cmd_Exam", "frm_Exam"},
-        {"cmd_Exam_Register", "frm_ExamRegister"},
-        {"cmd_Exam_Dates", "frm_Activity_Dates"},
-        {"cmd_Exam_Times", "frm_ExamList"},
-        {"cmd_Exam_Results", "frm_ExamTimes"},
-        {"cmd_Receipts", "frm_Receipts"},
-        {"cmd_Invoices", "frm_Invoices"},
-        {"cmd_Auto_Invoice", "frm_Auto_Invoice"},
-        {"cmd_Standard_Text", "frm_Standard_Text"},
-        {"cmd_Select_Parameters", "frm_Report_Params"},
-        {"cmd_Reports", "frm_Reports"},
-        {"cmd_Change_Database", "frm_DBChange"},
-        {"mnu_Change_Defaults", "frm_Change_Defaults"},
-        {"mnu_Preferences", "frm_Preferences"},
-        {"mnu_Refresh_db", "frm_DBControl"},
-        {"mnu_db_stats", "frm_db_stats"},
-        {"mnu_View_Auditlog", "frm_auditlog"},
-        {"mnu_About", "frm_About"},
-    };
+TEST_F(MainMenuTest, EveryCommandOpensItsScreen) {
+    using namespace frame::testing;
+    for (const MenuCommand& c : menuCommands())
+        registerFake(QString::fromLatin1(c.screen));
+    // The log viewer is the frame's own, not a stand-in: it has a log to show.
+    Glob_Log_File = tempPath(QStringLiteral("Velmora.log"));
+    Glob_Write_Log(QStringLiteral("globals    : a record ."));
     showMenu();
-    for (const auto& [control, screen] : table) {
-        SCOPED_TRACE(control);
-        EXPECT_EQ(frm_Main_Menu::targetOf(QString::fromLatin1(control)),
-                  QString::fromLatin1(screen));
-        QObject* found = menu()->findChild<QObject*>(QString::fromLatin1(control));
-        ASSERT_NE(found, nullptr);
+    QStringList pressed;
+    for (QObject* command : screenCommands(menu())) {
+        const QString control = command->objectName();
+        SCOPED_TRACE(control.toStdString());
+        const MenuCommand* expected = menuCommand(control);
+        ASSERT_NE(expected, nullptr) << "a command the menu should not have";
+        ASSERT_TRUE(command->property("enabled").toBool());
+        pressCommand(command);
+        const QString screen = QString::fromLatin1(expected->screen);
+        ASSERT_EQ(shownScreen(), screen);
+        EXPECT_FALSE(menu()->isVisible());
+        EXPECT_EQ(FakeScreen::seen().checkedOption, QString::fromLatin1(expected->option));
+        Glob_Change_Form(ui::findScreen(screen), nullptr, false);
+        ASSERT_TRUE(menu()->isVisible());
+        pressed << control;
     }
+    EXPECT_EQ(pressed.size(), qsizetype(frame::testing::menuCommands().size()))
+        << pressed.join(u' ').toStdString();
+
     // Help entries are always there; without help pages they show nothing.
     for (int i = 1; i <= 4; ++i) {
         QAction* help = action(QStringLiteral("mnu_Help_%1").arg(i).toLatin1().constData());
@@ -121,6 +111,37 @@ TEST_F(MainMenuTest, EveryCommandNamesItsScreen) {
         EXPECT_TRUE(help->isEnabled());
         help->trigger();
     }
+    EXPECT_EQ(action("mnu_Help_4")->text(), QStringLiteral("&Help on Help"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// A screen that knows nothing of the close box (it unloads on the spot)
+// still hands the display back: to the menu, or to the screen it was opened
+// from, which had been hidden for it.
+TEST_F(MainMenuTest, AScreenClosedByItsCloseBoxShowsWhatOpenedItAgain) {
+    registerFake(QStringLiteral("frm_Teachers"));
+    registerFake(QStringLiteral("frm_Nested"));
+    showMenu();
+    QTest::mouseClick(button("cmd_Teachers"), Qt::LeftButton);
+    QPointer<ui::Screen> teachers = ui::findScreen(QStringLiteral("frm_Teachers"));
+    ASSERT_NE(teachers, nullptr);
+    ASSERT_TRUE(frame::openScreen(teachers, QStringLiteral("frm_Nested")));
+    ASSERT_FALSE(teachers->isVisible());
+
+    ui::findScreen(QStringLiteral("frm_Nested"))->close();
+    EXPECT_TRUE(teachers->isVisible());
+    EXPECT_EQ(shownScreen(), QStringLiteral("frm_Teachers"));
+    EXPECT_FALSE(menu()->isVisible());
+
+    teachers->close();
+    EXPECT_TRUE(menu()->isVisible());
+    EXPECT_EQ(shownScreen(), QStringLiteral("frm_Main_Menu"));
+    EXPECT_EQ(loadedNames(), QStringList{QStringLiteral("frm_Main_Menu")});
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // The menu's own close box still ends the program, without a question.
+    menu()->close();
+    EXPECT_TRUE(loadedNames().isEmpty());
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 

@@ -42,7 +42,7 @@ TEST_F(StartupTest, FirstRunAnsweredYesWritesTheDefaultsAndShowsTheMenuWithoutAD
 
     const QString demo = ui::programFolder() + QStringLiteral("/database/Demo.mdb");
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Could not open the Registry, section for "
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Could not open the settings file, section for "
                                                     "Velmora\r\nIs this the first time that you "
                                                     "have run this program?"));
     EXPECT_EQ(boxes.boxes()[0].style, 36);

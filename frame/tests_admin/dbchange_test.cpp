@@ -66,7 +66,7 @@ TEST_F(DBChangeTest, FirstRunCreatesTheDatabaseAndLeavesWithItAsTheDefault) {
     s->cmd_CreateDB->click();
     ASSERT_EQ(boxes.boxes().size(), 3);
     EXPECT_EQ(boxes.boxes().last().text,
-              QStringLiteral("Error: This must be a full file name,  including the drive."));
+              QStringLiteral("Error: This must be a full file name,  including the folder."));
     EXPECT_EQ(s->txt_New_DB_Name->text(), QStringLiteral("School"));
 
     const QString typed = tempPath(QStringLiteral("First"));
@@ -256,6 +256,31 @@ TEST_F(DBChangeTest, MergeComparesFilesNotSpellingsAndAFailedMergeLeavesTheTarge
     EXPECT_FALSE(s->cmd_Use_New->isEnabled());
     ASSERT_TRUE(QFile::exists(broken));
     EXPECT_EQ(countRowsIn(broken, QStringLiteral("Families")), 1);
+}
+
+// Rows a merge leaves out on a clash of keys are told on the screen, not
+// only in the log.
+TEST_F(DBChangeTest, AMergeThatLeavesRowsOutSaysSoOnTheScreen) {
+    frm_DBChange* s = openWithSchool();
+    const QString other = makeDatabase(QStringLiteral("Other.mdb"));
+    DB_Close_All();
+    auto add = [](const QString& file, int id) {
+        db::Workspace ws;
+        db::Database& d = ws.openDatabase(file);
+        d.execute(QStringLiteral("INSERT INTO Families (Family_id, Family_Name, Family_Address) "
+                                 "VALUES (%1, 'Same', '1 Road')")
+                      .arg(id),
+                  db::dbFailOnError);
+        ws.closeDatabase(d);
+    };
+    add(school, 1);
+    add(other, 7);
+    s->txt_New_DB_Name->setText(other);
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk}); // the question, the data store's note
+    s->Cmd_Merge->click();
+    EXPECT_EQ(status(s),
+              QStringLiteral("Merged, but rows were left out - Families: 1 rows left out"));
+    EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")), 1);
 }
 
 TEST_F(DBChangeTest, DeletingAsksAndNeverTakesTheCurrentDatabaseAsTheNewOne) {

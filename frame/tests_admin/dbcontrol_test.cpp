@@ -96,6 +96,19 @@ TEST_F(DBControlTest, BackupWritesTheCopyUnderItsRealNameAndRecordsIt) {
                                          "and try again.")});
     expectDefaultOpen();
 
+    // A folder that is not there: one message naming it, before anything is
+    // closed.
+    boxes.clear();
+    s->txt_New_DB_Name->setText(tempPath(QStringLiteral("Missing/Safe")));
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_copy->click();
+    EXPECT_EQ(boxes.boxTexts(),
+              QStringList{QStringLiteral("The folder ") + tempPath(QStringLiteral("Missing")) +
+                          QStringLiteral(" does not exist.\r\nEnter a new filename and try "
+                                         "again.")});
+    expectDefaultOpen();
+    EXPECT_EQ(s->txt_Status->text(), QString());
+
     // A name without extension: the copy, and the record of it, is Safe.mdb.
     const QString backup = tempPath(QStringLiteral("Safe.mdb"));
     s->txt_New_DB_Name->setText(tempPath(QStringLiteral("Safe")));

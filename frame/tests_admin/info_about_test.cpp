@@ -1,13 +1,14 @@
 #include "frame/tests_admin/admin_fixture.h"
 
 #include "datastore/General_DBdefs.h"
-#include "services/Globals.h"
+#include "frame/Main.h"
 #include "frame/frm_About.h"
 #include "frame/frm_db_stats.h"
 #include "platform/db/value.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/settings.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,7 +52,10 @@ TEST_F(InfoAboutTest, AboutShowsTitleVersionHelpFileAndSettingsLocation) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(s->lbl_App_Name->text(), QStringLiteral("Brevalto"));
-    EXPECT_EQ(s->lbl_app_revision->text(), QStringLiteral("1.0.0"));
+    // The build's own revision, never left at 0.
+    ASSERT_GT(frame::versionRevision(), 0);
+    EXPECT_EQ(s->lbl_app_revision->text(),
+              QStringLiteral("1.0.") + QString::number(frame::versionRevision()));
     EXPECT_EQ(s->lbl_company_name->text(), frame::versionInformation().Company);
     EXPECT_EQ(s->lbl_helpfile->text(), QDir::toNativeSeparators(tempPath(QStringLiteral("help"))));
     EXPECT_EQ(s->lbl_ini_file->text(),

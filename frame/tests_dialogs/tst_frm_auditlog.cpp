@@ -103,6 +103,41 @@ TEST_F(AuditLogTest, ALogOfWholePagesOpensOnAnEmptyLastPage) {
     EXPECT_EQ(shown.last(), QString::fromLatin1(line));
 }
 
+// A log whose last page holds only the end of its last line opens one page
+// up, where that line is shown whole, not on the end marker alone.
+TEST_F(AuditLogTest, ALastPageWithoutAWholeLineOpensOnThePageAbove) {
+    // Lines of 63 bytes after a first one that makes the last line start 10
+    // bytes before the third page.
+    const int start = 2 * Page - 10;
+    const int lines63 = (start - 20) / 63;
+    QByteArray log = QByteArray("first").leftJustified(start - lines63 * 63 - 2, '.') + "\r\n";
+    for (int n = 1; n <= lines63; ++n)
+        log +=
+            "record " + QByteArray::number(n).rightJustified(4, '0') + QByteArray(50, '.') + "\r\n";
+    ASSERT_EQ(log.size(), start);
+    const QByteArray last = "record last" + QByteArray(57, '-');
+    log += last + "\r\n";
+    writeLog(log);
+
+    auto v = open();
+    EXPECT_EQ(v->lastPage(), 3);
+    EXPECT_EQ(v->currentPage(), 2);
+    QStringList shown = lines(v);
+    shown.removeAll(QString());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QString::fromLatin1(last)) << "the last line, whole";
+    EXPECT_TRUE(v->cmd_Up->isEnabled());
+    EXPECT_TRUE(v->cmd_Down->isEnabled());
+
+    // Down shows that line whole again, then the end of the file.
+    QTest::mouseClick(v->cmd_Down, Qt::LeftButton);
+    EXPECT_EQ(v->currentPage(), 3);
+    shown = lines(v);
+    shown.removeAll(QString());
+    EXPECT_EQ(shown, (QStringList{QString::fromLatin1(last), End}));
+    EXPECT_FALSE(v->cmd_Down->isEnabled());
+}
+
 TEST_F(AuditLogTest, AMissingLogIsReportedAndTheScreenStaysEmpty) {
     Glob_Log_File = tempPath(QStringLiteral("nowhere/Velmora.log"));
     boxes.queueAnswer(1);

@@ -191,6 +191,72 @@ TEST_F(FamilyScreenTest, ValidationAndDuplicatesKeepTheEditPending) {
               0);
 }
 
+// Two families may share a name; saving one shows the row saved, found by
+// its key, not the first of that name.
+TEST_F(FamilyScreenTest, TheSavedFamilyIsShownEvenWhenAnotherSharesItsName) {
+    const int first = addFamily(QStringLiteral("Ng"));
+    frm_Family* f = openFamilies();
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("Ng"), f->txt_Address);
+    typeAndLeave(f->txt_Address, QStringLiteral("8 Quay St"), f->txt_Address2);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Ng added successfully");
+    EXPECT_EQ(f->txt_Address->text(), "8 Quay St");
+    const int second = count(QStringLiteral("SELECT max(Family_id) FROM Families"));
+    ASSERT_NE(second, first);
+    EXPECT_EQ(f->txt_Family_id->text().toInt(), second);
+
+    // Changing the second keeps it shown too.
+    typeAndLeave(f->txt_Phone_1, QStringLiteral("0123"), f->txt_Phone_2);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Ng updated successfully");
+    EXPECT_EQ(f->txt_Family_id->text().toInt(), second);
+    EXPECT_EQ(f->txt_Phone_1->text(), "0123");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Blanks around a value are dropped before the checks and the save, so a
+// name and address with blanks are no second family.
+TEST_F(FamilyScreenTest, TextIsTrimmedBeforeTheChecksAndTheSave) {
+    frm_Family* f = openFamilies();
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("   Adams "), f->txt_Address);
+    typeAndLeave(f->txt_Address, QStringLiteral(" 1 High St  "), f->txt_Address2);
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "The Family Name and Address must be unique");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+    f->cmd_Cancel_Click();
+
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("  Evans"), f->txt_Address);
+    typeAndLeave(f->txt_Address, QStringLiteral("5 Elm Rd "), f->txt_Post_Code);
+    typeAndLeave(f->txt_Post_Code, QStringLiteral(" ew2 2bb "), f->txt_Phone_1);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Evans added successfully");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Evans");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Evans' "
+                                   "AND Family_Address = '5 Elm Rd' AND "
+                                   "Family_PostCode = 'EW2 2BB'")),
+              1);
+}
+
+// A value longer than its box shows its beginning when it is loaded.
+TEST_F(FamilyScreenTest, ALongValueShowsItsBeginning) {
+    const QString notes = QStringLiteral("Collects on Fridays; ") + QString(200, u'x');
+    execute(QStringLiteral("UPDATE Families SET Family_Notes = '%1'").arg(notes));
+    frm_Family* f = openFamilies();
+    ASSERT_EQ(f->txt_Notes->text(), notes);
+    EXPECT_EQ(f->txt_Notes->cursorPosition(), 0);
+    f->cmd_Next_Click();
+    EXPECT_EQ(f->txt_Notes->cursorPosition(), 0);
+    // What the user types stays where the user's cursor is.
+    focus(f->txt_Notes);
+    f->txt_Notes->end(false);
+    QTest::keyClicks(f->txt_Notes, QStringLiteral("!"));
+    EXPECT_EQ(f->txt_Notes->cursorPosition(), notes.size() + 1);
+}
+
 TEST_F(FamilyScreenTest, DeleteFollowsTheDeletionRule) {
     const int evans = addFamily(QStringLiteral("Evans"), QStringLiteral("Eve"));
     addFamily(QStringLiteral("Baker"));
@@ -275,6 +341,12 @@ TEST_F(FamilyScreenTest, RemoveEmptyFamiliesAsksForEachEmptyFamily) {
     boxes.queueAnswer(ui::AnswerNo);
     f->cmd_Remove_Click();
     EXPECT_EQ(status(f), "Removal cancelled");
+
+    // Every deletion declined: nothing is reported deleted.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerNo});
+    f->cmd_Remove_Click();
+    EXPECT_EQ(status(f), "No families deleted");
+    EXPECT_EQ(names(f), QStringList({"Adams", "Brown", "Clark", "Dyer", "Evans", "Gale"}));
 }
 
 TEST_F(FamilyScreenTest, EnterMovesToTheNextFieldAndStartsTheEdit) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace people_test;
@@ -123,6 +124,46 @@ TEST_F(TeacherScreenTest, LeavingTheTeachingName) {
     EXPECT_EQ(status(t), "Miss Annie updated successfully");
     EXPECT_EQ(t->txt_Nickname->text(), "Miss Annie");
     EXPECT_EQ(names(t), QStringList({"Miss Annie", "Mr Ben"}));
+}
+
+// A teaching name the field refuses keeps the focus from Update, but Cancel
+// checks nothing: its click goes through and drops the typing.
+TEST_F(TeacherScreenTest, CancelIsNotHeldBackByARefusedTeachingName) {
+    frm_Teachers* t = openTeachers();
+    auto* update = t->findChild<QPushButton*>(QStringLiteral("cmd_Update"));
+    auto* cancel = t->findChild<QPushButton*>(QStringLiteral("cmd_Cancel"));
+
+    focus(t->txt_Nickname);
+    t->txt_Nickname->selectAll();
+    QTest::keyClicks(t->txt_Nickname, QStringLiteral("Miss \"A\""));
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(update, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(lastBox(), "The teaching name cannot include quotes");
+    EXPECT_EQ(QApplication::focusWidget(), t->txt_Nickname);
+    EXPECT_EQ(status(t), "") << "the refused click did not reach Update";
+
+    const int shown = int(boxes.boxes().size());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(int(boxes.boxes().size()), shown) << "Cancel asks nothing";
+    EXPECT_EQ(status(t), "Nothing to cancel");
+    EXPECT_EQ(t->txt_Nickname->text(), "Miss Ann");
+    EXPECT_EQ(t->recordSource()->editMode(), data::dbEditNone);
+
+    // Within an edit, Cancel drops the edit with the refused name.
+    typeAndLeave(t->txt_Surname, QStringLiteral("Taylor-Smith"), t->txt_Nickname);
+    ASSERT_EQ(t->recordSource()->editMode(), data::dbEditInProgress);
+    t->txt_Nickname->selectAll();
+    QTest::keyClicks(t->txt_Nickname, QStringLiteral("\"x\""));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(int(boxes.boxes().size()), shown);
+    EXPECT_EQ(status(t), "Change cancelled");
+    EXPECT_EQ(t->txt_Nickname->text(), "Miss Ann");
+    EXPECT_EQ(t->txt_Surname->text(), "Taylor");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Teachers WHERE Teacher_SurName = 'Taylor'")), 1);
 }
 
 TEST_F(TeacherScreenTest, DuplicatesAreRefusedWithTheScreensMessage) {

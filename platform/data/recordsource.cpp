@@ -479,6 +479,10 @@ void RecordSource::writeControls() {
     }
 }
 
+QByteArray RecordSource::lastModified() const {
+    return rs().lastModified();
+}
+
 void RecordSource::updateRecord() {
     db::Recordset& r = rs();
     if (readOnly_)

@@ -159,6 +159,9 @@ public:
     void movePrevious();
     QByteArray bookmark() const;
     void setBookmark(const QByteArray& bookmark);
+    // The row last added or changed through this record source (empty if
+    // none); a bookmark of this record source and of its clones.
+    QByteArray lastModified() const;
     // Criterion in the engine's dialect over the recordset's fields; on a
     // match the record source moves there (as a move), else it stays and
     // noMatch() is true.

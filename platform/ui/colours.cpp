@@ -1,5 +1,10 @@
 #include "platform/ui/colours.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace ui {
@@ -14,19 +19,47 @@ qint32 fromQColor(const QColor& c) {
                   quint32(c.red()));
 }
 
+namespace {
+
+// A colour as a disabled control shows it: mostly grey, so that a
+// disabled button on a strong colour no longer looks pressable.
+QColor disabledOf(const QColor& c) {
+    const int grey = qGray(c.rgb());
+    const int mid = (grey + 0xD8) / 2;
+    return QColor((c.red() + 3 * mid) / 4, (c.green() + 3 * mid) / 4, (c.blue() + 3 * mid) / 4);
+}
+
+bool isContainer(const QWidget* widget) {
+    return qobject_cast<const QGroupBox*>(widget) ||
+           (qobject_cast<const QFrame*>(widget) &&
+            widget->metaObject() == &QFrame::staticMetaObject);
+}
+
+} // namespace
+
 void setBackColour(QWidget* widget, qint32 bgr) {
     if (!widget)
         return;
     widget->setProperty("brevalto_backcolour", bgr);
     QPalette pal = widget->palette();
     const QColor c = toQColor(bgr);
-    if (widget->isWindow()) {
+    if (widget->isWindow() || isContainer(widget)) {
+        // A frame is filled with its colour; its buttons and fields keep
+        // their own (the palette passes to children only what is set here).
         pal.setColor(QPalette::Window, c);
         widget->setAutoFillBackground(true);
+    } else if (qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QCheckBox*>(widget) &&
+               !qobject_cast<QRadioButton*>(widget)) {
+        pal.setColor(QPalette::Active, QPalette::Button, c);
+        pal.setColor(QPalette::Inactive, QPalette::Button, c);
+        pal.setColor(QPalette::Disabled, QPalette::Button, disabledOf(c));
     } else {
+        // Fields show it as their base; option buttons and check boxes as
+        // the ground they stand on.
         pal.setColor(QPalette::Base, c);
         pal.setColor(QPalette::Window, c);
-        pal.setColor(QPalette::Button, c);
+        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))
+            widget->setAutoFillBackground(true);
     }
     widget->setPalette(pal);
 }

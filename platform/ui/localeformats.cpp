@@ -190,6 +190,10 @@ QString formatTime(const QTime& value, const QString& format) {
     return formatDateTime(QDateTime(QDate(1899, 12, 30), value), format);
 }
 
+QString shortDate(const QDate& value) {
+    return formatLocale().toString(value, QLocale::ShortFormat);
+}
+
 QString generalDateTime(const QDateTime& value) {
     const QLocale loc = formatLocale();
     // The long time without its time zone.
@@ -203,8 +207,7 @@ QString generalDateTime(const QDateTime& value) {
             continue;
         cleaned += c;
     }
-    QString text = loc.toString(value.date(), QLocale::ShortFormat) + u' ' +
-                   loc.toString(value.time(), cleaned.trimmed());
+    QString text = shortDate(value.date()) + u' ' + loc.toString(value.time(), cleaned.trimmed());
     text.remove(u'\r');
     text.remove(u'\n');
     return text;

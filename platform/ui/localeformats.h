@@ -37,6 +37,10 @@ QString formatDateTime(const QDateTime& value, const QString& format);
 QString formatDate(const QDate& value, const QString& format);
 QString formatTime(const QTime& value, const QString& format);
 
+// A date in the locale's short form, as the platform writes a date
+// without a format.
+QString shortDate(const QDate& value);
+
 // The general date and time text of the locale (short date, a blank, long
 // time); never holds CR or LF.
 QString generalDateTime(const QDateTime& value);

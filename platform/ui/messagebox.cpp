@@ -62,7 +62,8 @@ std::vector<ButtonSpec> buttonsOf(int style) {
 }
 
 int showRealBox(const QString& text, int style, const QString& title) {
-    QMessageBox box(iconOf(style), title, QString(text).replace(QLatin1String("\r\n"), "\n"),
+    QMessageBox box(iconOf(style), title,
+                    breakableText(QString(text).replace(QLatin1String("\r\n"), "\n")),
                     QMessageBox::NoButton, QApplication::activeWindow());
     const auto choices = buttonsOf(style);
     for (const auto& choice : choices)
@@ -88,6 +89,40 @@ int showRealBox(const QString& text, int style, const QString& title) {
 }
 
 } // namespace
+
+QString breakableText(const QString& text) {
+    // A run longer than this has break chances put in; shorter words wrap
+    // as words do.
+    constexpr int LongRun = 40;
+    constexpr QChar ZeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype runStart = 0; // in text
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QStringView run = QStringView(text).mid(runStart, i - runStart);
+        if (run.size() <= LongRun) {
+            out += run;
+        } else {
+            int sinceBreak = 0;
+            for (QChar c : run) {
+                out += c;
+                ++sinceBreak;
+                const bool separator = c == u'/' || c == u'\\' || c == u'_' || c == u'.' ||
+                                       c == u',' || c == u';' || c == u':' || c == u'-';
+                if (separator || sinceBreak >= LongRun) {
+                    out += ZeroWidthSpace;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        if (i < text.size())
+            out += text.at(i);
+        runStart = i + 1;
+    }
+    return out;
+}
 
 int messageBox(const QString& text, int style) {
     return messageBox(text, style, messageBoxTitle());

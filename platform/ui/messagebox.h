@@ -48,4 +48,11 @@ int messageBox(const QString& text, int style = MbOkOnly);
 // The same with an explicit title (for the rare box that carries another).
 int messageBox(const QString& text, int style, const QString& title);
 
+// The text as a box shows it: every run of more than 40 characters without
+// a blank (a path, a long file name) gets invisible break chances after its
+// separators and at least every 40 characters, so that the box wraps it
+// instead of cutting it off at its right edge. The characters shown are the
+// same.
+QString breakableText(const QString& text);
+
 } // namespace ui

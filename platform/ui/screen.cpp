@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -38,6 +39,7 @@ struct Registry {
     QPointer<Screen> active;
     QSize display;
     bool quitWhenEmpty = false;
+    std::function<void(Screen*)> closedByUser;
 };
 
 Registry& reg() {
@@ -84,6 +86,32 @@ Screen::~Screen() {
         focus->clearFocus();
     r.going.remove(this);
 }
+
+namespace {
+
+// A one-line text box filled by the program shows the beginning of its
+// value, not its end (a long path shows its root, a long name its first
+// words); what the user types is left where the user's cursor is.
+void showBeginning(QLineEdit* edit) {
+    if (!edit->hasFocus() && edit->cursorPosition() != 0)
+        edit->setCursorPosition(0);
+}
+
+void showBeginnings(QWidget* screen) {
+    const auto edits = screen->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : edits) {
+        if (!edit->property("brevalto_shows_beginning").toBool()) {
+            edit->setProperty("brevalto_shows_beginning", true);
+            // Setting a value (even the same one again) puts the cursor at
+            // its end; without the focus, it goes back to the beginning.
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit,
+                             [edit] { showBeginning(edit); });
+        }
+        showBeginning(edit);
+    }
+}
+
+} // namespace
 
 void Screen::load() {
     if (loaded_ || loading_)
@@ -234,10 +262,14 @@ void Screen::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (runUnload(UnloadFromCloseBox))
-        event->accept();
-    else
+    if (!runUnload(UnloadFromCloseBox)) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // Copied: the listener may replace itself.
+    if (const auto listener = reg().closedByUser)
+        listener(this);
 }
 
 bool Screen::event(QEvent* event) {
@@ -245,6 +277,9 @@ bool Screen::event(QEvent* event) {
     case QEvent::WindowActivate:
         if (loaded_ && isVisible() && !loading_)
             activate();
+        break;
+    case QEvent::Show:
+        showBeginnings(this);
         break;
     case QEvent::Hide:
         if (reg().active == this)
@@ -314,6 +349,10 @@ Screen* screenNamed(const QString& name) {
 
 void setQuitWhenLastScreenUnloaded(bool on) {
     reg().quitWhenEmpty = on;
+}
+
+void setCloseBoxListener(std::function<void(Screen*)> listener) {
+    reg().closedByUser = std::move(listener);
 }
 
 // --- Twips -------------------------------------------------------------------
@@ -413,8 +452,13 @@ void Line::paintEvent(QPaintEvent*) {
 QSize displaySize() {
     if (reg().display.isValid())
         return reg().display;
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        return s->geometry().size() * TwipsPerPixel;
+    // What a window may cover: the screen without its panels and task bars,
+    // less the title bar the window manager puts above the window.
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QSize area = s->availableGeometry().size();
+        area.rheight() -= QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        return area * TwipsPerPixel;
+    }
     return QSize(9600, 7200);
 }
 

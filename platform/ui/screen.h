@@ -261,4 +261,10 @@ void doEvents();
 // program's main sets it; tests leave it off).
 void setQuitWhenLastScreenUnloaded(bool on);
 
+// Told after the user's close box has unloaded a screen (the screen is no
+// longer loaded and not yet deleted); empty: nobody. The main menu listens,
+// so that closing a work screen by its close box never leaves the program
+// running with no window shown.
+void setCloseBoxListener(std::function<void(Screen*)> listener);
+
 } // namespace ui

@@ -33,7 +33,7 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
     boxes.queueAnswers({6, 1}); // first-run question, then the default-database notice
     Glob_Read_Settings(Glob_Settings);
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_EQ(boxes.boxes()[0].text, "Could not open the Registry, section for Velmora\r\n"
+    EXPECT_EQ(boxes.boxes()[0].text, "Could not open the settings file, section for Velmora\r\n"
                                      "Is this the first time that you have run this program?");
     EXPECT_EQ(boxes.boxes()[0].style, 36);
     EXPECT_EQ(boxes.boxes()[1].text,

@@ -9,6 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 
 namespace {
@@ -83,6 +88,39 @@ TEST_F(LayerTest, PaletteColoursAreBlueGreenRed) {
     EXPECT_EQ(ui::toQColor(0x028080FF), QColor(0xFF, 0x80, 0x80)); // light red
     EXPECT_EQ(ui::toQColor(0x02FFC0C0), QColor(0xC0, 0xC0, 0xFF)); // light blue
     EXPECT_EQ(ui::fromQColor(QColor(0xFF, 0x80, 0x80)), 0x028080FF);
+}
+
+// A frame is drawn in its own colour; the buttons on it keep a button's
+// colour, and a disabled button with a colour of its own is drawn dimmed.
+TEST_F(LayerTest, FramesShowTheirColourAndButtonsTheirOwn) {
+    QWidget window;
+    window.resize(300, 200);
+    ui::setBackColour(&window, ui::ColourLightGreen);
+    auto* frame = new QGroupBox(&window);
+    frame->setGeometry(10, 10, 280, 180);
+    ui::setBackColour(frame, 0x02008000); // dark green
+    auto* button = new QPushButton(QStringLiteral("Run"), frame);
+    button->setGeometry(100, 120, 100, 30);
+    auto* option = new QRadioButton(QStringLiteral("Ignore"), frame);
+    option->setGeometry(20, 60, 100, 20);
+    ui::setBackColour(option, ui::backColour(frame));
+    window.show();
+    const QImage shot = window.grab().toImage();
+    // The style may shade a frame a little.
+    auto darkGreen = [](QRgb p) {
+        return qRed(p) < 0x20 && qBlue(p) < 0x20 && qAbs(qGreen(p) - 0x80) < 0x10;
+    };
+    EXPECT_TRUE(darkGreen(shot.pixel(40, 100))) << "the frame's own colour";
+    EXPECT_FALSE(darkGreen(shot.pixel(150, 135))) << "not on the button";
+    EXPECT_EQ(ui::backColour(frame), 0x02008000);
+
+    auto* coloured = new QPushButton(QStringLiteral("Go"), &window);
+    ui::setBackColour(coloured, 0x000000FF); // strong red
+    const QPalette p = coloured->palette();
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Button), QColor(0xFF, 0, 0));
+    const QColor dim = p.color(QPalette::Disabled, QPalette::Button);
+    EXPECT_NE(dim, QColor(0xFF, 0, 0));
+    EXPECT_LT(dim.saturation(), QColor(0xFF, 0, 0).saturation() / 2) << "visibly disabled";
 }
 
 TEST_F(LayerTest, PendingErrorTakesEngineAndOtherErrors) {

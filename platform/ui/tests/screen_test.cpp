@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -122,6 +123,26 @@ TEST_F(ScreenTest, MessageBoxAnswersFromQueueAndRecordsEveryBox) {
     boxes.clear();
 }
 
+// Long runs without a blank get break chances so a box wraps them; the
+// characters shown stay the same, and ordinary words are left alone.
+TEST_F(ScreenTest, MessageTextGetsBreakChancesInLongRunsOnly) {
+    const QChar zeroWidthSpace(0x200B);
+    const QString words = QStringLiteral("Enter a new filename and try again.\nA second line.");
+    EXPECT_EQ(ui::breakableText(words), words);
+
+    const QString path = QStringLiteral("Could not open ") + QStringLiteral("/home/office/") +
+                         QString(120, u'x') + QStringLiteral("/Term_2024.mdb now");
+    const QString shown = ui::breakableText(path);
+    EXPECT_EQ(QString(shown).remove(zeroWidthSpace), path);
+    int run = 0, longest = 0;
+    for (QChar c : shown) {
+        run = (c.isSpace() || c == zeroWidthSpace) ? 0 : run + 1;
+        longest = qMax(longest, run);
+    }
+    EXPECT_LE(longest, 40);
+    EXPECT_TRUE(shown.contains(QStringLiteral("office/") + zeroWidthSpace));
+}
+
 TEST_F(ScreenTest, TwipsPlacementAndMenuBarOffset) {
     auto* s = new Probe("frm_A", &journal);
     auto* edit = new QLineEdit(s);
@@ -131,6 +152,44 @@ TEST_F(ScreenTest, TwipsPlacementAndMenuBarOffset) {
     s->menuBar();
     EXPECT_EQ(edit->y(), 20 + s->clientTop());
     EXPECT_EQ(s->size(), QSize(300, 200));
+}
+
+// A value the program puts into a text box shows from its beginning, before
+// and after the screen is shown; typing is left alone.
+TEST_F(ScreenTest, TextBoxesShowTheBeginningOfTheirValue) {
+    auto* s = new Probe("frm_A", &journal);
+    auto* edit = new QLineEdit(s);
+    ui::place(edit, 150, 300, 1500, 285);
+    auto* other = new QLineEdit(s);
+    ui::place(other, 150, 900, 1500, 285);
+    const QString path = QStringLiteral("/home/office/school/databases/2024/autumn/Term.mdb");
+    edit->setText(path);
+    s->showScreen();
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    edit->setText(path + QStringLiteral(".bak"));
+    EXPECT_EQ(edit->cursorPosition(), 0);
+
+    QApplication::setActiveWindow(s);
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(edit->cursorPosition(), path.size() + 5);
+    s->unload();
+}
+
+// The display a screen is scaled to is the part of the screen a window may
+// cover.
+TEST_F(ScreenTest, TheDisplayIsTheAvailableAreaOfTheScreen) {
+    const QSize fixtures = ui::displaySize();
+    ui::setDisplaySize(QSize());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize display = ui::displaySize();
+    EXPECT_EQ(display.width(), available.width() * ui::TwipsPerPixel);
+    EXPECT_LT(display.height(), available.height() * ui::TwipsPerPixel)
+        << "room is left for the title bar";
+    ui::setDisplaySize(QSize(14400, 10800));
+    EXPECT_EQ(ui::displaySize(), QSize(14400, 10800));
+    ui::setDisplaySize(fixtures);
 }
 
 TEST_F(ScreenTest, ValidateKeepsFocusEnterAsTabEscCancelAndHiddenButtons) {
