@@ -87,7 +87,7 @@ frm_Courses::frm_Courses() : people::RecordScreen(people::PatternScreen::Course)
 
     txt_Altn_Costing =
         addField(QStringLiteral("txt_Altn_Costing"), QStringLiteral("Course_Type"),
-                 QStringLiteral("Alternative Costing :"), 6120, 3660, 3240, 4320, 1800);
+                 QStringLiteral("Alternative Costing :"), 6120, 3660, 3240, 4200, 1920);
     txt_Location =
         addField(QStringLiteral("txt_Location"), QStringLiteral("Course_Location"),
                  QStringLiteral("Location :"), FieldLeft, 4080, 7560, LabelLeft, LabelWidth);

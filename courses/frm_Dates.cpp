@@ -99,8 +99,8 @@ frm_Dates::frm_Dates() : ui::Screen(QStringLiteral("frm_Dates")) {
     txt_Start_Date = box("txt_Start_Date", 720, 840, 2160);
     label("End :", 3000, 870, 600);
     txt_End_Date = box("txt_End_Date", 3600, 840, 2160);
-    label("Name :", 5880, 870, 600);
-    txt_Term_Name = box("txt_Term_Name", 6480, 840, 2880);
+    label("Name :", 5880, 870, 720);
+    txt_Term_Name = box("txt_Term_Name", 6600, 840, 2760);
     label("Invoices using this term:", 120, 1290, 2400);
     txt_Num_Invoices = box("txt_Num_Invoices", 2520, 1260, 960);
     txt_Num_Invoices->setReadOnly(true);
@@ -121,16 +121,17 @@ frm_Dates::frm_Dates() : ui::Screen(QStringLiteral("frm_Dates")) {
     bold.setBold(true);
     for (int d = 0; d < 7; ++d) {
         const int left = CellLeft + d * CellWidth;
-        txg_Hdr[std::size_t(d)] =
-            ui::addControl<QLabel>(this, QStringLiteral("txg_Hdr_%1").arg(d), left, HeaderTop,
-                                   CellWidth, HeaderHeight, QString::fromLatin1(DayNames[d]));
-        QLabel* h = txg_Hdr[std::size_t(d)];
+        QLineEdit* h = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Hdr_%1").arg(d), left,
+                                                 HeaderTop, CellWidth, HeaderHeight);
+        h->setText(QString::fromLatin1(DayNames[d]));
+        h->setReadOnly(true);
         h->setAlignment(Qt::AlignCenter);
         h->setFont(bold);
-        h->setAutoFillBackground(true);
+        h->setFocusPolicy(Qt::NoFocus);
         QPalette p = h->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Text, Qt::white);
         h->setPalette(p);
+        txg_Hdr[std::size_t(d)] = h;
 
         QLineEdit* total = ui::addControl<QLineEdit>(this, QStringLiteral("txt_Total_%1").arg(d),
                                                      left, TotalTop, CellWidth, 315);
@@ -196,7 +197,7 @@ QString frm_Dates::longDate(const QDate& date) const {
 void frm_Dates::Form_Load() {
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     ui::setBackColour(frame_Navigation, Glob_Form_BackColour);
-    for (QLabel* h : txg_Hdr)
+    for (QLineEdit* h : txg_Hdr)
         ui::setBackColour(h, HeaderColour);
     Clear_Term_Fields();
     Setup_Controls();
@@ -652,10 +653,9 @@ void frm_Dates::cmd_Save_Click() {
         // not show these dates is laid out for them first, and dates the
         // calendar refuses are not stored at all.
         if (!laid_ || laidStart_ != start || laidEnd_ != end) {
-            if (!Fill_Grid(start, end))
+            layOutBoxes(start, end);
+            if (!laid_)
                 return;
-            txt_Start_Date->setText(longDate(start));
-            txt_End_Date->setText(longDate(end));
         }
         const QString invoices = txt_Num_Invoices->text().trimmed();
         if (!invoices.isEmpty() && invoices.toInt() >= 1)
@@ -670,52 +670,49 @@ void frm_Dates::cmd_Save_Click() {
     }
 }
 
+QDate frm_Dates::checkedDate(QLineEdit* Box, const QString& Message) {
+    const QDate date = dateIn(Box);
+    if (date.isNull()) {
+        ui::messageBox(Message, 0);
+        Box->setFocus(Qt::OtherFocusReason);
+    }
+    return date;
+}
+
+void frm_Dates::layOutBoxes(const QDate& Start, const QDate& End) {
+    Fill_Grid(Start, End);
+    // Written out again also when the calendar refused them.
+    txt_Start_Date->setText(longDate(Start));
+    txt_End_Date->setText(longDate(End));
+}
+
 void frm_Dates::txt_Start_Date_LostFocus() {
     if (txt_Start_Date->text().trimmed().isEmpty())
         return;
-    const QDate start = dateIn(txt_Start_Date);
-    if (start.isNull()) {
-        ui::messageBox(QStringLiteral("Invalid start date"), 0);
-        txt_Start_Date->setFocus(Qt::OtherFocusReason);
+    const QDate start = checkedDate(txt_Start_Date, QStringLiteral("Invalid start date"));
+    if (start.isNull())
         return;
-    }
     QDate end;
     if (txt_End_Date->text().trimmed().isEmpty()) {
         Default_End_Date = courses::defaultEndDate(start);
         end = Default_End_Date;
     } else {
-        end = dateIn(txt_End_Date);
-        if (end.isNull()) {
-            ui::messageBox(QStringLiteral("Invalid end date"), 0);
-            txt_End_Date->setFocus(Qt::OtherFocusReason);
+        end = checkedDate(txt_End_Date, QStringLiteral("Invalid end date"));
+        if (end.isNull())
             return;
-        }
     }
-    Fill_Grid(start, end);
-    txt_Start_Date->setText(longDate(start));
-    txt_End_Date->setText(longDate(end));
+    layOutBoxes(start, end);
 }
 
 void frm_Dates::txt_End_Date_LostFocus() {
     if (txt_End_Date->text().trimmed().isEmpty())
         return;
-    const QDate end = dateIn(txt_End_Date);
-    if (end.isNull()) {
-        ui::messageBox(QStringLiteral("Invalid end date"), 0);
-        txt_End_Date->setFocus(Qt::OtherFocusReason);
+    const QDate end = checkedDate(txt_End_Date, QStringLiteral("Invalid end date"));
+    if (end.isNull() || txt_Start_Date->text().trimmed().isEmpty())
         return;
-    }
-    if (txt_Start_Date->text().trimmed().isEmpty())
-        return;
-    const QDate start = dateIn(txt_Start_Date);
-    if (start.isNull()) {
-        ui::messageBox(QStringLiteral("Invalid start date"), 0);
-        txt_Start_Date->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    Fill_Grid(start, end);
-    txt_Start_Date->setText(longDate(start));
-    txt_End_Date->setText(longDate(end));
+    const QDate start = checkedDate(txt_Start_Date, QStringLiteral("Invalid start date"));
+    if (!start.isNull())
+        layOutBoxes(start, end);
 }
 
 void frm_Dates::txt_Term_Name_LostFocus() {

@@ -83,7 +83,7 @@ public:
     QPushButton* cmd_Delete = nullptr;
     QLineEdit* txt_Num_Invoices = nullptr;
     QLineEdit* txt_Term_id = nullptr;
-    std::array<QLabel*, 7> txg_Hdr{};
+    std::array<QLineEdit*, 7> txg_Hdr{};
     std::array<QLineEdit*, courses::CalendarCells> txg_Element{};
     std::array<QLineEdit*, 7> txt_Total{};
     QAction* mnu_Exit = nullptr;
@@ -105,6 +105,11 @@ private:
     // The date a box holds; null when blank or not a date.
     static QDate dateIn(const QLineEdit* box);
     QString longDate(const QDate& date) const;
+    // The date a box holds; else the message, the focus back in the box and
+    // a null date.
+    QDate checkedDate(QLineEdit* Box, const QString& Message);
+    // Lays the calendar out for the dates and writes them into their boxes.
+    void layOutBoxes(const QDate& Start, const QDate& End);
 
     data::RecordSource* Data_Dates = nullptr;
     courses::TermLayout layout_;
