@@ -12,7 +12,6 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/runtimeerror.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -232,14 +231,7 @@ void frm_Dates::Form_QueryUnload(int& Cancel, int UnloadMode) {
     try {
         Data_Dates->close();
     } catch (const std::exception& e) {
-        ui::pendingError().setFrom(e);
-        const auto& pending = ui::pendingError();
-        Glob_Handle_Error(Err_Log_Only, QStringLiteral("Unexpected error"), 64,
-                          QStringLiteral("fdates"),
-                          QStringLiteral("Form_QueryUnload err = %1 - %2")
-                              .arg(pending.number())
-                              .arg(pending.description()));
-        ui::pendingError().clear();
+        frame::logCloseFailure(e, QStringLiteral("fdates"));
     }
 }
 

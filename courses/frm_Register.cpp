@@ -12,7 +12,6 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/runtimeerror.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -172,13 +171,7 @@ void frm_Register::Form_QueryUnload(int& Cancel, int UnloadMode) {
         try {
             source->close();
         } catch (const std::exception& e) {
-            ui::pendingError().setFrom(e);
-            const auto& pending = ui::pendingError();
-            Glob_Handle_Error(Err_Log_Only, QStringLiteral("Unexpected error"), 64, Module,
-                              QStringLiteral("Form_QueryUnload err = %1 - %2")
-                                  .arg(pending.number())
-                                  .arg(pending.description()));
-            ui::pendingError().clear();
+            frame::logCloseFailure(e, Module);
         }
     }
 }
