@@ -2,9 +2,6 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "people/recordscreen.h"
@@ -12,6 +9,9 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QGroupBox>

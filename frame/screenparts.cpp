@@ -1,7 +1,7 @@
 #include "frame/screenparts.h"
 
-#include "frame/Global_Error_Handling.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
 
 #include <QGroupBox>
 #include <QLabel>

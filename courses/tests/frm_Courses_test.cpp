@@ -1,10 +1,10 @@
 #include "courses/frm_Courses.h"
 #include "people/tests/people_test_support.h"
 
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "services/Globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "services/Globals.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "courses/frm_Register.h"
 #include "people/tests/people_test_support.h"
 
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QLineEdit>
