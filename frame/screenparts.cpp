@@ -1,5 +1,8 @@
 #include "frame/screenparts.h"
 
+#include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +15,16 @@ void leaveByCloseBox(ui::Screen* screen, int& Cancel, int UnloadMode, std::funct
         return;
     Cancel = 1;
     QMetaObject::invokeMethod(screen, std::move(exit), Qt::QueuedConnection);
+}
+
+void logCloseFailure(const std::exception& e, const QString& module) {
+    ui::pendingError().setFrom(e);
+    const auto& pending = ui::pendingError();
+    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Unexpected error"), 64, module,
+                      QStringLiteral("Form_QueryUnload err = %1 - %2")
+                          .arg(pending.number())
+                          .arg(pending.description()));
+    ui::pendingError().clear();
 }
 
 QLabel* addValueRow(QWidget* screen, const QString& captionName, const QString& caption,

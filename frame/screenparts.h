@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <exception>
+
 #include <functional>
 
 class QGroupBox;
@@ -20,6 +22,11 @@ namespace frame {
 // out does (its Exit), which runs once the close event is over, so that the
 // screen switch shows the caller again; the program's own unload goes ahead.
 void leaveByCloseBox(ui::Screen* screen, int& Cancel, int UnloadMode, std::function<void()> exit);
+
+// For Form_QueryUnload: a failure met while closing is logged only (no box,
+// "Form_QueryUnload err = <number> - <description>" under the module tag),
+// and the unloading goes on.
+void logCloseFailure(const std::exception& e, const QString& module);
 
 // A right-aligned caption at the left edge (240 twips, captionWidth wide)
 // and, beside it up to the right edge of the design, the label of its value.

@@ -590,6 +590,7 @@ void RecordScreen::cmd_Cancel_Click() {
         }
         Clear_highlights();
         data_->updateControls();
+        Reposition_Extra();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Cancel_Click"));
     }

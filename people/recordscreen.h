@@ -149,6 +149,9 @@ protected:
     // order (the focus after Add New).
     void setNameField(QWidget* field) { nameField_ = field; }
     void setFirstField(QWidget* field) { firstField_ = field; }
+    // A control the screen fills itself (a list standing for a column) that
+    // takes the fields' colours and its place in their tab order.
+    void addControlField(QWidget* control) { fields_.append(control); }
     // Replaces a field's leave handler (the default runs Check_LostFocus).
     void setLostFocusHandler(QWidget* field, std::function<void()> handler);
     // Puts the screen's controls into the pattern's tab order: the move
@@ -169,7 +172,8 @@ protected:
     virtual void Activate_Extra() {}   // first thing on activation
     virtual void Show_First_Record();  // activation with rows
     virtual void Clear_Extra() {}      // Clear_screen's extra displays
-    virtual void Reposition_Extra() {} // after the quick-find text follows
+    virtual void Reposition_Extra() {} // after the quick-find text follows, and
+                                       // after Cancel shows the stored row again
     virtual bool Reposition_Suspended() const { return false; }
     virtual void Before_Row_Delete() {} // just before the row is deleted
 

@@ -1,0 +1,300 @@
+#include "courses/frm_Courses.h"
+#include "people/tests/people_test_support.h"
+
+#include "frame/screenregistry.h"
+#include "platform/data/recordsource.h"
+#include "platform/ui/colours.h"
+#include "services/Globals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+
+using namespace people_test;
+
+namespace {
+
+class CoursesScreenTest : public PeopleTest {
+protected:
+    void TearDown() override {
+        PeopleTest::TearDown();
+        Glob_Settings = Startup_Settings();
+    }
+    frm_Courses* openCourses(const QString& order = QString()) {
+        Glob_Settings.Course_Order_Qry = order;
+        auto* f = ui::screen<frm_Courses>();
+        open(f);
+        return f;
+    }
+    QStringList names(frm_Courses* f) {
+        auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        QStringList out;
+        for (int i = 0; i < cmb->count(); ++i)
+            out << cmb->itemText(i);
+        return out;
+    }
+    QString status(frm_Courses* f) {
+        return f->findChild<QLineEdit*>(QStringLiteral("txt_Status"))->text();
+    }
+    // A new course filled in as the user would, apart from what a case sets.
+    void fillNew(frm_Courses* f, const QString& title) {
+        f->cmd_Add_Click();
+        f->txt_Course_Title->setText(title);
+        f->txt_Duration->setText(QStringLiteral("45"));
+        f->txt_Price->setText(QStringLiteral("6.5"));
+        f->txt_Start_Time->setText(QStringLiteral("17:30"));
+        f->lst_Day->setCurrentRow(5); // Thursday
+    }
+    db::Value courseField(const QString& title, const QString& column) {
+        return value(
+            QStringLiteral("SELECT %1 FROM Courses WHERE Course_Title = '%2'").arg(column, title));
+    }
+};
+
+TEST_F(CoursesScreenTest, TheFourCourseOrders) {
+    const struct {
+        const char* query;
+        QStringList order;
+    } cases[] = {
+        {"Qry_Order_Courses_Title", {"Ballet 1", "Drama", "Jazz", "Modern", "Tap 1"}},
+        {"Qry_Order_Courses_Day", {"Ballet 1", "Modern", "Drama", "Tap 1", "Jazz"}},
+        {"Qry_Order_Courses_Location", {"Ballet 1", "Jazz", "Drama", "Modern", "Tap 1"}},
+        {"Qry_Order_Courses_Location_Day", {"Ballet 1", "Jazz", "Modern", "Drama", "Tap 1"}},
+    };
+    for (const auto& c : cases) {
+        frm_Courses* f = openCourses(QString::fromLatin1(c.query));
+        EXPECT_EQ(names(f), c.order) << c.query;
+        // The move buttons follow the same order.
+        f->cmd_Last_Click();
+        EXPECT_EQ(f->txt_Course_Title->text(), c.order.last()) << c.query;
+        f->cmd_Prev_Click();
+        EXPECT_EQ(f->txt_Course_Title->text(), c.order[3]) << c.query;
+        f->unload();
+        flushEvents();
+    }
+
+    // Jazz moved from Saturday to Sunday comes first in the day order.
+    frm_Courses* f = openCourses(QStringLiteral("Qry_Order_Courses_Day"));
+    f->cmd_Last_Click();
+    ASSERT_EQ(f->txt_Course_Title->text(), "Jazz");
+    focus(f->lst_Day);
+    f->lst_Day->setCurrentRow(1);
+    focus(f->txt_Notes);
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ChangedColour);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Jazz updated successfully");
+    EXPECT_EQ(names(f), QStringList({"Jazz", "Ballet 1", "Modern", "Drama", "Tap 1"}));
+    EXPECT_EQ(courseField(QStringLiteral("Jazz"), QStringLiteral("Day_of_Week")).toLong(), 1);
+    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ClearColour);
+}
+
+TEST_F(CoursesScreenTest, ShowsACourseWithItsDayTeacherAndTime) {
+    frm_Courses* f = openCourses();
+    EXPECT_EQ(f->windowTitle(), "Courses");
+    EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Courses")));
+    EXPECT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    EXPECT_EQ(f->lst_Day->currentRow(), 2);
+    EXPECT_EQ(f->lst_Day->count(), 8);
+    EXPECT_EQ(f->lst_Day->item(1)->text(), "Sunday");
+    EXPECT_EQ(f->cmb_Teachers->currentText(), "Miss Ann");
+    EXPECT_EQ(f->cmb_Teachers->itemText(0), "");
+    EXPECT_EQ(f->txt_Start_Time->text(), "04:00 pm");
+    EXPECT_FALSE(data::isDataChanged(f->txt_Start_Time));
+    EXPECT_TRUE(f->chk_Suppressed->isVisible());
+    f->cmd_Next_Click(); // Drama, cancelled
+    EXPECT_TRUE(f->chk_Cancelled->isChecked());
+    EXPECT_EQ(f->lst_Day->currentRow(), 3);
+    // Leaving fields untouched starts no edit.
+    focus(f->txt_Start_Time);
+    focus(f->lst_Day);
+    focus(f->cmb_Teachers);
+    focus(f->txt_Notes);
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
+}
+
+TEST_F(CoursesScreenTest, ChecksBeforeASave) {
+    frm_Courses* f = openCourses();
+    const struct {
+        const char* title;
+        const char* duration;
+        const char* price;
+        int day;
+        const char* message;
+    } cases[] = {
+        {"  ", "45", "6", 5, "There must be a Course Title"},
+        {"Hip \"Hop\"", "45", "6", 5, "The title cannot include quotes"},
+        {"Hip Hop", "45", "6x", 5, "The price must be a decimal number"},
+        {"Hip Hop", "", "6", 5, "The duration must be a number"},
+        {"Hip Hop", "9e9", "6", 5, "The duration must be an integer"},
+        {"Hip Hop", "-5", "6", 5, "The duration must be positive!"},
+        {"Hip Hop", "1441", "6", 5, "The duration must be less than a day!"},
+        {"Hip Hop", "45", "6", 0, "There must be a day"},
+        {"Hip Hop", "45", "6", -1, "There must be a day"},
+    };
+    for (const auto& c : cases) {
+        fillNew(f, QString::fromUtf8(c.title));
+        f->txt_Duration->setText(QString::fromLatin1(c.duration));
+        f->txt_Price->setText(QString::fromLatin1(c.price));
+        f->lst_Day->setCurrentRow(c.day);
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), c.message);
+        EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd) << c.message;
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses")), 5) << c.message;
+        f->cmd_Cancel_Click();
+    }
+    EXPECT_EQ(boxes.boxes().size(), int(std::size(cases)));
+}
+
+TEST_F(CoursesScreenTest, StoredValuesAndTimeTexts) {
+    frm_Courses* f = openCourses();
+    const struct {
+        const char* title;
+        const char* duration;
+        const char* price;
+        const char* start;
+        int storedDuration;
+        double storedPrice;
+        const char* startText;
+        const char* endText;
+    } cases[] = {
+        {"Zero", "0", "6", "17:00", 0, 6, "05:00 pm", "05:00 pm"},
+        {"Whole day", "1440", "6", "09:00", 1440, 6, "09:00 am", "09:00 am"},
+        {"Half up", "45.5", "6", "17:00", 46, 6, "05:00 pm", "05:46 pm"},
+        {"Half even", "44.5", "6", "17:00", 44, 6, "05:00 pm", "05:44 pm"},
+        {"No price", "45", "", "17:00", 45, 0, "05:00 pm", "05:45 pm"},
+        {"Refund", "45", "-2.5", "17:00", 45, -2.5, "05:00 pm", "05:45 pm"},
+        {"Midnight", "30", "6", "", 30, 6, "12:00 am", "12:30 am"},
+        {"Late", "60", "6", "23:30", 60, 6, "11:30 pm", "12:30 am"},
+    };
+    for (const auto& c : cases) {
+        const QString title = QString::fromLatin1(c.title);
+        fillNew(f, title);
+        f->txt_Duration->setText(QString::fromLatin1(c.duration));
+        f->txt_Price->setText(QString::fromLatin1(c.price));
+        f->txt_Start_Time->setText(QString::fromLatin1(c.start));
+        f->cmd_Update_Click();
+        EXPECT_EQ(status(f), title + " added successfully");
+        EXPECT_EQ(courseField(title, QStringLiteral("Lesson_Duration")).toLong(), c.storedDuration)
+            << c.title;
+        EXPECT_DOUBLE_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
+                         c.storedPrice)
+            << c.title;
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_Start_txt")).toString(), c.startText)
+            << c.title;
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_End_txt")).toString(), c.endText)
+            << c.title;
+        EXPECT_EQ(courseField(title, QStringLiteral("Day_of_Week")).toLong(), 5) << c.title;
+        EXPECT_TRUE(courseField(title, QStringLiteral("Course_Teacher_id")).isNull()) << c.title;
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+TEST_F(CoursesScreenTest, TeacherList) {
+    frm_Courses* f = openCourses();
+    // A name not in the list keeps the focus there.
+    focus(f->cmb_Teachers);
+    f->cmb_Teachers->setEditText(QStringLiteral("Nobody"));
+    focus(f->txt_Notes);
+    EXPECT_EQ(status(f), "Unknown Teacher");
+    EXPECT_EQ(QApplication::focusWidget(), f->cmb_Teachers);
+    // A full teaching name typed in chooses that teacher.
+    f->cmb_Teachers->setEditText(QStringLiteral("Mr Ben"));
+    focus(f->txt_Notes);
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Notes);
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+    f->cmd_Update_Click();
+    EXPECT_EQ(courseField(QStringLiteral("Ballet 1"), QStringLiteral("Course_Teacher_id")).toLong(),
+              school.ben);
+    // The blank entry takes the teacher away.
+    focus(f->cmb_Teachers);
+    f->cmb_Teachers->setCurrentIndex(0);
+    focus(f->txt_Notes);
+    f->cmd_Update_Click();
+    EXPECT_TRUE(
+        courseField(QStringLiteral("Ballet 1"), QStringLiteral("Course_Teacher_id")).isNull());
+    EXPECT_EQ(f->cmb_Teachers->currentText(), "");
+
+    // A new course with a teacher chosen.
+    fillNew(f, QStringLiteral("Street"));
+    f->cmb_Teachers->setCurrentIndex(f->cmb_Teachers->findText(QStringLiteral("Miss Ann")));
+    f->cmd_Update_Click();
+    EXPECT_EQ(courseField(QStringLiteral("Street"), QStringLiteral("Course_Teacher_id")).toLong(),
+              school.ann);
+}
+
+TEST_F(CoursesScreenTest, CheckBoxesWhileAddingAndAfterCancel) {
+    frm_Courses* f = openCourses();
+    f->cmd_Add_Click();
+    EXPECT_EQ(status(f), "Adding a new Course");
+    EXPECT_EQ(f->lst_Day->currentRow(), -1);
+    EXPECT_EQ(f->cmb_Teachers->currentText(), "");
+    focus(f->chk_Suppressed);
+    focus(f->txt_Description);
+    EXPECT_FALSE(f->chk_Suppressed->isChecked());
+    EXPECT_EQ(ui::backColour(f->chk_Suppressed), people::RecordScreen::ChangedColour);
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(ui::backColour(f->chk_Suppressed), Glob_Form_BackColour);
+    // The stored course is shown again, day and teacher included.
+    EXPECT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    EXPECT_EQ(f->lst_Day->currentRow(), 2);
+    EXPECT_EQ(f->cmb_Teachers->currentText(), "Miss Ann");
+
+    // A changed day dropped by Cancel.
+    focus(f->lst_Day);
+    f->lst_Day->setCurrentRow(6);
+    focus(f->txt_Notes);
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(status(f), "Change cancelled");
+    EXPECT_EQ(f->lst_Day->currentRow(), 2);
+    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ClearColour);
+}
+
+TEST_F(CoursesScreenTest, DeletionAsksAndCanBeAbandoned) {
+    frm_Courses* f = openCourses();
+    ASSERT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    const QString registerCount =
+        QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Course_id = %1")
+            .arg(school.ballet);
+    // No to the register question: everything stays.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerNo});
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Deletion abandoned");
+    EXPECT_TRUE(boxes.boxTexts()[1].startsWith("There are 3 pupils left in the register."));
+    EXPECT_EQ(count(registerCount), 3);
+    // No to the invoice question: the register is back too.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerYes, ui::AnswerNo});
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Deletion abandoned");
+    EXPECT_TRUE(lastBox().contains("invoices that reference this course."));
+    EXPECT_EQ(count(registerCount), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses")), 5);
+    // Yes to both: the course goes with its register; its invoice lines stay
+    // without it.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerYes, ui::AnswerYes});
+    f->cmd_Delete_Click();
+    EXPECT_EQ(status(f), "Ballet 1 deleted");
+    EXPECT_EQ(count(registerCount), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Invoice_Lines WHERE Inv_Line_Course_id "
+                                   "= %1")
+                        .arg(school.ballet)),
+              0);
+    EXPECT_EQ(f->txt_Course_Title->text(), "Drama");
+    EXPECT_FALSE(names(f).contains("Ballet 1"));
+}
+
+TEST_F(CoursesScreenTest, DuplicateTitleKeepsTheEdit) {
+    frm_Courses* f = openCourses();
+    fillNew(f, QStringLiteral("Jazz"));
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "The Course Title must be unique");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+    f->cmd_Cancel_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = 'Jazz'")), 1);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "courses/frm_Register.h"
+#include "people/tests/people_test_support.h"
+
+#include "frame/screenregistry.h"
+#include "platform/data/datagrid.h"
+#include "platform/data/recordsource.h"
+#include "services/Globals.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace people_test;
+
+namespace {
+
+class RegisterScreenTest : public PeopleTest {
+protected:
+    frm_Register* openRegister() {
+        auto* f = ui::screen<frm_Register>();
+        open(f);
+        return f;
+    }
+    // Selects the rows whose column shows one of the texts, in that order.
+    void select(data::DataGrid* grid, int col, const QStringList& texts) {
+        for (const QString& text : texts) {
+            bool found = false;
+            for (int row = 0; row < grid->rowCount() && !found; ++row) {
+                if (grid->cellText(row, col) == text) {
+                    grid->addSelBookmark(grid->rowBookmark(row));
+                    found = true;
+                }
+            }
+            ASSERT_TRUE(found) << text.toStdString();
+        }
+    }
+    // A click on a row, as the user chooses it.
+    void clickRow(data::DataGrid* grid, int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        flushEvents();
+    }
+    QStringList column(data::DataGrid* grid, int col) {
+        QStringList out;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            out << grid->cellText(row, col);
+        return out;
+    }
+    long long places(int course) {
+        return count(QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Course_id = %1")
+                         .arg(course));
+    }
+};
+
+TEST_F(RegisterScreenTest, ListsCoursesAndListedPupilsOnly) {
+    frm_Register* f = openRegister();
+    EXPECT_EQ(f->windowTitle(), "Register of Pupils attending Courses");
+    EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Register")));
+    EXPECT_EQ(column(f->dbg_Course, 0),
+              QStringList({"Ballet 1", "Drama", "Jazz", "Modern", "Tap 1"}));
+    // Bob and Cara are hidden.
+    EXPECT_EQ(column(f->dbg_Pupil, 0).size(), 4);
+    EXPECT_FALSE(column(f->dbg_Pupil, 0).join(u'|').contains(QStringLiteral("Bob")));
+    // Choosing a course shows its register, hidden pupils included.
+    clickRow(f->dbg_Course, 0);
+    EXPECT_EQ(f->dbg_Register->caption(), "Register for Ballet 1");
+    EXPECT_EQ(column(f->dbg_Register, 0), QStringList({"Alice", "Arthur", "Bob"}));
+    EXPECT_EQ(f->txt_Num_Records->text(), "3");
+}
+
+TEST_F(RegisterScreenTest, AddPutsEveryPupilOnEveryCourseOnce) {
+    frm_Register* f = openRegister();
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "Please select a course");
+    select(f->dbg_Course, 0, {"Drama", "Modern"});
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "Please select at least one pupil");
+
+    const QStringList pupils = column(f->dbg_Pupil, 0);
+    select(f->dbg_Pupil, 0, {pupils[0], pupils[1], pupils[2]});
+    const long long before = count(QStringLiteral("SELECT Count(*) FROM Register_Courses"));
+    f->cmd_Add_Click();
+    EXPECT_EQ(f->txt_Status->text(), "Pupils successfully added to Course Register");
+    EXPECT_EQ(places(school.drama), 3);
+    EXPECT_EQ(places(school.modern), 4); // Dan was on it already
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses")), before + 6);
+    // The register shown is that of the course selected last.
+    EXPECT_EQ(f->dbg_Register->caption(), "Register for Modern");
+    EXPECT_EQ(f->txt_Num_Records->text(), "4");
+
+    // Again: everyone is on already, no message, nothing added.
+    f->cmd_Add_Click();
+    EXPECT_EQ(f->txt_Status->text(), "No-one added");
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses")), before + 6);
+    EXPECT_TRUE(boxes.boxTexts().size() == 2);
+}
+
+TEST_F(RegisterScreenTest, HeadingClickSelectsTheWholeRegisterForDelete) {
+    frm_Register* f = openRegister();
+    clickRow(f->dbg_Course, 0); // Ballet 1
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "Please select a pupil in the Register");
+
+    emit f->dbg_Register->HeadClick(0);
+    EXPECT_EQ(f->dbg_Register->SelBookmarks().size(), 3);
+    // No keeps everything.
+    boxes.queueAnswer(ui::AnswerNo);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(places(school.ballet), 3);
+    EXPECT_EQ(f->txt_Status->text(), "");
+
+    boxes.queueAnswer(ui::AnswerYes);
+    f->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "Do you really want to remove the pupil(s) from the register?");
+    EXPECT_EQ(f->txt_Status->text(), "Pupils successfully deleted from the Register");
+    EXPECT_EQ(places(school.ballet), 0);
+    EXPECT_EQ(f->dbg_Register->rowCount(), 0);
+    EXPECT_EQ(f->txt_Num_Records->text(), "0");
+    // The hidden pupil Bob was taken off as well and recorded as changed.
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Pupil_id = %1")
+                        .arg(school.bob)),
+              0);
+}
+
+TEST_F(RegisterScreenTest, CloseBoxLeavesAndHelpHasAPage) {
+    frm_Register* f = openRegister();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(BREVALTO_HELP_DIR "/1280.html")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(BREVALTO_HELP_DIR "/1210.html")));
+    f->close();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Register")), nullptr);
+}
+
+} // namespace
+
+#include "frame/frm_Main_Menu.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace {
+
+using MainMenuCoursesTest = RegisterScreenTest;
+
+TEST_F(MainMenuCoursesTest, ButtonsOpenTheScreensAndExitComesBack) {
+    Glob_Settings.Default_DB = path;
+    auto* menu = ui::screen<frm_Main_Menu>();
+    open(menu);
+    const struct {
+        const char* button;
+        const char* screen;
+    } cases[] = {
+        {"cmd_Courses", "frm_Courses"},
+        {"cmd_Reg_Course", "frm_Register"},
+        {"cmd_Dates", "frm_Dates"},
+    };
+    for (const auto& c : cases) {
+        auto* button = menu->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        ASSERT_TRUE(button->isEnabled()) << c.button;
+        // The fixture's terms lack some lessons counts: the term screen
+        // asks on opening and again on leaving.
+        if (QByteArray(c.screen) == "frm_Dates")
+            boxes.queueAnswers({ui::AnswerNo, ui::AnswerNo});
+        QTest::mouseClick(button, Qt::LeftButton);
+        ui::Screen* screen = ui::findScreen(QString::fromLatin1(c.screen));
+        ASSERT_NE(screen, nullptr) << c.screen;
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_FALSE(menu->isVisible());
+        screen->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QString::fromLatin1(c.screen)), nullptr) << c.screen;
+        EXPECT_TRUE(menu->isVisible()) << c.screen;
+    }
+    Glob_Ending = true;
+    menu->unload();
+    Glob_Ending = false;
+    Glob_Settings = Startup_Settings();
+}
+
+} // namespace
