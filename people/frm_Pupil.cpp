@@ -305,7 +305,7 @@ void frm_Pupil::buildFamilyTab(QWidget* page) {
 }
 
 void frm_Pupil::buildPupilTab(QWidget* page) {
-    constexpr int L = 120, LW = 1680, F = 1860, R = 5160, RW = 1440, RF = 6660;
+    constexpr int L = 120, LW = 1920, F = 2100, R = 5160, RW = 1440, RF = 6660;
     txt_Alt_Surname = addBox(page, "txt_Alt_Surname", "Pupil_SurName", "Alternate Surname :", L, LW,
                              F, 120, 3000);
     txt_Medical =
@@ -394,19 +394,19 @@ void frm_Pupil::buildFestivalsTab(QWidget* page) {
 
 void frm_Pupil::buildAccountsTab(QWidget* page) {
     DBGrid_Accounts =
-        ui::addControl<data::DataGrid>(page, QStringLiteral("DBGrid_Accounts"), 120, 120, 6480,
+        ui::addControl<data::DataGrid>(page, QStringLiteral("DBGrid_Accounts"), 120, 120, 5640,
                                        3000, QStringLiteral("DBGrid_Accounts"));
     DBGrid_Accounts->setDataSource(Data_Accounts);
     DBGrid_Accounts->setRecordSelectors(true);
     chk_Show_Outstanding =
-        ui::addControl<QCheckBox>(page, QStringLiteral("chk_Show_Outstanding"), 6720, 120, 2400,
+        ui::addControl<QCheckBox>(page, QStringLiteral("chk_Show_Outstanding"), 5880, 120, 3360,
                                   495, QStringLiteral("Only show Outstanding Invoices"));
     chk_Show_Outstanding->setChecked(true);
     chk_Show_Outstanding->setStyleSheet(QStringLiteral("QCheckBox { padding: 0px; }"));
     const char* const captions[] = {"", "View Invoice", "Make Payment"};
     for (int i = 1; i <= 2; ++i) {
         cmd_Invoice_Receipt[std::size_t(i)] =
-            ui::addControl<QPushButton>(page, QStringLiteral("cmd_Invoice_Receipt_%1").arg(i), 6720,
+            ui::addControl<QPushButton>(page, QStringLiteral("cmd_Invoice_Receipt_%1").arg(i), 6360,
                                         300 + 540 * i, 2400, 405, QString::fromLatin1(captions[i]));
         cmd_Invoice_Receipt[std::size_t(i)]->setAutoDefault(false);
     }
@@ -414,18 +414,19 @@ void frm_Pupil::buildAccountsTab(QWidget* page) {
 
 void frm_Pupil::buildSizesTab(QWidget* page) {
     constexpr int LabelLeft[] = {120, 3120, 6120};
-    constexpr int BoxLeft[] = {1560, 4560, 7560};
+    constexpr int LabelWidth[] = {1560, 1560, 1680};
+    constexpr int BoxLeft[] = {1740, 4740, 7860};
     int dress = 0;
     for (int i = 0; i < SizeBoxes; ++i) {
         const SizePlace at = SizePlaces[i];
         const int top = 120 + at.row * 345;
-        int labelLeft = LabelLeft[at.column], boxLeft = BoxLeft[at.column], width = 1320,
-            labelWidth = 1380;
+        int labelLeft = LabelLeft[at.column], boxLeft = BoxLeft[at.column], width = 1140,
+            labelWidth = LabelWidth[at.column];
         if (i == 0) {
-            width = 1440;
+            width = 1380;
         } else if (i == 1) {
-            labelLeft = 3240;
-            labelWidth = 900;
+            labelLeft = 3300;
+            labelWidth = 840;
             boxLeft = 4200;
             width = 4920;
         }
@@ -739,11 +740,11 @@ void frm_Pupil::Setup_Controls() {
                  {QStringLiteral("Invoice Date"), QStringLiteral("Invoice_Date"), date, true, true,
                   1440},
                  {QStringLiteral("Reason"), QStringLiteral("Invoice_Reason"), QString(), true, true,
-                  2160},
+                  1320},
                  {QStringLiteral("Invoice Total"), QStringLiteral("Owed"),
-                  QStringLiteral("Currency"), true, true, 1200},
+                  QStringLiteral("Currency"), true, true, 1380},
                  {QStringLiteral("Received"), QStringLiteral("Paid"), QStringLiteral("Currency"),
-                  true, true, 1200},
+                  true, true, 1140},
              });
          }},
     };

@@ -14,6 +14,7 @@
 #include "platform/ui/help.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -624,9 +625,20 @@ TEST_F(PupilScreenTest, OpenedFromTheMainMenuWithItsHelpPage) {
     p->mnu_Help->trigger();
     EXPECT_TRUE(ui::shownHelpPage().endsWith(QStringLiteral("1270.html")));
     ui::closeHelp();
-    p->mnu_Exit->trigger();
+    // The close box leaves as Exit does: the pending edit is asked about
+    // and the menu comes back.
+    open(p);
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Cough"), p->txt_Special_Needs);
+    ASSERT_TRUE(p->Pupil_Changed);
+    boxes.queueAnswer(7);
+    p->close();
     flushEvents();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
     EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1")
+                          .arg(school.alice))
+                    .isNull());
     Glob_Ending = true;
     menu->unload();
     Glob_Ending = false;
