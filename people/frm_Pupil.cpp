@@ -1605,6 +1605,7 @@ void frm_Pupil::cmd_Update_Click() {
         // The family, the pupil, the measurements and the course places are
         // stored in one transaction: all of them or none.
         const SaveState before = saveState();
+        const Selection_List<qint32> changedBefore = Glob_Changed_Pupils;
         const bool familySaved = Family_Changed;
         QString failure;
         DB_Workspace->beginTrans();
@@ -1651,6 +1652,8 @@ void frm_Pupil::cmd_Update_Click() {
             } catch (const std::exception&) {
             }
             restoreState(before);
+            // Course places undone are no change for invoicing either.
+            Glob_Changed_Pupils = changedBefore;
             if (familySaved)
                 Setup_Family_List();
             if (Data_Courses_Taken->isOpen() && isNumericId(txt_Pupil_id))
@@ -1660,8 +1663,16 @@ void frm_Pupil::cmd_Update_Click() {
             setStatus(failure + QStringLiteral(" - nothing was stored"));
             return;
         }
+        const QString saved = txt_Pupil_id->text();
         Clear_Pupil_Highlights();
         Refresh_Navigation();
+        // Two pupils may share a display name: the one just stored is shown,
+        // not the other.
+        if (isNumericId(txt_Pupil_id) && saved.trimmed() != txt_Pupil_id->text().trimmed()) {
+            const int index = Glob_Search_Combo(cmb_Navigation, saved.trimmed().toInt());
+            if (index >= 0)
+                selectNavigationEntry(index);
+        }
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));
     }

@@ -262,6 +262,27 @@ TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {
     Glob_Pupil_Id = -1;
 }
 
+// Two pupils of one display name: after a save the one stored is shown.
+TEST_F(PupilScreenTest, SaveShowsThePupilStoredAmongEqualNames) {
+    for (const char* address : {"1 First St", "2 Second St"})
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES "
+                               "('Smith', '%1')")
+                    .arg(QString::fromLatin1(address)));
+    execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, Pupil_Family_Id) "
+                           "SELECT 'Anna', 'F', Family_id FROM Families WHERE Family_Name = "
+                           "'Smith'"));
+    frm_Pupil* p = openPupils();
+    const int first = p->cmb_Navigation->findText(QStringLiteral("SMITH Anna"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(p->cmb_Navigation->itemText(first + 1), "SMITH Anna");
+    p->selectNavigationEntry(first);
+    const QString id = p->txt_Pupil_id->text();
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Glasses"), p->txt_Special_Needs);
+    p->cmd_Update->click();
+    EXPECT_EQ(p->txt_Pupil_id->text(), id);
+    EXPECT_EQ(p->txt_Medical->text(), "Glasses");
+}
+
 TEST_F(PupilScreenTest, NothingToSaveOrCancel) {
     frm_Pupil* p = openPupils();
     p->cmd_Update->click();
@@ -399,11 +420,14 @@ TEST_F(PupilScreenTest, SaveFailingHalfWayStoresNothing) {
     typeAndLeave(p->txt_Address, QStringLiteral("8 New Row"), p->txt_Address2);
     typeOnTab(p, 1, p->txt_Medical, QStringLiteral("None"), p->txt_Special_Needs);
     tick(p, QStringLiteral("Drama"));
+    tick(p, QStringLiteral("Ballet 1"));
+    Glob_Save_Pupil_List = true; // the office is collecting changed pupils
     execute(QStringLiteral("DELETE FROM Courses WHERE Course_id = %1").arg(school.drama));
     const long long familiesBefore = families();
     boxes.queueAnswer(1); // the data store's report of the failed place
     p->cmd_Update->click();
     EXPECT_EQ(status(p), "Error updating course places, Drama - nothing was stored");
+    EXPECT_TRUE(Glob_Changed_Pupils.isEmpty());
     EXPECT_EQ(families(), familiesBefore);
     EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
                         .arg(school.dan)),
@@ -421,6 +445,8 @@ TEST_F(PupilScreenTest, SaveFailingHalfWayStoresNothing) {
         ->setCheckState(Qt::Unchecked);
     p->cmd_Update->click();
     EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_TRUE(Glob_Changed_Pupils.contains(school.dan));
+    Glob_Save_Pupil_List = false;
     EXPECT_EQ(families(), familiesBefore + 1);
     EXPECT_NE(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
                         .arg(school.dan)),
