@@ -11,6 +11,7 @@
 #include "people/frm_Pupil.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
