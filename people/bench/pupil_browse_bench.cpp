@@ -7,7 +7,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Sample_School.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "people/frm_Pupil.h"
 
 #include <QApplication>

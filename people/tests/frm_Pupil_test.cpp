@@ -6,8 +6,8 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
