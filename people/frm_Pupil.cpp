@@ -2,15 +2,15 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "people/recordscreen.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1027,10 +1027,7 @@ void frm_Pupil::Check_lostfocus_Family(QLineEdit* Box) {
             if (show)
                 ui::setBackColour(Box, ChangedColour);
         } else if (blank(txt_Family_id->text())) {
-            ui::messageBox(QStringLiteral("There is no family to edit. ") + CrLf +
-                               QStringLiteral("Choose a Pupil to edit, or ") +
-                               QStringLiteral("press Add New"),
-                           0);
+            noRecordToEdit(QStringLiteral("There is no family to edit. "));
         } else if (data::isDataChanged(Box)) {
             Family_Changed = true;
             ui::setBackColour(Box, ChangedColour);
@@ -1041,45 +1038,36 @@ void frm_Pupil::Check_lostfocus_Family(QLineEdit* Box) {
 }
 
 void frm_Pupil::Check_lostfocus_Pupil(QLineEdit* Box) {
-    try {
-        if (!data::isDataChanged(Box))
-            return;
-        if (Pupil_Changed) {
-            if (!blank(txt_Pupil_id->text()) || !blank(Box->text()))
-                ui::setBackColour(Box, ChangedColour);
-        } else if (blank(txt_Pupil_id->text())) {
-            ui::messageBox(QStringLiteral("There is no Pupil to edit. ") + CrLf +
-                               QStringLiteral("Choose a Pupil to edit, or ") +
-                               QStringLiteral("press Add New"),
-                           0);
-        } else {
-            Pupil_Changed = true;
-            ui::setBackColour(Box, ChangedColour);
-        }
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Check_lostfocus_Pupil"));
-    }
+    checkPupilSideLeave(Box, Pupil_Changed, false, QStringLiteral("Check_lostfocus_Pupil"));
 }
 
 void frm_Pupil::Check_lostfocus_Sizes(QLineEdit* Box) {
+    // A sizes edit may start while a new pupil is being added.
+    checkPupilSideLeave(Box, Sizes_Changed, Pupil_Changed, QStringLiteral("Check_lostfocus_Sizes"));
+}
+
+void frm_Pupil::checkPupilSideLeave(QLineEdit* Box, bool& Flag, bool Adding, const QString& proc) {
     try {
         if (!data::isDataChanged(Box))
             return;
-        if (Sizes_Changed) {
+        if (Flag) {
             if (!blank(txt_Pupil_id->text()) || !blank(Box->text()))
                 ui::setBackColour(Box, ChangedColour);
-        } else if (!Pupil_Changed && blank(txt_Pupil_id->text())) {
-            ui::messageBox(QStringLiteral("There is no Pupil to edit. ") + CrLf +
-                               QStringLiteral("Choose a Pupil to edit, or ") +
-                               QStringLiteral("press Add New"),
-                           0);
+        } else if (!Adding && blank(txt_Pupil_id->text())) {
+            noRecordToEdit(QStringLiteral("There is no Pupil to edit. "));
         } else {
-            Sizes_Changed = true;
+            Flag = true;
             ui::setBackColour(Box, ChangedColour);
         }
     } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Check_lostfocus_Sizes"));
+        reportUnexpected(e, proc);
     }
+}
+
+void frm_Pupil::noRecordToEdit(const QString& first) {
+    ui::messageBox(first + CrLf + QStringLiteral("Choose a Pupil to edit, or ") +
+                       QStringLiteral("press Add New"),
+                   0);
 }
 
 int frm_Pupil::Find_Family_Name(const QString& Name) const {
@@ -1419,27 +1407,9 @@ void frm_Pupil::moveCommand(const QString& proc, int which) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
             return;
         }
-        switch (which) {
-        case 0:
-            data_Navigation->moveFirst();
-            break;
-        case 1:
-            data_Navigation->movePrevious();
-            if (data_Navigation->bof()) {
-                setStatus(QStringLiteral("There are no more records"));
-                data_Navigation->moveFirst();
-            }
-            break;
-        case 2:
-            data_Navigation->moveNext();
-            if (data_Navigation->eof()) {
-                setStatus(QStringLiteral("There are no more records"));
-                data_Navigation->moveLast();
-            }
-            break;
-        default:
-            data_Navigation->moveLast();
-        }
+        const QString note = people::moveWithin(*data_Navigation, which);
+        if (!note.isEmpty())
+            setStatus(note);
     } catch (const std::exception& e) {
         reportUnexpected(e, proc);
     }

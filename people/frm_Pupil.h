@@ -233,6 +233,8 @@ private:
     void Check_lostfocus_Family(QLineEdit* Box);
     void Check_lostfocus_Pupil(QLineEdit* Box);
     void Check_lostfocus_Sizes(QLineEdit* Box);
+    void checkPupilSideLeave(QLineEdit* Box, bool& Flag, bool Adding, const QString& proc);
+    void noRecordToEdit(const QString& first);
     void txt_family_name_Validate(bool& Valid);
     void txt_Family_Name_LostFocus();
     void txt_Family_Name_KeyPress(short& KeyAscii);
