@@ -88,6 +88,31 @@ RecordScreenParameters recordScreenParameters(PatternScreen screen) {
     return p;
 }
 
+QString moveWithin(data::RecordSource& source, int which) {
+    switch (which) {
+    case 0:
+        source.moveFirst();
+        break;
+    case 1:
+        source.movePrevious();
+        if (source.bof()) {
+            source.moveFirst();
+            return QStringLiteral("There are no more records");
+        }
+        break;
+    case 2:
+        source.moveNext();
+        if (source.eof()) {
+            source.moveLast();
+            return QStringLiteral("There are no more records");
+        }
+        break;
+    default:
+        source.moveLast();
+    }
+    return QString();
+}
+
 void installDataStoreLocator() {
     data::setDatabaseLocator([](const QString& path) -> db::Database* {
         if (!DB_Database || DB_Database_Name.isEmpty() || path != DB_Database_Name)
@@ -401,27 +426,9 @@ void RecordScreen::moveCommand(const QString& proc, int which) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
             return;
         }
-        switch (which) {
-        case 0:
-            data_->moveFirst();
-            break;
-        case 1:
-            data_->movePrevious();
-            if (data_->bof()) {
-                setStatus(QStringLiteral("There are no more records"));
-                data_->moveFirst();
-            }
-            break;
-        case 2:
-            data_->moveNext();
-            if (data_->eof()) {
-                setStatus(QStringLiteral("There are no more records"));
-                data_->moveLast();
-            }
-            break;
-        default:
-            data_->moveLast();
-        }
+        const QString note = moveWithin(*data_, which);
+        if (!note.isEmpty())
+            setStatus(note);
     } catch (const std::exception& e) {
         reportUnexpected(e, proc);
     }

@@ -59,6 +59,12 @@ struct RecordScreenParameters {
     QString listModuleTag; // "ffamilies": Setup_List, Move_Selected, Form_QueryUnload
 };
 
+// Moves a record source as the move buttons do: 0 first, 1 previous, 2
+// next, 3 last; a step past either end stays on the end row and answers
+// "There are no more records" (else empty text). Shared with the pupil
+// screen, whose record source only displays.
+QString moveWithin(data::RecordSource& source, int which);
+
 // The screens that follow the pattern.
 enum class PatternScreen { Family, Teacher, Course };
 // A screen's column of the parameter table. The course screen's record

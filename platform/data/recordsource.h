@@ -211,6 +211,9 @@ public:
     void updateControls();
     // Whether any bound control carries its changed mark.
     bool dataChanged() const;
+    // True while the record source itself writes its bound controls (a
+    // control's change handler tells a fill from an edit by it).
+    bool isFilling() const { return filling_; }
 
     // Reports an error met by this control or a grid over it: signals Error
     // and shows the error's own message unless the handler answered

@@ -1,0 +1,265 @@
+// The pupil screen: one pupil with the pupil's family on a tabbed screen,
+// with the pupil's courses, exams, festivals, the family's invoices and the
+// pupil's measurements. Its main record source only displays (every pupil
+// joined to the family); every change is stored through the data store's
+// stored queries when Update is pressed, all of it in one transaction.
+#pragma once
+
+#include "platform/data/datagrid.h"
+#include "platform/data/recordsource.h"
+#include "platform/ui/screen.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace people {
+
+// A filled circle: the pupil's gender mark. Fill style 0 is solid, 7 a
+// diagonal cross-hatch over the colour.
+class ShapeCircle : public QWidget {
+public:
+    explicit ShapeCircle(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setFill(qint32 colour, int style);
+    qint32 fillColour() const { return colour_; }
+    int fillStyle() const { return style_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qint32 colour_ = 0x00FFFFFF;
+    int style_ = 0;
+};
+
+} // namespace people
+
+class frm_Pupil : public ui::Screen {
+    Q_OBJECT
+public:
+    frm_Pupil();
+    ~frm_Pupil() override;
+
+    static constexpr int SizeBoxes = 26;
+    static constexpr qint32 ChangedColour = 0x02FFC0C0; // light blue
+    static constexpr qint32 ClearColour = 0x00FFFFFF;   // white
+    static constexpr std::int32_t HelpContextId = 1270;
+
+    // --- Screen state --------------------------------------------------------
+    QString Selected_Pupil_Name;
+    bool Pupil_Changed = false;
+    bool Family_Changed = false;
+    bool Sizes_Changed = false;
+    bool Setting_Gender = false;
+
+    // --- Procedures (public so tests drive them as the handlers do) ----------
+    QString Make_Display_Name(const db::Recordset* rs, bool FromScreen) const;
+    void Setup_Sizes();
+    void Display_Pupil();
+    void Display_Family(std::int32_t FamilyId);
+    void Display_Age(const QDate& BirthDate);
+    void Show_Gender();
+    void Clear_Pupil();
+    void Clear_Family();
+    void Clear_All();
+    void Clear_Pupil_Highlights();
+    void Clear_Family_Highlights();
+    void Lock_Family(bool Locked);
+    bool Check_Changes_Pending();
+    void Setup_Navig_List(int& Index);
+    void Move_Selected_Navigation(std::int32_t PupilId);
+    void Setup_Family_List();
+    void Setup_Course_List();
+    void Refresh_Navigation();
+    int Find_Family_Name(const QString& Name) const;
+
+    void cmd_First_Click();
+    void cmd_Prev_Click();
+    void cmd_Next_Click();
+    void cmd_Last_Click();
+    void cmb_Navigation_Click();
+    void cmb_Family_Names_Click();
+    void cmd_Add_Click();
+    void cmd_Cancel_Click();
+    void cmd_Update_Click();
+    void cmd_Delete_Click();
+    void cmd_Add_Family_Click();
+    void cmd_Reg_Delete_Click();
+    void cmd_Invoice_Receipt_Click(int Index);
+    void chk_Show_Outstanding_Click();
+    void mnu_Exit_Click();
+    void mnu_Help_Click();
+
+    // The age of a pupil born on BirthDate, on the day Today.
+    static void ageOn(const QDate& BirthDate, const QDate& Today, int& Years, int& Months);
+    // Makes entry Index of a list the selection as code does: the list's
+    // click handler runs (Index -1 removes the selection).
+    void selectNavigationEntry(int Index);
+    void selectFamilyEntry(int Index);
+
+    // --- Controls --------------------------------------------------------------
+    data::RecordSource* data_Navigation = nullptr;
+    data::RecordSource* Data_Exams_Taken = nullptr;
+    data::RecordSource* Data_Festivals = nullptr;
+    data::RecordSource* Data_Courses_Taken = nullptr;
+    data::RecordSource* Data_Accounts = nullptr;
+    data::RecordSource* data_Sizes = nullptr;
+
+    QGroupBox* frame_Navigation = nullptr;
+    QPushButton* cmd_First = nullptr;
+    QPushButton* cmd_Next = nullptr;
+    QPushButton* cmd_Prev = nullptr;
+    QPushButton* cmd_Last = nullptr;
+    QComboBox* cmb_Navigation = nullptr;
+    QPushButton* cmd_Add = nullptr;
+    QPushButton* cmd_Delete = nullptr;
+    people::ShapeCircle* Shape_Gender = nullptr;
+
+    QLineEdit* txt_First_Name = nullptr;
+    QLineEdit* txt_Family_Name = nullptr;
+    QPushButton* cmd_Add_Family = nullptr;
+    QComboBox* cmb_Family_Names = nullptr;
+
+    QTabWidget* SSTab1 = nullptr;
+    // Family Details
+    QLineEdit* txt_Address = nullptr;
+    QLineEdit* txt_Address2 = nullptr;
+    QLineEdit* txt_Address3 = nullptr;
+    QLineEdit* txt_Address4 = nullptr;
+    QLineEdit* txt_Post_Code = nullptr;
+    QLineEdit* txt_Phone1 = nullptr;
+    QLineEdit* txt_Phone2 = nullptr;
+    QLineEdit* txt_Family_Notes = nullptr;
+    QLineEdit* txt_Correspondence = nullptr;
+    QLineEdit* txt_Family_Marker = nullptr;
+    // Pupil Details
+    QLineEdit* txt_Alt_Surname = nullptr;
+    QLineEdit* txt_Medical = nullptr;
+    QLineEdit* txt_Special_Needs = nullptr;
+    QLineEdit* txt_Regn_Fee = nullptr;
+    QLineEdit* txt_E_Mail = nullptr;
+    QLineEdit* txt_Pupil_Notes = nullptr;
+    QLineEdit* txt_BirthDate = nullptr;
+    QLineEdit* txt_Age_Years = nullptr;
+    QLineEdit* txt_Age_Months = nullptr;
+    QLineEdit* txt_StartDate = nullptr;
+    QLineEdit* txt_Pupil_Marker = nullptr;
+    QRadioButton* Opt_Male = nullptr;
+    QRadioButton* Opt_Female = nullptr;
+    QCheckBox* Chk_Hidden = nullptr;
+    QLineEdit* txt_Gender = nullptr;
+    // Courses
+    QListWidget* lst_Courses_Added = nullptr;
+    data::DataGrid* DBGrid_Courses_Taken = nullptr;
+    QPushButton* cmd_Reg_Delete = nullptr;
+    // Exams
+    QLineEdit* txt_Ref = nullptr;
+    QLineEdit* txt_Ref2 = nullptr;
+    QLineEdit* txt_Ref3 = nullptr;
+    QLineEdit* txt_Ref4 = nullptr;
+    QLineEdit* txt_Ethnicity = nullptr;
+    data::DataGrid* DBGrid_Exams_Taken = nullptr;
+    // Festivals
+    data::DataGrid* DBGrid_Festivals = nullptr;
+    // Accounts
+    data::DataGrid* DBGrid_Accounts = nullptr;
+    QCheckBox* chk_Show_Outstanding = nullptr;
+    std::array<QPushButton*, 3> cmd_Invoice_Receipt{}; // indexes 1 and 2
+    // Sizes
+    std::array<QLineEdit*, SizeBoxes> TextArr{};
+    std::array<QLabel*, 6> DressLabels{}; // Label44 .. Label49
+
+    QGroupBox* frame_status = nullptr;
+    QLineEdit* txt_Status = nullptr;
+    QPushButton* cmd_Update = nullptr;
+    QPushButton* cmd_Cancel = nullptr;
+    QLineEdit* txt_Family_id = nullptr;
+    QLineEdit* txt_Pupil_id = nullptr;
+    QAction* mnu_Exit = nullptr;
+    QAction* mnu_Help = nullptr;
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+
+private:
+    struct SaveState;
+
+    void buildTopBands();
+    void buildFamilyTab(QWidget* page);
+    void buildPupilTab(QWidget* page);
+    void buildCoursesTab(QWidget* page);
+    void buildExamsTab(QWidget* page);
+    void buildFestivalsTab(QWidget* page);
+    void buildAccountsTab(QWidget* page);
+    void buildSizesTab(QWidget* page);
+    void connectHandlers();
+    void setTabOrder();
+    QLineEdit* addBox(QWidget* parent, const char* name, const char* column, const char* label,
+                      int labelLeft, int labelWidth, int left, int top, int width,
+                      int maxLength = 255);
+
+    void Setup_Controls();
+    void data_Navigation_Reposition();
+    void reportUnexpected(const std::exception& e, const QString& proc,
+                          const QString& module = QStringLiteral("fpupils"));
+    void setStatus(const QString& text);
+    void showTab(int index);
+    void moveCommand(const QString& proc, int which);
+    std::unique_ptr<db::Recordset> openTabList(const QString& query, const QString& parameter,
+                                               std::int32_t id);
+    void showEmptyLists();
+    void updateHandOverCommands();
+
+    // Leave checks and field rules.
+    void Check_lostfocus_Family(QLineEdit* Box);
+    void Check_lostfocus_Pupil(QLineEdit* Box);
+    void Check_lostfocus_Sizes(QLineEdit* Box);
+    void checkPupilSideLeave(QLineEdit* Box, bool& Flag, bool Adding, const QString& proc);
+    void noRecordToEdit(const QString& first);
+    void txt_family_name_Validate(bool& Valid);
+    void txt_Family_Name_LostFocus();
+    void txt_Family_Name_KeyPress(short& KeyAscii);
+    void txt_Gender_Change();
+    void gender_Click(QWidget* control);
+    void dateCheck(QLineEdit* box, const QString& question, bool withAge, bool& Cancel);
+    void sizeCheck(int index, bool& Cancel);
+
+    // Saving.
+    bool Family_Name_Valid();
+    bool Validate_Pupil(bool familyToCome);
+    bool Update_Family();
+    bool Update_Pupil();
+    bool Update_Sizes();
+    bool Update_Registers(QString& failedCourses);
+    SaveState saveState() const;
+    void restoreState(const SaveState& state);
+
+    bool isNumericId(const QLineEdit* box) const;
+    std::int32_t idOf(const QLineEdit* box) const;
+
+    QList<QLineEdit*> familyBoxes_;       // the eleven, name first
+    QList<QLineEdit*> familyDetailBoxes_; // the ten without the name
+    QList<QLineEdit*> pupilBoxes_;        // the sixteen, txt_Gender among them
+    std::unique_ptr<db::Recordset> rs_Empty_Courses, rs_Empty_Exams, rs_Empty_Festivals,
+        rs_Empty_Accounts, rs_Empty_Sizes;
+    int registryListener_ = -1;
+};

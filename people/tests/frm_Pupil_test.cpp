@@ -1,0 +1,674 @@
+// The pupil screen on the fixture school: showing, browsing, the field rules,
+// saving (one transaction), deleting, the family commands, leaving a course,
+// the unsaved-changes question and the invoice hand-over.
+#include "people/frm_Pupil.h"
+#include "people/tests/people_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/Global_DB_Rules.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+#include "frame/frm_Main_Menu.h"
+#include "frame/screenregistry.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace people_test;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+class PupilScreenTest : public PeopleTest {
+protected:
+    frm_Pupil* openPupils() {
+        auto* p = ui::screen<frm_Pupil>();
+        open(p);
+        return p;
+    }
+    QStringList pupilList(frm_Pupil* p) {
+        QStringList out;
+        for (int i = 0; i < p->cmb_Navigation->count(); ++i)
+            out << p->cmb_Navigation->itemText(i);
+        return out;
+    }
+    void choosePupil(frm_Pupil* p, const QString& name) {
+        const int i = p->cmb_Navigation->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        p->cmb_Navigation->setCurrentIndex(i);
+        emit p->cmb_Navigation->activated(i);
+    }
+    QString status(frm_Pupil* p) { return p->txt_Status->text(); }
+    // Types into a box on a tab and leaves it for the next box of that tab.
+    void typeOnTab(frm_Pupil* p, int tab, QLineEdit* box, const QString& text, QWidget* next) {
+        p->SSTab1->setCurrentIndex(tab);
+        flushEvents();
+        typeAndLeave(box, text, next);
+    }
+    // As typeAndLeave, for text that the key simulation cannot type
+    // (accented letters): the box's text is set as a paste would.
+    void pasteAndLeave(QLineEdit* box, const QString& text, QWidget* next) {
+        focus(box);
+        box->setText(text);
+        focus(next);
+    }
+    QStringList gridTexts(data::DataGrid* grid, int col) {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->cellText(r, col);
+        return out;
+    }
+    void tick(frm_Pupil* p, const QString& course) {
+        const auto items = p->lst_Courses_Added->findItems(course, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << course.toStdString();
+        items.first()->setCheckState(Qt::Checked);
+    }
+    long long families() { return count(QStringLiteral("SELECT Count(*) FROM Families")); }
+    long long pupils() { return count(QStringLiteral("SELECT Count(*) FROM Pupils")); }
+};
+
+TEST_F(PupilScreenTest, OpensOnTheFirstPupilWithFamilyDatesAgeAndTabs) {
+    frm_Pupil* p = openPupils();
+    EXPECT_EQ(p->windowTitle(), "Pupil Details");
+    EXPECT_EQ(pupilList(p), QStringList({"ADAMS Alice", "ADAMS Arthur (Smith)", "BROWN Bella",
+                                         "BROWN Bob", "CLARK Cara", "DYER Dan (Jones)"}));
+    EXPECT_EQ(p->cmb_Navigation->itemData(5).toInt(), school.dan);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    EXPECT_EQ(p->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(p->txt_Address->text(), "1 High St");
+    EXPECT_EQ(p->txt_Pupil_id->text().toInt(), school.alice);
+    EXPECT_EQ(p->txt_Family_id->text().toInt(), school.adams);
+    EXPECT_EQ(p->txt_BirthDate->text(), "01 Mar 2015");
+    int years = 0, months = 0;
+    frm_Pupil::ageOn(QDate(2015, 3, 1), QDate::currentDate(), years, months);
+    EXPECT_EQ(p->txt_Age_Years->text(), QString::number(years));
+    EXPECT_EQ(p->txt_Age_Months->text(), QString::number(months));
+    EXPECT_EQ(p->SSTab1->currentIndex(), 0);
+    EXPECT_EQ(p->cmb_Family_Names->count(), 4);
+    EXPECT_EQ(p->lst_Courses_Added->count(), 5);
+
+    EXPECT_EQ(gridTexts(p->DBGrid_Courses_Taken, 0), QStringList({"Ballet 1", "Tap 1"}));
+    EXPECT_TRUE(p->cmd_Reg_Delete->isEnabled());
+    EXPECT_EQ(gridTexts(p->DBGrid_Exams_Taken, 0), QStringList({"Ballet Grade 1"}));
+    EXPECT_EQ(gridTexts(p->DBGrid_Festivals, 0), QStringList({"Spring Festival"}));
+    EXPECT_EQ(gridTexts(p->DBGrid_Festivals, 2), QStringList({"Festival Solo"}));
+    // Outstanding only: the spring invoice is a penny overpaid; the autumn
+    // one is paid to the penny and the deposit has no lines.
+    EXPECT_EQ(gridTexts(p->DBGrid_Accounts, 1), QStringList({"Spring fees"}));
+    EXPECT_EQ(p->DBGrid_Accounts->SelBookmarks().size(), 1);
+    p->chk_Show_Outstanding->click();
+    EXPECT_EQ(gridTexts(p->DBGrid_Accounts, 1), QStringList({"Spring fees", "Autumn fees"}));
+    EXPECT_EQ(p->TextArr[2]->text(), "132.5");
+    EXPECT_EQ(p->TextArr[19]->text(), "Small");
+    EXPECT_TRUE(p->TextArr[3]->text().isEmpty());
+    EXPECT_EQ(p->DressLabels[0]->text(), "Dress 1 :");
+    EXPECT_EQ(p->Shape_Gender->fillColour(), 0x02FFC0FF);
+    EXPECT_EQ(p->Shape_Gender->fillStyle(), 0);
+}
+
+TEST_F(PupilScreenTest, AgeRule) {
+    const struct {
+        QDate born, today;
+        int years, months;
+    } cases[] = {
+        {{2010, 3, 15}, {2020, 2, 10}, 9, 10}, {{2010, 3, 15}, {2020, 3, 15}, 10, 0},
+        {{2010, 3, 15}, {2020, 3, 14}, 9, 11}, {{2030, 6, 1}, {2020, 3, 10}, -11, 9},
+        {{2012, 1, 31}, {2020, 2, 29}, 8, 0},
+    };
+    for (const auto& c : cases) {
+        int y = 0, m = 0;
+        frm_Pupil::ageOn(c.born, c.today, y, m);
+        EXPECT_EQ(y, c.years) << c.born.toString().toStdString();
+        EXPECT_EQ(m, c.months) << c.born.toString().toStdString();
+    }
+}
+
+TEST_F(PupilScreenTest, GenderMarksAndClicks) {
+    frm_Pupil* p = openPupils();
+    const struct {
+        const char* pupil;
+        bool male, hidden;
+        qint32 colour;
+        int style;
+    } cases[] = {
+        {"ADAMS Arthur (Smith)", true, false, 0x02FFC0C0, 0},
+        {"BROWN Bob", true, true, 0x02FFC0C0, 7},
+        {"CLARK Cara", false, true, 0x02FFC0FF, 7},
+        {"ADAMS Alice", false, false, 0x02FFC0FF, 0},
+    };
+    for (const auto& c : cases) {
+        choosePupil(p, QString::fromLatin1(c.pupil));
+        EXPECT_EQ(p->Opt_Male->isChecked(), c.male) << c.pupil;
+        EXPECT_EQ(p->Chk_Hidden->isChecked(), c.hidden) << c.pupil;
+        EXPECT_EQ(p->Shape_Gender->fillColour(), c.colour) << c.pupil;
+        EXPECT_EQ(p->Shape_Gender->fillStyle(), c.style) << c.pupil;
+    }
+    EXPECT_FALSE(p->Pupil_Changed);
+    // An unknown code: yellow hatching, options unchanged.
+    p->txt_Gender->setText(QStringLiteral("m"));
+    EXPECT_EQ(p->Shape_Gender->fillColour(), 0x0000FFFF);
+    EXPECT_EQ(p->Shape_Gender->fillStyle(), 7);
+    EXPECT_TRUE(p->Opt_Female->isChecked());
+    p->cmd_Cancel->click();
+    // Hiding Alice turns her into "g" and starts an edit; saving keeps it.
+    p->SSTab1->setCurrentIndex(1);
+    flushEvents();
+    p->Chk_Hidden->click();
+    EXPECT_EQ(p->txt_Gender->text(), "g");
+    EXPECT_TRUE(p->Pupil_Changed);
+    p->Opt_Male->click();
+    EXPECT_EQ(p->txt_Gender->text(), "b");
+    p->Chk_Hidden->click();
+    EXPECT_EQ(p->txt_Gender->text(), "M");
+    p->cmd_Update->click();
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Pupil_Gender FROM Pupils WHERE Pupil_id = %1").arg(school.alice))
+            .toString(),
+        "M");
+}
+
+TEST_F(PupilScreenTest, BrowsingByButtonAndByList) {
+    frm_Pupil* p = openPupils();
+    p->cmd_Prev->click();
+    EXPECT_EQ(status(p), "There are no more records");
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    p->cmd_Next->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Arthur");
+    EXPECT_EQ(p->txt_Alt_Surname->text(), "Smith");
+    EXPECT_TRUE(status(p).isEmpty());
+    p->cmd_Last->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Dan");
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "DYER Dan (Jones)");
+    p->cmd_Next->click();
+    EXPECT_EQ(status(p), "There are no more records");
+    EXPECT_EQ(p->txt_First_Name->text(), "Dan");
+    p->cmd_First->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    choosePupil(p, QStringLiteral("BROWN Bob"));
+    EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+    EXPECT_EQ(p->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(gridTexts(p->DBGrid_Courses_Taken, 0), QStringList({"Ballet 1"}));
+    // An edit pending: moves are refused and the edit stays.
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Asthma"), p->txt_Special_Needs);
+    EXPECT_TRUE(p->Pupil_Changed);
+    EXPECT_EQ(ui::backColour(p->txt_Medical), 0x02FFC0C0);
+    boxes.queueAnswers({1, 1});
+    p->cmd_Next->click();
+    choosePupil(p, QStringLiteral("ADAMS Alice"));
+    EXPECT_EQ(boxes.boxTexts(), QStringList({"There are changes outstanding - cannot move",
+                                             "Cannot move - there are outstanding changes."}));
+    EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+    EXPECT_EQ(p->txt_Medical->text(), "Asthma");
+    EXPECT_EQ(p->cmb_Navigation->currentIndex(), -1);
+    // A ticked course is a pending change too.
+    p->cmd_Cancel->click();
+    EXPECT_EQ(status(p), "Change Pupil cancelled");
+    EXPECT_TRUE(p->txt_Medical->text().isEmpty());
+    tick(p, QStringLiteral("Jazz"));
+    boxes.queueAnswer(1);
+    p->cmd_First->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+}
+
+TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {
+    frm_Pupil* p = openPupils();
+    choosePupil(p, QStringLiteral("BROWN Bella"));
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Hay fever"), p->txt_Special_Needs);
+    typeOnTab(p, 0, p->txt_Post_Code, QStringLiteral("ew9 9zz"), p->txt_Phone1);
+    EXPECT_EQ(p->txt_Post_Code->text(), "EW9 9ZZ");
+    EXPECT_TRUE(p->Family_Changed);
+    typeOnTab(p, 6, p->TextArr[2], QStringLiteral("121.5"), p->TextArr[3]);
+    EXPECT_TRUE(p->Sizes_Changed);
+    EXPECT_FALSE(p->TextArr[0]->text().isEmpty()); // today, as measure date
+    tick(p, QStringLiteral("Jazz"));
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil sizes updated successfully");
+    EXPECT_FALSE(p->Pupil_Changed || p->Family_Changed || p->Sizes_Changed);
+    EXPECT_EQ(p->txt_First_Name->text(), "Bella");
+    EXPECT_EQ(ui::backColour(p->txt_Medical), 0x00FFFFFF);
+    EXPECT_EQ(gridTexts(p->DBGrid_Courses_Taken, 0), QStringList({"Jazz", "Tap 1"}));
+    EXPECT_EQ(p->lst_Courses_Added->findItems("Jazz", Qt::MatchExactly).first()->checkState(),
+              Qt::Unchecked);
+
+    p->mnu_Exit->trigger();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    Glob_Pupil_Id = school.bella;
+    p = openPupils();
+    EXPECT_EQ(p->txt_First_Name->text(), "Bella");
+    EXPECT_EQ(p->txt_Medical->text(), "Hay fever");
+    EXPECT_EQ(p->txt_Post_Code->text(), "EW9 9ZZ");
+    EXPECT_EQ(p->TextArr[2]->text(), "121.5");
+    EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Measure_Date FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                        .arg(school.bella))
+                  .toQDate(),
+              QDate::currentDate());
+    EXPECT_TRUE(Glob_Changed_Pupils.isEmpty()); // not being collected
+    Glob_Pupil_Id = -1;
+}
+
+// Two pupils of one display name: after a save the one stored is shown.
+TEST_F(PupilScreenTest, SaveShowsThePupilStoredAmongEqualNames) {
+    for (const char* address : {"1 First St", "2 Second St"})
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES "
+                               "('Smith', '%1')")
+                    .arg(QString::fromLatin1(address)));
+    execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, Pupil_Family_Id) "
+                           "SELECT 'Anna', 'F', Family_id FROM Families WHERE Family_Name = "
+                           "'Smith'"));
+    frm_Pupil* p = openPupils();
+    const int first = p->cmb_Navigation->findText(QStringLiteral("SMITH Anna"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(p->cmb_Navigation->itemText(first + 1), "SMITH Anna");
+    p->selectNavigationEntry(first);
+    const QString id = p->txt_Pupil_id->text();
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Glasses"), p->txt_Special_Needs);
+    p->cmd_Update->click();
+    EXPECT_EQ(p->txt_Pupil_id->text(), id);
+    EXPECT_EQ(p->txt_Medical->text(), "Glasses");
+}
+
+TEST_F(PupilScreenTest, NothingToSaveOrCancel) {
+    frm_Pupil* p = openPupils();
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "No changes to update");
+    p->cmd_Cancel->click();
+    EXPECT_EQ(status(p), "Nothing to cancel");
+}
+
+TEST_F(PupilScreenTest, NewPupilIntoNewFamilyWithQuotesAndAccents) {
+    frm_Pupil* p = openPupils();
+    p->cmd_Add->click();
+    EXPECT_EQ(status(p), "Adding a new Pupil");
+    EXPECT_TRUE(p->txt_First_Name->text().isEmpty());
+    EXPECT_EQ(p->txt_Gender->text(), "F");
+    EXPECT_EQ(p->DBGrid_Courses_Taken->rowCount(), 0);
+    EXPECT_TRUE(p->txt_Address->isReadOnly());
+    pasteAndLeave(p->txt_First_Name, QStringLiteral("Zoë"), p->txt_Family_Name);
+    typeAndLeave(p->txt_Family_Name, QStringLiteral("O'Brien"), p->txt_Address);
+    EXPECT_TRUE(p->Family_Changed);
+    EXPECT_EQ(status(p), "Adding a new Family");
+    EXPECT_FALSE(p->txt_Address->isReadOnly());
+    pasteAndLeave(p->txt_Address, QStringLiteral("5 Église Row"), p->txt_Address2);
+    tick(p, QStringLiteral("Tap 1"));
+    const long long before = families();
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_EQ(families(), before + 1);
+    const int family = count(
+        QStringLiteral("SELECT Family_id FROM Families WHERE Family_Address = '5 Église Row'"));
+    const int pupil = count(QStringLiteral("SELECT Pupil_id FROM Pupils WHERE Pupil_Family_Id = %1 "
+                                           "AND Pupil_FirstName = 'Zoë'")
+                                .arg(family));
+    EXPECT_GT(pupil, 0);
+    EXPECT_EQ(
+        count(
+            QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Pupil_id = %1").arg(pupil)),
+        1);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "O'BRIEN Zoë");
+    EXPECT_EQ(p->txt_Pupil_id->text().toInt(), pupil);
+
+    // A second pupil typed into that family, its name in other letters.
+    p->cmd_Add->click();
+    pasteAndLeave(p->txt_First_Name, QStringLiteral("ZOË"), p->txt_Family_Name);
+    typeAndLeave(p->txt_Family_Name, QStringLiteral("o'brien"), p->txt_Address);
+    EXPECT_FALSE(p->Family_Changed);
+    EXPECT_EQ(p->txt_Family_id->text().toInt(), family);
+    EXPECT_EQ(p->txt_Family_Name->text(), "O'Brien");
+    EXPECT_EQ(p->txt_Address->text(), "5 Église Row");
+    // The engine's keys ignore case for accented letters too.
+    boxes.queueAnswer(1);
+    p->cmd_Update->click();
+    EXPECT_EQ(lastBox(), "This pupil already exists");
+    EXPECT_EQ(status(p), "Error updating pupil - nothing was stored");
+    EXPECT_TRUE(p->Pupil_Changed);
+    EXPECT_TRUE(p->txt_Pupil_id->text().isEmpty());
+    // The family boxes filled by the choice count as changed once left.
+    p->cmd_Cancel->click();
+    EXPECT_EQ(status(p), "Change Family cancelled");
+    EXPECT_EQ(families(), before + 1);
+}
+
+TEST_F(PupilScreenTest, FamilyNameRules) {
+    frm_Pupil* p = openPupils();
+    // A double quote cannot leave the box.
+    boxes.queueAnswer(1);
+    typeAndLeave(p->txt_Family_Name, QStringLiteral("Ad\"ams"), p->txt_First_Name);
+    EXPECT_EQ(lastBox(), "The family name cannot include quotes");
+    EXPECT_EQ(QApplication::focusWidget(), p->txt_Family_Name);
+    p->txt_Family_Name->setText(QStringLiteral("Adams"));
+    // Choosing another family moves the pupil at the next Update.
+    const int i = p->cmb_Family_Names->findText(QStringLiteral("Dyer"));
+    p->selectFamilyEntry(i);
+    EXPECT_TRUE(p->Pupil_Changed);
+    EXPECT_EQ(p->txt_Family_id->text().toInt(), school.dyer);
+    EXPECT_EQ(p->txt_Address->text(), "4 Park Av");
+    EXPECT_EQ(ui::backColour(p->txt_Family_Name), 0x02FFC0C0);
+    p->cmd_Update->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                        .arg(school.alice)),
+              school.dyer);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "DYER Alice");
+}
+
+TEST_F(PupilScreenTest, FutureBirthDateAndBadSizes) {
+    frm_Pupil* p = openPupils();
+    const QString future = QDate::currentDate().addYears(1).toString(QStringLiteral("d/M/yyyy"));
+    boxes.queueAnswer(7);
+    typeOnTab(p, 1, p->txt_BirthDate, future, p->txt_StartDate);
+    EXPECT_EQ(lastBox(), "The birthdate is in the future! OK?");
+    EXPECT_EQ(boxes.boxes().last().style, 68);
+    EXPECT_EQ(QApplication::focusWidget(), p->txt_BirthDate);
+    EXPECT_EQ(p->txt_Age_Years->text(), "-1");
+    boxes.queueAnswer(1);
+    p->txt_BirthDate->setText(QStringLiteral("not a date"));
+    focus(p->txt_StartDate);
+    EXPECT_EQ(lastBox(), "invalid date");
+    p->txt_BirthDate->setText(QString());
+    focus(p->txt_StartDate);
+    EXPECT_TRUE(p->Pupil_Changed);
+
+    typeOnTab(p, 6, p->TextArr[3], QStringLiteral("60cm"), p->TextArr[4]);
+    EXPECT_EQ(status(p), "Invalid number");
+    EXPECT_EQ(QApplication::focusWidget(), p->TextArr[3]);
+    typeAndLeave(p->TextArr[3], QStringLiteral("60"), p->TextArr[6]);
+    typeAndLeave(p->TextArr[6], QStringLiteral("13 UK"), p->TextArr[7]);
+    p->cmd_Update->click();
+    EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Birthdate FROM Pupils WHERE Pupil_id = %1")
+                          .arg(school.alice))
+                    .isNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Shoe FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                        .arg(school.alice))
+                  .toString(),
+              "13 UK");
+    // Emptying a stored measure stores Null; untouched blanks stay as stored.
+    typeOnTab(p, 6, p->TextArr[3], QString(), p->TextArr[4]);
+    p->cmd_Update->click();
+    EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Bust FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                          .arg(school.alice))
+                    .isNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Shoe FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                        .arg(school.alice))
+                  .toString(),
+              "13 UK");
+}
+
+// A save stores the family, the pupil and the course places in one
+// transaction: a course deleted behind the screen's back undoes all of it.
+TEST_F(PupilScreenTest, SaveFailingHalfWayStoresNothing) {
+    frm_Pupil* p = openPupils();
+    choosePupil(p, QStringLiteral("DYER Dan (Jones)"));
+    p->cmd_Add_Family->click();
+    EXPECT_TRUE(p->Family_Changed && p->Pupil_Changed);
+    EXPECT_EQ(p->txt_Family_Name->text(), "Dyer");
+    EXPECT_TRUE(p->txt_Address->text().isEmpty());
+    typeAndLeave(p->txt_Address, QStringLiteral("8 New Row"), p->txt_Address2);
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("None"), p->txt_Special_Needs);
+    tick(p, QStringLiteral("Drama"));
+    tick(p, QStringLiteral("Ballet 1"));
+    Glob_Save_Pupil_List = true; // the office is collecting changed pupils
+    execute(QStringLiteral("DELETE FROM Courses WHERE Course_id = %1").arg(school.drama));
+    const long long familiesBefore = families();
+    boxes.queueAnswer(1); // the data store's report of the failed place
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Error updating course places, Drama - nothing was stored");
+    EXPECT_TRUE(Glob_Changed_Pupils.isEmpty());
+    EXPECT_EQ(families(), familiesBefore);
+    EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                        .arg(school.dan)),
+              school.dyer);
+    EXPECT_TRUE(
+        value(
+            QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1").arg(school.dan))
+            .isNull());
+    // The screen still holds the whole edit, to mend and save again.
+    EXPECT_TRUE(p->Family_Changed && p->Pupil_Changed);
+    EXPECT_TRUE(p->txt_Family_id->text().isEmpty());
+    EXPECT_EQ(ui::backColour(p->txt_Address), 0x02FFC0C0);
+    p->lst_Courses_Added->findItems("Drama", Qt::MatchExactly)
+        .first()
+        ->setCheckState(Qt::Unchecked);
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_TRUE(Glob_Changed_Pupils.contains(school.dan));
+    Glob_Save_Pupil_List = false;
+    EXPECT_EQ(families(), familiesBefore + 1);
+    EXPECT_NE(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                        .arg(school.dan)),
+              school.dyer);
+}
+
+TEST_F(PupilScreenTest, SavingAPupilDeletedElsewhereIsNoSuccess) {
+    frm_Pupil* p = openPupils();
+    choosePupil(p, QStringLiteral("DYER Dan (Jones)"));
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Knee"), p->txt_Special_Needs);
+    execute(QStringLiteral("DELETE FROM Register_Courses WHERE Pupil_id = %1").arg(school.dan));
+    execute(QStringLiteral("DELETE FROM Exam_Results WHERE Results_Pupil_id = %1").arg(school.dan));
+    execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_id = %1").arg(school.dan));
+    boxes.queueAnswer(1);
+    p->cmd_Update->click();
+    EXPECT_EQ(lastBox(), "Unexpected error - couldn't find pupil");
+    EXPECT_EQ(status(p), "Error updating pupil - nothing was stored");
+    EXPECT_TRUE(p->Pupil_Changed);
+}
+
+TEST_F(PupilScreenTest, BlankFamilyNameStoresNothing) {
+    frm_Pupil* p = openPupils();
+    p->cmd_Add->click();
+    typeAndLeave(p->txt_First_Name, QStringLiteral("Eve"), p->txt_Family_Name);
+    p->cmd_Add_Family->click();
+    p->txt_Family_Name->setText(QStringLiteral("   "));
+    const long long before = families();
+    boxes.queueAnswer(1);
+    p->cmd_Update->click();
+    EXPECT_EQ(lastBox(), "invalid family name");
+    EXPECT_EQ(status(p), "error updating family");
+    EXPECT_EQ(families(), before);
+    p->cmd_Cancel->click();
+    EXPECT_EQ(status(p), "Add Family cancelled");
+}
+
+TEST_F(PupilScreenTest, DeleteAndItsRefusal) {
+    frm_Pupil* p = openPupils();
+    // Alice is named on invoice lines: refused, and she stays.
+    boxes.queueAnswers({6, 1});
+    p->cmd_Delete->click();
+    EXPECT_EQ(boxes.boxes()[0].text, "Do you really want to delete Alice Adams");
+    EXPECT_TRUE(
+        boxes.boxes()[1].text.startsWith("There are 2 invoices that reference this pupil."));
+    EXPECT_EQ(status(p), "Could not delete Alice Adams");
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    // No at the question.
+    boxes.queueAnswer(7);
+    p->cmd_Delete->click();
+    EXPECT_EQ(status(p), "Deletion cancelled");
+    // Dan, the last in the list: the first pupil is shown afterwards and his
+    // family stays.
+    p->cmd_Last->click();
+    boxes.queueAnswer(6);
+    p->cmd_Delete->click();
+    EXPECT_EQ(status(p), "Dan Dyer deleted but the Family still exists");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT Count(*) FROM Pupils WHERE Pupil_id = %1").arg(school.dan)),
+        0);
+    EXPECT_EQ(
+        count(
+            QStringLiteral("SELECT Count(*) FROM Families WHERE Family_id = %1").arg(school.dyer)),
+        1);
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    EXPECT_EQ(pupilList(p).size(), 5);
+    // With an edit pending, Delete is refused.
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("x"), p->txt_Special_Needs);
+    boxes.queueAnswer(1);
+    p->cmd_Delete->click();
+    EXPECT_EQ(lastBox(), "There are changes in progress - cannot delete");
+}
+
+TEST_F(PupilScreenTest, RemoveFromCourse) {
+    frm_Pupil* p = openPupils();
+    boxes.queueAnswer(1);
+    p->cmd_Reg_Delete->click();
+    EXPECT_EQ(lastBox(), "Please select a Course in the Register");
+    p->DBGrid_Courses_Taken->addSelBookmark(p->DBGrid_Courses_Taken->rowBookmark(1));
+    boxes.queueAnswer(6);
+    p->cmd_Reg_Delete->click();
+    EXPECT_EQ(status(p), "Pupil successfully deleted from the Register");
+    EXPECT_EQ(gridTexts(p->DBGrid_Courses_Taken, 0), QStringList({"Ballet 1"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Pupil_id = %1")
+                        .arg(school.alice)),
+              1);
+}
+
+// Exit with pending changes asks; Yes saves and stays, No leaves without
+// saving; without changes nothing is asked.
+TEST_F(PupilScreenTest, UnsavedChangesQuestion) {
+    const QString question = QStringLiteral("You have made changes that") +
+                             QStringLiteral(" have not been stored in the database.") + CrLf +
+                             QStringLiteral("Do you wish to save the changes?");
+    const struct {
+        int answer;
+        bool staysOpen;
+        const char* stored;
+    } cases[] = {{6, true, "Yes"}, {7, false, nullptr}, {0, false, nullptr}};
+    for (const auto& c : cases) {
+        frm_Pupil* p = openPupils();
+        if (c.answer)
+            typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Yes"), p->txt_Special_Needs);
+        boxes.clear();
+        if (c.answer)
+            boxes.queueAnswer(c.answer);
+        p->mnu_Exit->trigger();
+        flushEvents();
+        if (c.answer) {
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes()[0].text, question);
+            EXPECT_EQ(boxes.boxes()[0].style, 36);
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+        }
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")) != nullptr, c.staysOpen);
+        const db::Value medical =
+            value(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1")
+                      .arg(school.alice));
+        if (c.stored) {
+            EXPECT_EQ(medical.toString(), c.stored);
+        } else {
+            EXPECT_TRUE(medical.isNull());
+        }
+        if (c.staysOpen) {
+            p->mnu_Exit->trigger();
+            flushEvents();
+        }
+        execute(QStringLiteral("UPDATE Pupils SET Pupil_Medical = Null"));
+    }
+}
+
+class FakeInvoices : public ui::Screen {
+public:
+    FakeInvoices() : ui::Screen(QStringLiteral("frm_Invoices")) {}
+};
+
+TEST_F(PupilScreenTest, InvoiceHandOver) {
+    frm_Pupil* p = openPupils();
+    EXPECT_FALSE(p->cmd_Invoice_Receipt[1]->isEnabled());
+    EXPECT_FALSE(p->cmd_Invoice_Receipt[2]->isEnabled());
+    frame::registerScreen(QStringLiteral("frm_Invoices"), [] { return new FakeInvoices(); });
+    EXPECT_TRUE(p->cmd_Invoice_Receipt[1]->isEnabled());
+    p->chk_Show_Outstanding->click();
+    // The second invoice selected too: the first one chosen goes over.
+    p->DBGrid_Accounts->addSelBookmark(p->DBGrid_Accounts->rowBookmark(1));
+    p->cmd_Invoice_Receipt[1]->click();
+    flushEvents();
+    EXPECT_EQ(Glob_Invoice_Id, school.invAdamsSpring);
+    EXPECT_EQ(Glob_Family_Id, school.adams);
+    EXPECT_EQ(Glob_Pupil_Id, school.alice);
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    ui::Screen* invoices = ui::findScreen(QStringLiteral("frm_Invoices"));
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_TRUE(invoices->isVisible());
+    // Coming back shows the pupil handed over.
+    Glob_Pupil_Id = school.arthur;
+    Glob_Change_Form(invoices, ui::screen<frm_Pupil>(), true);
+    flushEvents();
+    auto* back = static_cast<frm_Pupil*>(ui::findScreen(QStringLiteral("frm_Pupil")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->txt_First_Name->text(), "Arthur");
+    frame::unregisterScreen(QStringLiteral("frm_Invoices"));
+    EXPECT_FALSE(back->cmd_Invoice_Receipt[1]->isEnabled());
+    Glob_Init_Globals();
+}
+
+TEST_F(PupilScreenTest, EmptySchoolStartsAddingAndDressHeadings) {
+    execute(QStringLiteral("UPDATE Standard_Values SET Pupil_Dress2_Heading = 'Tutu', "
+                           "Pupil_Dress3_Heading = '  '"));
+    execute(QStringLiteral("DELETE FROM Invoice_Lines"));
+    for (int id : {school.alice, school.arthur, school.bella, school.bob, school.cara, school.dan})
+        ASSERT_TRUE(DB_Delete_Pupil(id));
+    frm_Pupil* p = openPupils();
+    EXPECT_EQ(status(p), "Adding a new Pupil");
+    EXPECT_TRUE(p->Pupil_Changed);
+    EXPECT_EQ(p->DressLabels[1]->text(), "Tutu :");
+    EXPECT_EQ(p->DressLabels[2]->text(), "Dress 3 :");
+    p->cmd_Cancel->click();
+    boxes.queueAnswer(1);
+    p->cmd_Next->click();
+    EXPECT_EQ(lastBox(), "There are no records");
+}
+
+TEST_F(PupilScreenTest, OpenedFromTheMainMenuWithItsHelpPage) {
+    Glob_Settings.Default_DB = path;
+    auto* menu = ui::screen<frm_Main_Menu>();
+    open(menu);
+    auto* button = menu->findChild<QPushButton*>(QStringLiteral("cmd_Pupils"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    Glob_Pupil_Id = school.dan;
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* p = static_cast<frm_Pupil*>(ui::findScreen(QStringLiteral("frm_Pupil")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice"); // the menu resets the hand-over
+    // The help page ships in the help folder under the screen's context.
+    const QString page = QStringLiteral(BREVALTO_HELP_DIR "/1270.html");
+    ASSERT_TRUE(QFile::exists(page));
+    QDir(tempPath(QStringLiteral("help"))).mkpath(QStringLiteral("."));
+    QFile::copy(page, tempPath(QStringLiteral("help/1270.html")));
+    ui::setHelpFolder(tempPath(QStringLiteral("help")));
+    p->mnu_Help->trigger();
+    EXPECT_TRUE(ui::shownHelpPage().endsWith(QStringLiteral("1270.html")));
+    ui::closeHelp();
+    // The close box leaves as Exit does: the pending edit is asked about
+    // and the menu comes back.
+    open(p);
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Cough"), p->txt_Special_Needs);
+    ASSERT_TRUE(p->Pupil_Changed);
+    boxes.queueAnswer(7);
+    p->close();
+    flushEvents();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1")
+                          .arg(school.alice))
+                    .isNull());
+    Glob_Ending = true;
+    menu->unload();
+    Glob_Ending = false;
+    Glob_Settings = Startup_Settings();
+}
+
+} // namespace
