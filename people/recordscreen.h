@@ -104,14 +104,17 @@ public:
     // --- The pattern's procedures (public so the course screen and tests can
     // drive them the way the screen's own handlers do) ------------------------
     void Setup_Controls();
-    void Setup_List();
-    void Move_Selected(std::int32_t Id);
+    // A screen with lists of its own rebuilds them with the quick-find list.
+    virtual void Setup_List();
+    // A screen whose rows are keyed otherwise finds the chosen entry itself.
+    virtual void Move_Selected(std::int32_t Id);
     void Clear_highlights();
     void Clear_screen();
     void Check_LostFocus(QWidget* Field);
 
     void cmd_Add_Click();
-    void cmd_Update_Click();
+    // A screen whose save spans tables saves in its own way.
+    virtual void cmd_Update_Click();
     void cmd_Cancel_Click();
     void cmd_Delete_Click();
     void cmd_First_Click();
@@ -149,6 +152,10 @@ protected:
     // order (the focus after Add New).
     void setNameField(QWidget* field) { nameField_ = field; }
     void setFirstField(QWidget* field) { firstField_ = field; }
+    // A list or combo box (or a box inside one) that the pattern whitens
+    // with the fields (Clear_highlights) and empties with them
+    // (Clear_screen); the screen binds and watches it itself.
+    void addListField(QWidget* field) { listFields_.append(field); }
     // Replaces a field's leave handler (the default runs Check_LostFocus).
     void setLostFocusHandler(QWidget* field, std::function<void()> handler);
     // Puts the screen's controls into the pattern's tab order: the move
@@ -172,6 +179,9 @@ protected:
     virtual void Reposition_Extra() {} // after the quick-find text follows
     virtual bool Reposition_Suspended() const { return false; }
     virtual void Before_Row_Delete() {} // just before the row is deleted
+    // After a deletion: the row to show, found by the deleted row's name;
+    // false when none was found (the first row is then shown).
+    virtual bool Find_After_Delete(const QString& Name);
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -212,6 +222,7 @@ private:
     void moveCommand(const QString& proc, int which);
 
     QList<QWidget*> fields_;
+    QList<QWidget*> listFields_;
     QWidget* nameField_ = nullptr;
     QWidget* firstField_ = nullptr;
 };
