@@ -2,6 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "platform/data/recordsource.h"
+#include "platform/ui/localeformats.h"
 
 #include <cmath>
 
@@ -92,6 +93,19 @@ QString textCriterion(const QString& column, const QString& op, const QString& t
 } // namespace activities
 
 namespace activities {
+
+std::optional<double> readNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double d = ui::formatLocale().toDouble(t, &ok);
+    if (!ok)
+        d = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
 
 QDate dayOf(const db::Value& date) {
     if (date.isNull())

@@ -50,5 +50,8 @@ namespace activities {
 
 // The day of a date value.
 QDate dayOf(const db::Value& date);
+// A number as the user types it (the locale's form, else the plain one);
+// no value for text that is no finite number.
+std::optional<double> readNumber(const QString& text);
 
 } // namespace activities

@@ -48,19 +48,7 @@ people::RecordScreenParameters parameters() {
 // The largest amount the currency type holds.
 constexpr double CurrencyLimit = 922337203685477.5807;
 
-// A number as the user types it: the locale's form first, then the plain one.
-std::optional<double> readNumber(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double d = ui::formatLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
+using activities::readNumber;
 
 } // namespace
 
@@ -72,18 +60,19 @@ QStringList frm_Exam::Activity_Kinds() {
 }
 
 frm_Exam::frm_Exam() : people::RecordScreen(parameters()) {
-    constexpr int LabelLeft = 120, LabelWidth = 1560, FieldLeft = 1740;
-    constexpr int RightLabel = 5160, RightLabelWidth = 1080, RightField = 6300;
-    constexpr int MidLabel = 3060, MidLabelWidth = 1080, MidField = 4200;
+    constexpr int LabelLeft = 120, LabelWidth = 1800, FieldLeft = 1980;
+    constexpr int MidLabel = 3540, MidLabelWidth = 1000, MidField = 4560;
+    constexpr int RightLabel = 5520, RightLabelWidth = 1000, RightField = 6540;
+    constexpr int LeftWidth = 3180, RightWidth = 2880, FullWidth = 7440;
 
     txt_Exam_Title =
         addField(QStringLiteral("txt_Exam_Title"), QStringLiteral("Exam_Title"),
-                 QStringLiteral("Title :"), FieldLeft, 1320, 3240, LabelLeft, LabelWidth);
+                 QStringLiteral("Title :"), FieldLeft, 1320, LeftWidth, LabelLeft, LabelWidth);
 
     addLabel(QStringLiteral("lbl_Style"), QStringLiteral("Style of Dance :"), LabelLeft, 1770,
              LabelWidth);
-    cmb_Style =
-        ui::addControl<QComboBox>(this, QStringLiteral("cmb_Style"), FieldLeft, 1740, 3240, 315);
+    cmb_Style = ui::addControl<QComboBox>(this, QStringLiteral("cmb_Style"), FieldLeft, 1740,
+                                          LeftWidth, 315);
     cmb_Style->setEditable(true);
     cmb_Style->setInsertPolicy(QComboBox::NoInsert);
     recordSource()->bind(cmb_Style->lineEdit(), QStringLiteral("Exam_Dance"));
@@ -93,7 +82,7 @@ frm_Exam::frm_Exam() : people::RecordScreen(parameters()) {
     addLabel(QStringLiteral("lbl_Teachers"), QStringLiteral("Teacher :"), RightLabel, 1770,
              RightLabelWidth);
     cmb_Teachers = ui::addControl<QComboBox>(this, QStringLiteral("cmb_Teachers"), RightField, 1740,
-                                             3060, 315);
+                                             RightWidth, 315);
     addListField(cmb_Teachers);
     txt_Teacher_id =
         ui::addControl<QLineEdit>(this, QStringLiteral("txt_Teacher_id"), 8400, 2580, 900, 315);
@@ -109,44 +98,53 @@ frm_Exam::frm_Exam() : people::RecordScreen(parameters()) {
     txt_Exam_Type->hide();
     recordSource()->bind(txt_Exam_Type, QStringLiteral("Exam_Type"));
 
-    txt_Faculty =
-        addField(QStringLiteral("txt_Faculty"), QStringLiteral("Exam_Faculty"),
-                 QStringLiteral("Faculty:"), RightField, 2160, 3060, RightLabel, RightLabelWidth);
+    txt_Faculty = addField(QStringLiteral("txt_Faculty"), QStringLiteral("Exam_Faculty"),
+                           QStringLiteral("Faculty:"), RightField, 2160, RightWidth, RightLabel,
+                           RightLabelWidth);
     txt_Level = addField(QStringLiteral("txt_Level"), QStringLiteral("Exam_Level"),
-                         QStringLiteral("Level or Running Order :"), FieldLeft, 2580, 1200,
+                         QStringLiteral("Level or Running Order :"), FieldLeft, 2580, 840,
                          LabelLeft, LabelWidth, 6);
     txt_Price =
         addField(QStringLiteral("txt_Price"), QStringLiteral("Exam_Price"),
-                 QStringLiteral("Price :"), MidField, 2580, 1200, MidLabel, MidLabelWidth, 20);
-    txt_Category =
-        addField(QStringLiteral("txt_Category"), QStringLiteral("Exam_Category"),
-                 QStringLiteral("Category :"), RightField, 2580, 3060, RightLabel, RightLabelWidth);
+                 QStringLiteral("Price :"), MidField, 2580, 900, MidLabel, MidLabelWidth, 20);
+    txt_Category = addField(QStringLiteral("txt_Category"), QStringLiteral("Exam_Category"),
+                            QStringLiteral("Category :"), RightField, 2580, RightWidth, RightLabel,
+                            RightLabelWidth);
     txt_Duration =
         addField(QStringLiteral("txt_Duration"), QStringLiteral("Exam_Duration"),
-                 QStringLiteral("Duration :"), FieldLeft, 3000, 600, LabelLeft, LabelWidth, 6);
-    addLabel(QStringLiteral("lbl_Minutes"), QStringLiteral("in minutes"), FieldLeft + 660, 3030,
-             900);
+                 QStringLiteral("Duration :"), FieldLeft, 3000, 420, LabelLeft, LabelWidth, 6);
+    addLabel(QStringLiteral("lbl_Minutes"), QStringLiteral("in minutes"), FieldLeft + 480, 3030,
+             1000);
     txt_Expenses =
         addField(QStringLiteral("txt_Expenses"), QStringLiteral("Exam_Expenses"),
-                 QStringLiteral("Expenses :"), MidField, 3000, 1200, MidLabel, MidLabelWidth, 20);
-    txt_Branch =
-        addField(QStringLiteral("txt_Branch"), QStringLiteral("Exam_Branch"),
-                 QStringLiteral("Branch :"), RightField, 3000, 3060, RightLabel, RightLabelWidth);
+                 QStringLiteral("Expenses :"), MidField, 3000, 900, MidLabel, MidLabelWidth, 20);
+    txt_Branch = addField(QStringLiteral("txt_Branch"), QStringLiteral("Exam_Branch"),
+                          QStringLiteral("Branch :"), RightField, 3000, RightWidth, RightLabel,
+                          RightLabelWidth);
     txt_Marker = addField(QStringLiteral("txt_Marker"), QStringLiteral("Exam_Marker"),
-                          QStringLiteral("Alternate Pricing :"), FieldLeft, 3420, 2640, LabelLeft,
-                          LabelWidth);
-    txt_Grade =
-        addField(QStringLiteral("txt_Grade"), QStringLiteral("Exam_Grade"),
-                 QStringLiteral("Grade :"), RightField, 3420, 3060, RightLabel, RightLabelWidth);
+                          QStringLiteral("Alternate Pricing :"), FieldLeft, 3420, LeftWidth,
+                          LabelLeft, LabelWidth);
+    txt_Grade = addField(QStringLiteral("txt_Grade"), QStringLiteral("Exam_Grade"),
+                         QStringLiteral("Grade :"), RightField, 3420, RightWidth, RightLabel,
+                         RightLabelWidth);
     txt_Notes = addField(QStringLiteral("txt_Notes"), QStringLiteral("Exam_Notes"),
-                         QStringLiteral("Female Dressing Notes :"), FieldLeft, 3900, 7620,
+                         QStringLiteral("Female Dressing Notes :"), FieldLeft, 3900, FullWidth,
                          LabelLeft, LabelWidth);
     txt_Notes_M = addField(QStringLiteral("txt_Notes_M"), QStringLiteral("Exam_Notes_M"),
-                           QStringLiteral("Male Dressing Notes :"), FieldLeft, 4440, 7620,
+                           QStringLiteral("Male Dressing Notes :"), FieldLeft, 4440, FullWidth,
                            LabelLeft, LabelWidth);
-    txt_Description =
-        addField(QStringLiteral("txt_Description"), QStringLiteral("Exam_Description"),
-                 QStringLiteral("Description :"), FieldLeft, 4980, 7620, LabelLeft, LabelWidth);
+    txt_Description = addField(QStringLiteral("txt_Description"),
+                               QStringLiteral("Exam_Description"), QStringLiteral("Description :"),
+                               FieldLeft, 4980, FullWidth, LabelLeft, LabelWidth);
+
+    // The long captions take two lines.
+    for (const char* name : {"lbl_Level", "lbl_Marker", "lbl_Notes", "lbl_Notes_M"}) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name))) {
+            label->setWordWrap(true);
+            const QRect at = ui::twipGeometry(label);
+            ui::place(label, at.x(), at.y() - 120, at.width(), 480);
+        }
+    }
 
     setNameField(txt_Exam_Title);
     setFirstField(txt_Exam_Title);

@@ -36,10 +36,11 @@ data::RecordSource* readOnlySource(QObject* parent, const char* name) {
     return source;
 }
 
-data::GridColumn column(const char* caption, const char* field, const QString& format = QString(),
+data::GridColumn column(const char* caption, const char* field, int width = 0,
                         bool visible = true) {
-    data::GridColumn c{QString::fromUtf8(caption), QString::fromLatin1(field), format, visible};
+    data::GridColumn c{QString::fromUtf8(caption), QString::fromLatin1(field), QString(), visible};
     c.Locked = true;
+    c.Width = width;
     return c;
 }
 
@@ -68,40 +69,43 @@ frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegist
         g->setAllowUpdate(false);
         return g;
     };
-    DBG_Dates = grid("DBG_Dates", "Activity Dates", Data_Dates, 120, 120, 3600, 2400);
-    dbg_Exam = grid("dbg_Exam", "Activity List", data_Exams, 120, 2640, 3600, 3120);
-    dbg_Course = grid("dbg_Course", "Course List", data_Courses, 3840, 1140, 2400, 1800);
-    dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 3840, 3060, 2400, 2700);
-    dbg_Register = grid("dbg_Register", "Register", data_Register, 6360, 120, 3120, 4860);
-    DBG_Dates->setColumns({column("Date", "ActT_Date"), column("Title", "ActT_Title")});
-    dbg_Exam->setColumns({column("Title", "Exam_Title"), column("id", "Exam_Id", QString(), false),
-                          column("Dance", "Exam_Dance"), column("Level", "Exam_Level")});
-    dbg_Course->setColumns({column("Title", "Course_Title"), column("Description", "Description")});
-    dbg_Pupil->setColumns({column("Name", "DisplayName")});
-    dbg_Register->setColumns({column("Name", "DisplayName"), column("Date", "EDate"),
-                              column("Activity", "Title"), column("pid", "Pid", QString(), false),
-                              column("Exam_id", "Exam_id", QString(), false)});
+    DBG_Dates = grid("DBG_Dates", "Activity Dates", Data_Dates, 120, 120, 3000, 2160);
+    dbg_Exam = grid("dbg_Exam", "Activity List", data_Exams, 120, 2400, 3000, 3360);
+    dbg_Course = grid("dbg_Course", "Course List", data_Courses, 3240, 1140, 2280, 1740);
+    dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 3240, 3000, 2280, 2160);
+    dbg_Register = grid("dbg_Register", "Register", data_Register, 5640, 120, 3840, 4320);
+    DBG_Dates->setColumns({column("Date", "ActT_Date", 1140), column("Title", "ActT_Title", 1560)});
+    dbg_Exam->setColumns({column("Title", "Exam_Title", 1380), column("id", "Exam_Id", 0, false),
+                          column("Dance", "Exam_Dance", 840), column("Level", "Exam_Level", 480)});
+    dbg_Course->setColumns(
+        {column("Title", "Course_Title", 1140), column("Description", "Description", 1500)});
+    dbg_Pupil->setColumns({column("Name", "DisplayName", 1980)});
+    dbg_Register->setColumns({column("Name", "DisplayName", 1560), column("Date", "EDate", 1080),
+                              column("Activity", "Title", 1380), column("pid", "Pid", 0, false),
+                              column("Exam_id", "Exam_id", 0, false)});
     dbg_Course->hide();
 
-    frame_Pupils = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Pupils"), 3840, 120, 2400,
+    frame_Pupils = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Pupils"), 3240, 120, 2280,
                                              900, QStringLiteral("Select Pupils by:"));
     opt_All = ui::addControl<QRadioButton>(frame_Pupils, QStringLiteral("opt_All"), 120, 240, 2160,
                                            285, QStringLiteral("All Pupils by Name"));
     opt_Course = ui::addControl<QRadioButton>(frame_Pupils, QStringLiteral("opt_Course"), 120, 540,
                                               2160, 285, QStringLiteral("Course"));
 
-    frame::addLabel(this, "lbl_Num_Records", QStringLiteral("Pupils in Register"), 6360, 5100,
+    frame::addLabel(this, "lbl_Num_Records", QStringLiteral("Pupils in Register"), 5640, 4560,
                     2160);
     txt_Num_Records =
-        ui::addControl<QLineEdit>(this, QStringLiteral("txt_Num_Records"), 8520, 5100, 960, 315);
+        ui::addControl<QLineEdit>(this, QStringLiteral("txt_Num_Records"), 8520, 4560, 960, 315);
     txt_Num_Records->setReadOnly(true);
     txt_Num_Records->setFocusPolicy(Qt::NoFocus);
 
-    cmd_Add = frame::addButton(this, "cmd_Add", QStringLiteral("&Add Pupil(s) to Register"), 3840,
-                               5880, 2400);
+    cmd_Add = frame::addButton(this, "cmd_Add", QStringLiteral("&Add Pupil(s) to Register"), 3240,
+                               5280, 2280);
     cmd_Delete = frame::addButton(this, "cmd_Delete", QStringLiteral("&Delete Pupil from Register"),
-                                  6360, 5580, 3120);
-    frame_status = frame::addStatusBox(this, 6480, txt_Status);
+                                  5640, 5280, 3840);
+    frame_status = frame::addStatusBox(this, 5880, txt_Status);
+    ui::place(frame_status, 120, 5880, 9360, 780);
+    ui::place(txt_Status, 120, 300, 9120, 345);
 
     connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
     connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });

@@ -40,14 +40,10 @@ constexpr int VisibleRows = 11;
 // A whole number as the old runtime's 16-bit conversion reads it (a half
 // to the even neighbour); no value when the text is no such number.
 std::optional<qint16> readShort(const QString& text) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    double d = ui::formatLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
+    const std::optional<double> d = activities::readNumber(text);
+    if (!d)
         return std::nullopt;
-    const double whole = std::nearbyint(d);
+    const double whole = std::nearbyint(*d);
     if (whole < -32768.0 || whole > 32767.0)
         return std::nullopt;
     return qint16(whole);
@@ -121,6 +117,7 @@ frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
 
     frame_status = frame::addStatusBox(this, 6000, txt_Status);
     ui::place(frame_status, 120, 6000, 6000, 780);
+    ui::place(txt_Status, 120, 300, 5760, 345);
     cmd_Update = frame::addButton(this, "cmd_Update", QStringLiteral("&Update"), 6480, 6240, 1380);
 
     connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });

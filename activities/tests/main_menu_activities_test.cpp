@@ -52,3 +52,39 @@ TEST_F(MainMenuActivitiesTest, ActivityButtonsOpenTheirScreens) {
 }
 
 } // namespace
+
+#include "activities/frm_Activity_Dates.h"
+#include "activities/frm_Exam.h"
+#include "activities/frm_ExamRegister.h"
+#include "activities/frm_ExamTimes.h"
+#include "platform/ui/help.h"
+
+namespace {
+
+// Each screen's Help opens the page of its own help context.
+TEST_F(MainMenuActivitiesTest, HelpShowsEachScreensOwnPage) {
+    ui::setHelpFolder(QStringLiteral(BREVALTO_HELP_DIR));
+    const struct {
+        ui::Screen* screen;
+        const char* page;
+    } cases[] = {
+        {ui::screen<frm_Exam>(), "1230.html"},
+        {ui::screen<frm_Activity_Dates>(), "1430.html"},
+        {ui::screen<frm_ExamRegister>(), "1240.html"},
+        {ui::screen<frm_ExamTimes>(), "1250.html"},
+    };
+    for (const auto& c : cases) {
+        open(c.screen);
+        c.screen->findChild<QAction*>(QStringLiteral("mnu_Help"))->trigger();
+        flushEvents();
+        EXPECT_TRUE(ui::isHelpShown()) << c.page;
+        EXPECT_TRUE(ui::shownHelpPage().endsWith(QString::fromLatin1(c.page)))
+            << ui::shownHelpPage().toStdString();
+        ui::closeHelp();
+        c.screen->unload();
+        flushEvents();
+    }
+    ui::setHelpFolder(QString());
+}
+
+} // namespace
