@@ -2,11 +2,11 @@
 
 #include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QComboBox>
 #include <QLabel>

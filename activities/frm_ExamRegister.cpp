@@ -3,9 +3,6 @@
 #include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "people/recordscreen.h"
@@ -15,6 +12,9 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QGroupBox>

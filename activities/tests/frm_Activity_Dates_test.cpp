@@ -234,6 +234,17 @@ TEST_F(ActivityDatesTest, OnlyADateNothingUsesCanBeDeleted) {
     boxes.queueAnswer(ui::AnswerNo);
     s->cmd_Delete_Click();
     EXPECT_EQ(status(s), "Deletion cancelled");
+
+    // A date used by an invoice alone cannot go either.
+    execute(QStringLiteral("DELETE FROM Exam_Results WHERE Results_Date = #6/21/2025#"));
+    invoiceShowDay();
+    s->cmd_First_Click();
+    ASSERT_EQ(s->txt_Activity_Title->text(), "Summer Show Day");
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Click();
+    EXPECT_EQ(counts(s), QStringList({"0", "1", "0"}));
+    EXPECT_EQ(status(s), "Deletion abandoned");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Activity_Titles")), 3);
 }
 
 TEST_F(ActivityDatesTest, TwoDatesOfOneTitleStayApart) {

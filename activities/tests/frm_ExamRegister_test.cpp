@@ -1,11 +1,11 @@
 #include "activities/frm_ExamRegister.h"
 #include "people/tests/people_test_support.h"
 
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QRadioButton>
 

@@ -2,8 +2,8 @@
 // goes back to it.
 #include "people/tests/people_test_support.h"
 
-#include "frame/Globals.h"
 #include "frame/frm_Main_Menu.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QPushButton>
