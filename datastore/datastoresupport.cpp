@@ -10,7 +10,8 @@ namespace datastore::support {
 namespace {
 
 [[noreturn]] void raiseNotSet() {
-    throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    throw db::EngineError(ui::rterr::ObjectNotSet,
+                          QStringLiteral("Object variable or With block variable not set"));
 }
 
 } // namespace
