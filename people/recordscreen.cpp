@@ -457,6 +457,8 @@ void RecordScreen::Clear_highlights() {
             else
                 ui::setBackColour(f, ClearColour);
         }
+        for (QWidget* f : std::as_const(listFields_))
+            ui::setBackColour(f, ClearColour);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Clear_highlights"));
     }
@@ -469,6 +471,15 @@ void RecordScreen::Clear_screen() {
                 edit->clear();
             else if (auto* check = qobject_cast<QCheckBox*>(f))
                 check->setChecked(false);
+        }
+        for (QWidget* f : std::as_const(listFields_)) {
+            if (auto* combo = qobject_cast<QComboBox*>(f)) {
+                combo->setCurrentIndex(-1);
+                if (combo->isEditable())
+                    combo->clearEditText();
+            } else if (auto* edit = qobject_cast<QLineEdit*>(f)) {
+                edit->clear();
+            }
         }
         Clear_Extra();
         Clear_highlights();
@@ -633,7 +644,9 @@ void RecordScreen::cmd_Delete_Click() {
             return;
         }
         setStatus(name + QStringLiteral(" deleted"));
-        data_->moveNext();
+        // With the last row gone there is nowhere to move to.
+        if (data_->recordCount() > 0)
+            data_->moveNext();
         if (data_->recordCount() == 0) {
             ui::messageBox(QStringLiteral("There are no more records"), 0);
             cmb_Names->clear();
@@ -641,7 +654,7 @@ void RecordScreen::cmd_Delete_Click() {
         }
         data_->requery();
         Setup_List();
-        if (!data_->findFirst(p_.nameColumn + QStringLiteral(" > ") + quoted(name)))
+        if (!Find_After_Delete(name))
             data_->moveFirst();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Delete"));
@@ -657,6 +670,10 @@ db::Value RecordScreen::storedKey() const {
     const db::Value key = copy->field(p_.idColumn);
     copy->close();
     return key;
+}
+
+bool RecordScreen::Find_After_Delete(const QString& Name) {
+    return data_->findFirst(p_.nameColumn + QStringLiteral(" > ") + quoted(Name));
 }
 
 // --- Leaving, help, record source events ----------------------------------------

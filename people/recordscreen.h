@@ -110,14 +110,17 @@ public:
     // --- The pattern's procedures (public so the course screen and tests can
     // drive them the way the screen's own handlers do) ------------------------
     void Setup_Controls();
-    void Setup_List();
-    void Move_Selected(std::int32_t Id);
+    // A screen with lists of its own rebuilds them with the quick-find list.
+    virtual void Setup_List();
+    // A screen whose rows are keyed otherwise finds the chosen entry itself.
+    virtual void Move_Selected(std::int32_t Id);
     void Clear_highlights();
     void Clear_screen();
     void Check_LostFocus(QWidget* Field);
 
     void cmd_Add_Click();
-    void cmd_Update_Click();
+    // A screen whose save spans tables saves in its own way.
+    virtual void cmd_Update_Click();
     void cmd_Cancel_Click();
     void cmd_Delete_Click();
     void cmd_First_Click();
@@ -158,6 +161,10 @@ protected:
     // A control the screen fills itself (a list standing for a column) that
     // takes the fields' colours and its place in their tab order.
     void addControlField(QWidget* control) { fields_.append(control); }
+    // A list or combo box (or a box inside one) that the pattern whitens
+    // with the fields (Clear_highlights) and empties with them
+    // (Clear_screen); the screen binds and watches it itself.
+    void addListField(QWidget* field) { listFields_.append(field); }
     // Replaces a field's leave handler (the default runs Check_LostFocus).
     void setLostFocusHandler(QWidget* field, std::function<void()> handler);
     // Puts the screen's controls into the pattern's tab order: the move
@@ -182,6 +189,9 @@ protected:
                                        // after Cancel shows the stored row again
     virtual bool Reposition_Suspended() const { return false; }
     virtual void Before_Row_Delete() {} // just before the row is deleted
+    // After a deletion: the row to show, found by the deleted row's name;
+    // false when none was found (the first row is then shown).
+    virtual bool Find_After_Delete(const QString& Name);
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -225,6 +235,7 @@ private:
     db::Value storedKey() const;
 
     QList<QWidget*> fields_;
+    QList<QWidget*> listFields_;
     QWidget* nameField_ = nullptr;
     QWidget* firstField_ = nullptr;
 };

@@ -1,0 +1,321 @@
+#include "activities/frm_Activity_Dates.h"
+
+#include "activities/activitysupport.h"
+#include "datastore/Global_DB_Handling.h"
+#include "frame/screenregistry.h"
+#include "platform/data/recordsource.h"
+#include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString DateColumn = QStringLiteral("ActT_Date");
+const QString TitleColumn = QStringLiteral("ActT_Title");
+
+people::RecordScreenParameters parameters() {
+    people::RecordScreenParameters p;
+    p.screenName = QStringLiteral("frm_Activity_Dates");
+    p.caption = QStringLiteral("Activity Dates");
+    p.recordSourceName = QStringLiteral("data_Activity_Titles");
+    p.recordSource = QStringLiteral("Select * from Activity_Titles order by ActT_Date desc");
+    p.nameColumn = TitleColumn;
+    p.idColumn = DateColumn;
+    p.addingStatus = QStringLiteral("Adding a new Activity Date");
+    p.noRecordHint = QStringLiteral("Choose an Activity Title to edit, or ");
+    p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");
+    p.recordSourceError = QStringLiteral("Error accessing Activity Titles Control ");
+    p.deletionRefused = QStringLiteral("Deletion abandoned");
+    p.duplicateMessage = QStringLiteral("The Activity Title must be unique");
+    p.savedNotFound =
+        QStringLiteral("Could not find the Activity Date that has just been updated!");
+    p.deletionError = QStringLiteral("Unexpected error deleting Activity Date");
+    p.helpContext = 1430;
+    p.moduleTag = QStringLiteral("fActDate");
+    p.listModuleTag = QStringLiteral("fActDates");
+    return p;
+}
+
+QString countText(qint64 n) {
+    return QString::number(n);
+}
+
+} // namespace
+
+BREVALTO_REGISTER_SCREEN(frm_Activity_Dates);
+
+frm_Activity_Dates::frm_Activity_Dates() : people::RecordScreen(parameters()) {
+    txt_Activity_Title = addField(QStringLiteral("txt_Activity_Title"), TitleColumn,
+                                  QStringLiteral("Title :"), 1800, 1560, 5400, 120, 1560);
+    txt_Date = addField(QStringLiteral("txt_Date"), DateColumn, QStringLiteral("Date :"), 1800,
+                        2160, 2400, 120, 1560, 40);
+    // Dates show as the school writes them.
+    recordSource()->bind(txt_Date, DateColumn, Glob_Formats.Fmt_Long_Date);
+
+    auto countBox = [this](const char* name, const char* label, int top) {
+        addLabel(QStringLiteral("lbl_") + QString::fromLatin1(name).mid(4),
+                 QString::fromUtf8(label), 1800, top + 30, 2400);
+        auto* box =
+            ui::addControl<QLineEdit>(this, QString::fromLatin1(name), 4320, top, 1200, 315);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setText(QStringLiteral("0"));
+        return box;
+    };
+    txt_Exam_Results = countBox("txt_Exam_Results", "Number of Pupils ", 3000);
+    txt_Invoices = countBox("txt_Invoices", "Number of Invoices ", 3420);
+    txt_Receipts = countBox("txt_Receipts", "Number of Receipts", 3840);
+
+    setNameField(txt_Activity_Title);
+    setFirstField(txt_Activity_Title);
+    // An emptied title starts no edit.
+    setLostFocusHandler(txt_Activity_Title, [this] {
+        if (!txt_Activity_Title->text().trimmed().isEmpty())
+            Check_LostFocus(txt_Activity_Title);
+    });
+    setTabOrderOfPattern();
+}
+
+// --- The list and the counts ---------------------------------------------------------
+
+void frm_Activity_Dates::Setup_List() {
+    people::RecordScreen::Setup_List();
+    listDates_.clear();
+    try {
+        if (!recordSource()->isOpen())
+            return;
+        std::unique_ptr<db::Recordset> copy = recordSource()->clone();
+        if (copy->recordCount() > 0) {
+            copy->moveFirst();
+            while (!copy->eof()) {
+                listDates_.append(copy->field(DateColumn));
+                copy->moveNext();
+            }
+        }
+        copy->close();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Setup_List"), true);
+    }
+}
+
+void frm_Activity_Dates::Move_Selected(std::int32_t Id) {
+    Q_UNUSED(Id);
+    try {
+        data::RecordSource* data = recordSource();
+        if (data->isEmpty()) {
+            Glob_Handle_Error(Err_Program_Detected,
+                              QStringLiteral("Unexpected error - titles are out of date"), 64,
+                              QStringLiteral("fActDates"), QStringLiteral("Move_Selected"));
+            return;
+        }
+        const int entry = cmb_Names->currentIndex();
+        if (entry < 0 || entry >= listDates_.size() ||
+            !data->findFirst(activities::dateCriterion(DateColumn, listDates_[entry])))
+            Glob_Handle_Error(
+                Err_Program_Detected,
+                QStringLiteral("Unexpected error - selected title could not be found"), 64,
+                QStringLiteral("fActDates"), QStringLiteral("Move_Selected"));
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Move_Selected"), true);
+    }
+}
+
+frm_Activity_Dates::Usage frm_Activity_Dates::countUsage(const db::Value& date) {
+    Usage usage;
+    qint64* const counts[] = {&usage.entries, &usage.invoices, &usage.receipts};
+    const char* const queries[] = {"Qry_Count_Exam_Results_Activity", "Qry_Count_Invoices_Activity",
+                                   "Qry_Count_Receipts_Activity"};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<qint64> n =
+            activities::storedCount(QString::fromLatin1(queries[i]), {{"p_Date", date}});
+        if (n) {
+            *counts[i] = *n;
+        } else {
+            ui::messageBox(
+                QStringLiteral("Couldn't check if the date is used, so cannot be deleted"), 0);
+            *counts[i] = -1;
+        }
+    }
+    return usage;
+}
+
+void frm_Activity_Dates::showUsage(const Usage& usage) {
+    txt_Exam_Results->setText(countText(usage.entries));
+    txt_Invoices->setText(countText(usage.invoices));
+    txt_Receipts->setText(countText(usage.receipts));
+}
+
+void frm_Activity_Dates::Display_Data() {
+    try {
+        if (!recordSource()->hasCurrentRow())
+            return;
+        showUsage(countUsage(recordSource()->field(DateColumn)));
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Display_Data"), true);
+    }
+}
+
+void frm_Activity_Dates::Reposition_Extra() {
+    data::RecordSource* data = recordSource();
+    if (data->hasCurrentRow() && data->editMode() == data::dbEditNone)
+        Display_Data();
+}
+
+void frm_Activity_Dates::Clear_Extra() {
+    for (QLineEdit* box : {txt_Exam_Results, txt_Invoices, txt_Receipts})
+        box->setText(QStringLiteral("0"));
+}
+
+// --- Saving ----------------------------------------------------------------------------
+
+void frm_Activity_Dates::Validate_Data(bool& Result) {
+    Result = false;
+    const QString title = txt_Activity_Title->text();
+    QString message;
+    QWidget* field = txt_Activity_Title;
+    if (title.trimmed().isEmpty()) {
+        message = QStringLiteral("There must be an Activity Title");
+    } else if (title.contains(QLatin1Char('"'))) {
+        message = QStringLiteral("The title cannot include quotes");
+    } else if (!activities::readDate(txt_Date->text())) {
+        message = QStringLiteral("There must be a date");
+        field = txt_Date;
+    } else {
+        Result = true;
+        return;
+    }
+    ui::messageBox(message, 0);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void frm_Activity_Dates::dropChange(const QString& status) {
+    recordSource()->cancelUpdate();
+    Clear_highlights();
+    recordSource()->updateControls();
+    Display_Data();
+    setStatus(status);
+}
+
+void frm_Activity_Dates::cmd_Update_Click() {
+    data::RecordSource* data = recordSource();
+    bool inTransaction = false;
+    bool stored = false;
+    try {
+        const int mode = data->editMode();
+        if (mode == data::dbEditNone) {
+            setStatus(QStringLiteral("No changes to update"));
+            return;
+        }
+        bool ok = false;
+        Validate_Data(ok);
+        if (!ok)
+            return;
+        const QString title = txt_Activity_Title->text();
+        const db::Value newDate = *activities::readDate(txt_Date->text());
+        QString result;
+        if (mode == data::dbEditAdd) {
+            result = title + QStringLiteral(" added successfully");
+            data->updateRecord();
+            stored = true;
+        } else {
+            const db::Value oldDate = data->field(DateColumn);
+            // Only a change that really moves the date touches the date's
+            // entries and invoices; a new title alone leaves them be.
+            const bool moves = oldDate.isNull() || oldDate.toDate() != newDate.toDate();
+            const Usage usage = countUsage(oldDate);
+            showUsage(usage);
+            if (usage.receipts != 0) {
+                ui::messageBox(
+                    QStringLiteral("Cannot change the date or the title  when there are receipts"),
+                    0);
+                dropChange(QStringLiteral("Update cancelled"));
+                return;
+            }
+            if (moves && usage.invoices != 0 &&
+                ui::messageBox(QStringLiteral("About to delete invoices for this date. ") + CrLf +
+                                   QStringLiteral("Continue?") + CrLf + CrLf +
+                                   QStringLiteral("You must re-invoice for the new date"),
+                               36) == ui::AnswerNo) {
+                dropChange(QStringLiteral("Update cancelled"));
+                return;
+            }
+            result = title + QStringLiteral(" updated successfully");
+            DB_Workspace->beginTrans();
+            inTransaction = true;
+            if (moves && usage.entries != 0)
+                activities::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Activity"),
+                                           {{"p_Date", oldDate}, {"p_New_date", newDate}});
+            if (moves && usage.invoices != 0) {
+                activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Lines_Activity"),
+                                           {{"p_Date", oldDate}});
+                activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoices_Activity"),
+                                           {{"p_Date", oldDate}});
+            }
+            data->updateRecord();
+            stored = true;
+            DB_Workspace->commitTrans();
+            inTransaction = false;
+        }
+        Clear_highlights();
+        setStatus(result);
+        data->requery();
+        Setup_List();
+        // Found again by its date: another date may carry the same title.
+        data->findFirst(activities::dateCriterion(DateColumn, newDate));
+        if (data->noMatch())
+            Glob_Handle_Error(Err_Runtime,
+                              QStringLiteral("Could not find the Activity Date that has just "
+                                             "been updated!"),
+                              64, QStringLiteral("fActDate"), QStringLiteral("cmd_Update"));
+        data->updateControls();
+        Display_Data();
+    } catch (const std::exception& e) {
+        if (inTransaction) {
+            try {
+                DB_Workspace->rollback();
+            } catch (...) {
+            }
+        }
+        const auto* engine = dynamic_cast<const db::EngineError*>(&e);
+        if (engine && engine->number() == db::err::DuplicateKey && !stored) {
+            ui::messageBox(QStringLiteral("The Activity Title must be unique"), 0);
+            txt_Activity_Title->setFocus(Qt::OtherFocusReason);
+        } else {
+            reportUnexpected(e, QStringLiteral("cmd_Update"));
+        }
+        if (stored && inTransaction) {
+            // The row was stored inside the transaction just undone: show the
+            // rows as they are.
+            try {
+                data->requery();
+                data->updateControls();
+            } catch (...) {
+            }
+        }
+        setStatus(QStringLiteral("Update cancelled"));
+    }
+}
+
+// --- Deleting ------------------------------------------------------------------------------
+
+bool frm_Activity_Dates::Deletion_Rule(std::int32_t Id) {
+    Q_UNUSED(Id);
+    // Counted afresh inside the deletion's transaction.
+    const Usage usage = countUsage(recordSource()->field(DateColumn));
+    showUsage(usage);
+    if (!usage.inUse())
+        return true;
+    ui::messageBox(
+        QStringLiteral("There are results or invoices for this  date, so it cannot be deleted"), 0);
+    return false;
+}
+
+bool frm_Activity_Dates::Find_After_Delete(const QString& Name) {
+    return recordSource()->findFirst(
+        activities::textCriterion(TitleColumn, QStringLiteral("="), Name));
+}

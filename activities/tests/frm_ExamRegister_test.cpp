@@ -1,0 +1,194 @@
+#include "activities/frm_ExamRegister.h"
+#include "people/tests/people_test_support.h"
+
+#include "frame/screenregistry.h"
+#include "platform/data/datagrid.h"
+#include "platform/data/recordsource.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+
+#include <QRadioButton>
+
+using namespace people_test;
+
+namespace {
+
+class ExamRegisterTest : public PeopleTest {
+protected:
+    void SetUp() override {
+        PeopleTest::SetUp();
+        Glob_Clear_Changed_Pupils();
+        Glob_Save_Pupil_List = true;
+    }
+    void TearDown() override {
+        Glob_Save_Pupil_List = false;
+        Glob_Clear_Changed_Pupils();
+        PeopleTest::TearDown();
+    }
+    frm_ExamRegister* openRegister() {
+        auto* s = ui::screen<frm_ExamRegister>();
+        open(s);
+        return s;
+    }
+    // A plain click on a row: it alone is chosen and becomes current.
+    static void click(data::DataGrid* grid, int row) {
+        grid->clearSelBookmarks();
+        grid->addSelBookmark(grid->rowBookmark(row));
+        grid->setRow(row);
+        flushEvents();
+    }
+    // A click with Ctrl: the row joins the chosen rows and becomes current.
+    static void ctrlClick(data::DataGrid* grid, int row) {
+        grid->addSelBookmark(grid->rowBookmark(row));
+        grid->setRow(row);
+        flushEvents();
+    }
+    static int rowOf(data::DataGrid* grid, const QString& text) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->cellText(row, 0).startsWith(text))
+                return row;
+        ADD_FAILURE() << "no row " << text.toStdString();
+        return -1;
+    }
+    static QStringList column(data::DataGrid* grid, int col) {
+        QStringList out;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            out << grid->cellText(row, col).trimmed();
+        return out;
+    }
+    QList<qint32> changedPupils() {
+        QList<qint32> out;
+        for (int i = 1; i <= Glob_Changed_Pupils.entries(); ++i)
+            out << Glob_Changed_Pupils(i);
+        return out;
+    }
+    long long entries(int exam, const char* date) {
+        return count(QStringLiteral("SELECT count(*) FROM Exam_Results WHERE Results_Exam_id = %1 "
+                                    "AND Results_Date = #%2#")
+                         .arg(exam)
+                         .arg(QLatin1String(date)));
+    }
+};
+
+TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
+    frm_ExamRegister* s = openRegister();
+    EXPECT_EQ(s->windowTitle(), "Pupils taking part in Activities");
+    EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_ExamRegister")));
+    EXPECT_EQ(column(s->DBG_Dates, 0), QStringList({"21 Jun 2025", "08 Mar 2025", "16 Nov 2024"}));
+    // Hidden pupils are not offered.
+    EXPECT_EQ(column(s->dbg_Pupil, 0),
+              QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown", "Dan Dyer Jones"}));
+    EXPECT_FALSE(s->dbg_Course->isVisible());
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 21 Jun 2025");
+    EXPECT_EQ(s->txt_Num_Records->text(), "0");
+
+    click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Summer Show on 21 Jun 2025");
+    EXPECT_EQ(column(s->dbg_Register, 0),
+              QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown"}));
+    EXPECT_EQ(s->txt_Num_Records->text(), "3");
+
+    click(s->dbg_Pupil, 3); // Dan
+    s->cmd_Add_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Pupils successfully added to Register");
+    EXPECT_EQ(s->txt_Num_Records->text(), "4");
+    EXPECT_EQ(entries(school.summerShow, "6/21/2025"), 4);
+    EXPECT_EQ(changedPupils(), QList<qint32>({school.dan}));
+    // The teacher of the activity comes with the entry.
+    EXPECT_EQ(count(QStringLiteral("SELECT Results_Teacher_id FROM Exam_Results WHERE "
+                                   "Results_Pupil_id = %1 AND Results_Date = #6/21/2025#")
+                        .arg(school.dan)),
+              school.ben);
+
+    // The same pupil on the same show and date again is refused by the rule.
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "The pupil is already on this activity");
+    EXPECT_EQ(s->txt_Status->text(), "The following could NOT be added, Dan Dyer Jones");
+}
+
+TEST_F(ExamRegisterTest, EveryChosenActivityMeetsEveryChosenPupil) {
+    execute(QStringLiteral("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) VALUES "
+                           "(#12/7/2024#, 'Winter Exams')"));
+    frm_ExamRegister* s = openRegister();
+    click(s->DBG_Dates, 2); // 7 Dec 2024
+    click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Ballet Grade 1")));
+    ctrlClick(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Tap Grade 2")));
+    ctrlClick(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Ballet Primary")));
+    click(s->dbg_Pupil, 0);     // Alice
+    ctrlClick(s->dbg_Pupil, 2); // Bella
+    // Alice has taken Ballet Grade 1 and Ballet Primary on 16 Nov already.
+    boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});
+    s->cmd_Add_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList({"The pupil has already taken this exam",
+                                             "The pupil has already taken this exam"}));
+    EXPECT_EQ(s->txt_Status->text(),
+              "The following could NOT be added, Alice Adams , Alice Adams ");
+    EXPECT_EQ(entries(school.balletGrade1, "12/7/2024"), 2); // Arthur and Bella
+    EXPECT_EQ(entries(school.tapGrade2, "12/7/2024"), 2);
+    EXPECT_EQ(entries(school.balletPrimary, "12/7/2024"), 1);
+    // The register shows the activity last in the chosen order.
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 07 Dec 2024");
+    EXPECT_EQ(changedPupils(), QList<qint32>({school.bella, school.alice}));
+}
+
+TEST_F(ExamRegisterTest, RemovesChosenEntriesAfterAsking) {
+    frm_ExamRegister* s = openRegister();
+    click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
+    ASSERT_EQ(s->dbg_Register->rowCount(), 3);
+
+    boxes.queueAnswer(ui::AnswerNo);
+    s->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "Do you really want to remove the pupil(s) from the register?");
+    EXPECT_EQ(entries(school.summerShow, "6/21/2025"), 3);
+
+    // A heading click chooses every row.
+    emit s->dbg_Register->HeadClick(0);
+    EXPECT_EQ(s->dbg_Register->SelBookmarks().size(), 3);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Pupils successfully deleted from Register");
+    EXPECT_EQ(entries(school.summerShow, "6/21/2025"), 0);
+    EXPECT_EQ(s->txt_Num_Records->text(), "0");
+    EXPECT_EQ(changedPupils().size(), 3);
+
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "There are no pupils in the Register to delete");
+}
+
+TEST_F(ExamRegisterTest, ByCourseThePupilsAndTheRegisterFollowTheFirstChosenCourse) {
+    frm_ExamRegister* s = openRegister();
+    click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
+    s->opt_Course->click();
+    EXPECT_TRUE(s->dbg_Course->isVisible());
+    boxes.queueAnswer(ui::AnswerOk);
+    click(s->DBG_Dates, 1);
+    EXPECT_EQ(lastBox(), "Please select a course");
+
+    click(s->dbg_Course, rowOf(s->dbg_Course, QStringLiteral("Tap 1")));
+    click(s->DBG_Dates, 0); // 21 Jun
+    EXPECT_EQ(column(s->dbg_Pupil, 0), QStringList({"Alice Adams", "Bella Brown"}));
+    EXPECT_EQ(column(s->dbg_Register, 0), QStringList({"Alice Adams", "Bella Brown"}));
+    ctrlClick(s->dbg_Course, rowOf(s->dbg_Course, QStringLiteral("Ballet 1")));
+    // Still restricted to the course chosen first.
+    EXPECT_EQ(column(s->dbg_Register, 0), QStringList({"Alice Adams", "Bella Brown"}));
+
+    s->opt_All->click();
+    EXPECT_FALSE(s->dbg_Course->isVisible());
+    EXPECT_TRUE(s->dbg_Course->SelBookmarks().isEmpty());
+    EXPECT_EQ(s->dbg_Pupil->rowCount(), 4);
+}
+
+TEST_F(ExamRegisterTest, WithoutActivitiesOrDatesTheStatusSaysSo) {
+    execute(QStringLiteral("DELETE FROM Activity_Titles"));
+    frm_ExamRegister* s = openRegister();
+    EXPECT_EQ(s->txt_Status->text(), "There are NO Dates");
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "Please enter a date");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exam_Results")), 10);
+    EXPECT_EQ(s->dbg_Exam->rowCount(), 5);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "activities/frm_Exam.h"
+#include "people/tests/people_test_support.h"
+
+#include "frame/screenregistry.h"
+#include "platform/ui/colours.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+using namespace people_test;
+
+namespace {
+
+class ExamScreenTest : public PeopleTest {
+protected:
+    frm_Exam* openExams() {
+        auto* s = ui::screen<frm_Exam>();
+        open(s);
+        return s;
+    }
+    static QStringList items(QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+    QString status(frm_Exam* s) {
+        return s->findChild<QLineEdit*>(QStringLiteral("txt_Status"))->text();
+    }
+    // Picks an entry of a list as the user does and leaves the list.
+    void choose(QComboBox* combo, int index, QWidget* next) {
+        focus(combo);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        focus(next);
+    }
+    void show(frm_Exam* s, const QString& title) {
+        auto* names = s->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        const int i = names->findText(title);
+        ASSERT_GE(i, 0) << title.toStdString();
+        names->setCurrentIndex(i);
+        s->cmb_Names_Click();
+    }
+    // Fills a new activity's required fields.
+    void fillNew(frm_Exam* s, const QString& title, int kind, const QString& style) {
+        s->cmd_Add_Click();
+        typeAndLeave(s->txt_Exam_Title, title, s->txt_Price);
+        typeAndLeave(s->txt_Price, QStringLiteral("12.50"), s->txt_Level);
+        if (!style.isEmpty()) {
+            focus(s->cmb_Style);
+            s->cmb_Style->setEditText(style);
+            focus(s->txt_Level);
+        }
+        choose(s->lst_Exam_Types, kind, s->txt_Faculty);
+    }
+    db::Value column(const QString& col, const QString& title) {
+        return value(
+            QStringLiteral("SELECT %1 FROM Exams WHERE Exam_Title = '%2'").arg(col, title));
+    }
+};
+
+TEST_F(ExamScreenTest, ShowsTheCatalogueWithItsKindsStylesAndTeachers) {
+    frm_Exam* s = openExams();
+    EXPECT_EQ(s->windowTitle(), "Activities");
+    EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Exam")));
+    // Ordered by kind, dance style and level.
+    EXPECT_EQ(items(s->findChild<QComboBox*>(QStringLiteral("cmb_Names"))),
+              QStringList({"Ballet Primary", "Ballet Grade 1", "Tap Grade 2", "Summer Show",
+                           "Festival Solo"}));
+    EXPECT_EQ(items(s->lst_Exam_Types),
+              QStringList({"Unknown", "Exam", "Show", "Outing", "Competition", "Spare"}));
+    EXPECT_EQ(items(s->cmb_Teachers), QStringList({"", "Miss Ann", "Mr Ben"}));
+    EXPECT_EQ(items(s->cmb_Style), QStringList({"Ballet", "Modern", "Show", "Tap"}));
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Ballet Primary");
+    EXPECT_EQ(s->lst_Exam_Types->currentText(), "Exam");
+
+    show(s, QStringLiteral("Festival Solo"));
+    EXPECT_EQ(s->lst_Exam_Types->currentText(), "Competition");
+    EXPECT_EQ(s->cmb_Teachers->currentText(), "Miss Ann");
+    EXPECT_EQ(s->cmb_Style->currentText(), "Modern");
+    EXPECT_EQ(s->txt_Level->text(), "3");
+    s->cmd_Next_Click();
+    EXPECT_EQ(status(s), "There are no more records");
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Festival Solo");
+}
+
+TEST_F(ExamScreenTest, AddsShowsWithoutStyleAndStoresBlanksAsTheyShouldBe) {
+    frm_Exam* s = openExams();
+    fillNew(s, QStringLiteral("Winter Gala"), 2, QString());
+    choose(s->cmb_Teachers, 2, s->txt_Faculty);
+    EXPECT_EQ(ui::backColour(s->cmb_Teachers), people::RecordScreen::ChangedColour);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Winter Gala added successfully");
+    EXPECT_EQ(column(QStringLiteral("Exam_Dance"), QStringLiteral("Winter Gala")).toString(), " ");
+    EXPECT_EQ(column(QStringLiteral("Exam_Duration"), QStringLiteral("Winter Gala")).toLong(), 0);
+    EXPECT_TRUE(column(QStringLiteral("Exam_Level"), QStringLiteral("Winter Gala")).isNull());
+    EXPECT_EQ(column(QStringLiteral("Exam_Type"), QStringLiteral("Winter Gala")).toLong(), 2);
+    EXPECT_EQ(column(QStringLiteral("Exam_Teacher"), QStringLiteral("Winter Gala")).toLong(),
+              school.ben);
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Winter Gala");
+    EXPECT_EQ(ui::backColour(s->cmb_Teachers), people::RecordScreen::ClearColour);
+
+    // The blank first entry of the teacher list stores no teacher; a level
+    // with a half is rounded to the even number.
+    choose(s->cmb_Teachers, 0, s->txt_Faculty);
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+    typeAndLeave(s->txt_Level, QStringLiteral("2.5"), s->txt_Faculty);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Winter Gala updated successfully");
+    EXPECT_TRUE(column(QStringLiteral("Exam_Teacher"), QStringLiteral("Winter Gala")).isNull());
+    EXPECT_EQ(column(QStringLiteral("Exam_Level"), QStringLiteral("Winter Gala")).toLong(), 2);
+}
+
+TEST_F(ExamScreenTest, UpdateRefusesBadFieldsInOrder) {
+    frm_Exam* s = openExams();
+    struct Case {
+        const char* title;
+        const char* price;
+        const char* level;
+        const char* duration;
+        int kind;
+        const char* style;
+        const char* message;
+        QWidget* (*target)(frm_Exam*);
+    };
+    auto title = [](frm_Exam* e) -> QWidget* { return e->txt_Exam_Title; };
+    auto price = [](frm_Exam* e) -> QWidget* { return e->txt_Price; };
+    auto level = [](frm_Exam* e) -> QWidget* { return e->txt_Level; };
+    auto duration = [](frm_Exam* e) -> QWidget* { return e->txt_Duration; };
+    auto kind = [](frm_Exam* e) -> QWidget* { return e->lst_Exam_Types; };
+    auto style = [](frm_Exam* e) -> QWidget* { return e->cmb_Style; };
+    const Case cases[] = {
+        {"  ", "1", "", "", 1, "Tap", "There must be a Title", title},
+        {"Say \"hi\"", "1", "", "", 1, "Tap", "The title cannot include quotes", title},
+        {"New", "", "", "", 1, "Tap", "The price must be a decimal number", price},
+        {"New", "1e30", "", "", 1, "Tap", "The price must be a decimal number", price},
+        {"New", "1", "abc", "", 1, "Tap", "The level must be a number", level},
+        {"New", "1", "40000", "", 1, "Tap", "The level must be an integer", level},
+        {"New", "1", "", "x", 1, "Tap", "The duration must be a number", duration},
+        {"New", "1", "", "70000", 1, "Tap", "The duration must be an integer", duration},
+        {"New", "1", "", "", 0, "Tap", "There must be a type", kind},
+        {"New", "1", "", "", 1, "", "There must be a dance style", style},
+        {"New", "1", "", "", 4, " ", "There must be a dance style", style},
+    };
+    for (const Case& c : cases) {
+        s->cmd_Add_Click();
+        // The kind is picked first, so the title is left with a valid text.
+        s->txt_Exam_Title->setText(QStringLiteral("New"));
+        choose(s->lst_Exam_Types, c.kind, s->txt_Faculty);
+        s->txt_Exam_Title->setText(QString::fromUtf8(c.title));
+        s->txt_Price->setText(QString::fromUtf8(c.price));
+        s->txt_Level->setText(QString::fromUtf8(c.level));
+        s->txt_Duration->setText(QString::fromUtf8(c.duration));
+        s->cmb_Style->setEditText(QString::fromUtf8(c.style));
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), QString::fromUtf8(c.message));
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd) << c.message;
+        QWidget* expected = c.target(s);
+        if (auto* combo = qobject_cast<QComboBox*>(expected); combo && combo->isEditable())
+            EXPECT_TRUE(QApplication::focusWidget() == combo ||
+                        QApplication::focusWidget() == combo->lineEdit())
+                << c.message;
+        else
+            EXPECT_EQ(QApplication::focusWidget(), expected) << c.message;
+        s->cmd_Cancel_Click();
+        EXPECT_EQ(status(s), "Addition cancelled");
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 5);
+}
+
+TEST_F(ExamScreenTest, TitleIsCheckedWhenLeftAndDuplicatesAreRefused) {
+    frm_Exam* s = openExams();
+    boxes.queueAnswer(ui::AnswerOk);
+    typeAndLeave(s->txt_Exam_Title, QStringLiteral("Grade \"1\""), s->txt_Price);
+    EXPECT_EQ(lastBox(), "The title cannot include quotes");
+    EXPECT_EQ(QApplication::focusWidget(), s->txt_Exam_Title);
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditNone);
+
+    const char* const duplicates[][3] = {
+        {"Tap Grade 2", "1", "Jazz"}, // the same title
+        {"Tap Again", "2", "Tap"},    // the same kind, style and level as Tap Grade 2
+    };
+    for (const auto& d : duplicates) {
+        s->cmd_Add_Click();
+        s->txt_Exam_Title->setText(QString::fromUtf8(d[0]));
+        s->txt_Price->setText(QStringLiteral("5"));
+        s->txt_Level->setText(QString::fromUtf8(d[1]));
+        s->cmb_Style->setEditText(QString::fromUtf8(d[2]));
+        choose(s->lst_Exam_Types, 1, s->txt_Faculty);
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), "The Title must be unique, as must the combination of Dance and Level")
+            << d[0];
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd);
+        EXPECT_EQ(QApplication::focusWidget(), s->txt_Exam_Title);
+        s->cmd_Cancel_Click();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 5);
+}
+
+TEST_F(ExamScreenTest, ATeacherTheListDoesNotOfferStaysUnlessTheUserChoosesAnother) {
+    execute(QStringLiteral("INSERT INTO Teachers (Teacher_Name, Teacher_SurName) VALUES "
+                           "('Cy', 'Nonick')"));
+    const long long cy =
+        count(QStringLiteral("SELECT Teacher_id FROM Teachers WHERE Teacher_Name = 'Cy'"));
+    execute(QStringLiteral("UPDATE Exams SET Exam_Teacher = %1 WHERE Exam_id = %2")
+                .arg(cy)
+                .arg(school.balletGrade1));
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Ballet Grade 1"));
+    EXPECT_EQ(s->cmb_Teachers->currentIndex(), -1);
+    // Passing through the teacher box changes nothing.
+    focus(s->cmb_Teachers);
+    typeAndLeave(s->txt_Price, QStringLiteral("26"), s->cmb_Teachers);
+    focus(s->txt_Faculty);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Ballet Grade 1 updated successfully");
+    EXPECT_EQ(count(QStringLiteral("SELECT Exam_Teacher FROM Exams WHERE Exam_id = %1")
+                        .arg(school.balletGrade1)),
+              cy);
+    EXPECT_EQ(count(QStringLiteral("SELECT Exam_Price FROM Exams WHERE Exam_id = %1")
+                        .arg(school.balletGrade1)),
+              26);
+
+    // A stale choice on another row is not carried over either.
+    show(s, QStringLiteral("Tap Grade 2"));
+    EXPECT_EQ(s->cmb_Teachers->currentText(), "Mr Ben");
+    show(s, QStringLiteral("Ballet Grade 1"));
+    typeAndLeave(s->txt_Grade, QStringLiteral("G1"), s->cmb_Teachers);
+    focus(s->txt_Faculty);
+    s->cmd_Update_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT Exam_Teacher FROM Exams WHERE Exam_id = %1")
+                        .arg(school.balletGrade1)),
+              cy);
+}
+
+TEST_F(ExamScreenTest, DeletionEmptiesTheRegisterAndDetachesInvoicesInOneTransaction) {
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Ballet Grade 1"));
+    const QString entries =
+        QStringLiteral("SELECT count(*) FROM Exam_Results WHERE Results_Exam_id = %1")
+            .arg(school.balletGrade1);
+    const QString lines =
+        QStringLiteral("SELECT count(*) FROM Invoice_Lines WHERE Inv_Line_Exam_id = %1")
+            .arg(school.balletGrade1);
+    const long long n = count(entries);
+    ASSERT_GT(n, 0);
+    ASSERT_GT(count(lines), 0);
+
+    // No to the first question: nothing changes.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerNo});
+    s->cmd_Delete_Click();
+    EXPECT_EQ(status(s), "Deletion abandoned");
+    EXPECT_EQ(count(entries), n);
+
+    // The row itself cannot go while a work table names it: the entries and
+    // invoice lines the check let go come back.
+    execute(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id, Tmp_Date) VALUES (%1, "
+                           "#11/16/2024#)")
+                .arg(school.balletGrade1));
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerYes, ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Click();
+    EXPECT_EQ(status(s), "Deletion abandoned");
+    EXPECT_EQ(count(entries), n);
+    EXPECT_GT(count(lines), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 5);
+
+    execute(QStringLiteral("DELETE FROM Tmp_Activities"));
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerYes, ui::AnswerYes});
+    s->cmd_Delete_Click();
+    EXPECT_EQ(status(s), "Ballet Grade 1 deleted");
+    EXPECT_EQ(count(entries), 0);
+    EXPECT_EQ(count(lines), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 4);
+    // The first title that sorts after the deleted one.
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Ballet Primary");
+}
+
+TEST_F(ExamScreenTest, EmptyCatalogueStartsAddingAndTypingWithoutARowIsUndone) {
+    execute(QStringLiteral("DELETE FROM Exam_Results"));
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Inv_Line_Exam_id = Null"));
+    execute(QStringLiteral("DELETE FROM Exams WHERE Exam_id <> %1").arg(school.summerShow));
+    frm_Exam* s = openExams();
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "There are no more records");
+    boxes.queueAnswer(ui::AnswerOk);
+    typeAndLeave(s->txt_Grade, QStringLiteral("x"), s->txt_Faculty);
+    EXPECT_EQ(lastBox(),
+              "There is no record to edit. \r\nChoose a Title to edit, or press Add New");
+    EXPECT_EQ(s->txt_Grade->text(), "");
+
+    s->unload();
+    flushEvents();
+    s = openExams();
+    EXPECT_EQ(status(s), "Adding a new Activity");
+    EXPECT_EQ(QApplication::focusWidget(), s->txt_Exam_Title);
+}
+
+} // namespace
