@@ -72,6 +72,7 @@ public:
     static std::unique_ptr<Report> makeReport();
     static Report::Impl& impl(Report& r) { return *r.d_; }
     static const Report::Impl& impl(const Report& r) { return *r.d_; }
+    static void setInstances(Alert& a, const QStringList& messages) { a.messages_ = messages; }
 };
 
 // Lays the report out (runs it); throws ReportError.

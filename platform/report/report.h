@@ -104,6 +104,9 @@ constexpr int SaveAsCurrentFormat = 2048;
 
 class Report;
 
+// Finds the open database a location names; nullptr when none is open.
+using DatabaseResolver = std::function<db::Database*(const QString& path)>;
+
 // --- The model ---------------------------------------------------------------
 
 struct FontSpec {
@@ -216,15 +219,17 @@ public:
     QString alias() const { return alias_; }
     QString name() const { return name_; } // table or stored query
     // The database file the table reads from. Set at run time; the value the
-    // file holds is only kept, never read from.
+    // file holds is only kept, never read from. Setting it fails (and leaves
+    // the table unlocated) when that database is not open or lacks the table.
     QString location() const { return location_; }
     void setLocation(const QString& path);
     bool located() const { return located_; }
 
 private:
     friend class ReportFile;
-    QString alias_, name_, location_;
+    QString alias_, name_, location_, file_;
     bool located_ = false;
+    DatabaseResolver resolver_;
 };
 
 class FormulaField {
@@ -381,9 +386,6 @@ private:
     Report();
     std::unique_ptr<Impl> d_;
 };
-
-// Finds the open database a location names; nullptr when none is open.
-using DatabaseResolver = std::function<db::Database*(const QString& path)>;
 
 class Application {
 public:

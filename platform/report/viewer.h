@@ -48,6 +48,9 @@ signals:
     void reportSourceError(const QString& errorMsg, int errorCode, bool& useDefault);
     void helpButtonClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void update_();
 

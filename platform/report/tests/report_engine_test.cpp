@@ -1,0 +1,3 @@
+#include "platform/report/report.h"
+#include <gtest/gtest.h>
+TEST(ReportEngine, Builds) { SUCCEED(); }
