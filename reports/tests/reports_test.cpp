@@ -1,0 +1,3 @@
+#include "reports/Global_Crystal_Reports.h"
+#include <gtest/gtest.h>
+TEST(R, B){}
