@@ -119,6 +119,9 @@ struct Run {
     std::vector<int> order; // kept rows in print order
     // Parsed formulas of objects, keyed by their text.
     QHash<QString, NodePtr> parsed;
+    // Texts the caller needs besides the report's own (a subreport's side
+    // of its links).
+    QStringList extraTexts;
 
     NodePtr parsedText(const QString& text) {
         auto it = parsed.find(text);
@@ -223,6 +226,8 @@ void collect(Run& run, const QString& text, QStringList& fields, QStringList& se
 QStringList usedFields(Run& run) {
     QStringList fields, formulas;
     Report::Impl& d = *run.d;
+    for (const QString& t : run.extraTexts)
+        collect(run, t, fields, formulas);
     collect(run, d.recordSelection, fields, formulas);
     collect(run, d.groupSelection, fields, formulas);
     for (const Group& g : d.groups)
@@ -667,6 +672,8 @@ private:
             cache.run = std::make_unique<Run>();
             cache.run->report = &sub;
             cache.run->d = &sub.impl();
+            for (const auto& link : od.links)
+                cache.run->extraTexts << link.second;
             fetch(*cache.run);
             select(*cache.run);
             for (size_t p = 0; p < cache.run->order.size(); ++p) {

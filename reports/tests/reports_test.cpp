@@ -1,3 +1,0 @@
-#include "reports/Global_Crystal_Reports.h"
-#include <gtest/gtest.h>
-TEST(R, B){}
