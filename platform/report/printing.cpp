@@ -2,6 +2,7 @@
 // dialog (Qt's print dialog), printing through the system's print service,
 // and PDF output.
 #include "platform/report/model.h"
+#include "platform/ui/responder.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -100,6 +101,11 @@ bool Report::printerSetup(QWidget* parent) {
         ++state().setupCount;
         if (!state().setupHandler(chosen))
             return false;
+    } else if (ui::Responder* r = ui::responder()) {
+        // Under test with no answer prepared: counted as an unexpected box
+        // and cancelled, never a dialog that waits.
+        r->answerBox(QStringLiteral("Printer Setup"), 0, QString());
+        return false;
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (!chosen.name.isEmpty())
