@@ -338,6 +338,9 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // Setting a font costs far more than drawing a run of text: only a new
+    // font is set.
+    const FontSpec* current = nullptr;
     for (const PlacedItem& it : ps[size_t(pageIndex)].items) {
         switch (it.type) {
         case PlacedItem::Line:
@@ -352,11 +355,16 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
         case PlacedItem::Text: {
             if (it.text.isEmpty())
                 break;
-            QFont font(it.font.family);
-            font.setPixelSize(qMax(1, int(it.font.points * 20 + 0.5)));
-            font.setBold(it.font.bold);
-            font.setItalic(it.font.italic);
-            painter.setFont(font);
+            if (!current || current->family != it.font.family ||
+                current->points != it.font.points || current->bold != it.font.bold ||
+                current->italic != it.font.italic) {
+                QFont font(it.font.family);
+                font.setPixelSize(qMax(1, int(it.font.points * 20 + 0.5)));
+                font.setBold(it.font.bold);
+                font.setItalic(it.font.italic);
+                painter.setFont(font);
+                current = &it.font;
+            }
             painter.setPen(Qt::black);
             int flags = Qt::TextWordWrap | Qt::AlignTop;
             flags |= it.align == Align::Right
