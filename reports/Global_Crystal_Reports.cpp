@@ -64,8 +64,9 @@ bool GCR_Start_Crystal() {
     GCR_Application.reset();
     GCR_Application = std::make_unique<report::Application>(&openDatabaseAt);
     if (!GCR_Application) {
-        Glob_Handle_Error(Err_Program_Detected, QStringLiteral("Unable to open the Crystal application"),
-                          64, Module, QStringLiteral("GCR_Start_Crystal"));
+        Glob_Handle_Error(Err_Program_Detected,
+                          QStringLiteral("Unable to open the Crystal application"), 64, Module,
+                          QStringLiteral("GCR_Start_Crystal"));
         return false;
     }
     return true;
@@ -90,7 +91,8 @@ bool Set_and_Check_Formula(report::FormulaField& Field, const QString& Name, con
     if (!Field.check(message)) {
         Glob_Handle_Error(Err_Program_Detected,
                           QStringLiteral("Unable to set up the function ") + Name +
-                              QStringLiteral(" with ") + Value + QStringLiteral(" because ") + message,
+                              QStringLiteral(" with ") + Value + QStringLiteral(" because ") +
+                              message,
                           64, Module, QStringLiteral("Set_and_Check_Formula"));
         return false;
     }
@@ -159,18 +161,20 @@ bool Init_Report() {
     } catch (const std::exception& e) {
         switch (step) {
         case GroupStep:
-            reportException(e, Err_Runtime,
-                            QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."),
-                            64, Module,
-                            QStringLiteral("Init_Report - Group error in ") + q.Report_File +
-                                QStringLiteral(" Group ") + q.Group_Selection);
+            reportException(
+                e, Err_Runtime,
+                QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."), 64,
+                Module,
+                QStringLiteral("Init_Report - Group error in ") + q.Report_File +
+                    QStringLiteral(" Group ") + q.Group_Selection);
             break;
         case RecordStep:
-            reportException(e, Err_Runtime,
-                            QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."),
-                            64, Module,
-                            QStringLiteral("Init_Report - Record error in ") + q.Report_File +
-                                QStringLiteral(" Record ") + q.Record_Selection);
+            reportException(
+                e, Err_Runtime,
+                QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."), 64,
+                Module,
+                QStringLiteral("Init_Report - Record error in ") + q.Report_File +
+                    QStringLiteral(" Record ") + q.Record_Selection);
             break;
         case FormulaStep:
             reportException(e, Err_Runtime, QStringLiteral("Unexpected error in Formula."), 64,
@@ -215,7 +219,8 @@ bool GCR_Run_Printer(QWidget* ParentWindow) {
         return true;
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime,
-                        QStringLiteral("Unexpected error printing report ") + GCR_Request.Report_File,
+                        QStringLiteral("Unexpected error printing report ") +
+                            GCR_Request.Report_File,
                         64, QStringLiteral("GCR_Run_Printer"));
         return false;
     }
@@ -356,8 +361,9 @@ void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& De
         if (GCR_Application)
             r = GCR_Application->openReport(file);
         if (!r) {
-            Glob_Handle_Error(Err_Program_Detected, QStringLiteral("Unable to open the report ") + file,
-                              64, Module, QStringLiteral("GCR_Get_Report_Page_Setup"));
+            Glob_Handle_Error(Err_Program_Detected,
+                              QStringLiteral("Unable to open the report ") + file, 64, Module,
+                              QStringLiteral("GCR_Get_Report_Page_Setup"));
             return;
         }
         QString paperText;

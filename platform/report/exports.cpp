@@ -198,15 +198,15 @@ void writeRtf(const Report& r, const QString& path) {
 void writeHtml(const Report& r, const QString& path) {
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
     auto px = [](int twips) { return QString::number(twips / 15.0, 'f', 1); };
-    QString out = QStringLiteral(
-                      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
-                      "<style>body{background:#eee;font-family:sans-serif}"
-                      ".page{position:relative;background:#fff;margin:12px auto;"
-                      "width:%2px;height:%3px;box-shadow:0 0 4px #888;overflow:hidden}"
-                      ".t{position:absolute;white-space:pre-wrap;margin:0}"
-                      ".l{position:absolute;border:0;border-top:1px solid #000}"
-                      ".b{position:absolute;border:1px solid #000}</style></head><body>\n")
-                      .arg(r.title().toHtmlEscaped(), px(ps.widthTwips), px(ps.heightTwips));
+    QString out =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+                       "<style>body{background:#eee;font-family:sans-serif}"
+                       ".page{position:relative;background:#fff;margin:12px auto;"
+                       "width:%2px;height:%3px;box-shadow:0 0 4px #888;overflow:hidden}"
+                       ".t{position:absolute;white-space:pre-wrap;margin:0}"
+                       ".l{position:absolute;border:0;border-top:1px solid #000}"
+                       ".b{position:absolute;border:1px solid #000}</style></head><body>\n")
+            .arg(r.title().toHtmlEscaped(), px(ps.widthTwips), px(ps.heightTwips));
     int n = 0;
     for (const Page& p : pagesOf(r)) {
         out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(++n);
@@ -215,8 +215,9 @@ void writeHtml(const Report& r, const QString& path) {
             case PlacedItem::Text: {
                 if (it.text.isEmpty())
                     break;
-                const char* align =
-                    it.align == Align::Right ? "right" : (it.align == Align::Center ? "center" : "left");
+                const char* align = it.align == Align::Right
+                                        ? "right"
+                                        : (it.align == Align::Center ? "center" : "left");
                 out += QStringLiteral("<p class=\"t\" style=\"left:%1px;top:%2px;width:%3px;"
                                       "font-size:%4pt;text-align:%5%6%7\">%8</p>\n")
                            .arg(px(it.x), px(it.y), px(it.w))
@@ -232,9 +233,10 @@ void writeHtml(const Report& r, const QString& path) {
                            .arg(px(it.x), px(it.y), px(qMax(it.w, 15)));
                 break;
             case PlacedItem::Box:
-                out += QStringLiteral(
-                           "<div class=\"b\" style=\"left:%1px;top:%2px;width:%3px;height:%4px\"></div>\n")
-                           .arg(px(it.x), px(it.y), px(it.w), px(it.h));
+                out +=
+                    QStringLiteral("<div class=\"b\" "
+                                   "style=\"left:%1px;top:%2px;width:%3px;height:%4px\"></div>\n")
+                        .arg(px(it.x), px(it.y), px(it.w), px(it.h));
                 break;
             }
         }
@@ -252,9 +254,9 @@ void writeXlsx(const Report& r, const QString& path) {
         for (const PlacedItem* it : row)
             edges.push_back(it->align == Align::Right ? it->x + it->w : it->x);
     std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end(),
-                            [](int a, int b) { return std::abs(a - b) < 60; }),
-                edges.end());
+    edges.erase(
+        std::unique(edges.begin(), edges.end(), [](int a, int b) { return std::abs(a - b) < 60; }),
+        edges.end());
     auto columnOf = [&](const PlacedItem* it) {
         const int e = it->align == Align::Right ? it->x + it->w : it->x;
         int best = 0;

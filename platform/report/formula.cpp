@@ -160,10 +160,10 @@ private:
 
 const QStringList& functionNames() {
     static const QStringList names = {
-        QStringLiteral("date"),       QStringLiteral("isnull"),   QStringLiteral("trim"),
-        QStringLiteral("uppercase"),  QStringLiteral("lowercase"), QStringLiteral("totext"),
-        QStringLiteral("year"),       QStringLiteral("month"),    QStringLiteral("day"),
-        QStringLiteral("round"),      QStringLiteral("sum"),      QStringLiteral("count"),
+        QStringLiteral("date"),        QStringLiteral("isnull"),    QStringLiteral("trim"),
+        QStringLiteral("uppercase"),   QStringLiteral("lowercase"), QStringLiteral("totext"),
+        QStringLiteral("year"),        QStringLiteral("month"),     QStringLiteral("day"),
+        QStringLiteral("round"),       QStringLiteral("sum"),       QStringLiteral("count"),
         QStringLiteral("currentdate"), QStringLiteral("length")};
     return names;
 }
@@ -182,7 +182,9 @@ public:
 private:
     void advance() { tok_ = lex_.next(); }
     [[noreturn]] void fail(const QString& m) { throw FormulaSyntax{m, tok_.pos}; }
-    bool isSym(const char* s) const { return tok_.kind == Token::Sym && tok_.text == QLatin1String(s); }
+    bool isSym(const char* s) const {
+        return tok_.kind == Token::Sym && tok_.text == QLatin1String(s);
+    }
     bool isKw(const char* s) const {
         return tok_.kind == Token::Ident && tok_.text == QLatin1String(s);
     }
@@ -380,7 +382,8 @@ private:
         if (n < lo || n > hi)
             fail(QStringLiteral("The function %1 takes %2 argument(s)")
                      .arg(f)
-                     .arg(lo == hi ? QString::number(lo) : QStringLiteral("%1 to %2").arg(lo).arg(hi)));
+                     .arg(lo == hi ? QString::number(lo)
+                                   : QStringLiteral("%1 to %2").arg(lo).arg(hi)));
     }
 
     Lexer lex_;

@@ -25,7 +25,9 @@ struct FValue {
 
     static FValue number(double v) { return {Number, v, {}, {}, false}; }
     static FValue str(const QString& v) { return {Text, 0, v, {}, false}; }
-    static FValue fromDate(const QDate& d) { return d.isValid() ? FValue{Date, 0, {}, d, false} : FValue{}; }
+    static FValue fromDate(const QDate& d) {
+        return d.isValid() ? FValue{Date, 0, {}, d, false} : FValue{};
+    }
     static FValue boolean(bool v) { return {Bool, 0, {}, {}, v}; }
     bool isNull() const { return type == Null; }
     // True for a true Boolean or a number other than 0.

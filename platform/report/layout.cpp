@@ -214,8 +214,9 @@ void collect(Run& run, const QString& text, QStringList& fields, QStringList& se
         if (seenFormulas.contains(name))
             continue;
         seenFormulas << name;
-        auto it = std::find_if(run.d->formulas.begin(), run.d->formulas.end(),
-                               [&](const FormulaField& ff) { return formulaKey(ff.name()) == name; });
+        auto it =
+            std::find_if(run.d->formulas.begin(), run.d->formulas.end(),
+                         [&](const FormulaField& ff) { return formulaKey(ff.name()) == name; });
         if (it == run.d->formulas.end())
             fail(*run.report, rerr::FormulaError,
                  QStringLiteral("the formula {@%1} is not in the report").arg(name));
@@ -258,9 +259,10 @@ void fetch(Run& run) {
     // Every field must name a table of the report.
     for (const QString& f : fields) {
         const QString alias = f.section(QLatin1Char('.'), 0, 0);
-        const bool known = std::any_of(d.tables.begin(), d.tables.end(), [&](const DatabaseTable& t) {
-            return t.alias().compare(alias, Qt::CaseInsensitive) == 0;
-        });
+        const bool known =
+            std::any_of(d.tables.begin(), d.tables.end(), [&](const DatabaseTable& t) {
+                return t.alias().compare(alias, Qt::CaseInsensitive) == 0;
+            });
         if (!known)
             fail(r, rerr::UnknownField,
                  QStringLiteral("the field {%1} names no table of the report").arg(f));
@@ -297,7 +299,8 @@ void fetch(Run& run) {
         db::Database* tdb = d.resolver ? d.resolver(t.location()) : nullptr;
         if (!tdb)
             fail(r, rerr::NotLocated,
-                 QStringLiteral("the database %1 of table %2 is not open").arg(t.location(), t.alias()));
+                 QStringLiteral("the database %1 of table %2 is not open")
+                     .arg(t.location(), t.alias()));
         if (database && tdb != database)
             fail(r, rerr::NotLocated,
                  QStringLiteral("the tables of one report must read from one database"));
@@ -329,7 +332,8 @@ void fetch(Run& run) {
             columnsOf.insert(t.alias().toLower(), cols);
         }
     } catch (const db::EngineError& e) {
-        fail(r, rerr::DataError, QStringLiteral("reading the tables failed: %1").arg(e.description()));
+        fail(r, rerr::DataError,
+             QStringLiteral("reading the tables failed: %1").arg(e.description()));
     }
     for (const QString& f : fields) {
         const QString alias = f.section(QLatin1Char('.'), 0, 0);
@@ -357,7 +361,8 @@ void fetch(Run& run) {
                    ? QStringLiteral("[%1]").arg(t.name())
                    : QStringLiteral("[%1] AS [%2]").arg(t.name(), t.alias());
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
     try {
         auto rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
         const int n = int(fields.size());
@@ -444,7 +449,8 @@ void select(Run& run) {
                 gk.push_back(run.parsedText(g.key));
             auto sameGroup = [&](int a, int b) {
                 for (size_t k = 0; k < gk.size(); ++k)
-                    if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) != keyOf(evalIn(run, gk[k], b, 0, 0, {})))
+                    if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) !=
+                        keyOf(evalIn(run, gk[k], b, 0, 0, {})))
                         return false;
                 return true;
             };
@@ -649,7 +655,8 @@ public:
                 int q = p + 1;
                 while (q < end && keys[size_t(q)][size_t(level)] == keys[size_t(p)][size_t(level)])
                     ++q;
-                const bool newPage = !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
+                const bool newPage =
+                    !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
                 firstGroup = false;
                 emitArea(2 + level, run_.order[size_t(p)], p, q, newPage);
                 walk(level + 1, p, q);

@@ -11,7 +11,7 @@ namespace report {
 struct NumberFormat {
     int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
     bool thousands = false;
-    QString prefix;  // "£"
+    QString prefix;                             // "£"
     QString dateFormat = QStringLiteral("mmm"); // month as "mmm" or "mm"
 };
 

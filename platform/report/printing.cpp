@@ -54,9 +54,9 @@ QPageSize pageSizeOf(const PageSetup& ps) {
 void paintAll(Report& report, QPagedPaintDevice& device, double dpi) {
     QPainter painter;
     if (!painter.begin(&device))
-        throw ReportError(rerr::PrintFailed,
-                          QStringLiteral("Report file %1: the printer cannot be started")
-                              .arg(report.fileName()));
+        throw ReportError(
+            rerr::PrintFailed,
+            QStringLiteral("Report file %1: the printer cannot be started").arg(report.fileName()));
     const int n = report.pageCount();
     for (int i = 0; i < n; ++i) {
         if (i > 0)
@@ -116,7 +116,7 @@ bool Report::printerSetup(QWidget* parent) {
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen.name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF")
-                                                                   : printer.printerName();
+                                                                    : printer.printerName();
         chosen.paperSize = paperCodeOf(printer.pageLayout().pageSize());
         chosen.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape
                                  ? orientation::Landscape
@@ -134,8 +134,9 @@ bool Report::printerSetup(QWidget* parent) {
 void Report::printOut() {
     run();
     if (!state().printFolder.isEmpty()) {
-        const QString file = QDir(state().printFolder)
-                                 .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
+        const QString file =
+            QDir(state().printFolder)
+                .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
         writePdf(*this, file);
         state().printed << file;
         return;
@@ -147,9 +148,9 @@ void Report::printOut() {
                           QStringLiteral("Report file %1: no printer is installed").arg(d_->file));
     printer.setPrinterName(name);
     if (!printer.isValid())
-        throw ReportError(rerr::PrintFailed,
-                          QStringLiteral("Report file %1: the printer %2 is not available")
-                              .arg(d_->file, name));
+        throw ReportError(
+            rerr::PrintFailed,
+            QStringLiteral("Report file %1: the printer %2 is not available").arg(d_->file, name));
     printer.setDocName(d_->title.isEmpty() ? d_->file : d_->title);
     printer.setFullPage(true);
     setUpDevice(*this, printer);

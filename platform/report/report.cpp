@@ -294,11 +294,13 @@ void Report::exportReport(bool promptUser) {
     Q_UNUSED(promptUser); // never prompts: the caller chose the file
     const ExportOptions& o = d_->exportOptions;
     if (o.destinationType != DestinationDiskFile)
-        throw ReportError(rerr::ExportFailed,
-                          QStringLiteral("Report file %1: the export has no destination").arg(d_->file));
+        throw ReportError(
+            rerr::ExportFailed,
+            QStringLiteral("Report file %1: the export has no destination").arg(d_->file));
     if (o.diskFileName.trimmed().isEmpty())
-        throw ReportError(rerr::ExportFailed,
-                          QStringLiteral("Report file %1: the export has no file name").arg(d_->file));
+        throw ReportError(
+            rerr::ExportFailed,
+            QStringLiteral("Report file %1: the export has no file name").arg(d_->file));
     run();
     switch (o.formatType) {
     case exportformat::Word:

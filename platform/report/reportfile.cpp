@@ -22,8 +22,8 @@ const QString FormatTag = QStringLiteral("brevalto-report");
     throw ReportError(number, QStringLiteral("Report file %1%2: %3").arg(path, where, what));
 }
 
-int intOf(const QJsonObject& o, const char* key, int def, const QString& path,
-          const QString& place, int lo = -1000000, int hi = 1000000) {
+int intOf(const QJsonObject& o, const char* key, int def, const QString& path, const QString& place,
+          int lo = -1000000, int hi = 1000000) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return def;
@@ -59,8 +59,7 @@ bool boolOf(const QJsonObject& o, const char* key, bool def, const QString& path
     return v.toBool();
 }
 
-QJsonArray arrOf(const QJsonObject& o, const char* key, const QString& path,
-                 const QString& place) {
+QJsonArray arrOf(const QJsonObject& o, const char* key, const QString& path, const QString& place) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return {};
@@ -121,8 +120,9 @@ void ReportFile::load(Report& report, const QString& path, const DatabaseResolve
         bad(path, {}, QStringLiteral("not a report file of this program"));
     const QJsonObject json = doc.object();
     if (json.value(QLatin1String("format")).toString() != FormatTag)
-        bad(path, {}, QStringLiteral("not a report file of this program (no \"format\": \"%1\")")
-                          .arg(FormatTag));
+        bad(path, {},
+            QStringLiteral("not a report file of this program (no \"format\": \"%1\")")
+                .arg(FormatTag));
     const int version = intOf(json, "version", 0, path, {}, 0, 1000000);
     if (version < 1)
         bad(path, {}, QStringLiteral("the file has no valid version"));
@@ -145,9 +145,9 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     auto at = [&](const QString& s) { return p0.isEmpty() ? s : p0 + QLatin1Char('.') + s; };
 
     static const QStringList known = {
-        "format", "version", "title", "paper", "orientation", "margins", "printer", "tables", "from",
-        "recordSelection", "groupSelection", "formulas", "groups", "sort", "areas", "alerts",
-        "savedData"};
+        "format",  "version", "title", "paper",           "orientation",    "margins",
+        "printer", "tables",  "from",  "recordSelection", "groupSelection", "formulas",
+        "groups",  "sort",    "areas", "alerts",          "savedData"};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
@@ -322,8 +322,8 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
                 if (obj.kind_ == kind::Field) {
                     if (od.field.trimmed().isEmpty())
                         bad(path, po, QStringLiteral("the field object names no field"));
-                    static const QStringList specials = {"pagenumber", "totalpagecount",
-                                                         "pagenofm", "printdate"};
+                    static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm",
+                                                         "printdate"};
                     if (!specials.contains(od.field.trimmed().toLower()))
                         checkFormula(od.field, path, po);
                 }
@@ -411,7 +411,8 @@ QJsonObject ReportFile::toJson(const Report& report) {
                                                {"bottom", d.marginBottom}};
     QJsonArray tables;
     for (const DatabaseTable& t : d.tables)
-        tables.append(QJsonObject{{"alias", t.alias_}, {"name", t.name_}, {"location", t.location_}});
+        tables.append(
+            QJsonObject{{"alias", t.alias_}, {"name", t.name_}, {"location", t.location_}});
     j[QStringLiteral("tables")] = tables;
     if (!d.from.isEmpty())
         j[QStringLiteral("from")] = d.from;
@@ -419,7 +420,8 @@ QJsonObject ReportFile::toJson(const Report& report) {
     j[QStringLiteral("groupSelection")] = d.groupSelection;
     QJsonArray formulas;
     for (const FormulaField& f : d.formulas)
-        formulas.append(QJsonObject{{"name", f.name_.mid(2, f.name_.size() - 3)}, {"text", f.text_}});
+        formulas.append(
+            QJsonObject{{"name", f.name_.mid(2, f.name_.size() - 3)}, {"text", f.text_}});
     j[QStringLiteral("formulas")] = formulas;
     QJsonArray groups;
     for (const Group& g : d.groups)
@@ -437,8 +439,8 @@ QJsonObject ReportFile::toJson(const Report& report) {
             QJsonArray objects;
             for (const ReportObject& o : s.objects_) {
                 const ReportObject::Data& od = *o.d_;
-                QJsonObject oo{{"kind", o.kind_}, {"x", od.x}, {"y", od.y}, {"w", od.w},
-                               {"h", od.h}};
+                QJsonObject oo{
+                    {"kind", o.kind_}, {"x", od.x}, {"y", od.y}, {"w", od.w}, {"h", od.h}};
                 if (!o.name_.isEmpty())
                     oo[QStringLiteral("name")] = o.name_;
                 if (o.kind_ == kind::Line)
@@ -459,11 +461,10 @@ QJsonObject ReportFile::toJson(const Report& report) {
                                                          {"bold", od.font.bold},
                                                          {"italic", od.font.italic}};
                 if (o.kind_ == kind::Field) {
-                    oo[QStringLiteral("format")] =
-                        QJsonObject{{"decimals", od.format.decimals},
-                                    {"thousands", od.format.thousands},
-                                    {"prefix", od.format.prefix},
-                                    {"month", od.format.dateFormat}};
+                    oo[QStringLiteral("format")] = QJsonObject{{"decimals", od.format.decimals},
+                                                               {"thousands", od.format.thousands},
+                                                               {"prefix", od.format.prefix},
+                                                               {"month", od.format.dateFormat}};
                     oo[QStringLiteral("dateOrder")] = o.dateOrder_;
                     oo[QStringLiteral("dateSep1")] = o.dateSep1_;
                     oo[QStringLiteral("dateSep2")] = o.dateSep2_;
@@ -473,8 +474,9 @@ QJsonObject ReportFile::toJson(const Report& report) {
                     QJsonArray links;
                     for (const auto& [m, s2] : od.links)
                         links.append(QJsonArray{m, s2});
-                    oo[QStringLiteral("subreport")] = QJsonObject{
-                        {"name", o.subreportName_}, {"report", toJson(*od.subreport)}, {"links", links}};
+                    oo[QStringLiteral("subreport")] = QJsonObject{{"name", o.subreportName_},
+                                                                  {"report", toJson(*od.subreport)},
+                                                                  {"links", links}};
                 }
                 objects.append(oo);
             }
@@ -483,7 +485,8 @@ QJsonObject ReportFile::toJson(const Report& report) {
                                         {"keepTogether", s.keepTogether_},
                                         {"objects", objects}});
         }
-        areas.append(QJsonObject{{"kind", a.kind_}, {"suppress", a.suppress_}, {"sections", sections}});
+        areas.append(
+            QJsonObject{{"kind", a.kind_}, {"suppress", a.suppress_}, {"sections", sections}});
     }
     j[QStringLiteral("areas")] = areas;
     QJsonArray alerts;
@@ -505,27 +508,31 @@ QJsonObject ReportFile::toJson(const Report& report) {
         for (const auto& row : d.saved->rows) {
             QJsonArray r;
             for (const QVariant& v : row)
-                r.append(v.typeId() == QMetaType::QDate ? QJsonValue(v.toDate().toString(Qt::ISODate))
-                                                        : QJsonValue::fromVariant(v));
+                r.append(v.typeId() == QMetaType::QDate
+                             ? QJsonValue(v.toDate().toString(Qt::ISODate))
+                             : QJsonValue::fromVariant(v));
             rows.append(r);
         }
-        j[QStringLiteral("savedData")] = QJsonObject{{"columns", cols}, {"types", types}, {"rows", rows}};
+        j[QStringLiteral("savedData")] =
+            QJsonObject{{"columns", cols}, {"types", types}, {"rows", rows}};
     }
     return j;
 }
 
 void Report::saveAs(const QString& path, int formatCode) {
     if (formatCode != SaveAsCurrentFormat)
-        throw ReportError(rerr::BadFile,
-                          QStringLiteral("Report %1: unknown save format %2").arg(path).arg(formatCode));
+        throw ReportError(
+            rerr::BadFile,
+            QStringLiteral("Report %1: unknown save format %2").arg(path).arg(formatCode));
     QJsonObject j = ReportFile::toJson(*this);
     j[QStringLiteral("format")] = QStringLiteral("brevalto-report");
     j[QStringLiteral("version")] = FormatVersion;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(QJsonDocument(j).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-        throw ReportError(rerr::ExportFailed,
-                          QStringLiteral("Report %1 cannot be written: %2").arg(path, f.errorString()));
+        throw ReportError(
+            rerr::ExportFailed,
+            QStringLiteral("Report %1 cannot be written: %2").arg(path, f.errorString()));
 }
 
 } // namespace report

@@ -66,7 +66,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent) {
     bar->setContentsMargins(4, 2, 4, 2);
     print_ = toolButton(this, QStringLiteral("btn_Print"), tr("Print"), tr("Print the report"));
     first_ = toolButton(this, QStringLiteral("btn_First"), QStringLiteral("|<"), tr("First page"));
-    prev_ = toolButton(this, QStringLiteral("btn_Previous"), QStringLiteral("<"), tr("Previous page"));
+    prev_ =
+        toolButton(this, QStringLiteral("btn_Previous"), QStringLiteral("<"), tr("Previous page"));
     pageEdit_ = new QLineEdit(this);
     pageEdit_->setObjectName(QStringLiteral("txt_Page"));
     pageEdit_->setValidator(new QIntValidator(1, 99999, pageEdit_));

@@ -75,7 +75,8 @@ TEST_F(AccessLayer, BlankRequestLeavesTheReportsOwnSelections) {
 
 TEST_F(AccessLayer, SelectionsAreJoinedToTheReportsOwn) {
     request(fixture(QStringLiteral("invoice_alert.rpt")));
-    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = 3 OR {invoices.invoice_id} = 4)");
+    GCR_Request.Record_Selection =
+        QStringLiteral("({Invoices.Invoice_id} = 3 OR {invoices.invoice_id} = 4)");
     GCR_Request.Group_Selection = QStringLiteral("Count({Invoices.Invoice_id}) > 0");
     ASSERT_TRUE(GCR_Open_Report());
     EXPECT_EQ(GCR_Report->recordSelectionFormula(),
@@ -113,7 +114,8 @@ TEST_F(AccessLayer, SelectionValuesWithQuotesNeverChangeTheQuery) {
     auto rs = DB_Database->openRecordset(QStringLiteral("SELECT Count(*) FROM Families"),
                                          db::RecordsetType::Snapshot);
     EXPECT_EQ(rs->field(0).toLong(), 4);
-    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty())
+        << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(AccessLayer, SelectionThatDoesNotReadIsACriteriaError) {
@@ -223,7 +225,8 @@ TEST_F(AccessLayer, CsvAndHeaderlessExcelDropReportAndPageHeadersAndFooters) {
     EXPECT_FALSE(bareStrings.contains(QStringLiteral("Page 1 of 1")));
     EXPECT_FALSE(bareStrings.contains(QStringLiteral("Grand total")));
     // The report file itself is unchanged by the suppression.
-    EXPECT_FALSE(readFile(fixture(QStringLiteral("invoice_list.rpt"))).contains(QStringLiteral("\"suppress\": true")));
+    EXPECT_FALSE(readFile(fixture(QStringLiteral("invoice_list.rpt")))
+                     .contains(QStringLiteral("\"suppress\": true")));
 }
 
 TEST_F(AccessLayer, SubreportShowsEachFamilysInvoices) {
@@ -321,7 +324,8 @@ TEST_F(AccessLayer, BadReportFilesGetAMessageNamingTheFileAndTheFault) {
 
 TEST_F(AccessLayer, FieldTheDatabaseLacksFailsTheExportWithItsName) {
     QString text = readFile(fixture(QStringLiteral("invoice_alert.rpt")));
-    text.replace(QStringLiteral("{Invoices.Invoice_Reason}\"}"), QStringLiteral("{Invoices.Invoice_Colour}\"}"));
+    text.replace(QStringLiteral("{Invoices.Invoice_Reason}\"}"),
+                 QStringLiteral("{Invoices.Invoice_Colour}\"}"));
     request(writeText(QStringLiteral("colour.rpt"), text.toUtf8()), QStringLiteral("1"),
             tempPath(QStringLiteral("colour.doc")));
     boxes.queueAnswer(ui::AnswerOk);

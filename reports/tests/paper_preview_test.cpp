@@ -10,8 +10,8 @@
 #include "reports/frm_View_Report.h"
 #include "reports/tests/reports_test_support.h"
 
-#include <QJsonArray>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -42,11 +42,9 @@ protected:
         areas[areas.size() - 2] = pf;
         json[QStringLiteral("areas")] = areas;
         json[QStringLiteral("alerts")] = QJsonArray();
-        return writeReport(QStringLiteral("paper-%1-%2-%3.rpt")
-                               .arg(paper)
-                               .arg(orientation)
-                               .arg(footerSuppressed),
-                           json);
+        return writeReport(
+            QStringLiteral("paper-%1-%2-%3.rpt").arg(paper).arg(orientation).arg(footerSuppressed),
+            json);
     }
     void printer(int paper, int orientation, const QString& name = QStringLiteral("Office")) {
         report::testing::setDefaultPrinter(report::PrinterSettings{name, paper, orientation});
@@ -78,16 +76,21 @@ TEST_F(PaperCheck, AnswersByPaperAndPrinter) {
     } cases[] = {
         {0, 0, false, paper::A5, orientation::Landscape, {}, 0, true, 0, 0},
         {9, 1, false, paper::A4, orientation::Portrait, {}, 0, true, 9, 1},
-        {0, 1, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerYes, true, 0, 1},
-        {0, 1, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerNo, false, 0, 1},
+        {0, 1, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerYes, true, 0,
+         1},
+        {0, 1, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerNo, false, 0,
+         1},
         {9, 1, true, paper::A5, orientation::Landscape, FitQuestion, ui::AnswerYes, true, 11, 2},
         {9, 1, true, paper::A5, orientation::Landscape, FitQuestion, ui::AnswerNo, true, 9, 1},
-        {9, 1, false, paper::A5, orientation::Landscape, MismatchQuestion, ui::AnswerNo, false, 9, 1},
-        {27, 2, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerYes, true, 27, 2},
+        {9, 1, false, paper::A5, orientation::Landscape, MismatchQuestion, ui::AnswerNo, false, 9,
+         1},
+        {27, 2, false, paper::A4, orientation::Portrait, MismatchQuestion, ui::AnswerYes, true, 27,
+         2},
     };
     for (const Case& c : cases) {
         printer(c.printerPaper, c.printerOrientation);
-        auto r = GCR_Application->openReport(reportWith(c.paper, c.orientation, c.footerSuppressed));
+        auto r =
+            GCR_Application->openReport(reportWith(c.paper, c.orientation, c.footerSuppressed));
         boxes.clear();
         if (!c.question.isEmpty())
             boxes.queueAnswer(c.answer);
@@ -116,7 +119,8 @@ TEST_F(PaperCheck, PrinterRunPrintsAndShowsAlerts) {
     request(fixture(QStringLiteral("invoice_alert.rpt")));
     boxes.queueAnswer(ui::AnswerOk);
     ASSERT_TRUE(GCR_Run_Printer(nullptr));
-    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("An invoice without lines is in this run.")});
+    EXPECT_EQ(boxes.boxTexts(),
+              QStringList{QStringLiteral("An invoice without lines is in this run.")});
     ASSERT_EQ(report::testing::printedFiles().size(), 1);
     const QString text = pdfText(report::testing::printedFiles().first());
     EXPECT_TRUE(text.contains(QStringLiteral("Autumn fees")));
@@ -166,7 +170,7 @@ TEST_F(PaperCheck, PageSetupDescribesTheReportsPaper) {
     GCR_Get_Report_Page_Setup(size, orient, description);
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Unexpected error -") +
-                                                  GCR_Request.Report_File));
+                                                 GCR_Request.Report_File));
 }
 
 // --- The preview window ----------------------------------------------------
@@ -240,7 +244,8 @@ TEST_F(Preview, ReactivatingShowsTheReportAndItsAlertsAgain) {
 
 TEST_F(Preview, SourceErrorIsReportedAndHandsBackTwo) {
     QString text = readFile(fixture(QStringLiteral("invoice_alert.rpt")));
-    text.replace(QStringLiteral("{Invoices.Invoice_Reason}\"}"), QStringLiteral("{Invoices.Colour}\"}"));
+    text.replace(QStringLiteral("{Invoices.Invoice_Reason}\"}"),
+                 QStringLiteral("{Invoices.Colour}\"}"));
     boxes.queueAnswer(ui::AnswerOk);
     QPointer<frm_View_Report> view = show(writeText(QStringLiteral("colour.rpt"), text.toUtf8()));
     flushEvents();
@@ -248,8 +253,8 @@ TEST_F(Preview, SourceErrorIsReportedAndHandsBackTwo) {
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
         QStringLiteral("Unexpected error in Invoices with notices error 20503 - ")));
-    EXPECT_TRUE(logText().contains(
-        QStringLiteral("CRViewer1_OnReportSourceError - Records = {Invoices.Invoice_id} > 0 Groups = ")));
+    EXPECT_TRUE(logText().contains(QStringLiteral(
+        "CRViewer1_OnReportSourceError - Records = {Invoices.Invoice_id} > 0 Groups = ")));
     EXPECT_EQ(reports->reply->text(), QStringLiteral("2"));
 }
 

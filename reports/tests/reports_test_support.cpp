@@ -6,11 +6,11 @@
 #include "platform/report/report.h"
 #include "reports/Global_Crystal_Reports.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,9 +58,8 @@ void ReportsTest::SetUp() {
     db::Database& database = DB_Workspace->openDatabase(dbPath);
     DB_Database = &database;
     DB_Database_Name = database.name();
-    report::testing::setDefaultPrinter(
-        report::PrinterSettings{QStringLiteral("Office"), report::paper::A4,
-                                report::orientation::Portrait});
+    report::testing::setDefaultPrinter(report::PrinterSettings{
+        QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
     report::testing::setPrintFolder(tempDir.path());
     report::testing::setPrinterSetupHandler({});
     GCR_Request = Report_Request();
@@ -108,7 +107,8 @@ QString ReportsTest::writeText(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
-void ReportsTest::request(const QString& file, const QString& exportType, const QString& exportFile) {
+void ReportsTest::request(const QString& file, const QString& exportType,
+                          const QString& exportFile) {
     GCR_Request = Report_Request();
     GCR_Request.Report_File = file;
     GCR_Request.Export_Type = exportType;

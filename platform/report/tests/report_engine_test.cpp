@@ -55,7 +55,8 @@ TEST(ReportFormula, EvaluatesTheLanguage) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(report::formula::toText(eval(QString::fromUtf8(c.text), cx)), QString::fromUtf8(c.result))
+        EXPECT_EQ(report::formula::toText(eval(QString::fromUtf8(c.text), cx)),
+                  QString::fromUtf8(c.result))
             << c.text;
 }
 
@@ -91,8 +92,8 @@ TEST(ReportFormula, SyntaxErrorsSayWhatAndWhere) {
 TEST(ReportFormula, RuntimeFaultsAreErrorsNotCrashes) {
     MapContext cx;
     cx.fields.insert(QStringLiteral("t.s"), FValue::str(QStringLiteral("x")));
-    for (const char* text : {"1 / 0", "{t.s} * 2", "{t.s} > Date(2000,1,1)", "Year({t.s})",
-                             "Date(2001, 2, 30)"})
+    for (const char* text :
+         {"1 / 0", "{t.s} * 2", "{t.s} > Date(2000,1,1)", "Year({t.s})", "Date(2001, 2, 30)"})
         EXPECT_THROW(eval(QString::fromUtf8(text), cx), report::formula::FormulaRuntime) << text;
 }
 
@@ -129,7 +130,9 @@ protected:
     // details section with the given object, a page footer with page n of m.
     QJsonObject list(const QJsonObject& detail, bool newPage = false) {
         auto sec = [](int h, QJsonArray objects) {
-            return QJsonObject{{"kind", 0}, {"sections", QJsonArray{QJsonObject{{"height", h}, {"objects", objects}}}}};
+            return QJsonObject{
+                {"kind", 0},
+                {"sections", QJsonArray{QJsonObject{{"height", h}, {"objects", objects}}}}};
         };
         QJsonArray areas;
         auto add = [&](int kind, int h, QJsonArray objects) {
@@ -137,20 +140,39 @@ protected:
             a[QStringLiteral("kind")] = kind;
             areas.append(a);
         };
-        add(1, 300, {QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"text", "Items"}}});
-        add(2, 300, {QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"text", "Header"}}});
-        add(3, 300, {QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"field", "\"Group \" & {Items.Grp}"}}});
+        add(1, 300,
+            {QJsonObject{
+                {"kind", 2}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"text", "Items"}}});
+        add(2, 300,
+            {QJsonObject{
+                {"kind", 2}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"text", "Header"}}});
+        add(3, 300,
+            {QJsonObject{{"kind", 1},
+                         {"x", 0},
+                         {"y", 0},
+                         {"w", 4000},
+                         {"h", 280},
+                         {"field", "\"Group \" & {Items.Grp}"}}});
         add(4, 280, {detail});
-        add(5, 300, {QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"field", "Count({Items.Item_id})"}}});
-        add(7, 300, {QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"field", "PageNofM"}}});
+        add(5, 300,
+            {QJsonObject{{"kind", 1},
+                         {"x", 0},
+                         {"y", 0},
+                         {"w", 4000},
+                         {"h", 280},
+                         {"field", "Count({Items.Item_id})"}}});
+        add(7, 300,
+            {QJsonObject{
+                {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 280}, {"field", "PageNofM"}}});
         add(8, 300, {});
-        return QJsonObject{{"format", "brevalto-report"},
-                           {"version", 1},
-                           {"title", "Items"},
-                           {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
-                           {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}, {"newPageBefore", newPage}}}},
-                           {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
-                           {"areas", areas}};
+        return QJsonObject{
+            {"format", "brevalto-report"},
+            {"version", 1},
+            {"title", "Items"},
+            {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
+            {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}, {"newPageBefore", newPage}}}},
+            {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
+            {"areas", areas}};
     }
     std::unique_ptr<report::Report> open(const QJsonObject& json) {
         const QString path = dir.filePath(QStringLiteral("r%1.rpt").arg(++files_));
@@ -182,7 +204,8 @@ protected:
 
 TEST_F(ReportEngine, PagesBreakAndCarryTheirNumbers) {
     addItems(70);
-    auto r = open(list(QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
     const auto& pages = r->pages();
     ASSERT_EQ(pages.size(), 2u);
     const QStringList p1 = texts(pages[0]), p2 = texts(pages[1]);
@@ -194,17 +217,26 @@ TEST_F(ReportEngine, PagesBreakAndCarryTheirNumbers) {
     EXPECT_TRUE(p2.contains(QStringLiteral("70"))); // the group's count
     // Nothing runs into the page footer.
     const report::PageSetup ps = r->pageSetup();
-    for (const auto& page : pages)
-        for (const auto& it : page.items)
-            if (it.text.startsWith(QStringLiteral("Item ")))
+    for (const auto& page : pages) {
+        for (const auto& it : page.items) {
+            if (it.text.startsWith(QStringLiteral("Item "))) {
                 EXPECT_LE(it.y + it.h, ps.heightTwips - ps.bottom - 300);
+            }
+        }
+    }
 }
 
 TEST_F(ReportEngine, NewPageBeforeEachGroupButTheFirst) {
     addItems(2, QStringLiteral("A"));
     addItems(2, QStringLiteral("B"));
     addItems(2, QStringLiteral("C"));
-    auto r = open(list(QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}, true));
+    auto r = open(list(QJsonObject{{"kind", 1},
+                                   {"x", 0},
+                                   {"y", 0},
+                                   {"w", 4000},
+                                   {"h", 260},
+                                   {"field", "{Items.Item_Name}"}},
+                       true));
     ASSERT_EQ(r->pageCount(), 3);
     EXPECT_TRUE(texts(r->pages()[1]).contains(QStringLiteral("Group B")));
     EXPECT_FALSE(texts(r->pages()[1]).contains(QStringLiteral("Group A")));
@@ -212,9 +244,16 @@ TEST_F(ReportEngine, NewPageBeforeEachGroupButTheFirst) {
 
 TEST_F(ReportEngine, CanGrowTextPushesTheNextSectionDown) {
     addItems(2);
-    database->execute(QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 1")
-                          .arg(QString(30, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed()));
-    auto r = open(list(QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 1500}, {"h", 260}, {"canGrow", true}, {"field", "{Items.Item_Name}"}}));
+    database->execute(
+        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 1")
+            .arg(QString(30, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed()));
+    auto r = open(list(QJsonObject{{"kind", 1},
+                                   {"x", 0},
+                                   {"y", 0},
+                                   {"w", 1500},
+                                   {"h", 260},
+                                   {"canGrow", true},
+                                   {"field", "{Items.Item_Name}"}}));
     const auto& items = r->pages()[0].items;
     auto at = [&](const QString& prefix) {
         for (const auto& it : items)
@@ -222,14 +261,16 @@ TEST_F(ReportEngine, CanGrowTextPushesTheNextSectionDown) {
                 return it;
         return report::PlacedItem();
     };
-    const report::PlacedItem first = at(QStringLiteral("w w")), second = at(QStringLiteral("Item 2"));
+    const report::PlacedItem first = at(QStringLiteral("w w")),
+                             second = at(QStringLiteral("Item 2"));
     EXPECT_GT(first.h, 260);
     EXPECT_GE(second.y, first.y + first.h);
 }
 
 TEST_F(ReportEngine, FieldObjectsWriteDatesInTheirOrderAndSeparators) {
     addItems(1);
-    auto r = open(list(QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Day}"}}));
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Day}"}}));
     struct Case {
         int order;
         const char* sep;
@@ -253,7 +294,8 @@ TEST_F(ReportEngine, FieldObjectsWriteDatesInTheirOrderAndSeparators) {
 
 TEST_F(ReportEngine, SavedDataIsReadUntilDiscarded) {
     addItems(3);
-    auto r = open(list(QJsonObject{{"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
     ASSERT_TRUE(texts(r->pages()[0]).contains(QStringLiteral("Item 3")));
     const QString copy = dir.filePath(QStringLiteral("saved.rpt"));
     r->saveAs(copy);
@@ -267,7 +309,8 @@ TEST_F(ReportEngine, SavedDataIsReadUntilDiscarded) {
 }
 
 TEST_F(ReportEngine, TablesNeverReadTheLocationStoredInTheFile) {
-    QJsonObject json = list(QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"text", "x"}});
+    QJsonObject json =
+        list(QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"text", "x"}});
     json[QStringLiteral("tables")] =
         QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}, {"location", dbPath}}};
     const QString path = dir.filePath(QStringLiteral("stored.rpt"));
@@ -281,9 +324,11 @@ TEST_F(ReportEngine, TablesNeverReadTheLocationStoredInTheFile) {
         ADD_FAILURE() << "ran on the stored location";
     } catch (const report::ReportError& e) {
         EXPECT_EQ(e.number(), report::rerr::NotLocated);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("Items"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Items")))
+            << e.description().toStdString();
     }
-    EXPECT_THROW(r->table(1).setLocation(dir.filePath(QStringLiteral("closed.mdb"))), report::ReportError);
+    EXPECT_THROW(r->table(1).setLocation(dir.filePath(QStringLiteral("closed.mdb"))),
+                 report::ReportError);
     EXPECT_FALSE(r->table(1).located());
 }
 
@@ -293,26 +338,35 @@ TEST_F(ReportEngine, MalformedFilesAreRefusedWithThePlace) {
         std::function<void(QJsonObject&)> change;
         const char* message;
     } cases[] = {
-        {"no tables", [](QJsonObject& j) { j.remove(QStringLiteral("tables")); }, "the report names no table"},
-        {"areas", [](QJsonObject& j) {
+        {"no tables", [](QJsonObject& j) { j.remove(QStringLiteral("tables")); },
+         "the report names no table"},
+        {"areas",
+         [](QJsonObject& j) {
              QJsonArray a = j[QStringLiteral("areas")].toArray();
              a.removeAt(2);
              j[QStringLiteral("areas")] = a;
-         }, "must have 7 areas"},
-        {"kind", [](QJsonObject& j) {
+         },
+         "must have 7 areas"},
+        {"kind",
+         [](QJsonObject& j) {
              QJsonArray a = j[QStringLiteral("areas")].toArray();
              QJsonObject d = a[3].toObject();
              d[QStringLiteral("kind")] = 5;
              a[3] = d;
              j[QStringLiteral("areas")] = a;
-         }, "at areas[3]: area kind 5 stands where kind 4 belongs"},
+         },
+         "at areas[3]: area kind 5 stands where kind 4 belongs"},
         {"formula", [](QJsonObject& j) { j[QStringLiteral("recordSelection")] = "{Items.Grp} = "; },
          "at recordSelection: the formula \"{Items.Grp} = \" does not read"},
-        {"margin", [](QJsonObject& j) { j[QStringLiteral("margins")] = QJsonObject{{"left", "wide"}}; },
+        {"margin",
+         [](QJsonObject& j) {
+             j[QStringLiteral("margins")] = QJsonObject{{"left", "wide"}};
+         },
          "at margins: \"left\" must be a number"},
     };
     for (const Case& c : cases) {
-        QJsonObject json = list(QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"text", "x"}});
+        QJsonObject json = list(
+            QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"text", "x"}});
         c.change(json);
         const QString path = dir.filePath(QStringLiteral("bad.rpt"));
         QFile f(path);
@@ -323,7 +377,8 @@ TEST_F(ReportEngine, MalformedFilesAreRefusedWithThePlace) {
             app->openReport(path);
             ADD_FAILURE() << c.what;
         } catch (const report::ReportError& e) {
-            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Report file ") + path)) << c.what;
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Report file ") + path))
+                << c.what;
             EXPECT_TRUE(e.description().contains(QLatin1String(c.message)))
                 << c.what << ": " << e.description().toStdString();
         }
