@@ -1,8 +1,8 @@
 #include "reports/frm_View_Report.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/messagebox.h"

@@ -6,7 +6,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Sample_School.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "reports/Global_Crystal_Reports.h"
 

@@ -2,7 +2,7 @@
 // selections, formulas, subreports, alerts, every export read back, and
 // report files that are missing or wrong.
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/report/report.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"

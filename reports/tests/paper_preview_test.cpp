@@ -1,7 +1,7 @@
 // The paper checks before printing, the page set-up description, printer
 // runs, and the preview window's events.
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/help.h"

@@ -1,8 +1,8 @@
 #include "reports/tests/reports_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "platform/report/report.h"
 #include "reports/Global_Crystal_Reports.h"
 
