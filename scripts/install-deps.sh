@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev
     libgtest-dev libgmock-dev
+    libxlsxwriter-dev
+    poppler-utils unzip
 )
 
 missing=()

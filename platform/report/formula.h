@@ -1,0 +1,73 @@
+// The formula language of report files: field references {Table.Field}
+// (any letter case), formula references {@Name}, numbers, "text" and 'text',
+// Date(y,m,d), comparisons, + - * / &, and/or/not, in [..], if-then-else
+// and a few functions (IsNull, Trim, UpperCase, LowerCase, ToText, Year,
+// Month, Day, Round, Sum, Count, CurrentDate). One parser serves the syntax
+// check, record and group selection and the formula fields.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace report::formula {
+
+struct FValue {
+    enum Type { Null, Number, Text, Date, Bool } type = Null;
+    double num = 0;
+    QString text;
+    QDate date;
+    bool b = false;
+
+    static FValue number(double v) { return {Number, v, {}, {}, false}; }
+    static FValue str(const QString& v) { return {Text, 0, v, {}, false}; }
+    static FValue fromDate(const QDate& d) {
+        return d.isValid() ? FValue{Date, 0, {}, d, false} : FValue{};
+    }
+    static FValue boolean(bool v) { return {Bool, 0, {}, {}, v}; }
+    bool isNull() const { return type == Null; }
+    // True for a true Boolean or a number other than 0.
+    bool truth() const;
+};
+
+struct Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+// What an evaluation reads.
+class Context {
+public:
+    virtual ~Context() = default;
+    // ref is "alias.field" in lower case.
+    virtual FValue field(const QString& ref) = 0;
+    virtual FValue formula(const QString& name) = 0;
+    // Sum and Count of an expression over the rows of the current group (or
+    // of the whole report outside any group).
+    virtual FValue aggregate(bool sum, const NodePtr& expr) = 0;
+};
+
+// Parses a text; throws FormulaSyntax on error. An empty text gives a
+// formula that yields Null.
+struct FormulaSyntax {
+    QString message;
+    int position = 0;
+};
+NodePtr parse(const QString& text);
+
+// The field references ("alias.field", lower case) and formula names (lower
+// case) a formula names, aggregates included.
+void references(const NodePtr& node, QStringList& fields, QStringList& formulas);
+
+// Evaluates; throws FormulaRuntime for a type mismatch or a division by 0.
+struct FormulaRuntime {
+    QString message;
+};
+FValue evaluate(const NodePtr& node, Context& context);
+
+// The text of a value as ToText gives it.
+QString toText(const FValue& v);
+
+} // namespace report::formula

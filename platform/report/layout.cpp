@@ -1,0 +1,856 @@
+// Running a report: its data read through the engine layer, the record
+// selection, sorting and grouping, the group selection, formulas, alerts,
+// and the layout of the printed sections into pages.
+#include "platform/db/engine.h"
+#include "platform/report/formula.h"
+#include "platform/report/model.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <map>
+
+namespace report {
+
+using formula::FValue;
+using formula::NodePtr;
+
+namespace {
+
+const QChar SpecialMark(0x1);
+
+[[noreturn]] void fail(const Report& r, int number, const QString& what) {
+    throw ReportError(number, QStringLiteral("Report file %1: %2").arg(reportLabel(r), what));
+}
+
+QString formulaKey(const QString& fullName) {
+    // "{@Name}" -> "name"
+    return fullName.mid(2, fullName.size() - 3).trimmed().toLower();
+}
+
+bool isSpecial(const QString& field) {
+    static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm", "printdate"};
+    return specials.contains(field.trimmed().toLower());
+}
+
+struct DataSet {
+    QStringList columns;
+    QHash<QString, int> index;
+    std::vector<std::vector<FValue>> rows;
+};
+
+FValue fromDb(const db::Value& v) {
+    switch (v.type()) {
+    case db::DataType::Null:
+        return {};
+    case db::DataType::Boolean:
+        return FValue::boolean(v.toBool());
+    case db::DataType::Date:
+        return FValue::fromDate(v.toQDate());
+    case db::DataType::Text:
+        return FValue::str(v.toString());
+    default:
+        return FValue::number(v.toDouble());
+    }
+}
+
+FValue fromVariant(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return FValue::fromDate(v.toDate());
+    case QMetaType::Bool:
+        return FValue::boolean(v.toBool());
+    case QMetaType::QString:
+        return FValue::str(v.toString());
+    default:
+        return FValue::number(v.toDouble());
+    }
+}
+
+QVariant toVariant(const FValue& v) {
+    switch (v.type) {
+    case FValue::Null:
+        return {};
+    case FValue::Number:
+        return v.num;
+    case FValue::Text:
+        return v.text;
+    case FValue::Date:
+        return v.date;
+    case FValue::Bool:
+        return v.b;
+    }
+    return {};
+}
+
+QString keyOf(const FValue& v) {
+    return QString::number(int(v.type)) + QLatin1Char(':') +
+           (v.type == FValue::Text ? v.text.toLower() : formula::toText(v));
+}
+
+int cmpValues(const FValue& a, const FValue& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.type != b.type)
+        return int(a.type) - int(b.type);
+    switch (a.type) {
+    case FValue::Text:
+        return QString::localeAwareCompare(a.text.toLower(), b.text.toLower());
+    case FValue::Date:
+        return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
+    case FValue::Bool:
+        return int(a.b) - int(b.b);
+    default:
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    }
+}
+
+// Everything one run of a report (or of a subreport) works with.
+struct Run {
+    Report* report = nullptr;
+    Report::Impl* d = nullptr;
+    QHash<QString, NodePtr> formulas; // by lower-case name
+    std::shared_ptr<DataSet> data = std::make_shared<DataSet>();
+    std::vector<int> order; // kept rows in print order
+    // Parsed formulas of objects, keyed by their text.
+    QHash<QString, NodePtr> parsed;
+    // Texts the caller needs besides the report's own (a subreport's side
+    // of its links).
+    QStringList extraTexts;
+
+    NodePtr parsedText(const QString& text) {
+        auto it = parsed.find(text);
+        if (it != parsed.end())
+            return *it;
+        NodePtr n;
+        try {
+            n = formula::parse(text);
+        } catch (const formula::FormulaSyntax& e) {
+            fail(*report, rerr::FormulaError,
+                 QStringLiteral("the formula \"%1\" does not read: %2").arg(text, e.message));
+        }
+        parsed.insert(text, n);
+        return n;
+    }
+};
+
+class RowContext : public formula::Context {
+public:
+    RowContext(Run& run, int row, int begin, int end)
+        : run_(run), row_(row), begin_(begin), end_(end) {}
+
+    FValue field(const QString& ref) override {
+        if (row_ < 0)
+            return {};
+        const int c = run_.data->index.value(ref, -1);
+        if (c < 0)
+            fail(*run_.report, rerr::UnknownField,
+                 QStringLiteral("the field {%1} is not read by the report").arg(ref));
+        return run_.data->rows[size_t(row_)][size_t(c)];
+    }
+    FValue formula(const QString& name) override {
+        auto it = run_.formulas.find(name);
+        if (it == run_.formulas.end())
+            fail(*run_.report, rerr::FormulaError,
+                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        if (++depth_ > 50)
+            throw formula::FormulaRuntime{
+                QStringLiteral("The formula {@%1} refers to itself").arg(name)};
+        FValue v = formula::evaluate(*it, *this);
+        --depth_;
+        return v;
+    }
+    FValue aggregate(bool sum, const NodePtr& expr) override {
+        double total = 0;
+        int count = 0;
+        for (int i = begin_; i < end_; ++i) {
+            RowContext inner(run_, run_.order[size_t(i)], begin_, end_);
+            FValue v = formula::evaluate(expr, inner);
+            if (v.isNull())
+                continue;
+            ++count;
+            if (sum) {
+                if (v.type != FValue::Number)
+                    throw formula::FormulaRuntime{QStringLiteral("A number is required here")};
+                total += v.num;
+            }
+        }
+        return FValue::number(sum ? total : count);
+    }
+
+private:
+    Run& run_;
+    int row_;
+    int begin_, end_; // positions in run_.order
+    int depth_ = 0;
+};
+
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
+    RowContext cx(run, row, begin, end);
+    try {
+        return formula::evaluate(node, cx);
+    } catch (const formula::FormulaRuntime& e) {
+        fail(*run.report, rerr::FormulaError,
+             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
+    }
+}
+
+// The fields and formulas a text names, formulas followed into their own
+// references.
+void collect(Run& run, const QString& text, QStringList& fields, QStringList& seenFormulas) {
+    if (text.trimmed().isEmpty() || isSpecial(text))
+        return;
+    QStringList f, fo;
+    formula::references(run.parsedText(text), f, fo);
+    for (const QString& x : f)
+        if (!fields.contains(x))
+            fields << x;
+    for (const QString& name : fo) {
+        if (seenFormulas.contains(name))
+            continue;
+        seenFormulas << name;
+        auto it =
+            std::find_if(run.d->formulas.begin(), run.d->formulas.end(),
+                         [&](const FormulaField& ff) { return formulaKey(ff.name()) == name; });
+        if (it == run.d->formulas.end())
+            fail(*run.report, rerr::FormulaError,
+                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        collect(run, it->text(), fields, seenFormulas);
+    }
+}
+
+QStringList usedFields(Run& run) {
+    QStringList fields, formulas;
+    Report::Impl& d = *run.d;
+    for (const QString& t : run.extraTexts)
+        collect(run, t, fields, formulas);
+    collect(run, d.recordSelection, fields, formulas);
+    collect(run, d.groupSelection, fields, formulas);
+    for (const Group& g : d.groups)
+        collect(run, g.key, fields, formulas);
+    for (const SortField& s : d.sorts)
+        collect(run, s.field, fields, formulas);
+    for (const Alert& a : d.alerts)
+        collect(run, a.condition(), fields, formulas);
+    for (const Area& a : d.areas)
+        for (const Section& s : a.sections())
+            for (const ReportObject& o : s.objects()) {
+                if (o.kind() == kind::Field)
+                    collect(run, o.data().field, fields, formulas);
+                for (const auto& link : o.data().links)
+                    collect(run, link.first, fields, formulas);
+            }
+    return fields;
+}
+
+// Reads the rows through the engine layer (or from the saved data).
+void fetch(Run& run) {
+    Report& r = *run.report;
+    Report::Impl& d = *run.d;
+    const QStringList fields = usedFields(run);
+    for (const FormulaField& f : d.formulas)
+        run.formulas.insert(formulaKey(f.name()), run.parsedText(f.text()));
+
+    // Every field must name a table of the report.
+    for (const QString& f : fields) {
+        const QString alias = f.section(QLatin1Char('.'), 0, 0);
+        const bool known =
+            std::any_of(d.tables.begin(), d.tables.end(), [&](const DatabaseTable& t) {
+                return t.alias().compare(alias, Qt::CaseInsensitive) == 0;
+            });
+        if (!known)
+            fail(r, rerr::UnknownField,
+                 QStringLiteral("the field {%1} names no table of the report").arg(f));
+    }
+
+    DataSet& ds = *run.data;
+    if (d.saved) {
+        for (const QString& f : fields) {
+            const int c = int(d.saved->columns.indexOf(f));
+            if (c < 0)
+                fail(r, rerr::UnknownField,
+                     QStringLiteral("the saved data holds no field {%1}").arg(f));
+        }
+        ds.columns = d.saved->columns;
+        for (int i = 0; i < ds.columns.size(); ++i)
+            ds.index.insert(ds.columns[i], i);
+        for (const auto& row : d.saved->rows) {
+            std::vector<FValue> vals;
+            vals.reserve(row.size());
+            for (const QVariant& v : row)
+                vals.push_back(fromVariant(v));
+            ds.rows.push_back(std::move(vals));
+        }
+        return;
+    }
+
+    // The tables: each pointed at an open database at run time, one database
+    // for the report, each table and field present there.
+    db::Database* database = nullptr;
+    for (const DatabaseTable& t : d.tables) {
+        if (!t.located())
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the table %1 has not been pointed at a database").arg(t.alias()));
+        db::Database* tdb = d.resolver ? d.resolver(t.location()) : nullptr;
+        if (!tdb)
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the database %1 of table %2 is not open")
+                     .arg(t.location(), t.alias()));
+        if (database && tdb != database)
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the tables of one report must read from one database"));
+        database = tdb;
+    }
+    QHash<QString, QStringList> columnsOf; // alias (lower) -> field names (lower)
+    try {
+        const QStringList queries = database->queryDefNames();
+        for (const DatabaseTable& t : d.tables) {
+            QStringList cols;
+            bool found = false;
+            for (const db::TableInfo& ti : database->tableDefs()) {
+                if (ti.name.compare(t.name(), Qt::CaseInsensitive) == 0) {
+                    found = true;
+                    for (const db::FieldInfo& fi : ti.fields)
+                        cols << fi.name.toLower();
+                }
+            }
+            if (!found && queries.contains(t.name(), Qt::CaseInsensitive)) {
+                found = true;
+                auto rs = database->openRecordset(t.name(), db::RecordsetType::Snapshot);
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    cols << rs->fieldName(i).toLower();
+            }
+            if (!found)
+                fail(r, rerr::UnknownTable,
+                     QStringLiteral("the table %1 is not in the database %2")
+                         .arg(t.name(), database->name()));
+            columnsOf.insert(t.alias().toLower(), cols);
+        }
+    } catch (const db::EngineError& e) {
+        fail(r, rerr::DataError,
+             QStringLiteral("reading the tables failed: %1").arg(e.description()));
+    }
+    for (const QString& f : fields) {
+        const QString alias = f.section(QLatin1Char('.'), 0, 0);
+        const QString name = f.section(QLatin1Char('.'), 1);
+        if (!columnsOf.value(alias).contains(name))
+            fail(r, rerr::UnknownField,
+                 QStringLiteral("the field {%1} is not in the table %2 of the database")
+                     .arg(f, alias));
+    }
+
+    QStringList select;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString alias = fields[i].section(QLatin1Char('.'), 0, 0);
+        const QString name = fields[i].section(QLatin1Char('.'), 1);
+        select << QStringLiteral("[%1].[%2] AS c%3").arg(alias, name).arg(i);
+        ds.columns << fields[i];
+        ds.index.insert(fields[i], i);
+    }
+    if (select.isEmpty())
+        select << QStringLiteral("1 AS c0");
+    QString from = d.from.trimmed();
+    if (from.isEmpty()) {
+        const DatabaseTable& t = d.tables.front();
+        from = t.alias().compare(t.name(), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("[%1]").arg(t.name())
+                   : QStringLiteral("[%1] AS [%2]").arg(t.name(), t.alias());
+    }
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+    try {
+        auto rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
+        const int n = int(fields.size());
+        ds.rows.reserve(size_t(rs->recordCount()));
+        while (!rs->eof()) {
+            std::vector<FValue> vals;
+            vals.reserve(size_t(n));
+            for (int i = 0; i < n; ++i)
+                vals.push_back(fromDb(rs->field(i)));
+            ds.rows.push_back(std::move(vals));
+            rs->moveNext();
+        }
+    } catch (const db::EngineError& e) {
+        fail(r, rerr::DataError,
+             QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
+    }
+    // What was read is kept as the report's saved data until discarded.
+    SavedData sd;
+    sd.columns = ds.columns;
+    sd.rows.reserve(ds.rows.size());
+    for (const auto& row : ds.rows) {
+        std::vector<QVariant> vals;
+        vals.reserve(row.size());
+        for (const FValue& v : row)
+            vals.push_back(toVariant(v));
+        sd.rows.push_back(std::move(vals));
+    }
+    d.saved = std::move(sd);
+}
+
+// Record selection, sort and group selection: fills run.order.
+void select(Run& run) {
+    Report::Impl& d = *run.d;
+    const int n = int(run.data->rows.size());
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        all[size_t(i)] = i;
+    run.order = all;
+    if (!d.recordSelection.trimmed().isEmpty()) {
+        NodePtr sel = run.parsedText(d.recordSelection);
+        std::vector<int> kept;
+        for (int i : all)
+            if (evalIn(run, sel, i, 0, 0, d.recordSelection).truth())
+                kept.push_back(i);
+        run.order = kept;
+    }
+    // Sort keys: the groups, then the sort fields.
+    struct Key {
+        NodePtr node;
+        bool desc;
+        QString text;
+    };
+    std::vector<Key> keys;
+    for (const Group& g : d.groups)
+        keys.push_back({run.parsedText(g.key), g.descending, g.key});
+    for (const SortField& s : d.sorts)
+        keys.push_back({run.parsedText(s.field), s.descending, s.field});
+    if (!keys.empty()) {
+        std::vector<std::vector<FValue>> kv(static_cast<size_t>(n));
+        for (int i : run.order)
+            for (const Key& k : keys)
+                kv[size_t(i)].push_back(evalIn(run, k.node, i, 0, 0, k.text));
+        std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const int c = cmpValues(kv[size_t(a)][k], kv[size_t(b)][k]);
+                if (c != 0)
+                    return keys[k].desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    if (!d.groupSelection.trimmed().isEmpty()) {
+        NodePtr sel = run.parsedText(d.groupSelection);
+        std::vector<int> kept;
+        const int count = int(run.order.size());
+        if (d.groups.empty()) {
+            for (int p = 0; p < count; ++p)
+                if (evalIn(run, sel, run.order[size_t(p)], p, p + 1, d.groupSelection).truth())
+                    kept.push_back(run.order[size_t(p)]);
+        } else {
+            // Each group of the innermost level is kept or dropped whole.
+            std::vector<NodePtr> gk;
+            for (const Group& g : d.groups)
+                gk.push_back(run.parsedText(g.key));
+            auto sameGroup = [&](int a, int b) {
+                for (size_t k = 0; k < gk.size(); ++k)
+                    if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) !=
+                        keyOf(evalIn(run, gk[k], b, 0, 0, {})))
+                        return false;
+                return true;
+            };
+            int p = 0;
+            while (p < count) {
+                int q = p + 1;
+                while (q < count && sameGroup(run.order[size_t(p)], run.order[size_t(q)]))
+                    ++q;
+                if (evalIn(run, sel, run.order[size_t(p)], p, q, d.groupSelection).truth())
+                    for (int i = p; i < q; ++i)
+                        kept.push_back(run.order[size_t(i)]);
+                p = q;
+            }
+        }
+        run.order = kept;
+    }
+}
+
+QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, double& number) {
+    const NumberFormat& f = o.data().format;
+    numeric = false;
+    switch (v.type) {
+    case FValue::Null:
+        return {};
+    case FValue::Text:
+        return v.text;
+    case FValue::Bool:
+        return v.b ? QStringLiteral("True") : QStringLiteral("False");
+    case FValue::Date: {
+        const QString day = v.date.toString(QStringLiteral("dd"));
+        const QString month = f.dateFormat == QLatin1String("mm")
+                                  ? v.date.toString(QStringLiteral("MM"))
+                                  : QLocale::c().monthName(v.date.month(), QLocale::ShortFormat);
+        const QString year = v.date.toString(QStringLiteral("yyyy"));
+        const QString s1 = o.dateSeparator1(), s2 = o.dateSeparator2();
+        switch (o.dateOrder()) {
+        case 0:
+            return month + s1 + day + s2 + year;
+        case 2:
+            return year + s1 + month + s2 + day;
+        default:
+            return day + s1 + month + s2 + year;
+        }
+    }
+    case FValue::Number: {
+        numeric = true;
+        number = v.num;
+        int dec = f.decimals;
+        if (dec < 0)
+            dec = v.num == double(qint64(v.num)) ? 0 : 2;
+        QString s;
+        if (f.thousands) {
+            QLocale l = QLocale::c();
+            l.setNumberOptions(QLocale::DefaultNumberOptions);
+            s = l.toString(v.num, 'f', dec);
+        } else {
+            s = QString::number(v.num, 'f', dec);
+        }
+        if (!f.prefix.isEmpty())
+            s = s.startsWith('-') ? QStringLiteral("-") + f.prefix + s.mid(1) : f.prefix + s;
+        return s;
+    }
+    }
+    return {};
+}
+
+QFont qfont(const FontSpec& f) {
+    QFont font(f.family);
+    font.setPixelSize(qMax(1, int(f.points * 20 + 0.5))); // in twips
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+// One printed section: its items relative to its top and its height.
+struct Band {
+    int areaKind = 0;
+    int row = -1;
+    int begin = 0, end = 0;
+    bool newPageBefore = false;
+    bool keepTogether = true;
+    int height = 0;
+    std::vector<PlacedItem> items;
+};
+
+struct SubreportCache {
+    std::unique_ptr<Run> run;
+    QHash<QString, std::vector<int>> byLink; // link key -> positions in order
+};
+
+class Builder {
+public:
+    explicit Builder(Run& run) : run_(run) {}
+
+    // The bands of one section for a row and its group range.
+    Band band(const Section& sec, int areaKind, int row, int begin, int end) {
+        Band b;
+        b.areaKind = areaKind;
+        b.row = row;
+        b.begin = begin;
+        b.end = end;
+        b.height = sec.height();
+        b.keepTogether = sec.keepTogether();
+        for (const ReportObject& o : sec.objects()) {
+            const ReportObject::Data& od = o.data();
+            if (od.suppress)
+                continue;
+            PlacedItem it;
+            it.x = od.x;
+            it.y = od.y;
+            it.w = od.w;
+            it.h = od.h;
+            it.font = od.font;
+            it.align = od.align;
+            it.areaKind = areaKind;
+            it.lineWidth = od.lineWidth;
+            switch (o.kind()) {
+            case kind::Text:
+                it.text = od.text;
+                break;
+            case kind::Field: {
+                const QString f = od.field.trimmed().toLower();
+                if (f == QLatin1String("printdate")) {
+                    bool num = false;
+                    double d = 0;
+                    it.text = formatValue(FValue::fromDate(QDate::currentDate()), o, num, d);
+                } else if (isSpecial(f)) {
+                    it.text = SpecialMark + f;
+                } else {
+                    FValue v = evalIn(run_, run_.parsedText(od.field), row, begin, end, od.field);
+                    it.text = formatValue(v, o, it.numeric, it.number);
+                }
+                break;
+            }
+            case kind::Line:
+                it.type = PlacedItem::Line;
+                it.w = od.x2 - od.x;
+                it.h = od.y2 - od.y;
+                break;
+            case kind::Box:
+                it.type = PlacedItem::Box;
+                break;
+            case kind::Subreport: {
+                const int grown = subreport(o, row, od.x, od.y, b.items);
+                b.height = qMax(b.height, od.y + grown + qMax(0, sec.height() - od.y - od.h));
+                continue;
+            }
+            }
+            if (it.type == PlacedItem::Text && od.canGrow && !it.text.isEmpty() && it.w > 0) {
+                QFontMetricsF fm(qfont(it.font));
+                const QRectF r = fm.boundingRect(QRectF(0, 0, it.w, 1e7),
+                                                 Qt::TextWordWrap | Qt::AlignLeft, it.text);
+                const int need = int(r.height() + 0.5);
+                if (need > it.h) {
+                    b.height = qMax(b.height, sec.height() + need - it.h);
+                    it.h = need;
+                }
+            }
+            b.items.push_back(std::move(it));
+        }
+        return b;
+    }
+
+    // Every band of the report in print order (page header and footer apart).
+    void bands(std::vector<Band>& out, bool forSubreport) {
+        Report::Impl& d = *run_.d;
+        const int count = int(run_.order.size());
+        auto emitArea = [&](int areaIndex, int row, int begin, int end, bool newPage) {
+            const Area& a = d.areas[size_t(areaIndex)];
+            if (a.suppressed())
+                return;
+            bool first = true;
+            for (const Section& s : a.sections()) {
+                if (s.suppressed())
+                    continue;
+                Band b = band(s, a.kind(), row, begin, end);
+                b.newPageBefore = newPage && first;
+                first = false;
+                out.push_back(std::move(b));
+            }
+        };
+        const int nGroups = int(d.groups.size());
+        const int rh = 0, details = 2 + nGroups, rf = int(d.areas.size()) - 1;
+        emitArea(rh, count ? run_.order.front() : -1, 0, count, false);
+        std::vector<NodePtr> gk;
+        for (const Group& g : d.groups)
+            gk.push_back(run_.parsedText(g.key));
+        std::vector<std::vector<QString>> keys(static_cast<size_t>(count));
+        for (int p = 0; p < count; ++p)
+            for (size_t k = 0; k < gk.size(); ++k)
+                keys[size_t(p)].push_back(
+                    keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key)));
+        bool firstGroup = true;
+        std::function<void(int, int, int)> walk = [&](int level, int begin, int end) {
+            if (level == nGroups) {
+                for (int p = begin; p < end; ++p)
+                    emitArea(details, run_.order[size_t(p)], begin, end, false);
+                return;
+            }
+            int p = begin;
+            while (p < end) {
+                int q = p + 1;
+                while (q < end && keys[size_t(q)][size_t(level)] == keys[size_t(p)][size_t(level)])
+                    ++q;
+                const bool newPage =
+                    !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
+                firstGroup = false;
+                emitArea(2 + level, run_.order[size_t(p)], p, q, newPage);
+                walk(level + 1, p, q);
+                emitArea(details + (nGroups - level), run_.order[size_t(q - 1)], p, q, false);
+                p = q;
+            }
+        };
+        walk(0, 0, count);
+        emitArea(rf, count ? run_.order.back() : -1, 0, count, false);
+    }
+
+private:
+    // Lays the subreport's rows linked to the main row out at (x, y); returns
+    // the height it takes.
+    int subreport(const ReportObject& o, int row, int x, int y, std::vector<PlacedItem>& items) {
+        const ReportObject::Data& od = o.data();
+        Report& sub = *od.subreport;
+        SubreportCache& cache = subs_[&sub];
+        if (!cache.run) {
+            cache.run = std::make_unique<Run>();
+            cache.run->report = &sub;
+            cache.run->d = &sub.impl();
+            for (const auto& link : od.links)
+                cache.run->extraTexts << link.second;
+            fetch(*cache.run);
+            select(*cache.run);
+            for (size_t p = 0; p < cache.run->order.size(); ++p) {
+                QString key;
+                for (const auto& link : od.links)
+                    key += keyOf(evalIn(*cache.run, cache.run->parsedText(link.second),
+                                        cache.run->order[p], 0, 0, link.second)) +
+                           QLatin1Char('\x1f');
+                cache.byLink[key].push_back(int(p));
+            }
+        }
+        QString key;
+        for (const auto& link : od.links)
+            key += keyOf(evalIn(run_, run_.parsedText(link.first), row, 0, 0, link.first)) +
+                   QLatin1Char('\x1f');
+        Run part;
+        part.report = &sub;
+        part.d = &sub.impl();
+        part.formulas = cache.run->formulas;
+        part.parsed = cache.run->parsed;
+        // The rows stay in the cache; the part refers to them by position.
+        part.data = cache.run->data;
+        for (int p : cache.byLink.value(key))
+            part.order.push_back(cache.run->order[size_t(p)]);
+        Builder inner(part);
+        std::vector<Band> bs;
+        inner.bands(bs, true);
+        int top = 0;
+        for (Band& b : bs) {
+            if (b.areaKind == area::PageHeader || b.areaKind == area::PageFooter)
+                continue;
+            for (PlacedItem& it : b.items) {
+                it.x += x;
+                it.y += y + top;
+                items.push_back(std::move(it));
+            }
+            top += b.height;
+        }
+        return top;
+    }
+
+    Run& run_;
+    std::map<Report*, SubreportCache> subs_;
+};
+
+int pfHeight(const Report::Impl& d) {
+    const Area& pf = d.areas[d.areas.size() - 2];
+    if (pf.suppressed())
+        return 0;
+    int h = 0;
+    for (const Section& s : pf.sections())
+        if (!s.suppressed())
+            h += s.height();
+    return h;
+}
+
+} // namespace
+
+QString reportLabel(const Report& report) {
+    const Report::Impl& d = ReportFile::impl(report);
+    return d.file;
+}
+
+void runReport(Report& report) {
+    Report::Impl& d = report.impl();
+    d.pages.clear();
+    Run run;
+    run.report = &report;
+    run.d = &d;
+    fetch(run);
+    select(run);
+
+    Builder builder(run);
+    std::vector<Band> bands;
+    builder.bands(bands, false);
+
+    const PageSetup ps = report.pageSetup();
+    const int bottom = ps.heightTwips - ps.bottom;
+    const int pfH = pfHeight(d);
+    const Area& phArea = d.areas[1];
+    const Area& pfArea = d.areas[d.areas.size() - 2];
+    const int count = int(run.order.size());
+
+    std::vector<Page> pages;
+    Page page;
+    int y = ps.top;
+    bool body = false;
+    int lastRow = -1;
+    // Each item carries the printed section it came from, for the exports
+    // that write rows.
+    int bandNo = 0;
+    auto place = [&](const Band& b) {
+        for (const PlacedItem& it0 : b.items) {
+            PlacedItem it = it0;
+            it.x += ps.left;
+            it.y += y;
+            it.row = bandNo;
+            page.items.push_back(std::move(it));
+        }
+        y += b.height;
+        ++bandNo;
+    };
+    auto pageArea = [&](const Area& a, int row) {
+        if (a.suppressed())
+            return;
+        for (const Section& s : a.sections())
+            if (!s.suppressed())
+                place(builder.band(s, a.kind(), row, 0, count));
+    };
+    auto startPage = [&](int row) {
+        page = Page();
+        y = ps.top;
+        body = false;
+        pageArea(phArea, row);
+    };
+    auto endPage = [&]() {
+        y = bottom - pfH;
+        pageArea(pfArea, lastRow);
+        pages.push_back(std::move(page));
+    };
+    size_t i = 0;
+    // The report header comes above the first page header.
+    page = Page();
+    while (i < bands.size() && bands[i].areaKind == area::ReportHeader) {
+        place(bands[i]);
+        lastRow = bands[i].row;
+        ++i;
+    }
+    pageArea(phArea, i < bands.size() ? bands[i].row : lastRow);
+    for (; i < bands.size(); ++i) {
+        const Band& b = bands[i];
+        const bool noRoom = y + b.height > bottom - pfH;
+        if (body && (b.newPageBefore || noRoom)) {
+            endPage();
+            startPage(b.row);
+        }
+        place(b);
+        body = true;
+        if (b.row >= 0)
+            lastRow = b.row;
+    }
+    endPage();
+
+    // Page n of m.
+    const int total = int(pages.size());
+    for (int p = 0; p < total; ++p)
+        for (PlacedItem& it : pages[size_t(p)].items)
+            if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
+                const QString s = it.text.mid(1);
+                if (s == QLatin1String("pagenumber"))
+                    it.text = QString::number(p + 1);
+                else if (s == QLatin1String("totalpagecount"))
+                    it.text = QString::number(total);
+                else
+                    it.text = QStringLiteral("Page %1 of %2").arg(p + 1).arg(total);
+            }
+    d.pages = std::move(pages);
+
+    // Alerts: one instance per record that meets the condition.
+    for (Alert& a : d.alerts) {
+        QStringList messages;
+        if (!a.condition().trimmed().isEmpty()) {
+            NodePtr cond = run.parsedText(a.condition());
+            for (int p = 0; p < count; ++p)
+                if (evalIn(run, cond, run.order[size_t(p)], 0, count, a.condition()).truth())
+                    messages << a.messageFormula();
+        }
+        ReportFile::setInstances(a, messages);
+    }
+    d.ran = true;
+}
+
+} // namespace report

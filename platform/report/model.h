@@ -1,0 +1,92 @@
+// Inside the report engine: what an object and a report hold beyond what the
+// callers see, the loader of report files and the run of a report.
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QJsonObject>
+
+namespace report {
+
+struct NumberFormat {
+    int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
+    bool thousands = false;
+    QString prefix;                             // "£"
+    QString dateFormat = QStringLiteral("mmm"); // month as "mmm" or "mm"
+};
+
+struct ReportObject::Data {
+    int x = 0, y = 0, w = 0, h = 0; // twips within the section
+    int x2 = 0, y2 = 0;             // the other end of a line
+    QString text;                   // text objects
+    QString field;                  // field objects: a formula text
+    FontSpec font;
+    Align align = Align::Left;
+    bool canGrow = false;
+    bool suppress = false;
+    NumberFormat format;
+    int lineWidth = 20;
+    // Subreports.
+    std::unique_ptr<Report> subreport;
+    std::vector<std::pair<QString, QString>> links; // main field, subreport field
+};
+
+struct SavedData {
+    QStringList columns; // "alias.field" in lower case
+    std::vector<std::vector<QVariant>> rows;
+};
+
+struct Report::Impl {
+    QString file;
+    QString title;
+    QString recordSelection, groupSelection;
+    std::vector<FormulaField> formulas;
+    std::vector<DatabaseTable> tables;
+    QString from; // the data source in the engine's dialect ("" one table)
+    std::vector<Group> groups;
+    std::vector<SortField> sorts;
+    std::vector<Area> areas;
+    std::vector<Alert> alerts;
+    QString printer;
+    int paper = paper::Default;
+    int orient = orientation::Default;
+    int marginLeft = 720, marginTop = 720, marginRight = 720, marginBottom = 720;
+    std::optional<SavedData> saved;
+    ExportOptions exportOptions;
+    DatabaseResolver resolver;
+    QJsonObject extra; // keys of the file this engine does not use, kept
+
+    // The last run.
+    bool ran = false;
+    std::vector<Page> pages;
+};
+
+// Reads and writes report files.
+class ReportFile {
+public:
+    // Throws ReportError naming the file (and the place) on any fault.
+    static void load(Report& report, const QString& path, const DatabaseResolver& resolver);
+    static void loadJson(Report& report, const QJsonObject& json, const QString& path,
+                         const QString& place, const DatabaseResolver& resolver);
+    static QJsonObject toJson(const Report& report);
+    static std::unique_ptr<Report> makeReport();
+    static Report::Impl& impl(Report& r) { return *r.d_; }
+    static const Report::Impl& impl(const Report& r) { return *r.d_; }
+    static void setInstances(Alert& a, const QStringList& messages) { a.messages_ = messages; }
+};
+
+// Lays the report out (runs it); throws ReportError.
+void runReport(Report& report);
+// The name the messages give a report: its file, or its title for an
+// embedded subreport.
+QString reportLabel(const Report& report);
+
+// Writers of the export formats; throw ReportError on failure.
+void writeCsv(const Report& report, const QString& path);
+void writeText(const Report& report, const QString& path);
+void writeRtf(const Report& report, const QString& path);
+void writeHtml(const Report& report, const QString& path);
+void writeXlsx(const Report& report, const QString& path);
+void writePdf(Report& report, const QString& path);
+
+} // namespace report

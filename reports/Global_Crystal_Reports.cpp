@@ -1,0 +1,414 @@
+#include "reports/Global_Crystal_Reports.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+#include "platform/db/engine.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+#include "platform/ui/screen.h"
+
+#include <QFileInfo>
+
+quint8 GCR_Generate_State = 0;
+Report_Request GCR_Request;
+std::unique_ptr<report::Application> GCR_Application;
+std::unique_ptr<report::Report> GCR_Report;
+
+namespace {
+
+const QString Module = QStringLiteral("Glob_Crystal_Reports");
+
+bool isBlank(const QString& s) {
+    return frame::trimBlanks(s).isEmpty();
+}
+
+// The engine reads a table's location through the open databases of the
+// workspace; a path names a database when both name the same file.
+db::Database* openDatabaseAt(const QString& path) {
+    if (!DB_Workspace || path.isEmpty())
+        return nullptr;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (db::Database* d : DB_Workspace->databases()) {
+        if (d && d->isOpen() && QFileInfo(d->name()).absoluteFilePath() == wanted)
+            return d;
+    }
+    return nullptr;
+}
+
+// The request's selection joined to the report's own.
+QString joined(const QString& own, const QString& request) {
+    if (isBlank(own))
+        return request;
+    return own + QStringLiteral(" and ") + request;
+}
+
+void pointTablesAt(report::Report& r) {
+    for (int t = 1; t <= r.tableCount(); ++t)
+        r.table(t).setLocation(DB_Database_Name);
+}
+
+// The printer object's default printer; none installed is a run-time error,
+// as the runtime's printer object raised one.
+report::PrinterSettings printerOrFail() {
+    const auto p = report::defaultPrinter();
+    if (!p)
+        throw ui::RuntimeError(482, QStringLiteral("Printer error: no printer is installed"));
+    return *p;
+}
+
+} // namespace
+
+bool GCR_Start_Crystal() {
+    GCR_Application.reset();
+    GCR_Application = std::make_unique<report::Application>(&openDatabaseAt);
+    if (!GCR_Application) {
+        Glob_Handle_Error(Err_Program_Detected,
+                          QStringLiteral("Unable to open the Crystal application"), 64, Module,
+                          QStringLiteral("GCR_Start_Crystal"));
+        return false;
+    }
+    return true;
+}
+
+bool GCR_End_Crystal() {
+    GCR_Report.reset();
+    if (GCR_Application && GCR_Application->canClose())
+        GCR_Application.reset();
+    if (GCR_Application) {
+        Glob_Handle_Error(Err_Program_Detected,
+                          QStringLiteral("Unable to close the Crystal application"), 64, Module,
+                          QStringLiteral("GCR_End_Crystal"));
+        return false;
+    }
+    return true;
+}
+
+bool Set_and_Check_Formula(report::FormulaField& Field, const QString& Name, const QString& Value) {
+    Field.setText(frame::trimBlanks(Value));
+    QString message;
+    if (!Field.check(message)) {
+        Glob_Handle_Error(Err_Program_Detected,
+                          QStringLiteral("Unable to set up the function ") + Name +
+                              QStringLiteral(" with ") + Value + QStringLiteral(" because ") +
+                              message,
+                          64, Module, QStringLiteral("Set_and_Check_Formula"));
+        return false;
+    }
+    return true;
+}
+
+bool Init_SubReports() {
+    try {
+        pointTablesAt(*GCR_Report);
+        for (int s = 1; s <= GCR_Report->sectionCount(); ++s) {
+            report::Section& section = GCR_Report->section(s);
+            for (int o = 1; o <= section.objectCount(); ++o) {
+                report::ReportObject& object = section.object(o);
+                if (object.kind() != report::kind::Subreport)
+                    continue;
+                report::Report& sub = object.openSubreport();
+                pointTablesAt(sub);
+                sub.discardSavedData();
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        // A table left where the file says would read another database: the
+        // run stops here instead.
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                        QStringLiteral("Init_SubReports"));
+        return false;
+    }
+}
+
+bool Init_Report() {
+    const Report_Request& q = GCR_Request;
+    enum Step { Opening, GroupStep, RecordStep, FormulaStep, Later } step = Opening;
+    try {
+        GCR_Report.reset();
+        if (GCR_Application)
+            GCR_Report = GCR_Application->openReport(q.Report_File);
+        if (!GCR_Report) {
+            Glob_Handle_Error(Err_Program_Detected,
+                              QStringLiteral("Unable to open the report ") + q.Report_File, 64,
+                              Module, QStringLiteral("Init_Report"));
+            return false;
+        }
+        report::Report& r = *GCR_Report;
+        step = GroupStep;
+        if (!isBlank(q.Group_Selection))
+            r.setGroupSelectionFormula(joined(r.groupSelectionFormula(), q.Group_Selection));
+        step = RecordStep;
+        if (!isBlank(q.Record_Selection))
+            r.setRecordSelectionFormula(joined(r.recordSelectionFormula(), q.Record_Selection));
+        step = FormulaStep;
+        if (!isBlank(q.Invoice_Type) || !isBlank(q.Formula_Name)) {
+            const QString named = QStringLiteral("{@") + q.Formula_Name + QStringLiteral("}");
+            const QString invoiceType = QStringLiteral("{@InvoiceType}");
+            for (report::FormulaField* f : r.formulaFields()) {
+                // Exact names: a name that differs in letter case sets nothing.
+                if (f->name() == named)
+                    Set_and_Check_Formula(*f, named, q.Formula_Value);
+                if (f->name() == invoiceType)
+                    Set_and_Check_Formula(*f, invoiceType, q.Invoice_Type);
+            }
+        }
+        step = Later;
+        r.discardSavedData();
+        return Init_SubReports();
+    } catch (const std::exception& e) {
+        switch (step) {
+        case GroupStep:
+            reportException(
+                e, Err_Runtime,
+                QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."), 64,
+                Module,
+                QStringLiteral("Init_Report - Group error in ") + q.Report_File +
+                    QStringLiteral(" Group ") + q.Group_Selection);
+            break;
+        case RecordStep:
+            reportException(
+                e, Err_Runtime,
+                QStringLiteral("Unexpected error in Criteria.  Try changing the criteria."), 64,
+                Module,
+                QStringLiteral("Init_Report - Record error in ") + q.Report_File +
+                    QStringLiteral(" Record ") + q.Record_Selection);
+            break;
+        case FormulaStep:
+            reportException(e, Err_Runtime, QStringLiteral("Unexpected error in Formula."), 64,
+                            Module,
+                            QStringLiteral("Init_Report - Formula error in ") + q.Report_File +
+                                QStringLiteral(" Formula ") + q.Formula_Name +
+                                QStringLiteral(" Value ") + q.Formula_Value);
+            break;
+        default:
+            reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                            QStringLiteral("Init_Report"));
+            break;
+        }
+        return false;
+    }
+}
+
+bool GCR_Open_Report() {
+    return Init_Report();
+}
+
+void GCR_Show_Report_Messages() {
+    if (!GCR_Report)
+        return;
+    for (int a = 1; a <= GCR_Report->alertCount(); ++a) {
+        report::Alert& alert = GCR_Report->alert(a);
+        const int n = alert.instanceCount();
+        if (n >= 1)
+            ui::messageBox(alert.instanceMessage(n), ui::MbOkOnly);
+    }
+}
+
+bool GCR_Run_Printer(QWidget* ParentWindow) {
+    if (!Init_Report())
+        return false;
+    try {
+        if (!GCR_Check_Paper(*GCR_Report, ParentWindow))
+            return false;
+        GCR_Report->printOut();
+        ui::doEvents();
+        GCR_Show_Report_Messages();
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime,
+                        QStringLiteral("Unexpected error printing report ") +
+                            GCR_Request.Report_File,
+                        64, QStringLiteral("GCR_Run_Printer"));
+        return false;
+    }
+}
+
+bool GCR_Run_Export() {
+    if (!Init_Report())
+        return false;
+    report::Report& r = *GCR_Report;
+    report::ExportOptions& options = r.exportOptions();
+    QString formatName;
+    bool exporting = false;
+    try {
+        options.option1 = true;
+        options.option2 = true;
+        options.destinationType = report::DestinationDiskFile;
+        const QString& t = GCR_Request.Export_Type;
+        auto suppressHeadersAndFooters = [&r] {
+            const int n = r.areaCount();
+            r.area(2).setSuppressed(true);
+            r.area(1).setSuppressed(true);
+            r.area(n - 1).setSuppressed(true);
+            r.area(n).setSuppressed(true);
+        };
+        if (t == QLatin1String("1")) {
+            options.formatType = report::exportformat::Word;
+            formatName = QStringLiteral("Word");
+        } else if (t == QLatin1String("2")) {
+            options.formatType = report::exportformat::Excel;
+            options.excelOption1 = false;
+            options.excelOption2 = false;
+            options.excelOption3 = 0;
+            formatName = QStringLiteral("Excel");
+        } else if (t == QLatin1String("3")) {
+            options.formatType = report::exportformat::Excel;
+            options.excelOption1 = true;
+            options.excelOption2 = true;
+            options.excelOption3 = 0;
+            formatName = QStringLiteral("Excel");
+            suppressHeadersAndFooters();
+        } else if (t == QLatin1String("4")) {
+            options.formatType = report::exportformat::Csv;
+            formatName = QStringLiteral("Comma Seperated (CSV)");
+            suppressHeadersAndFooters();
+        } else if (t == QLatin1String("5")) {
+            options.formatType = report::exportformat::Text;
+            formatName = QStringLiteral("Text");
+        } else if (t == QLatin1String("6")) {
+            options.formatType = report::exportformat::RichText;
+            formatName = QStringLiteral("Rich Text");
+        } else if (t == QLatin1String("7")) {
+            options.formatType = report::exportformat::Html;
+            options.htmlFileName = GCR_Request.Export_File;
+            formatName = QStringLiteral("HTML");
+        } else {
+            options.formatType = report::exportformat::None;
+            formatName = QStringLiteral("none");
+        }
+        options.diskFileName = GCR_Request.Export_File;
+        exporting = true;
+        r.exportReport(false);
+        ui::doEvents();
+        GCR_Show_Report_Messages();
+        GCR_Report.reset();
+        return true;
+    } catch (const std::exception& e) {
+        const QString message = (exporting ? QStringLiteral("Unable to export the report ")
+                                           : QStringLiteral("Unexpected error exporting report ")) +
+                                GCR_Request.Report_File + QStringLiteral(" as ") + formatName;
+        reportException(e, Err_Runtime, message, 64, QStringLiteral("GCR_Run_Export"),
+                        QStringLiteral("destination dll = ") + options.destinationLibraryName() +
+                            QStringLiteral(" format dll = ") + options.formatLibraryName());
+        return false;
+    }
+}
+
+void GCR_Find_Personal_Header(QString& PersonalDir, QString& HeaderFile) {
+    PersonalDir.clear();
+    HeaderFile.clear();
+    try {
+        const QString standard = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+        if (!isBlank(Glob_Settings.RepLst_File) && Glob_Settings.RepLst_File != standard) {
+            Path_Parts parts;
+            Glob_Split_Path(Glob_Settings.RepLst_File, parts);
+            PersonalDir = parts.Folder;
+            const QString header = PersonalDir + QStringLiteral("/PrtHead.rpt");
+            QString error;
+            if (Glob_File_Exists(header, error) == 1)
+                HeaderFile = header;
+        }
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                        QStringLiteral("GCR_Find_Personal_Header"));
+    }
+}
+
+bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow) {
+    if (Report.printerName().isEmpty()) {
+        Report.printerSetup(ParentWindow);
+        if (Report.printerName().isEmpty())
+            return false;
+    }
+    const int O = Report.paperOrientation();
+    const int P = Report.paperSize();
+    if (O == report::orientation::Default && P == report::paper::Default)
+        return true;
+    const report::PrinterSettings printer = printerOrFail();
+    const int PP = printer.paperSize;
+    const int PO = printer.orientation;
+    if (PP == P && PO == O)
+        return true;
+    const int n = Report.areaCount();
+    if (O == report::orientation::Portrait && P == report::paper::A4 &&
+        PO == report::orientation::Landscape && PP == report::paper::A5 && n >= 2 &&
+        Report.area(n - 1).kind() == report::area::PageFooter && Report.area(n - 1).suppressed()) {
+        if (ui::messageBox(QStringLiteral("You are printing to A5 paper. \r\nShall I change the "
+                                          "report to fit onto the smaller paper?"),
+                           ui::MbYesNo) == ui::AnswerYes) {
+            Report.setPaperSize(report::paper::A5);
+            Report.setPaperOrientation(report::orientation::Landscape);
+        }
+        return true;
+    }
+    return ui::messageBox(QStringLiteral("Your printer seems to have the wrong paper settings for "
+                                         "this report.\r\nContinue anyway?"),
+                          ui::MbYesNo) == ui::AnswerYes;
+}
+
+void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& Description) {
+    PaperSize = 0;
+    Orientation = 0;
+    Description = QStringLiteral("Unknown");
+    const QString file = GCR_Request.Report_File;
+    if (isBlank(file))
+        return;
+    std::unique_ptr<report::Report> r;
+    try {
+        if (GCR_Application)
+            r = GCR_Application->openReport(file);
+        if (!r) {
+            Glob_Handle_Error(Err_Program_Detected,
+                              QStringLiteral("Unable to open the report ") + file, 64, Module,
+                              QStringLiteral("GCR_Get_Report_Page_Setup"));
+            return;
+        }
+        QString paperText;
+        switch (r->paperSize()) {
+        case report::paper::Default:
+            PaperSize = short(printerOrFail().paperSize);
+            paperText = QStringLiteral("Default");
+            break;
+        case report::paper::A4:
+            PaperSize = report::paper::A4;
+            paperText = QStringLiteral("A4");
+            break;
+        case report::paper::A5:
+            PaperSize = report::paper::A5;
+            paperText = QStringLiteral("A5");
+            break;
+        case report::paper::DL:
+            PaperSize = report::paper::DL;
+            paperText = QStringLiteral("DL Envelope");
+            break;
+        default:
+            PaperSize = report::paper::A4;
+            paperText = QStringLiteral("Unknown");
+            break;
+        }
+        QString orientText;
+        switch (r->paperOrientation()) {
+        case report::orientation::Portrait:
+            Orientation = report::orientation::Portrait;
+            orientText = QStringLiteral("Portrait");
+            break;
+        case report::orientation::Landscape:
+            Orientation = report::orientation::Landscape;
+            orientText = QStringLiteral("Landscape");
+            break;
+        default:
+            Orientation = short(printerOrFail().orientation);
+            orientText = r->paperOrientation() == report::orientation::Default
+                             ? QStringLiteral("Default")
+                             : QStringLiteral("Unknown");
+            break;
+        }
+        Description = paperText + QStringLiteral(" - ") + orientText;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error -") + file, 64, Module,
+                        QStringLiteral("GCR_Get_Report_Page_Setup"));
+    }
+}

@@ -1,0 +1,58 @@
+// The one module that talks to the report engine (platform/report): it owns
+// the engine's application object and the report open at a time, takes the
+// run request that the reports screen fills, opens the report, joins the
+// request's selections to the report's own, sets its formulas, points every
+// table (subreports' too) at the open database, and previews, prints or
+// exports it; and it checks the report's paper against the printer.
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// What the next report run needs; filled by the reports screen.
+struct Report_Request {
+    QString Report_File;      // full path of the report file
+    QString Export_Type;      // "0" screen, "1" to "7" the export formats
+    QString Export_File;      // the file an export writes; "" for the screen
+    QString Invoice_Type;     // given to the report formula InvoiceType
+    QString Formula_Name;     // one further formula, without "{@" and "}"
+    QString Formula_Value;    // the text given to it
+    QString Record_Selection; // joined to the report's own with " and "
+    QString Group_Selection;
+};
+
+// 0 idle, 1 copies being made, 2 cancellation requested.
+extern quint8 GCR_Generate_State;
+extern Report_Request GCR_Request;
+extern std::unique_ptr<report::Application> GCR_Application;
+// The report opened by the last Init_Report; shown by the preview window.
+extern std::unique_ptr<report::Report> GCR_Report;
+
+bool GCR_Start_Crystal();
+bool GCR_End_Crystal();
+// Prepares GCR_Report for the preview window.
+bool GCR_Open_Report();
+// ParentWindow: the calling screen, parent of the printer set-up dialog.
+bool GCR_Run_Printer(QWidget* ParentWindow);
+bool GCR_Run_Export();
+// Shows the message of every alert the last run triggered.
+void GCR_Show_Report_Messages();
+bool Init_Report();
+bool Set_and_Check_Formula(report::FormulaField& Field, const QString& Name, const QString& Value);
+// Points the tables of the report and of its subreports at the open
+// database; false (after its message, which names the table) when one
+// cannot be pointed there.
+bool Init_SubReports();
+void GCR_Find_Personal_Header(QString& PersonalDir, QString& HeaderFile);
+
+// True when the report may be printed: its paper matches the default
+// printer's, or the user accepted the fitting or the mismatch.
+bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow);
+// Paper size and orientation codes of GCR_Request.Report_File, and their
+// description ("A4 - Portrait").
+void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& Description);

@@ -1,0 +1,33 @@
+// The report preview: shows GCR_Report in the report viewer, lets the user
+// page through it and print it, and on closing tells the reports screen how
+// the run went ("15" loaded, "1" shown, "2" an error in the report source).
+#pragma once
+
+#include "platform/ui/screen.h"
+
+namespace report {
+class ReportViewer;
+}
+
+class frm_View_Report : public ui::Screen {
+    Q_OBJECT
+public:
+    frm_View_Report();
+
+    report::ReportViewer* CRViewer1 = nullptr;
+    QString Viewer_Reply;
+
+    static constexpr int HelpContextId = 1400;
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Resize();
+    void CRViewer1_PrintButtonClicked(bool& UseDefault);
+    void CRViewer1_OnReportSourceError(const QString& ErrorMsg, int ErrorCode, bool& UseDefault);
+    void CRViewer1_HelpButtonClicked();
+};

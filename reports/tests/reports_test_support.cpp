@@ -1,0 +1,160 @@
+#include "reports/tests/reports_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+#include "platform/report/report.h"
+#include "reports/Global_Crystal_Reports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace reports_test {
+
+namespace {
+QString templateFile;
+} // namespace
+
+void ReportsTest::SetUpTestSuite() {
+    // CTest runs each test in a process of its own: the school is built once
+    // per build of this program (its file carries the program's time) and
+    // kept beside it.
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    templateFile = program.absoluteDir().filePath(
+        QStringLiteral("fixture-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
+    if (QFile::exists(templateFile))
+        return;
+    QLockFile lock(templateFile + QStringLiteral(".lock"));
+    lock.lock();
+    if (QFile::exists(templateFile))
+        return;
+    const QString building = templateFile + QStringLiteral(".new");
+    QFile::remove(building);
+    {
+        db::Workspace workspace;
+        db::Database& database = datastore::testing::createSchoolDatabase(workspace, building);
+        datastore::testing::loadFixtureSchool(database);
+        workspace.close();
+    }
+    QFile::rename(building, templateFile);
+}
+
+void ReportsTest::SetUp() {
+    ui::testing::UiTest::SetUp();
+    Glob_Log_File = tempPath(QStringLiteral("brevalto.log"));
+    Glob_App_Title = QStringLiteral("Brevalto 1.0");
+    frame::setSavedForm(nullptr);
+    DB_Create_Workspace();
+    ASSERT_NE(DB_Workspace, nullptr);
+    dbPath = tempPath(QStringLiteral("school.mdb"));
+    ASSERT_TRUE(QFile::copy(templateFile, dbPath));
+    QFile(dbPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    db::Database& database = DB_Workspace->openDatabase(dbPath);
+    DB_Database = &database;
+    DB_Database_Name = database.name();
+    report::testing::setDefaultPrinter(report::PrinterSettings{
+        QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+    report::testing::setPrintFolder(tempDir.path());
+    report::testing::setPrinterSetupHandler({});
+    GCR_Request = Report_Request();
+    ASSERT_TRUE(GCR_Start_Crystal());
+}
+
+void ReportsTest::TearDown() {
+    auto screens = ui::loadedScreens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        QPointer<ui::Screen> s(*it);
+        if (s)
+            s->unload();
+    }
+    flushEvents();
+    GCR_End_Crystal();
+    report::testing::resetDefaultPrinter();
+    report::testing::setPrintFolder(QString());
+    report::testing::setPrinterSetupHandler({});
+    DB_Close_Workspace();
+    DB_Database = nullptr;
+    DB_Database_Name.clear();
+    Glob_Log_File.clear();
+    ui::testing::UiTest::TearDown();
+}
+
+QString ReportsTest::fixture(const QString& name) {
+    return QStringLiteral(BREVALTO_REPORT_FIXTURES "/") + name;
+}
+
+QJsonObject ReportsTest::fixtureJson(const QString& name) {
+    QFile f(fixture(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QString ReportsTest::writeReport(const QString& name, const QJsonObject& json) {
+    return writeText(name, QJsonDocument(json).toJson());
+}
+
+QString ReportsTest::writeText(const QString& name, const QByteArray& bytes) {
+    const QString path = tempPath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+void ReportsTest::request(const QString& file, const QString& exportType,
+                          const QString& exportFile) {
+    GCR_Request = Report_Request();
+    GCR_Request.Report_File = file;
+    GCR_Request.Export_Type = exportType;
+    GCR_Request.Export_File = exportFile;
+}
+
+QString ReportsTest::exportText(const QString& exportType, const QString& extension) {
+    const QString out = tempPath(QStringLiteral("out%1.%2").arg(exportType, extension));
+    GCR_Request.Export_Type = exportType;
+    GCR_Request.Export_File = out;
+    EXPECT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    return readFile(out);
+}
+
+QString ReportsTest::pdfText(const QString& pdf, int page) {
+    QProcess p;
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    args << pdf << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString ReportsTest::unzipMember(const QString& zip, const QString& member) {
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString ReportsTest::readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void ReportsTest::execute(const QString& sql) {
+    DB_Database->execute(sql, db::dbFailOnError);
+}
+
+QString ReportsTest::logText() const {
+    return readFile(Glob_Log_File);
+}
+
+} // namespace reports_test
