@@ -277,6 +277,28 @@ private:
     long long checksum_ = 0;
 };
 
+// The check of the courses invoiced, as a screen reads it: every row of
+// the stored query's snapshot, each of its three fields read once.
+double checkCourses(db::Database& database, long long& rows) {
+    QElapsedTimer t;
+    t.start();
+    db::QueryDef query = database.queryDef(QStringLiteral("Qry_Check_Courses_Invoiced"));
+    std::unique_ptr<db::Recordset> rs = query.openRecordset(db::RecordsetType::Snapshot);
+    rows = 0;
+    long long sum = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        ++rows;
+        sum += rs->field(0).toLong() + rs->field(1).toLong();
+        const db::Value line = rs->field(2);
+        if (!line.isNull())
+            sum += line.toLong();
+    }
+    const double ms = elapsedMs(t);
+    if (sum < 0)
+        std::printf("?");
+    return ms;
+}
+
 struct Figures {
     double termMs = 0, checkMs = 0, rawTermMs = 0, rawCheckMs = 0;
 };
@@ -331,12 +353,7 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
         const long long costs =
             count(database, QStringLiteral("SELECT count(*) FROM Tmp_CourseCosts"));
         const double termMs = runScript(termScript, boxes);
-        QElapsedTimer t;
-        t.start();
-        const QueryResult rows =
-            selectQuery(database, QStringLiteral("Qry_Check_Courses_Invoiced"));
-        const double checkMs = elapsedMs(t);
-        checkRows = static_cast<long long>(rows.size());
+        const double checkMs = checkCourses(database, checkRows);
         std::printf("run %d: work tables %.1f ms, course-cost script %.1f ms (%lld costs), "
                     "term-invoicing script %.1f ms, the two scripts %.1f ms; "
                     "Qry_Check_Courses_Invoiced %.1f ms (%lld rows)\n",
