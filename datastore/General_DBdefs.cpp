@@ -5,8 +5,8 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -86,11 +86,11 @@ bool DB_Read_Sys(Sys_Record& Sys) {
         }
         const db::Value version = rows->field(QStringLiteral("s_DB_Type"));
         if (version.isNull()) {
-            throw db::EngineError(94, QStringLiteral("Invalid use of Null"));
+            throw db::EngineError(db::err::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
         }
         const std::int32_t v = version.toLong();
         if (v < 0 || v > 255) {
-            throw db::EngineError(6, QStringLiteral("Overflow"));
+            throw db::EngineError(db::err::Overflow, QStringLiteral("Overflow"));
         }
         Sys.s_DB_Type = std::uint8_t(v);
         Sys.s_Creation_Date = dateOrZero(rows->field(QStringLiteral("s_Creation_Date")));

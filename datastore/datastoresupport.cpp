@@ -2,7 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/ui/runtimeerror.h"
 
 namespace datastore::support {
@@ -10,7 +10,8 @@ namespace datastore::support {
 namespace {
 
 [[noreturn]] void raiseNotSet() {
-    throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+    throw db::EngineError(ui::rterr::ObjectNotSet,
+                          QStringLiteral("Object variable or With block variable not set"));
 }
 
 } // namespace

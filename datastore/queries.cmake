@@ -1,9 +1,15 @@
 # The stored-query catalogue's texts, the generators of the fixture and sample
 # schools that tests and benchmarks build on, and the catalogue's benchmark.
-target_sources(brevalto_datastore PRIVATE
+#
+# The texts are data with no dependencies, in a library of their own, so that
+# the translator's tests and fuzz corpus read the texts that ship.
+add_library(brevalto_query_texts STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions.h
     ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions_Invoices.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions_General.cpp
 )
+target_include_directories(brevalto_query_texts PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(brevalto_datastore PUBLIC brevalto_query_texts)
 
 # Not part of the program: a small fixture school that tests can check by
 # hand, a generated sample school of a realistic size, and running stored
@@ -26,7 +32,7 @@ if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
         # with the sample course-cost and term-invoicing scripts beside it.
         brevalto_add_benchmark(datastore_term_invoicing_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
-            LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
+            LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
                  brevalto_ui brevalto_db Qt6::Core)
         target_link_libraries(datastore_term_invoicing_bench PRIVATE SQLite::SQLite3)
         add_dependencies(datastore_term_invoicing_bench brevalto_sqlite)

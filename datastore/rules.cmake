@@ -23,7 +23,7 @@ set(brevalto_rules_test_sources
 if(BREVALTO_TESTS)
     brevalto_add_gtest(datastore_rules_tests
         SOURCES ${brevalto_rules_test_sources}
-        LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
+        LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
              brevalto_ui_testing brevalto_db)
     target_compile_definitions(datastore_rules_tests PRIVATE
         BREVALTO_SCRIPT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts")

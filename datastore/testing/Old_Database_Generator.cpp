@@ -101,7 +101,8 @@ void applyStep(db::Database& database, const upgrade::UpgradeStep& step) {
 void createOldDatabase(const QString& path, int version,
                        const std::function<void(db::Database&)>& fill) {
     if (version < 1 || version > 13) {
-        throw db::EngineError(5, QStringLiteral("Invalid procedure call or argument"));
+        throw db::EngineError(db::err::InvalidArgumentCall,
+                              QStringLiteral("Invalid procedure call or argument"));
     }
     db::Workspace workspace;
     db::Database& database = workspace.createDatabase(path);

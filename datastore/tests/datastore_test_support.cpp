@@ -1,39 +1,15 @@
 #include "datastore/tests/datastore_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/Query_Definitions.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QFile>
 
 #include <algorithm>
 
 namespace datastore_test {
-
-namespace {
-
-// The system-row queries, for builds without the catalogue's own texts.
-const datastore::QueryDefinition SystemRowQueries[] = {
-    {"Qry_Insert_Sys",
-     "PARAMETERS ss_DB_Type Byte, ss_Creation_date Date, ss_Backup_date Date, "
-     "ss_Backup_filename Text; INSERT INTO sys_tab (s_db_type, s_creation_date, s_backup_date, "
-     "s_backup_filename) VALUES (ss_DB_Type, ss_Creation_date, ss_Backup_date, "
-     "ss_Backup_filename);"},
-    {"Qry_Update_Sys", "PARAMETERS ss_Backup_date Date, ss_Backup_filename Text; UPDATE sys_tab "
-                       "SET s_backup_date = ss_Backup_date, s_backup_filename = "
-                       "ss_Backup_filename;"},
-    {"Qry_Update_Sys_Locations",
-     "PARAMETERS ss_Style_Type Byte, ss_Filename_zrepfmt Text, ss_Filename_InvTerm Text, "
-     "ss_Filename_InvAct Text, ss_Filename_CrsCost Text; UPDATE sys_tab SET s_Style_Type = "
-     "ss_Style_Type, s_Filename_zrepfmt = ss_Filename_zrepfmt, s_Filename_InvTerm = "
-     "ss_Filename_InvTerm, s_Filename_InvAct = ss_Filename_InvAct, s_Filename_CrsCost = "
-     "ss_Filename_CrsCost;"},
-    {"Qry_Select_Sys", "SELECT * FROM Sys_tab;"},
-};
-
-} // namespace
 
 void DatastoreTest::SetUp() {
     ui::testing::UiTest::SetUp();
@@ -48,9 +24,6 @@ void DatastoreTest::SetUp() {
     Glob_Settings.CrActInv_File = tempPath(QStringLiteral("scripts/InActDts.sql"));
     Glob_Settings.CrCosts_File = tempPath(QStringLiteral("scripts/CrsCosts.sql"));
     Glob_Settings.RepLst_File = tempPath(QStringLiteral("repfmts/zrepfmt.lst"));
-    if (datastore::generalQueryDefinitions().empty()) {
-        datastore::testing::overrideQueryDefinitions({}, SystemRowQueries);
-    }
     DB_Database_Name.clear();
     DB_Create_Workspace();
     ASSERT_NE(DB_Workspace, nullptr);

@@ -1,8 +1,7 @@
 // Shared fixture of the data-store tests: a message-box responder and a
 // temporary folder (ui::testing::UiTest), the database workspace, settings
-// that keep the file names in the registry, an error log inside the
-// temporary folder, and the system-row queries when the catalogue's own
-// texts are not part of the build.
+// that keep the file names in the registry, and an error log inside the
+// temporary folder.
 #pragma once
 
 #include "platform/db/engine.h"

@@ -16,7 +16,6 @@ namespace data {
 
 namespace {
 
-constexpr int ObjectInvalid = 3420;
 const char* const ChangedProperty = "brevalto_data_changed";
 
 DatabaseLocator& locator() {
@@ -221,7 +220,8 @@ void RecordSource::setReadOnly(bool readOnly) {
 
 db::Recordset& RecordSource::rs() const {
     if (!rs_)
-        throw db::EngineError(ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+        throw db::EngineError(db::err::ObjectInvalid,
+                              QStringLiteral("Object invalid or no longer set."));
     return *rs_;
 }
 

@@ -6,8 +6,8 @@
 
 namespace db::dialect {
 
-// Numbers the old engine gave its syntax errors; those the rest of the
-// program tests for live in db::err.
+// The engine's numbers for its syntax errors; those the rest of the program
+// tests for live in db::err.
 inline constexpr int errFromClause = 3131;
 inline constexpr int errInsertInto = 3134;
 inline constexpr int errUpdate = 3144;
@@ -28,7 +28,7 @@ inline constexpr int errValueCount = 3346;
 inline constexpr int errCircularQuery = 3103;
 inline constexpr int errJoinExpression = 3296;
 inline constexpr int errNotAggregated = 3122;
-inline constexpr int errQueryTooComplex = 3360;
+inline constexpr int errQueryTooComplex = err::QueryTooComplex;
 
 // How deep brackets, NOT, signs, subqueries and joins may nest in one
 // statement, and how deep a translated expression may grow. The SQL emitted

@@ -93,7 +93,7 @@ std::optional<QDate> readDate(const QString& part) {
         mo = m.captured(1).toInt();
         d = m.captured(2).toInt();
         y = expandYear(m.captured(3).toInt(), m.captured(3).size());
-        // The old engine read "13/1/2026" day first rather than fail.
+        // "13/1/2026" cannot be month first: it is read day first rather than fail.
         if (mo > 12 && d <= 12) {
             std::swap(mo, d);
         }

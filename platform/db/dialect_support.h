@@ -12,7 +12,7 @@ namespace db::dialect::support {
 
 // Days from 30 December 1899; the time of day is the fraction. Before day
 // zero the fraction still counts forwards from midnight (-1.25 is
-// 29 December 1899, 06:00), as the old engine kept them.
+// 29 December 1899, 06:00), as stored files hold them.
 double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double toDayNumber(const QDateTime& dt);
 QDateTime fromDayNumber(double day); // rounded to the second

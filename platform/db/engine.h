@@ -1,6 +1,5 @@
 // The database engine the program talks to: workspaces, databases, stored
-// queries and recordsets with the behaviour of the desktop engine the program
-// was written for, kept in an SQLite file underneath.
+// queries and recordsets, with the data kept in an SQLite file underneath.
 //
 // Nothing outside this folder includes sqlite3.h; every other folder goes
 // through the classes declared here.
@@ -19,13 +18,16 @@
 
 namespace db {
 
-// Error numbers the program tests for. Where a number is the old engine's
-// own, the description it carried is reproduced by the engine.
+// The engine's error numbers, named once; each comes with the engine's own
+// description (engine_errors.cpp).
 namespace err {
-constexpr int TypeMismatch = 13;
+constexpr int InvalidArgumentCall = 5;
 constexpr int Overflow = 6;
+constexpr int TypeMismatch = 13;
 constexpr int FileNotFound = 53;
 constexpr int InvalidUseOfNull = 94;
+constexpr int Reserved = 3000;
+constexpr int InvalidArgument = 3001;
 constexpr int TableExists = 3010;
 constexpr int ObjectExists = 3012;
 constexpr int UpdateWithoutEdit = 3020;
@@ -35,25 +37,44 @@ constexpr int CannotFindFile = 3024;
 constexpr int ReadOnly = 3027;
 constexpr int WorkspaceUnusable = 3028;
 constexpr int NoTransaction = 3034;
+constexpr int ResourceExceeded = 3035;
+constexpr int DiskError = 3043;
 constexpr int FileInUse = 3045;
+constexpr int CannotOpenDatabase = 3049;
+constexpr int CannotOpenFile = 3051;
 constexpr int NullKey = 3058;
 constexpr int TooFewParameters = 3061;
+constexpr int CannotExecuteSelect = 3065;
 constexpr int UnknownName = 3070;
 constexpr int SyntaxError = 3075;
 constexpr int ExpressionSyntax = 3077;
 constexpr int InputTableNotFound = 3078;
 constexpr int InvalidSql = 3129;
+constexpr int InvalidBookmark = 3159;
 constexpr int FieldTooSmall = 3163;
+constexpr int FieldNotUpdatable = 3164;
+constexpr int RecordDeleted = 3167;
 constexpr int WriteConflict = 3197;
 constexpr int RelatedRecordsExist = 3200;
 constexpr int RelatedRecordRequired = 3201;
+constexpr int DatabaseExists = 3204;
+constexpr int CurrentlyLocked = 3218;
 constexpr int InvalidOperation = 3219;
+constexpr int NoFieldDefined = 3264;
 constexpr int ItemNotFound = 3265;
+constexpr int FieldInIndex = 3280;
+constexpr int PrimaryKeyExists = 3283;
+constexpr int TableInRelationship = 3303;
+constexpr int RequiredFieldNull = 3314;
 constexpr int UnrecognizedFormat = 3343;
 constexpr int NumericOverflow = 3349;
+constexpr int QueryTooComplex = 3360;
 constexpr int ConstraintNotFound = 3371;
 constexpr int IndexExists = 3375;
+constexpr int TableDoesNotExist = 3376;
 constexpr int FieldExists = 3380;
+constexpr int ObjectInvalid = 3420;
+constexpr int ConversionError = 3421;
 constexpr int TypeMismatchInCriteria = 3464;
 } // namespace err
 
@@ -81,9 +102,13 @@ private:
     QByteArray what_;
 };
 
-// The errors of the last failing call, as the engine kept them (cleared by
-// the next failing call, not by successful ones).
+// The errors of the last failing call, as the engine kept them (replaced by
+// the next failing call, not cleared by successful ones). The engine sets
+// the list wherever it raises an error; whoever takes up an EngineError
+// raised elsewhere for reporting sets it too (setLastErrors), so that the
+// list and the error being reported agree.
 const std::vector<ErrorEntry>& lastErrors();
+void setLastErrors(std::vector<ErrorEntry> errors);
 void clearLastErrors();
 
 // Execute options.
@@ -115,8 +140,8 @@ struct FieldInfo {
 };
 
 // A constraint or an index. Primary keys, UNIQUE constraints and foreign
-// keys are all indexes to the old engine, and carry the names they were
-// created with.
+// keys are all indexes to the engine, and carry the names they were created
+// with.
 struct IndexInfo {
     QString name;
     QStringList fields;

@@ -61,7 +61,7 @@ void useRollbackJournal(sqlite3* conn) {
 Database::Impl* detail::live(const std::weak_ptr<DbHandle>& h) {
     auto p = h.lock();
     if (!p || !p->db) {
-        raise(3420);
+        raise(err::ObjectInvalid);
     }
     return p->db;
 }
@@ -92,7 +92,7 @@ void Database::Impl::closeConnection() {
 
 void Database::Impl::checkOpen() const {
     if (!conn) {
-        raise(3420);
+        raise(err::ObjectInvalid);
     }
 }
 
@@ -286,7 +286,7 @@ void Database::Impl::attachExternals(const dialect::Translation& tr) {
                 exec(conn,
                      QStringLiteral("DETACH DATABASE %1").arg(quoteId(tr.externals[j].alias)));
             }
-            throw e;
+            raise(e);
         }
     }
 }
@@ -311,7 +311,7 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, in
         return 0;
     }
     if (tr.kind == dialect::StatementKind::Select) {
-        raise(3065);
+        raise(err::CannotExecuteSelect);
     }
     if (readOnly) {
         raise(err::ReadOnly);
@@ -388,7 +388,7 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, in
         const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
                                         QString::fromUtf8(sqlite3_errmsg(conn)), path);
         sqlite3_reset(stmt);
-        throw e;
+        raise(e);
     }
     sqlite3_reset(stmt);
     affected = sqlite3_changes64(conn);
@@ -656,7 +656,7 @@ std::unique_ptr<Database::Impl> newImpl(Workspace::Impl* ws, const QString& path
 
 Database& Workspace::createDatabase(const QString& path) {
     if (QFileInfo::exists(path)) {
-        raise(3204);
+        raise(err::DatabaseExists);
     }
     auto impl = newImpl(impl_.get(), path, false);
     impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &impl->skipRows);
@@ -679,7 +679,7 @@ Database& Workspace::createDatabase(const QString& path) {
 Database& Workspace::openDatabase(const QString& path, bool readOnly) {
     checkOurFile(path);
     if (QFileInfo(path).isDir()) {
-        raise(3051, {path});
+        raise(err::CannotOpenFile, {path});
     }
     auto impl = newImpl(impl_.get(), path, readOnly);
     impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,

@@ -1,5 +1,5 @@
-// Data definition: tables, columns, constraints and indexes as the old engine
-// kept them, stored as SQLite tables, indexes, checks and triggers, with the
+// Data definition: tables, columns, constraints and indexes as the engine
+// defines them, stored as SQLite tables, indexes, checks and triggers, with the
 // engine's own description of each kept beside them.
 //
 // Every rule that SQLite cannot add to an existing table in place (keys that
@@ -78,23 +78,24 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     }
     switch (f.type) {
     case DataType::Byte:
-        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) + range("0", "255");
+        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
+               range("0", "255");
     case DataType::Integer:
-        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
+        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
                range("-32768", "32767");
     case DataType::Long:
-        return n + QStringLiteral(" INTEGER") + check(3421, f.name, numeric) +
+        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
                range("-2147483648", "2147483647");
     case DataType::Boolean:
         // A row that does not name it, and every existing row when the column
         // is added, holds false.
         return n + QStringLiteral(" INTEGER DEFAULT 0");
     case DataType::Single:
-        return n + QStringLiteral(" REAL") + check(3421, f.name, numeric) +
+        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
                range("-3.402823466e38", "3.402823466e38");
     case DataType::Double:
     case DataType::Currency:
-        return n + QStringLiteral(" REAL") + check(3421, f.name, numeric);
+        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric);
     case DataType::Date:
         return n + QStringLiteral(" REAL");
     case DataType::Text:
@@ -134,7 +135,7 @@ QStringList canonicalFields(const TableInfo& t, const QStringList& names) {
         out << f->name;
     }
     if (out.isEmpty()) {
-        raise(3264);
+        raise(err::NoFieldDefined);
     }
     return out;
 }
@@ -215,7 +216,7 @@ private:
             t.info.fields.push_back(fieldOf(c));
         }
         if (t.info.fields.empty()) {
-            raise(3264);
+            raise(err::NoFieldDefined);
         }
         std::vector<IndexInfo> indexes;
         for (const auto& c : ddl.constraints) {
@@ -247,7 +248,7 @@ private:
     void dropTable(const QString& name) {
         TableMeta* t = db_.findTable(name);
         if (!t) {
-            raise(3376, {name});
+            raise(err::TableDoesNotExist, {name});
         }
         const QString tableName = t->info.name;
         QStringList parents;
@@ -258,7 +259,7 @@ private:
                 }
                 if (x.foreignTable.compare(tableName, Qt::CaseInsensitive) == 0 &&
                     other.info.name.compare(tableName, Qt::CaseInsensitive) != 0) {
-                    raise(3303);
+                    raise(err::TableInRelationship);
                 }
                 if (other.info.name.compare(tableName, Qt::CaseInsensitive) == 0) {
                     parents << x.foreignTable;
@@ -283,7 +284,7 @@ private:
     void addColumn(const dialect::Ddl& ddl) {
         TableMeta& t = existing(ddl.table);
         if (ddl.columns.empty()) {
-            raise(3264);
+            raise(err::NoFieldDefined);
         }
         const FieldInfo f = fieldOf(ddl.columns.front());
         if (findField(t.info, f.name)) {
@@ -323,7 +324,7 @@ private:
                     x.foreign && x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) == 0 &&
                     x.foreignFields.contains(name, Qt::CaseInsensitive);
                 if (here || referenced) {
-                    raise(3280);
+                    raise(err::FieldInIndex);
                 }
             }
         }
@@ -406,7 +407,7 @@ private:
             }
             x.foreignFields = canonicalFields(parent->info, refs);
             if (x.foreignFields.size() != x.fields.size()) {
-                raise(3264);
+                raise(err::NoFieldDefined);
             }
             break;
         }
@@ -436,7 +437,7 @@ private:
         if (x.primary) {
             for (const auto& y : t.info.indexes) {
                 if (y.primary) {
-                    raise(3283);
+                    raise(err::PrimaryKeyExists);
                 }
             }
         }
@@ -647,7 +648,7 @@ private:
         }
         for (const auto& f : t.info.fields) {
             if (f.required && !keyColumns.contains(f.name, Qt::CaseInsensitive) && !f.counter) {
-                const QString rule = skipOr(3314, t.info.name + u'.' + f.name) +
+                const QString rule = skipOr(err::RequiredFieldNull, t.info.name + u'.' + f.name) +
                                      QStringLiteral(" WHERE NEW.%1 IS NULL;").arg(quoteId(f.name));
                 beforeInsert << rule;
                 beforeUpdate << rule;

@@ -86,7 +86,7 @@ void detail::checkOurFile(const QString& path) {
     case FileKind::Missing:
         raise(err::CannotFindFile, {path});
     case FileKind::Unreadable:
-        raise(3051, {path});
+        raise(err::CannotOpenFile, {path});
     case FileKind::Sqlite:
         return;
     default:
@@ -102,7 +102,7 @@ sqlite3* detail::openConnection(const QString& path, int flags, const bool* skip
         const EngineError e =
             mapSqlite(rc, conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(), path);
         sqlite3_close_v2(conn);
-        throw e;
+        raise(e);
     }
     sqlite3_extended_result_codes(conn, 1);
     sqlite3_busy_timeout(conn, 3000);
@@ -157,7 +157,7 @@ void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath)
         const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
                                         QString::fromUtf8(sqlite3_errmsg(conn)), sourcePath);
         sqlite3_finalize(s);
-        throw e;
+        raise(e);
     }
     sqlite3_finalize(s);
 }
@@ -165,7 +165,7 @@ void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath)
 void copyClosed(const QString& source, const QString& target) {
     checkOurFile(source);
     if (QFileInfo::exists(target)) {
-        raise(3204);
+        raise(err::DatabaseExists);
     }
     Conn src;
     src.c = openConnection(source, SQLITE_OPEN_READONLY);
@@ -285,7 +285,7 @@ void repairDatabase(const QString& path) {
                     "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table' DESC, rowid",
                     -1, &s, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(s);
-                raise(3049, {path});
+                raise(err::CannotOpenDatabase, {path});
             }
             while (sqlite3_step(s) == SQLITE_ROW) {
                 const QString type =
@@ -299,7 +299,7 @@ void repairDatabase(const QString& path) {
             sqlite3_finalize(s);
         }
         if (schema.empty()) {
-            raise(3049, {path});
+            raise(err::CannotOpenDatabase, {path});
         }
         // Tables first, rows copied with their triggers not yet in place.
         for (const auto& [table, sql] : schema) {
@@ -326,14 +326,14 @@ void repairDatabase(const QString& path) {
     }
     if (!ok) {
         QFile::remove(rebuilt);
-        raise(3049, {path});
+        raise(err::CannotOpenDatabase, {path});
     }
     const QString backup = path + QStringLiteral(".damaged");
     QFile::remove(backup);
     if (!QFile::rename(path, backup) || !QFile::rename(rebuilt, path)) {
         QFile::rename(backup, path);
         QFile::remove(rebuilt);
-        raise(3049, {path});
+        raise(err::CannotOpenDatabase, {path});
     }
     QFile::remove(backup);
 }

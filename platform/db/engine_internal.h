@@ -4,6 +4,7 @@
 
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
+#include "platform/db/engine_sqlite.h"
 
 #include <QHash>
 
@@ -20,35 +21,15 @@ namespace detail {
 
 // The engine's description for an error number, with %1, %2 filled in.
 QString describe(int number, const QStringList& args = {});
+// Every error the engine raises goes through one of these, which make it the
+// engine's last error list (lastErrors()) before throwing it.
 [[noreturn]] void raise(int number, const QStringList& args = {});
+[[noreturn]] void raise(const EngineError& error);
 // Maps an SQLite failure (result code and the connection's message) to the
-// engine's error and throws it. `path` names the file for file errors.
+// engine's error and raises it. `path` names the file for file errors.
 [[noreturn]] void raiseSqlite(sqlite3* conn, int rc, const QString& path = {});
-// The same mapping for a message already taken.
+// The same mapping for a message already taken; nothing is raised.
 EngineError mapSqlite(int rc, const QString& message, const QString& path = {});
-
-// Runs SQLite statements without results; throws the mapped error.
-void exec(sqlite3* conn, const QString& sql);
-
-QString quoteId(const QString& name);
-QString quoteText(const QString& text);
-
-// --- Values in and out of SQLite ---------------------------------------------
-
-void bindValue(sqlite3_stmt* stmt, int index, const Value& v);
-// A column read as the declared type; Null type takes SQLite's own.
-Value columnValue(sqlite3_stmt* stmt, int index, DataType declared);
-
-double nowDayNumber();
-
-// The engine's own functions every connection has. The text collation and
-// the dialect's functions come from dialect::registerFunctions, called
-// beside it on every connection.
-void registerEngineFunctions(sqlite3* conn, const bool* skipRows);
-
-// Whether the first bytes of a file are those of an SQLite database.
-enum class FileKind { Missing, Empty, Sqlite, OldEngine, Other, Unreadable };
-FileKind fileKind(const QString& path);
 
 // --- Files -------------------------------------------------------------------
 
@@ -66,17 +47,6 @@ void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);
 
 // --- Statements --------------------------------------------------------------
-
-struct StmtHolder {
-    sqlite3_stmt* stmt = nullptr;
-    StmtHolder() = default;
-    explicit StmtHolder(sqlite3_stmt* s) : stmt(s) {}
-    StmtHolder(const StmtHolder&) = delete;
-    StmtHolder& operator=(const StmtHolder&) = delete;
-    ~StmtHolder() { sqlite3_finalize(stmt); }
-};
-
-sqlite3_stmt* prepare(sqlite3* conn, const QString& sql);
 
 // A translated statement with its prepared forms, reused while the catalogue
 // stays as it is.

@@ -47,7 +47,7 @@ struct Recordset::Impl {
 
     void check() const {
         if (!open) {
-            raise(3420);
+            raise(err::ObjectInvalid);
         }
     }
     long long size() const { return (long long)d->rows.size(); }
@@ -70,7 +70,7 @@ struct Recordset::Impl {
     }
     void requireCurrent() const {
         if (pos >= 0 && pos < size() && d->rows[size_t(pos)].deleted) {
-            raise(3167);
+            raise(err::RecordDeleted);
         }
         if (!valid(pos)) {
             raise(err::NoCurrentRecord);
@@ -138,7 +138,7 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     const EngineError e =
         mapSqlite(sqlite3_extended_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)));
     sqlite3_reset(s);
-    throw e;
+    raise(e);
 }
 
 RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
@@ -496,7 +496,7 @@ void Recordset::setAbsolutePosition(long long position) {
             return;
         }
     }
-    raise(3001, {QStringLiteral("Invalid argument.")});
+    raise(err::InvalidArgument, {QStringLiteral("Invalid argument.")});
 }
 
 QByteArray Recordset::bookmark() const {
@@ -508,7 +508,7 @@ QByteArray Recordset::bookmark() const {
 void Recordset::setBookmark(const QByteArray& bookmark) {
     impl_->check();
     if (bookmark.size() != 16) {
-        raise(3159);
+        raise(err::InvalidBookmark);
     }
     qint64 idx = 0, rid = 0;
     std::memcpy(&idx, bookmark.constData(), 8);
@@ -526,7 +526,7 @@ void Recordset::setBookmark(const QByteArray& bookmark) {
         }
     }
     if (target < 0) {
-        raise(3159);
+        raise(err::InvalidBookmark);
     }
     impl_->dropEdit();
     impl_->pos = target;
@@ -595,7 +595,7 @@ void Recordset::setField(int index, const Value& value) {
         raise(err::UpdateWithoutEdit);
     }
     if (!impl_->d->updatable || impl_->d->baseColumns[index].isEmpty()) {
-        raise(3164);
+        raise(err::FieldNotUpdatable);
     }
     const DataType t = impl_->d->types[size_t(index)];
     impl_->buffer[size_t(index)] = t == DataType::Null ? value : value.convertedTo(t);
@@ -650,7 +650,7 @@ void Recordset::update() {
             sqlite3_bind_int64(s.stmt, 1, row.rowid);
             const int rc = sqlite3_step(s.stmt);
             if (rc == SQLITE_DONE) {
-                raise(3167);
+                raise(err::RecordDeleted);
             }
             if (rc != SQLITE_ROW) {
                 raiseStep(db->conn, s.stmt);

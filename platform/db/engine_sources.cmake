@@ -3,6 +3,8 @@
 target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/value.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_errors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.h
+    ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_ddl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_recordset.cpp

@@ -1,3 +1,5 @@
+// The error the engine throws and the engine's list of the last failing
+// call's errors.
 #include "platform/db/engine.h"
 
 namespace db {
@@ -15,8 +17,6 @@ EngineError::EngineError(int number, QString description, std::vector<ErrorEntry
         errors_.push_back({number_, description_});
     }
     what_ = QStringLiteral("%1 %2").arg(number_).arg(description_).toUtf8();
-    // The engine's list always describes the last failing call.
-    errorList() = errors_;
 }
 
 const char* EngineError::what() const noexcept {
@@ -25,6 +25,10 @@ const char* EngineError::what() const noexcept {
 
 const std::vector<ErrorEntry>& lastErrors() {
     return errorList();
+}
+
+void setLastErrors(std::vector<ErrorEntry> errors) {
+    errorList() = std::move(errors);
 }
 
 void clearLastErrors() {

@@ -1,8 +1,9 @@
 // The dialect's functions, its wildcard LIKE and its text collation as SQLite
-// functions. They follow the old engine's rules for Null, dates (day numbers)
+// functions. They follow the engine's rules for Null, dates (day numbers)
 // and money (four decimals); a value that does not convert fails the
 // statement with "jet:<number>:<description>".
 #include "platform/db/dialect.h"
+#include "platform/db/dialect_functions.h"
 #include "platform/db/dialect_support.h"
 
 #include <QRegularExpression>
@@ -40,16 +41,16 @@ void fail(sqlite3_context* ctx, int number, const char* description) {
 }
 
 void typeMismatch(sqlite3_context* ctx) {
-    fail(ctx, 13, "Type mismatch.");
+    fail(ctx, err::TypeMismatch, "Type mismatch.");
 }
 void conversionError(sqlite3_context* ctx) {
-    fail(ctx, 3421, "Data type conversion error.");
+    fail(ctx, err::ConversionError, "Data type conversion error.");
 }
 void invalidCall(sqlite3_context* ctx) {
-    fail(ctx, 5, "Invalid procedure call or argument.");
+    fail(ctx, err::InvalidArgumentCall, "Invalid procedure call or argument.");
 }
 void overflow(sqlite3_context* ctx) {
-    fail(ctx, 6, "Overflow.");
+    fail(ctx, err::Overflow, "Overflow.");
 }
 
 void resultText(sqlite3_context* ctx, const QString& s) {
@@ -267,7 +268,7 @@ void fnLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!rx) {
         rx = compileLike(text(argv[1]));
         if (!rx) {
-            fail(ctx, 3075, "Invalid pattern string.");
+            fail(ctx, err::SyntaxError, "Invalid pattern string.");
             return;
         }
         sqlite3_set_auxdata(ctx, 1, rx,
@@ -1223,107 +1224,124 @@ void fnStrComp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, r < 0 ? -1 : (r > 0 ? 1 : 0));
 }
 
-struct Fn {
-    const char* name;
-    int argc;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic;
-};
+const FunctionDef kFunctions[] = {
+    // Helpers of the translator: operators, conversions into declared
+    // column types, and the functions it gives rules of its own.
+    {nullptr, "jet_like", 2, 2, DataType::Null, fnLike},
+    {nullptr, "jet_num", 1, 1, DataType::Null, fnNum},
+    {nullptr, "jet_add", 2, 2, DataType::Null, fnAdd},
+    {nullptr, "jet_div", 2, 2, DataType::Null, fnDiv},
+    {nullptr, "jet_idiv", 2, 2, DataType::Null, fnIntDiv},
+    {nullptr, "jet_mod", 2, 2, DataType::Null, fnMod},
+    {nullptr, "jet_pow", 2, 2, DataType::Null, fnPow},
+    {nullptr, "jet_cur", 1, 1, DataType::Null, fnToCurrency<typeMismatch>},
+    {nullptr, "jet_totext", 1, 1, DataType::Null, fnToText},
+    {nullptr, "jet_datetext", 1, 1, DataType::Null, fnDateText},
+    {nullptr, "jet_todate", 1, 1, DataType::Null, fnToDate<conversionError>},
+    {nullptr, "jet_cmpdate", 1, 1, DataType::Null, fnCmpDate},
+    {nullptr, "jet_tocur", 1, 1, DataType::Null, fnToCurrency<conversionError>},
+    {nullptr, "jet_tobit", 1, 1, DataType::Null, fnToBit},
+    {nullptr, "jet_toint", 1, 1, DataType::Null, fnToInt},
+    {nullptr, "jet_tosng", 1, 1, DataType::Null, fnToSingle<conversionError>},
+    {nullptr, "jet_todbl", 1, 1, DataType::Null, fnToDouble<conversionError>},
+    {nullptr, "jet_format", 1, 3, DataType::Null, fnFormat},
+    {nullptr, "jet_dateonly", 1, 1, DataType::Null, fnDateOnly},
+    {nullptr, "jet_timeonly", 1, 1, DataType::Null, fnTimeOnly},
+    {nullptr, "jet_now", 0, 0, DataType::Null, fnNow, false},
+    {nullptr, "jet_int", 1, 1, DataType::Null, fnNumeric<0>},
+    {nullptr, "jet_fix", 1, 1, DataType::Null, fnNumeric<1>},
+    {nullptr, "jet_abs", 1, 1, DataType::Null, fnNumeric<2>},
+    {nullptr, "jet_round", 1, 2, DataType::Null, fnRound},
 
-const Fn kFunctions[] = {
-    {"jet_like", 2, fnLike, true},
-    {"jet_num", 1, fnNum, true},
-    {"jet_add", 2, fnAdd, true},
-    {"jet_div", 2, fnDiv, true},
-    {"jet_idiv", 2, fnIntDiv, true},
-    {"jet_mod", 2, fnMod, true},
-    {"jet_pow", 2, fnPow, true},
-    {"jet_cur", 1, fnToCurrency<typeMismatch>, true},
-    {"jet_totext", 1, fnToText, true},
-    {"jet_datetext", 1, fnDateText, true},
-    {"jet_todate", 1, fnToDate<conversionError>, true},
-    {"jet_cmpdate", 1, fnCmpDate, true},
-    {"jet_tocur", 1, fnToCurrency<conversionError>, true},
-    {"jet_tobit", 1, fnToBit, true},
-    {"jet_toint", 1, fnToInt, true},
-    {"jet_tosng", 1, fnToSingle<conversionError>, true},
-    {"jet_todbl", 1, fnToDouble<conversionError>, true},
-    {"jet_cdate", 1, fnToDate<typeMismatch>, true},
-    {"jet_cdbl", 1, fnToDouble<typeMismatch>, true},
-    {"jet_csng", 1, fnToSingle<typeMismatch>, true},
-    {"jet_cint", 1, fnCInteger<-32768, 32767>, true},
-    {"jet_clng", 1, fnCInteger<INT32_MIN, INT32_MAX>, true},
-    {"jet_cbyte", 1, fnCInteger<0, 255>, true},
-    {"jet_ccur", 1, fnToCurrency<typeMismatch>, true},
-    {"jet_cbool", 1, fnCBool, true},
-    {"jet_cstr", 1, fnToText, true},
-    {"jet_str", 1, fnStr, true},
-    {"jet_val", 1, fnVal, true},
-    {"jet_isnumeric", 1, fnIsNumeric, true},
-    {"jet_isdate", 1, fnIsDate, true},
-    {"jet_format", 1, fnFormat, true},
-    {"jet_format", 2, fnFormat, true},
-    {"jet_format", 3, fnFormat, true},
-    {"jet_weekday", 1, fnWeekday, true},
-    {"jet_weekday", 2, fnWeekday, true},
-    {"jet_year", 1, fnDatePartOf<0>, true},
-    {"jet_month", 1, fnDatePartOf<1>, true},
-    {"jet_day", 1, fnDatePartOf<2>, true},
-    {"jet_hour", 1, fnDatePartOf<3>, true},
-    {"jet_minute", 1, fnDatePartOf<4>, true},
-    {"jet_second", 1, fnDatePartOf<5>, true},
-    {"jet_dateadd", 3, fnDateAdd, true},
-    {"jet_datediff", 3, fnDateDiff, true},
-    {"jet_datediff", 4, fnDateDiff, true},
-    {"jet_datepart", 2, fnDatePart, true},
-    {"jet_datepart", 3, fnDatePart, true},
-    {"jet_dateserial", 3, fnDateSerial, true},
-    {"jet_timeserial", 3, fnTimeSerial, true},
-    {"jet_datevalue", 1, fnDateOnly, true},
-    {"jet_timevalue", 1, fnTimeOnly, true},
-    {"jet_dateonly", 1, fnDateOnly, true},
-    {"jet_timeonly", 1, fnTimeOnly, true},
-    {"jet_now", 0, fnNow, false},
-    {"jet_int", 1, fnNumeric<0>, true},
-    {"jet_fix", 1, fnNumeric<1>, true},
-    {"jet_abs", 1, fnNumeric<2>, true},
-    {"jet_sgn", 1, fnNumeric<3>, true},
-    {"jet_sqr", 1, fnNumeric<4>, true},
-    {"jet_round", 1, fnRound, true},
-    {"jet_round", 2, fnRound, true},
-    {"jet_len", 1, fnLen, true},
-    {"jet_left", 2, fnLeftRight<0>, true},
-    {"jet_right", 2, fnLeftRight<1>, true},
-    {"jet_mid", 2, fnMid, true},
-    {"jet_mid", 3, fnMid, true},
-    {"jet_instr", 2, fnInStr, true},
-    {"jet_instr", 3, fnInStr, true},
-    {"jet_instr", 4, fnInStr, true},
-    {"jet_ucase", 1, fnText<0>, true},
-    {"jet_lcase", 1, fnText<1>, true},
-    {"jet_trim", 1, fnText<2>, true},
-    {"jet_ltrim", 1, fnText<3>, true},
-    {"jet_rtrim", 1, fnText<4>, true},
-    {"jet_space", 1, fnSpace, true},
-    {"jet_replace", 3, fnReplace, true},
-    {"jet_chr", 1, fnChr, true},
-    {"jet_asc", 1, fnAsc, true},
-    {"jet_strcomp", 2, fnStrComp, true},
-    {"jet_strcomp", 3, fnStrComp, true},
+    // The dialect's functions, written straight through.
+    {"cdate", "jet_cdate", 1, 1, DataType::Date, fnToDate<typeMismatch>},
+    {"cvdate", "jet_cdate", 1, 1, DataType::Date, fnToDate<typeMismatch>},
+    {"cdbl", "jet_cdbl", 1, 1, DataType::Double, fnToDouble<typeMismatch>},
+    {"csng", "jet_csng", 1, 1, DataType::Single, fnToSingle<typeMismatch>},
+    {"cint", "jet_cint", 1, 1, DataType::Integer, fnCInteger<-32768, 32767>},
+    {"clng", "jet_clng", 1, 1, DataType::Long, fnCInteger<INT32_MIN, INT32_MAX>},
+    {"cbyte", "jet_cbyte", 1, 1, DataType::Byte, fnCInteger<0, 255>},
+    {"ccur", "jet_ccur", 1, 1, DataType::Currency, fnToCurrency<typeMismatch>},
+    {"cbool", "jet_cbool", 1, 1, DataType::Boolean, fnCBool},
+    {"cstr", "jet_cstr", 1, 1, DataType::Text, fnToText},
+    {"str", "jet_str", 1, 1, DataType::Text, fnStr},
+    {"val", "jet_val", 1, 1, DataType::Double, fnVal},
+    {"isnumeric", "jet_isnumeric", 1, 1, DataType::Boolean, fnIsNumeric},
+    {"isdate", "jet_isdate", 1, 1, DataType::Boolean, fnIsDate},
+    {"weekday", "jet_weekday", 1, 2, DataType::Integer, fnWeekday},
+    {"year", "jet_year", 1, 1, DataType::Integer, fnDatePartOf<0>},
+    {"month", "jet_month", 1, 1, DataType::Integer, fnDatePartOf<1>},
+    {"day", "jet_day", 1, 1, DataType::Integer, fnDatePartOf<2>},
+    {"hour", "jet_hour", 1, 1, DataType::Integer, fnDatePartOf<3>},
+    {"minute", "jet_minute", 1, 1, DataType::Integer, fnDatePartOf<4>},
+    {"second", "jet_second", 1, 1, DataType::Integer, fnDatePartOf<5>},
+    {"dateadd", "jet_dateadd", 3, 3, DataType::Date, fnDateAdd},
+    {"datediff", "jet_datediff", 3, 4, DataType::Long, fnDateDiff},
+    {"datepart", "jet_datepart", 2, 3, DataType::Integer, fnDatePart},
+    {"dateserial", "jet_dateserial", 3, 3, DataType::Date, fnDateSerial},
+    {"timeserial", "jet_timeserial", 3, 3, DataType::Date, fnTimeSerial},
+    {"datevalue", "jet_datevalue", 1, 1, DataType::Date, fnDateOnly},
+    {"timevalue", "jet_timevalue", 1, 1, DataType::Date, fnTimeOnly},
+    {"sgn", "jet_sgn", 1, 1, DataType::Integer, fnNumeric<3>},
+    {"sqr", "jet_sqr", 1, 1, DataType::Double, fnNumeric<4>},
+    {"len", "jet_len", 1, 1, DataType::Long, fnLen},
+    {"left", "jet_left", 2, 2, DataType::Text, fnLeftRight<0>},
+    {"right", "jet_right", 2, 2, DataType::Text, fnLeftRight<1>},
+    {"mid", "jet_mid", 2, 3, DataType::Text, fnMid},
+    {"instr", "jet_instr", 2, 4, DataType::Long, fnInStr},
+    {"ucase", "jet_ucase", 1, 1, DataType::Text, fnText<0>},
+    {"lcase", "jet_lcase", 1, 1, DataType::Text, fnText<1>},
+    {"trim", "jet_trim", 1, 1, DataType::Text, fnText<2>},
+    {"ltrim", "jet_ltrim", 1, 1, DataType::Text, fnText<3>},
+    {"rtrim", "jet_rtrim", 1, 1, DataType::Text, fnText<4>},
+    {"space", "jet_space", 1, 1, DataType::Text, fnSpace},
+    {"replace", "jet_replace", 3, 3, DataType::Text, fnReplace},
+    {"chr", "jet_chr", 1, 1, DataType::Text, fnChr},
+    {"asc", "jet_asc", 1, 1, DataType::Integer, fnAsc},
+    {"strcomp", "jet_strcomp", 2, 3, DataType::Integer, fnStrComp},
 };
-
 } // namespace
 
 void registerFunctions(sqlite3* db) {
     sqlite3_create_collation(db, TextCollation, SQLITE_UTF8, nullptr, jetCompare);
-    for (const Fn& f : kFunctions) {
+    for (const FunctionDef& f : kFunctions) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr);
+        for (int argc = f.minArgs; argc <= f.maxArgs; ++argc) {
+            sqlite3_create_function(db, f.sqlName, argc, flags, nullptr, f.fn, nullptr, nullptr);
+        }
     }
     const int agg = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "jet_cursum", 1, agg, nullptr, nullptr, curSumStep, curSumFinal);
     sqlite3_create_function(db, "jet_first", 1, agg, nullptr, nullptr, firstStep, keptFinal);
     sqlite3_create_function(db, "jet_last", 1, agg, nullptr, nullptr, lastStep, keptFinal);
+}
+
+const FunctionDef* dialectFunction(const QString& name) {
+    for (const FunctionDef& f : kFunctions) {
+        if (f.name && name == QLatin1String(f.name)) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+bool parseFunctionError(const QString& message, int& number, QString& description) {
+    const qsizetype at = message.indexOf(QLatin1String("jet:"));
+    if (at < 0) {
+        return false;
+    }
+    const qsizetype colon = message.indexOf(QLatin1Char(':'), at + 4);
+    if (colon < 0) {
+        return false;
+    }
+    bool ok = false;
+    const int n = message.mid(at + 4, colon - at - 4).toInt(&ok);
+    if (!ok) {
+        return false;
+    }
+    number = n;
+    description = message.mid(colon + 1);
+    return true;
 }
 
 } // namespace db::dialect

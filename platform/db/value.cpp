@@ -1,6 +1,7 @@
 #include "platform/db/value.h"
 
 #include "platform/db/engine.h"
+#include "platform/db/engine_internal.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -20,15 +21,15 @@ const QDate& dayZero() {
 [[noreturn]] void fail(int number) {
     switch (number) {
     case err::InvalidUseOfNull:
-        throw EngineError(number, QStringLiteral("Invalid use of Null"));
+        detail::raise(EngineError(number, QStringLiteral("Invalid use of Null")));
     case err::Overflow:
-        throw EngineError(number, QStringLiteral("Overflow"));
+        detail::raise(EngineError(number, QStringLiteral("Overflow")));
     default:
-        throw EngineError(err::TypeMismatch, QStringLiteral("Type mismatch"));
+        detail::raise(EngineError(err::TypeMismatch, QStringLiteral("Type mismatch")));
     }
 }
 
-// Rounds half to even, as the old engine does when it turns a fraction into
+// Rounds half to even, as the engine does whenever it turns a fraction into
 // a whole number.
 double roundHalfEven(double v) {
     double r = std::nearbyint(v); // default rounding mode is to nearest, ties to even

@@ -14,12 +14,16 @@ void PendingError::set(int number, const QString& description) {
 }
 
 void PendingError::setFrom(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
+    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e)) {
         set(engine->number(), engine->description());
-    else if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
+        // An engine error raised outside the engine (by a layer standing in
+        // for one of its objects) is the last one the engine list tells of.
+        db::setLastErrors(engine->errors());
+    } else if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e)) {
         set(runtime->number(), runtime->description());
-    else
+    } else {
         set(rterr::InternalError, QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void PendingError::clear() {

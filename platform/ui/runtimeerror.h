@@ -33,6 +33,7 @@ constexpr int FileAlreadyExists = 58;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
+constexpr int ObjectNotSet = 91; // object variable or With block variable not set
 } // namespace rterr
 
 class PendingError {
@@ -42,8 +43,9 @@ public:
     bool isSet() const { return number_ != 0; }
 
     void set(int number, const QString& description);
-    // A db::EngineError gives its number and description, a RuntimeError
-    // likewise, any other exception InternalError and its what().
+    // A db::EngineError gives its number and description (and its list
+    // becomes the engine's last errors), a RuntimeError likewise, any other
+    // exception InternalError and its what().
     void setFrom(const std::exception& e);
     void clear();
 

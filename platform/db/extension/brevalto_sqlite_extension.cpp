@@ -9,7 +9,7 @@
 // does); a host with a private copy of SQLite is refused rather than handed
 // pointers from another copy.
 #include "platform/db/dialect.h"
-#include "platform/db/engine_internal.h"
+#include "platform/db/engine_sqlite.h"
 
 #include <sqlite3ext.h>
 

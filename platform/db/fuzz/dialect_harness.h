@@ -8,7 +8,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/db/engine_internal.h"
-#include "platform/db/tests/dialect_query_fixture.h"
+#include "platform/db/tests/dialect_shipped_queries.h"
 #include "platform/db/tests/dialect_schema_fixture.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Writes the seed corpus: every stored query and schema statement, one file
 // each, into the folder named on the command line.
-#include "platform/db/tests/dialect_query_fixture.h"
+#include "platform/db/tests/dialect_shipped_queries.h"
 #include "platform/db/tests/dialect_schema_fixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The school's schema and every stored query of its catalogue translate, and
 // SQLite accepts what comes out.
-#include "dialect_query_fixture.h"
+#include "dialect_shipped_queries.h"
 #include "dialect_schema_fixture.h"
 #include "dialect_test_support.h"
 
@@ -47,7 +47,9 @@ TEST_F(SchoolCatalog, EveryStoredQueryTranslatesAndPrepares) {
         }
         ++count;
     }
-    EXPECT_EQ(count, 124);
+    // Every one of them: the catalogue's own tests hold its size.
+    EXPECT_GT(count, 100);
+    EXPECT_EQ(size_t(count), storedQueries().size());
 }
 
 TEST_F(SchoolCatalog, TranslationIsDeterministic) {

@@ -6,4 +6,4 @@ brevalto_add_gtest(db_dialect_tests
         ${CMAKE_CURRENT_LIST_DIR}/dialect_action_tests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/dialect_ddl_tests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/dialect_function_tests.cpp
-    LIBS brevalto_db SQLite::SQLite3)
+    LIBS brevalto_db brevalto_query_texts SQLite::SQLite3)

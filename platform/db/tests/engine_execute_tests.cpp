@@ -2,6 +2,8 @@
 // money as the engine compared them.
 #include "engine_test_support.h"
 
+#include "platform/db/engine_sqlite.h"
+
 #include <QFile>
 
 using db::Value;
@@ -289,4 +291,72 @@ TEST_F(EngineExecute, ExternalDatabaseByPathWhateverItHolds) {
               }),
               db::err::CannotFindFile);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(EngineExecute, TheErrorListTellsOfTheLastFailingCallOnly) {
+    db::clearLastErrors();
+    // Making an error is not raising it.
+    const db::EngineError made(db::err::DuplicateKey, QStringLiteral("made"));
+    EXPECT_TRUE(db::lastErrors().empty());
+    struct Case {
+        const char* sql;
+        int number;
+    };
+    const Case cases[] = {
+        {"DELET * FROM Lines", db::err::InvalidSql},                                // translator
+        {"INSERT INTO Lines (Line_id) VALUES (1)", 0},                              // success
+        {"INSERT INTO Lines (Line_id) VALUES (1)", db::err::DuplicateKey},          // SQLite
+        {"INSERT INTO Lines (Kind) VALUES (300)", db::err::NumericOverflow},        // our checks
+        {"UPDATE Lines SET Kind = CByte('many')", db::err::TypeMismatch},           // our functions
+        {"DROP TABLE Nowhere", db::err::TableDoesNotExist},                         // data definition
+        {"SELECT * FROM Lines", db::err::CannotExecuteSelect},                      // executor
+    };
+    int last = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(errorOf([&] { db->execute(QString::fromUtf8(c.sql), db::dbFailOnError); }), c.number);
+        if (c.number != 0) {
+            last = c.number;
+        }
+        ASSERT_EQ(db::lastErrors().size(), 1u);
+        EXPECT_EQ(db::lastErrors().back().number, last);
+    }
+    db::clearLastErrors();
+}
+
+TEST(EngineSqlite, QuotedTextsComeBackFromSqliteAsWritten) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &conn), SQLITE_OK);
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("it's"),
+        QStringLiteral("''"),
+        QString::fromUtf8("Zoë \"Z\" -- not a comment"),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        QString(QChar(0)) + QStringLiteral("'") + QChar(0),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray sql = ("SELECT " + db::detail::quoteText(text) + " AS " +
+                                db::detail::quoteId(QStringLiteral("a \"b\"")))
+                                   .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn, sql.constData(), int(sql.size()), &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(conn);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
+        EXPECT_EQ(QString::fromUtf8(data, sqlite3_column_bytes(stmt, 0)), text);
+        EXPECT_STREQ(sqlite3_column_name(stmt, 0), "a \"b\"");
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(conn);
+}
+
+TEST_F(EngineExecute, ATextLiteralHoldingNulIsStoredWhole) {
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b'c");
+    QString literal = text;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    db->execute(QStringLiteral("INSERT INTO Lines (Who) VALUES ('%1')").arg(literal), db::dbFailOnError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Who FROM Lines")).toString(), text);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Len(Who) FROM Lines")).toLong(), 5);
 }

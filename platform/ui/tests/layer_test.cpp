@@ -87,11 +87,17 @@ TEST_F(LayerTest, PaletteColoursAreBlueGreenRed) {
 
 TEST_F(LayerTest, PendingErrorTakesEngineAndOtherErrors) {
     auto& err = ui::pendingError();
+    db::clearLastErrors();
     err.setFrom(db::EngineError(3022, "duplicate"));
     EXPECT_EQ(err.number(), 3022);
     EXPECT_EQ(err.description(), "duplicate");
+    // The engine error taken up is the engine list's last one; a run-time
+    // error leaves the list as it was.
+    ASSERT_EQ(db::lastErrors().size(), 1u);
+    EXPECT_EQ(db::lastErrors().back().number, 3022);
     err.setFrom(ui::RuntimeError(53, "File not found"));
     EXPECT_EQ(err.number(), 53);
+    EXPECT_EQ(db::lastErrors().back().number, 3022);
     err.setFrom(std::runtime_error("boom"));
     EXPECT_EQ(err.number(), ui::rterr::InternalError);
     EXPECT_EQ(err.description(), "boom");

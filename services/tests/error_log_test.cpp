@@ -1,5 +1,5 @@
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/testing/uitest.h"
@@ -135,9 +135,7 @@ TEST_F(ErrorLogTest, RecordAndBoxForEachClass) {
             ui::pendingError().set(c.pendingNumber, c.pendingText);
         else
             ui::pendingError().clear();
-        db::clearLastErrors();
-        if (!c.engine.empty())
-            db::EngineError(c.engine.back().number, c.engine.back().description, c.engine);
+        db::setLastErrors(c.engine);
         Glob_Answer = 0;
         if (c.box)
             boxes.queueAnswer(1);

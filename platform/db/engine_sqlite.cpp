@@ -1,0 +1,235 @@
+// Helpers around SQLite's C API shared by the engine's source files and the
+// translator.
+#include "platform/db/engine_internal.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace db::detail {
+
+sqlite3_stmt* prepare(sqlite3* conn, const QString& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(conn, text.constData(), int(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raiseSqlite(conn, rc);
+    }
+    return stmt;
+}
+
+void exec(sqlite3* conn, const QString& sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(conn, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString();
+        sqlite3_free(message);
+        raise(mapSqlite(sqlite3_extended_errcode(conn), text));
+    }
+}
+
+CachedStatement::~CachedStatement() {
+    sqlite3_finalize(stmt);
+    sqlite3_finalize(ignoreStmt);
+}
+
+QString quoteId(const QString& name) {
+    QString n = name;
+    n.replace(u'"', QLatin1String("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString quoteText(const QString& text) {
+    QString body = text;
+    body.replace(u'\'', QLatin1String("''"));
+    if (!body.contains(QChar(0))) {
+        return u'\'' + body + u'\'';
+    }
+    QStringList pieces = body.split(QChar(0));
+    for (QString& p : pieces) {
+        p = u'\'' + p + u'\'';
+    }
+    return u'(' + pieces.join(QLatin1String(" || char(0) || ")) + u')';
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+    switch (v.type()) {
+    case DataType::Null:
+        sqlite3_bind_null(stmt, index);
+        break;
+    case DataType::Boolean:
+        sqlite3_bind_int64(stmt, index, v.toBool() ? -1 : 0);
+        break;
+    case DataType::Byte:
+    case DataType::Integer:
+    case DataType::Long:
+        sqlite3_bind_int64(stmt, index, v.toLong());
+        break;
+    case DataType::Single:
+    case DataType::Double:
+    case DataType::Date:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case DataType::Currency:
+        sqlite3_bind_double(stmt, index, v.toCurrency().toDouble());
+        break;
+    case DataType::Text: {
+        // Handed over in the file's own encoding: text bound as UTF-16 is
+        // converted again by SQLite before every comparison and write.
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+}
+
+Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
+    const int t = sqlite3_column_type(stmt, index);
+    if (t == SQLITE_NULL) {
+        return Value();
+    }
+    auto text = [&] {
+        const void* p = sqlite3_column_text16(stmt, index);
+        const int n = sqlite3_column_bytes16(stmt, index);
+        return QString(reinterpret_cast<const QChar*>(p), n / 2);
+    };
+    auto raw = [&]() -> Value {
+        switch (t) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+            if (i >= INT32_MIN && i <= INT32_MAX) {
+                return Value::fromLong(std::int32_t(i));
+            }
+            return Value(double(i));
+        }
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(stmt, index));
+        default:
+            return Value(text());
+        }
+    };
+    try {
+        switch (declared) {
+        case DataType::Null:
+            return raw();
+        case DataType::Boolean:
+            if (t == SQLITE_TEXT) {
+                return raw().convertedTo(DataType::Boolean);
+            }
+            return Value(sqlite3_column_double(stmt, index) != 0);
+        case DataType::Byte:
+        case DataType::Integer:
+        case DataType::Long:
+            if (t == SQLITE_INTEGER) {
+                const sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+                if (declared == DataType::Byte && i >= 0 && i <= 255) {
+                    return Value::fromByte(std::uint8_t(i));
+                }
+                if (declared == DataType::Integer && i >= -32768 && i <= 32767) {
+                    return Value::fromInteger(std::int16_t(i));
+                }
+                if (i >= INT32_MIN && i <= INT32_MAX) {
+                    return Value::fromLong(std::int32_t(i));
+                }
+                return Value(double(i));
+            }
+            return raw().convertedTo(declared);
+        case DataType::Single:
+            if (t != SQLITE_TEXT) {
+                return Value::fromSingle(float(sqlite3_column_double(stmt, index)));
+            }
+            return raw().convertedTo(declared);
+        case DataType::Double:
+            if (t != SQLITE_TEXT) {
+                return Value(sqlite3_column_double(stmt, index));
+            }
+            return raw().convertedTo(declared);
+        case DataType::Currency:
+            if (t != SQLITE_TEXT) {
+                return Value(Currency::fromDouble(sqlite3_column_double(stmt, index)));
+            }
+            return raw().convertedTo(declared);
+        case DataType::Date:
+            if (t != SQLITE_TEXT) {
+                return Value::fromDate(sqlite3_column_double(stmt, index));
+            }
+            return raw().convertedTo(declared);
+        case DataType::Text:
+            if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+                return Value(text());
+            }
+            return Value(raw().toString());
+        }
+    } catch (const EngineError&) {
+        // A stored value the declared type cannot hold is shown as it is.
+        return raw();
+    }
+    return raw();
+}
+
+double nowDayNumber() {
+    return Value::fromDateTime(QDateTime::currentDateTime()).toDate();
+}
+
+namespace {
+
+void skipFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    const bool* flag = static_cast<const bool*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, flag && *flag ? 1 : 0);
+}
+
+// Text written into a date column is read as the engine reads it, month first.
+void toDateFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const QString text = QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    try {
+        sqlite3_result_double(ctx, Value(text).toDate());
+    } catch (const EngineError&) {
+        const QByteArray message = "brevalto:" + QByteArray::number(err::ConversionError);
+        sqlite3_result_error(ctx, message.constData(), int(message.size()));
+    }
+}
+
+} // namespace
+
+void registerEngineFunctions(sqlite3* conn, const bool* skipRows) {
+    // The text collation is the dialect's own (dialect::registerFunctions);
+    // every connection registers both before it reads a schema.
+    sqlite3_create_function_v2(conn, "brevalto_skip", 0, SQLITE_UTF8, const_cast<bool*>(skipRows),
+                               skipFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(conn, "brevalto_todate", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               nullptr, toDateFunction, nullptr, nullptr, nullptr);
+}
+
+FileKind fileKind(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) {
+        return FileKind::Missing;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        return FileKind::Unreadable;
+    }
+    const QByteArray head = f.read(32);
+    if (head.isEmpty()) {
+        return FileKind::Empty;
+    }
+    if (head.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        return FileKind::Sqlite;
+    }
+    if (head.size() >= 19 && head.mid(4, 15) == QByteArray("Standard Jet DB")) {
+        return FileKind::OldEngine;
+    }
+    return FileKind::Other;
+}
+
+} // namespace db::detail

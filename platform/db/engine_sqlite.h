@@ -1,0 +1,51 @@
+// Helpers around SQLite's C API that the engine and the translator share:
+// quoting names and texts into SQLite's SQL, preparing and running
+// statements, moving values in and out, the engine's own SQL functions, and
+// recognising an SQLite file (engine internals; not for use outside
+// platform/db).
+#pragma once
+
+#include "platform/db/engine.h"
+
+#include <sqlite3.h>
+
+namespace db::detail {
+
+// A name as an SQLite identifier, quotes doubled.
+QString quoteId(const QString& name);
+// A text as an SQLite literal. SQLite ends a statement's text at a NUL, so a
+// NUL inside the text is written as char(0) joined to the pieces around it.
+QString quoteText(const QString& text);
+
+// Prepares a statement kept for reuse; raises the mapped error.
+sqlite3_stmt* prepare(sqlite3* conn, const QString& sql);
+// Runs SQLite statements without results; raises the mapped error.
+void exec(sqlite3* conn, const QString& sql);
+
+struct StmtHolder {
+    sqlite3_stmt* stmt = nullptr;
+    StmtHolder() = default;
+    explicit StmtHolder(sqlite3_stmt* s) : stmt(s) {}
+    StmtHolder(const StmtHolder&) = delete;
+    StmtHolder& operator=(const StmtHolder&) = delete;
+    ~StmtHolder() { sqlite3_finalize(stmt); }
+};
+
+// --- Values in and out of SQLite ---------------------------------------------
+
+void bindValue(sqlite3_stmt* stmt, int index, const Value& v);
+// A column read as the declared type; Null type takes SQLite's own.
+Value columnValue(sqlite3_stmt* stmt, int index, DataType declared);
+
+double nowDayNumber();
+
+// The engine's own functions every connection has. The text collation and
+// the dialect's functions come from dialect::registerFunctions, called
+// beside it on every connection.
+void registerEngineFunctions(sqlite3* conn, const bool* skipRows);
+
+// Whether the first bytes of a file are those of an SQLite database.
+enum class FileKind { Missing, Empty, Sqlite, OldEngine, Other, Unreadable };
+FileKind fileKind(const QString& path);
+
+} // namespace db::detail
