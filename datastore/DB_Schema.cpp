@@ -306,6 +306,16 @@ const char* const TmpCourseCosts =
     "Tmp_Cost CURRENCY, "
     "CONSTRAINT TCC_Primary PRIMARY KEY (Tmp_Course_id, Tmp_Term_id))";
 
+// Indexes that no rule needs but the stored queries' joins do: without them
+// a join walks a whole table for each row it starts from, and a query grows
+// with the square of the school. An index changes no query's result.
+//
+// Qry_Check_Courses_Invoiced pairs each registration with the invoice lines
+// of its pupil and course; the references index the pupil and the course
+// apart, so the pair needs an index of its own.
+const char* const InvLinesPupilCourse = "CREATE INDEX Inv_Lines_Pupil_Course ON Invoice_Lines "
+                                        "(Inv_Line_Pupil_id, Inv_Line_Course_id)";
+
 QString& failingStep() {
     static QString label;
     return label;
@@ -351,6 +361,15 @@ std::vector<SchemaStep> invoiceTableSteps() {
         step("TmpTerms", {TmpTerms}),           step("TmpCourses", {TmpCourses}),
         step("TmpActivities", {TmpActivities}), step("TmpPupils", {TmpPupils}),
         step("TmpInvoices", {TmpInvoices}),     step("TmpCourseCosts", {TmpCourseCosts}),
+    };
+}
+
+std::vector<JoinIndex> joinIndexes() {
+    return {
+        {QStringLiteral("Invoice_Lines"),
+         QStringLiteral("Inv_Lines_Pupil_Course"),
+         {QStringLiteral("Inv_Line_Pupil_id"), QStringLiteral("Inv_Line_Course_id")},
+         QString::fromLatin1(InvLinesPupilCourse)},
     };
 }
 

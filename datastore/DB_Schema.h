@@ -29,6 +29,18 @@ std::vector<SchemaStep> tableSteps();
 // statement per step, made by DB_Create_Invoice_Tables.
 std::vector<SchemaStep> invoiceTableSteps();
 
+// An index the stored queries' joins need at a large school (no rule needs
+// it and it changes no result): made with the tables of a new database, and
+// added when a file that lacks it is opened.
+struct JoinIndex {
+    QString table;
+    QString name;
+    QStringList fields;
+    QString statement;
+};
+
+std::vector<JoinIndex> joinIndexes();
+
 // Single statements that the upgrade chain runs exactly as a new database does.
 QString createTeachers();
 QString createActivityTitles();

@@ -225,7 +225,11 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
     Name = file;
     db::Database* const created = DB_Database;
 
-    // Failure handling A: the transaction with the tables is open.
+    // The tables, the catalogue and the system row are made in one
+    // transaction: committed once, they cost one sync of the disk instead of
+    // one per statement, and a failure leaves nothing half made.
+    //
+    // Failure handling A: the tables are being made.
     QString label;
     bool failedA = false;
     try {
@@ -240,7 +244,11 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         if (!label.isEmpty()) {
             failedA = true;
         } else {
-            workspace().commitTrans();
+            for (const datastore::schema::JoinIndex& index : datastore::schema::joinIndexes()) {
+                label = index.table;
+                database().execute(index.statement, Options160);
+            }
+            label.clear();
         }
         if (failedA) {
             ui::pendingError().clear();
@@ -263,7 +271,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         return false;
     }
 
-    // Failure handling B: the tables are committed.
+    // Failure handling B: the tables are made, the transaction still open.
     bool failedB = false;
     try {
         if (!DB_Create_Querydefs() || !DB_Insert_Sys()) {
@@ -273,6 +281,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
             if (WithDefaults) {
                 DB_Init_Blank_Db();
             }
+            workspace().commitTrans();
             workspace().closeDatabase(database());
             DB_Database = nullptr;
         }
@@ -284,6 +293,10 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database ") + file,
                           ui::MbCritical, TagGenDbDe);
         ui::pendingError().clear();
+        try {
+            workspace().rollback();
+        } catch (...) {
+        }
         closeNewDatabase(created);
         DB_Delete_Database_Files(file);
         restoreDatabase(previous);

@@ -1,5 +1,6 @@
 #include "datastore/Global_DB_Handling.h"
 
+#include "datastore/DB_Schema.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/datastoresupport.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 db::Workspace* DB_Workspace = nullptr;
@@ -138,6 +140,55 @@ QString upgradeCopyName(const QString& name) {
     QString result;
     Glob_Build_Path(result, parts);
     return result;
+}
+
+QStringList addMissingJoinIndexes(db::Database& database) {
+    QStringList added;
+    std::vector<db::TableInfo> tables;
+    try {
+        tables = database.tableDefs();
+    } catch (const std::exception&) {
+        return added;
+    }
+    for (const schema::JoinIndex& index : schema::joinIndexes()) {
+        const auto table = std::find_if(tables.begin(), tables.end(), [&](const db::TableInfo& t) {
+            return t.name.compare(index.table, Qt::CaseInsensitive) == 0;
+        });
+        if (table == tables.end()) {
+            continue;
+        }
+        const bool named =
+            std::any_of(table->indexes.begin(), table->indexes.end(), [&](const db::IndexInfo& x) {
+                return x.name.compare(index.name, Qt::CaseInsensitive) == 0;
+            });
+        const bool fieldsThere =
+            std::all_of(index.fields.begin(), index.fields.end(), [&](const QString& field) {
+                return std::any_of(table->fields.begin(), table->fields.end(),
+                                   [&](const db::FieldInfo& f) {
+                                       return f.name.compare(field, Qt::CaseInsensitive) == 0;
+                                   });
+            });
+        if (named || !fieldsThere) {
+            continue;
+        }
+        db::Workspace& workspace = database.workspace();
+        try {
+            workspace.beginTrans();
+            database.execute(index.statement, db::dbFailOnError);
+            workspace.commitTrans();
+            added << index.name;
+        } catch (const std::exception& e) {
+            try {
+                workspace.rollback();
+            } catch (...) {
+            }
+            Glob_Handle_Error(Err_Log_Only,
+                              QStringLiteral("Could not add the index %1 to %2: %3")
+                                  .arg(index.name, index.table, QString::fromLocal8Bit(e.what())),
+                              ui::MbInformation, TagGlobDbHand);
+        }
+    }
+    return added;
 }
 
 void closeCurrentDatabase() {
@@ -462,6 +513,8 @@ bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& Opene
             DB_Sys.s_DB_Type = 14;
             opened = copy;
         }
+        // A file made before the joins' indexes were gets them now.
+        datastore::addMissingJoinIndexes(*DB_Database);
         OpenedName = opened;
 
         DB_Database_Name = OpenedName;

@@ -68,4 +68,12 @@ QString upgradeCopyName(const QString& name);
 // Closes DB_Database (if any) and clears it; errors are passed over.
 void closeCurrentDatabase();
 
+// Adds to the open database each index of schema::joinIndexes() that it
+// lacks (a file made before the index was, or one whose table was rebuilt
+// without it), each in its own transaction. A table or field that is not
+// there, or an index of that name on other fields, is left alone; a failure
+// is logged and the open goes on, since the index only saves time. Returns
+// the names of the indexes added.
+QStringList addMissingJoinIndexes(db::Database& database);
+
 } // namespace datastore

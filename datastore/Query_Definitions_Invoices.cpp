@@ -46,9 +46,15 @@ constexpr QueryDefinition
             // 11
             {"Qry_Update_Generation_to_Auto",
              R"(UPDATE Invoices SET Invoice_Generated = 0 WHERE Invoice_Generated = 2;)"},
-            // 12
+            // 12. The term is matched through "+ 0" on both sides, which changes
+            // no value, so that no index and no temporary index can reach an
+            // invoice by its term alone: the database engine would otherwise
+            // start from every invoice of the term and pair each with every
+            // course cost of the term, a run growing with the square of the
+            // school. Each invoice is reached by its family from the pupils
+            // registered on the courses.
             {"Qry_Setup_Invoice_Courses",
-             R"(INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Course_id, Inv_Line_Type, Description, Amount) SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3, P.Pupil_Firstname & "'s " & C.Course_Title, TCC.Tmp_Cost FROM (tmp_Pupils AS TP INNER JOIN (Tmp_Courses INNER JOIN (Pupils AS P INNER JOIN ((tmp_CourseCosts AS TCC INNER JOIN (Courses AS C INNER JOIN Register_Courses AS R ON C.Course_id = R.Course_id) ON TCC.Tmp_Course_id = C.Course_id) INNER JOIN tmp_Terms AS D ON TCC.Tmp_Term_id = D.Tmp_Term_id) ON P.Pupil_id = R.Pupil_id) ON Tmp_Courses.Tmp_Course_id = TCC.Tmp_Course_id) ON TP.Tmp_Family_id = P.Pupil_Family_Id) INNER JOIN Invoices AS I ON (TP.Tmp_Family_id = I.Invoice_Family_Id) AND (D.Tmp_Term_id = I.Invoice_Term_Id);)"},
+             R"(INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Course_id, Inv_Line_Type, Description, Amount) SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3, P.Pupil_Firstname & "'s " & C.Course_Title, TCC.Tmp_Cost FROM (tmp_Pupils AS TP INNER JOIN (Tmp_Courses INNER JOIN (Pupils AS P INNER JOIN ((tmp_CourseCosts AS TCC INNER JOIN (Courses AS C INNER JOIN Register_Courses AS R ON C.Course_id = R.Course_id) ON TCC.Tmp_Course_id = C.Course_id) INNER JOIN tmp_Terms AS D ON TCC.Tmp_Term_id = D.Tmp_Term_id) ON P.Pupil_id = R.Pupil_id) ON Tmp_Courses.Tmp_Course_id = TCC.Tmp_Course_id) ON TP.Tmp_Family_id = P.Pupil_Family_Id) INNER JOIN Invoices AS I ON (TP.Tmp_Family_id = I.Invoice_Family_Id) AND (D.Tmp_Term_id + 0 = I.Invoice_Term_Id + 0);)"},
             // 13
             {"Qry_Select_Amounts_Receipt",
              R"(SELECT Receipt_Invoice_id, SUM(Receipt_Amount) AS Paid FROM Receipts GROUP BY Receipt_Invoice_id;)"},
@@ -71,14 +77,17 @@ SELECT Invoice_Family_id, SUM(Receipt_Amount) AS Paid FROM Receipts, Invoices WH
             {"Qry_Select_Family_Owes",
              R"(PARAMETERS par_Family_id LONG;
 SELECT I.Invoice_Family_id, SUM(L.Amount) AS Owes FROM Invoices I, Invoice_Lines L WHERE I.Invoice_id = L.Inv_Line_Inv_id AND I.Invoice_Family_id = par_Family_id GROUP BY I.Invoice_Family_id;)"},
-            // 20
+            // 20. This and the next two sum only the family's own receipts and
+            // lines (what Qry_Select_Amounts_Receipt and Qry_Select_Amounts_Line
+            // give for its invoices), so that a family's balance costs what the
+            // family holds and not what the school holds.
             {"Qry_Select_Family_Invoices_Unpaid",
              R"(PARAMETERS par_Family_id LONG;
-SELECT I.*, L.Inv_Line_Inv_id AS Invoice_id, L.Owed AS Owed, R.Paid AS Paid FROM (Invoices AS I LEFT JOIN Qry_Select_Amounts_Receipt AS R ON I.Invoice_id = R.Receipt_Invoice_id) INNER JOIN Qry_Select_Amounts_Line AS L ON I.Invoice_id = L.Inv_Line_Inv_id WHERE I.Invoice_Family_id = par_Family_id AND (R.Paid Is Null OR L.Owed <> R.Paid) ORDER BY I.Invoice_Date Desc;)"},
+SELECT I.*, L.Inv_Line_Inv_id AS Invoice_id, L.Owed AS Owed, R.Paid AS Paid FROM (Invoices AS I LEFT JOIN (SELECT Receipt_Invoice_id, SUM(Receipt_Amount) AS Paid FROM Receipts INNER JOIN Invoices AS FR ON Receipts.Receipt_Invoice_id = FR.Invoice_id WHERE FR.Invoice_Family_id = par_Family_id GROUP BY Receipt_Invoice_id) AS R ON I.Invoice_id = R.Receipt_Invoice_id) INNER JOIN (SELECT Inv_Line_Inv_id, SUM(Amount) AS Owed FROM Invoice_Lines INNER JOIN Invoices AS FL ON Invoice_Lines.Inv_Line_Inv_id = FL.Invoice_id WHERE FL.Invoice_Family_id = par_Family_id GROUP BY Inv_Line_Inv_id) AS L ON I.Invoice_id = L.Inv_Line_Inv_id WHERE I.Invoice_Family_id = par_Family_id AND (R.Paid Is Null OR L.Owed <> R.Paid) ORDER BY I.Invoice_Date Desc;)"},
             // 21
             {"Qry_Select_Family_Invoices_All",
              R"(PARAMETERS par_Family_id LONG;
-SELECT I.*, L.Inv_Line_Inv_id AS Invoice_id, L.Owed AS Owed, R.Paid AS Paid FROM (Invoices AS I LEFT JOIN Qry_Select_Amounts_Receipt AS R ON I.Invoice_id = R.Receipt_Invoice_id) INNER JOIN Qry_Select_Amounts_Line AS L ON I.Invoice_id = L.Inv_Line_Inv_id WHERE I.Invoice_Family_id = par_Family_id ORDER BY I.Invoice_Date Desc;)"},
+SELECT I.*, L.Inv_Line_Inv_id AS Invoice_id, L.Owed AS Owed, R.Paid AS Paid FROM (Invoices AS I LEFT JOIN (SELECT Receipt_Invoice_id, SUM(Receipt_Amount) AS Paid FROM Receipts INNER JOIN Invoices AS FR ON Receipts.Receipt_Invoice_id = FR.Invoice_id WHERE FR.Invoice_Family_id = par_Family_id GROUP BY Receipt_Invoice_id) AS R ON I.Invoice_id = R.Receipt_Invoice_id) INNER JOIN (SELECT Inv_Line_Inv_id, SUM(Amount) AS Owed FROM Invoice_Lines INNER JOIN Invoices AS FL ON Invoice_Lines.Inv_Line_Inv_id = FL.Invoice_id WHERE FL.Invoice_Family_id = par_Family_id GROUP BY Inv_Line_Inv_id) AS L ON I.Invoice_id = L.Inv_Line_Inv_id WHERE I.Invoice_Family_id = par_Family_id ORDER BY I.Invoice_Date Desc;)"},
             // 22. Receipts and lines are summed per invoice before they meet, so that
             // an invoice with several lines and several receipts does not count each
             // receipt once per line and each line once per receipt, and an invoice
@@ -86,7 +95,7 @@ SELECT I.*, L.Inv_Line_Inv_id AS Invoice_id, L.Owed AS Owed, R.Paid AS Paid FROM
             // gives no row.
             {"Qry_Find_Family_Paid_and_Owed",
              R"(PARAMETERS par_Family_id LONG;
-SELECT Invoices.Invoice_Family_id AS Family_id, SUM(R.Paid) AS Paid, SUM(L.Owed) AS Owed FROM (Invoices LEFT JOIN Qry_Select_Amounts_Receipt AS R ON Invoices.Invoice_id = R.Receipt_Invoice_id) LEFT JOIN Qry_Select_Amounts_Line AS L ON Invoices.Invoice_id = L.Inv_Line_Inv_id WHERE Invoices.Invoice_Family_id = par_Family_id AND (R.Paid Is Not Null OR L.Owed Is Not Null) GROUP BY Invoices.Invoice_Family_id;)"},
+SELECT Invoices.Invoice_Family_id AS Family_id, SUM(R.Paid) AS Paid, SUM(L.Owed) AS Owed FROM (Invoices LEFT JOIN (SELECT Receipt_Invoice_id, SUM(Receipt_Amount) AS Paid FROM Receipts INNER JOIN Invoices AS FR ON Receipts.Receipt_Invoice_id = FR.Invoice_id WHERE FR.Invoice_Family_id = par_Family_id GROUP BY Receipt_Invoice_id) AS R ON Invoices.Invoice_id = R.Receipt_Invoice_id) LEFT JOIN (SELECT Inv_Line_Inv_id, SUM(Amount) AS Owed FROM Invoice_Lines INNER JOIN Invoices AS FL ON Invoice_Lines.Inv_Line_Inv_id = FL.Invoice_id WHERE FL.Invoice_Family_id = par_Family_id GROUP BY Inv_Line_Inv_id) AS L ON Invoices.Invoice_id = L.Inv_Line_Inv_id WHERE Invoices.Invoice_Family_id = par_Family_id AND (R.Paid Is Not Null OR L.Owed Is Not Null) GROUP BY Invoices.Invoice_Family_id;)"},
             // 23
             {"Qry_Check_Courses_Invoiced",
              R"(SELECT Register_Courses.Pupil_id, Register_Courses.Course_id, Invoice_Lines.Invoice_Line_id FROM Courses INNER JOIN (Register_Courses LEFT JOIN Invoice_Lines ON (Register_Courses.Pupil_id = Invoice_Lines.Inv_Line_Pupil_id) AND (Register_Courses.Course_id = Invoice_Lines.Inv_Line_Course_id)) ON Courses.Course_id = Register_Courses.Course_id WHERE (((Courses.Course_Suppressed) = False) AND ((Courses.Course_Cancelled) = False));)"},

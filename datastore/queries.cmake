@@ -34,7 +34,10 @@ if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
             LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
                  brevalto_ui brevalto_db Qt6::Core)
+        target_link_libraries(datastore_term_invoicing_bench PRIVATE SQLite::SQLite3)
+        add_dependencies(datastore_term_invoicing_bench brevalto_sqlite)
         target_compile_definitions(datastore_term_invoicing_bench PRIVATE
-            BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts")
+            BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts"
+            BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
     endif()
 endif()

@@ -346,9 +346,13 @@ int main(int argc, char** argv) {
         timer.start();
         db::Database& database =
             workspace.createDatabase(dir.filePath(QStringLiteral("sample.mdb")));
+        // One transaction, as the program creates a database: one sync of the
+        // disk at the end instead of one per statement.
+        workspace.beginTrans();
         createSchema(database);
         const double schemaMs = timer.nsecsElapsed() / 1e6;
         buildCatalogue(database);
+        workspace.commitTrans();
         const double createMs = timer.nsecsElapsed() / 1e6;
         std::printf("create a database with its schema and %lld stored queries: %.1f ms "
                     "(schema %.1f ms, catalogue %.1f ms)\n",

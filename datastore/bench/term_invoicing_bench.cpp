@@ -1,14 +1,23 @@
-// Prints what a term's invoicing costs on the sample school (2,000 families,
-// 3,000 pupils, 15,000 register rows), done as the automated-invoicing screen
-// does it: the work tables filled for one term, every course and every pupil,
-// then the course-cost script and the term-invoicing script run through the
-// script runner, each in its own transaction. Prints the time of each script,
-// the invoices and lines made, and checks the invoices' total against the
-// course costs of the registrations worked out here from the generated
-// school itself (exit code 1 when they differ).
+// Prints what a term's invoicing costs on the sample school (by default
+// 2,000 families, 3,000 pupils, 15,000 register rows) generated at 1, 4 and
+// 16 times its size, done as the automated-invoicing screen does it: the work
+// tables filled for one term, every course and every pupil, then the
+// course-cost script and the term-invoicing script run through the script
+// runner, each in its own transaction; then the check of the courses
+// invoiced (Qry_Check_Courses_Invoiced read whole). Each is timed as the
+// median of its runs and set against hand-written SQLite doing the same work
+// on a copy of the same file (a plain connection with the engine's extension
+// loaded, so that the same collation and rules apply). Checks the invoices'
+// total against the course costs of the registrations worked out here from
+// the generated school itself (exit code 1 when they differ).
+//
+// The last line gives, for the term run and the check, the growth ratio (the
+// time at 16 times the school over the time at 1 time; linear is 16) and the
+// raw ratio (the engine's time over SQLite's, at 16 times).
 //
 // Usage: datastore_term_invoicing_bench [runs] [course-cost script] [term script]
-// (defaults: 3 runs, the sample scripts of datastore/bench/scripts).
+// (defaults: 3 runs, the sample scripts of datastore/bench/scripts);
+// BENCH_SCALES="1 4" measures other sizes.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/Global_Run_SQL.h"
@@ -21,12 +30,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace datastore::testing;
@@ -38,6 +51,11 @@ const int Term = 1;
 
 double elapsedMs(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double number(db::Database& database, const QString& sql) {
@@ -142,6 +160,273 @@ double runScript(const QString& path, const ui::Responder& boxes) {
     return ms;
 }
 
+// A copy of the school's file on a plain SQLite connection with the engine's
+// extension loaded: the same data, collation and rules, and the best
+// hand-written SQL for the same work.
+class Raw {
+public:
+    explicit Raw(const QString& path) {
+        if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open the raw copy");
+        sqlite3_enable_load_extension(db_, 1);
+        char* message = nullptr;
+        if (sqlite3_load_extension(db_, BREVALTO_SQLITE_EXTENSION, nullptr, &message) !=
+            SQLITE_OK) {
+            const std::string text = message ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error("cannot load the engine's extension: " + text);
+        }
+        // The journal and sync settings the engine's own connections use.
+        exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL");
+    }
+    ~Raw() { sqlite3_close(db_); }
+
+    void exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error(text + " in: " + sql);
+        }
+    }
+
+    long long scalar(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_finalize(s);
+        return v;
+    }
+
+    // The term run: the course costs, then the invoices and their lines, as
+    // the two scripts make them, each part in one transaction.
+    double termRun() {
+        QElapsedTimer t;
+        t.start();
+        exec("BEGIN");
+        exec("DELETE FROM Tmp_CourseCosts");
+        exec("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+             "SELECT C.Course_id, N.Term_Id, round(CASE WHEN C.Course_LessonPrice > 0 "
+             "THEN C.Course_LessonPrice * N.Num_Lessons "
+             "ELSE V.Deflt_Course_Hourly_Rate * C.Lesson_Duration * N.Num_Lessons / 60.0 END, 4) "
+             "FROM Courses C JOIN Number_Lessons N ON N.Day_Number = C.Day_of_Week "
+             "JOIN Standard_Values V ON V.stndrd_id = 1 "
+             "WHERE C.Course_Suppressed = 0 AND C.Course_Cancelled = 0 "
+             "AND (C.Course_LessonPrice > 0 OR V.Deflt_Course_Hourly_Rate <> 0)");
+        exec("UPDATE Tmp_CourseCosts SET Tmp_Cost = (SELECT round(CAST(C.Course_Type AS REAL), "
+             "4) FROM Courses C WHERE C.Course_id = Tmp_Course_id) WHERE Tmp_Course_id IN "
+             "(SELECT Course_id FROM Courses WHERE Course_Type <> '' AND "
+             "jet_isnumeric(Course_Type) AND Course_Suppressed = 0 AND Course_Cancelled = 0)");
+        exec("COMMIT");
+        exec("BEGIN");
+        exec("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Term_Id, Invoice_Date, "
+             "Invoice_Reason, Invoice_Generated) "
+             "SELECT DISTINCT TP.Tmp_Family_id, T.Tmp_Term_id, 46000, "
+             "'Invoice for ' || D.Term_Name, 2 "
+             "FROM Tmp_Terms T JOIN Term_Dates D ON D.Term_Id = T.Tmp_Term_id, "
+             "Register_Courses R JOIN Tmp_Pupils TP ON TP.Tmp_Pupil_id = R.Pupil_id");
+        exec("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Course_id, "
+             "Inv_Line_Type, Description, Amount) "
+             "SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3, "
+             "P.Pupil_FirstName || '''s ' || C.Course_Title, TCC.Tmp_Cost "
+             "FROM Tmp_Terms D CROSS JOIN Tmp_CourseCosts TCC CROSS JOIN Courses C "
+             "CROSS JOIN Register_Courses R CROSS JOIN Pupils P CROSS JOIN Tmp_Pupils TP "
+             "CROSS JOIN Invoices I "
+             "WHERE TCC.Tmp_Term_id = D.Tmp_Term_id AND C.Course_id = TCC.Tmp_Course_id "
+             "AND TCC.Tmp_Course_id IN (SELECT Tmp_Course_id FROM Tmp_Courses) "
+             "AND R.Course_id = C.Course_id AND P.Pupil_id = R.Pupil_id "
+             "AND TP.Tmp_Family_id = P.Pupil_Family_Id "
+             "AND I.Invoice_Family_Id = P.Pupil_Family_Id AND I.Invoice_Term_Id = D.Tmp_Term_id");
+        exec("DELETE FROM Invoices WHERE Invoice_Generated = 2 AND Invoice_id NOT IN "
+             "(SELECT Inv_Line_Inv_id FROM Invoice_Lines WHERE Inv_Line_Inv_id IS NOT NULL)");
+        exec("UPDATE Invoices SET Invoice_Generated = 0 WHERE Invoice_Generated = 2");
+        exec("COMMIT");
+        return elapsedMs(t);
+    }
+
+    // The check of the courses invoiced, every row read.
+    double checkCourses(long long& rows) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "SELECT R.Pupil_id, R.Course_id, L.Invoice_Line_id "
+                           "FROM Register_Courses R JOIN Courses C ON C.Course_id = R.Course_id "
+                           "LEFT JOIN Invoice_Lines L ON L.Inv_Line_Pupil_id = R.Pupil_id "
+                           "AND L.Inv_Line_Course_id = R.Course_id "
+                           "WHERE C.Course_Suppressed = 0 AND C.Course_Cancelled = 0",
+                           -1, &s, nullptr);
+        rows = 0;
+        long long sum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++rows;
+            sum += sqlite3_column_int(s, 0) + sqlite3_column_int(s, 1);
+            if (sqlite3_column_type(s, 2) != SQLITE_NULL)
+                sum += sqlite3_column_int(s, 2);
+        }
+        sqlite3_finalize(s);
+        checksum_ += sum;
+        return elapsedMs(t);
+    }
+
+    long long checksum() const { return checksum_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    long long checksum_ = 0;
+};
+
+// The check of the courses invoiced, as a screen reads it: every row of
+// the stored query's snapshot, each of its three fields read once.
+double checkCourses(db::Database& database, long long& rows) {
+    QElapsedTimer t;
+    t.start();
+    db::QueryDef query = database.queryDef(QStringLiteral("Qry_Check_Courses_Invoiced"));
+    std::unique_ptr<db::Recordset> rs = query.openRecordset(db::RecordsetType::Snapshot);
+    rows = 0;
+    long long sum = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        ++rows;
+        sum += rs->field(0).toLong() + rs->field(1).toLong();
+        const db::Value line = rs->field(2);
+        if (!line.isNull())
+            sum += line.toLong();
+    }
+    const double ms = elapsedMs(t);
+    if (sum < 0)
+        std::printf("?");
+    return ms;
+}
+
+struct Figures {
+    double termMs = 0, checkMs = 0, rawTermMs = 0, rawCheckMs = 0;
+};
+
+// One size of the school: generated, loaded, invoiced `runs` times by the
+// engine and by hand-written SQLite, then checked.
+Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& costScript,
+                const QString& termScript, const ui::Responder& boxes, int& status) {
+    SampleSchoolSize size;
+    size.families *= scale;
+    size.pupils *= scale;
+    size.courses *= scale;
+    size.registers *= scale;
+    size.activities *= scale;
+    size.teachers *= scale;
+    const SampleSchool school = generateSampleSchool(size);
+    const QString path = dir.filePath(QStringLiteral("sample%1.mdb").arg(scale));
+    const QString rawPath = dir.filePath(QStringLiteral("raw%1.mdb").arg(scale));
+    {
+        db::Workspace workspace;
+        db::Database& database = createSchoolDatabase(workspace, path);
+        loadSampleSchool(database, school);
+        workspace.close();
+    }
+    QFile::remove(rawPath);
+    if (!QFile::copy(path, rawPath))
+        throw std::runtime_error("cannot copy the sample school");
+
+    DB_Create_Workspace();
+    if (DB_Workspace == nullptr || !DB_Open_File(path))
+        throw std::runtime_error("cannot open the sample school");
+    db::Database& database = *DB_Database;
+
+    const Expected expected = expectedRun(
+        school, number(database, QStringLiteral("SELECT Deflt_Course_Hourly_Rate FROM "
+                                                "Standard_Values WHERE stndrd_id = 1")));
+    std::printf("\n%d times the sample school: %zu families, %zu pupils, %zu courses, %zu "
+                "register rows; invoicing term %d of %zu, every course, every pupil\n",
+                scale, school.families.size(), school.pupils.size(), school.courses.size(),
+                school.registers.size(), Term, school.terms.size());
+
+    Figures f;
+    std::vector<double> term, check, rawTerm, rawCheck;
+    long long checkRows = 0;
+    for (int run = 1; run <= runs; ++run) {
+        // Each run starts from a school without invoices.
+        database.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"), db::dbFailOnError);
+        database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
+
+        const double fillMs = fillWorkTables();
+        const double costMs = runScript(costScript, boxes);
+        const long long costs =
+            count(database, QStringLiteral("SELECT count(*) FROM Tmp_CourseCosts"));
+        const double termMs = runScript(termScript, boxes);
+        const double checkMs = checkCourses(database, checkRows);
+        std::printf("run %d: work tables %.1f ms, course-cost script %.1f ms (%lld costs), "
+                    "term-invoicing script %.1f ms, the two scripts %.1f ms; "
+                    "Qry_Check_Courses_Invoiced %.1f ms (%lld rows)\n",
+                    run, fillMs, costMs, costs, termMs, costMs + termMs, checkMs, checkRows);
+        term.push_back(costMs + termMs);
+        check.push_back(checkMs);
+    }
+
+    const long long invoices = count(database, QStringLiteral("SELECT count(*) FROM Invoices"));
+    const long long lines = count(database, QStringLiteral("SELECT count(*) FROM Invoice_Lines"));
+    const db::Currency total =
+        money(database, QStringLiteral("SELECT Sum(Amount) FROM Invoice_Lines"));
+    // Every line at its course's cost in the term, and no invoice without
+    // a line.
+    const long long offCost =
+        count(database, QStringLiteral("SELECT count(*) FROM Invoice_Lines L, Tmp_CourseCosts T "
+                                       "WHERE L.Inv_Line_Course_id = T.Tmp_Course_id AND "
+                                       "T.Tmp_Term_id = %1 AND L.Amount <> T.Tmp_Cost")
+                            .arg(Term));
+    const long long empty =
+        count(database, QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_id NOT IN "
+                                       "(SELECT Inv_Line_Inv_id FROM Invoice_Lines)"));
+    std::printf("made: %lld invoices, %lld invoice lines, total %s\n", invoices, lines,
+                total.toString().toLocal8Bit().constData());
+    bool same = invoices == expected.invoices && lines == expected.lines &&
+                total.units == expected.total.units && offCost == 0 && empty == 0;
+    std::printf("check: invoice total %s = course costs of the registrations %s (%lld "
+                "invoices, %lld lines expected; %lld lines off their cost, %lld empty "
+                "invoices): %s\n",
+                total.toString().toLocal8Bit().constData(),
+                expected.total.toString().toLocal8Bit().constData(), expected.invoices,
+                expected.lines, offCost, empty, same ? "OK" : "FAILED");
+    DB_Close_Workspace();
+
+    // The same work by hand on the copy, with the work tables filled as the
+    // screen fills them.
+    Raw raw(rawPath);
+    raw.exec("BEGIN; DELETE FROM Tmp_Terms; DELETE FROM Tmp_Courses; DELETE FROM Tmp_Pupils;");
+    raw.exec(QStringLiteral("INSERT INTO Tmp_Terms (Tmp_Term_id) VALUES (%1)")
+                 .arg(Term)
+                 .toUtf8()
+                 .constData());
+    raw.exec("INSERT INTO Tmp_Courses (Tmp_Course_id) SELECT Course_id FROM Courses; "
+             "INSERT INTO Tmp_Pupils (Tmp_Pupil_id, Tmp_Family_id) SELECT Pupil_id, "
+             "Pupil_Family_id FROM Pupils; COMMIT");
+    long long rawRows = 0;
+    for (int run = 1; run <= runs; ++run) {
+        raw.exec("BEGIN; DELETE FROM Invoice_Lines; DELETE FROM Invoices; COMMIT");
+        rawTerm.push_back(raw.termRun());
+        rawCheck.push_back(raw.checkCourses(rawRows));
+    }
+    const long long rawInvoices = raw.scalar("SELECT count(*) FROM Invoices");
+    const long long rawLines = raw.scalar("SELECT count(*) FROM Invoice_Lines");
+    const long long rawTotal = raw.scalar("SELECT CAST(round(sum(Amount) * 10000) AS INTEGER) "
+                                          "FROM Invoice_Lines");
+    const bool rawSame = rawInvoices == invoices && rawLines == lines && rawTotal == total.units &&
+                         rawRows == checkRows;
+    std::printf("hand-written SQLite: %lld invoices, %lld lines, check %lld rows: %s\n",
+                rawInvoices, rawLines, rawRows, rawSame ? "the same" : "DIFFERENT");
+    same = same && rawSame;
+
+    f.termMs = median(term);
+    f.checkMs = median(check);
+    f.rawTermMs = median(rawTerm);
+    f.rawCheckMs = median(rawCheck);
+    std::printf("median: term run %.1f ms (SQLite %.1f ms), Qry_Check_Courses_Invoiced %.1f ms "
+                "(SQLite %.1f ms)\n",
+                f.termMs, f.rawTermMs, f.checkMs, f.rawCheckMs);
+    if (!same)
+        status = 1;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +438,17 @@ int main(int argc, char** argv) {
         args.size() > 2 ? args.at(2) : scripts + QStringLiteral("/CrsCosts.sql");
     const QString termScript =
         args.size() > 3 ? args.at(3) : scripts + QStringLiteral("/InTerms.sql");
+    // BENCH_SCALES="1 4" for a quicker look; the growth ratio is then the
+    // largest size over the smallest.
+    QList<int> scales = {1, 4, 16};
+    if (qEnvironmentVariableIsSet("BENCH_SCALES")) {
+        scales.clear();
+        for (const QString& s :
+             qEnvironmentVariable("BENCH_SCALES").split(u' ', Qt::SkipEmptyParts))
+            scales << std::max(1, s.toInt());
+        if (scales.isEmpty())
+            scales << 1;
+    }
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -166,71 +462,21 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        const SampleSchool school = generateSampleSchool();
-        const QString path = dir.filePath(QStringLiteral("sample.mdb"));
-        {
-            db::Workspace workspace;
-            db::Database& database = createSchoolDatabase(workspace, path);
-            loadSampleSchool(database, school);
-            workspace.close();
-        }
-        DB_Create_Workspace();
-        if (DB_Workspace == nullptr || !DB_Open_File(path))
-            throw std::runtime_error("cannot open the sample school");
-        db::Database& database = *DB_Database;
-
-        const Expected expected = expectedRun(
-            school, number(database, QStringLiteral("SELECT Deflt_Course_Hourly_Rate FROM "
-                                                    "Standard_Values WHERE stndrd_id = 1")));
-        std::printf("sample school: %zu families, %zu pupils, %zu courses, %zu register rows; "
-                    "invoicing term %d of %zu, every course, every pupil\n",
-                    school.families.size(), school.pupils.size(), school.courses.size(),
-                    school.registers.size(), Term, school.terms.size());
         std::printf("scripts: %s, %s\n", costScript.toLocal8Bit().constData(),
                     termScript.toLocal8Bit().constData());
-
-        for (int run = 1; run <= runs; ++run) {
-            // Each run starts from a school without invoices.
-            database.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"), db::dbFailOnError);
-            database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
-
-            const double fillMs = fillWorkTables();
-            const double costMs = runScript(costScript, boxes);
-            const long long costs =
-                count(database, QStringLiteral("SELECT count(*) FROM Tmp_CourseCosts"));
-            const double termMs = runScript(termScript, boxes);
-            std::printf("run %d: work tables %.1f ms, course-cost script %.1f ms (%lld costs), "
-                        "term-invoicing script %.1f ms, the two scripts %.1f ms\n",
-                        run, fillMs, costMs, costs, termMs, costMs + termMs);
-        }
-
-        const long long invoices = count(database, QStringLiteral("SELECT count(*) FROM Invoices"));
-        const long long lines =
-            count(database, QStringLiteral("SELECT count(*) FROM Invoice_Lines"));
-        const db::Currency total =
-            money(database, QStringLiteral("SELECT Sum(Amount) FROM Invoice_Lines"));
-        // Every line at its course's cost in the term, and no invoice without
-        // a line.
-        const long long offCost = count(
-            database, QStringLiteral("SELECT count(*) FROM Invoice_Lines L, Tmp_CourseCosts T "
-                                     "WHERE L.Inv_Line_Course_id = T.Tmp_Course_id AND "
-                                     "T.Tmp_Term_id = %1 AND L.Amount <> T.Tmp_Cost")
-                          .arg(Term));
-        const long long empty =
-            count(database, QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_id NOT IN "
-                                           "(SELECT Inv_Line_Inv_id FROM Invoice_Lines)"));
-        std::printf("made: %lld invoices, %lld invoice lines, total %s\n", invoices, lines,
-                    total.toString().toLocal8Bit().constData());
-        const bool same = invoices == expected.invoices && lines == expected.lines &&
-                          total.units == expected.total.units && offCost == 0 && empty == 0;
-        std::printf("check: invoice total %s = course costs of the registrations %s (%lld "
-                    "invoices, %lld lines expected; %lld lines off their cost, %lld empty "
-                    "invoices): %s\n",
-                    total.toString().toLocal8Bit().constData(),
-                    expected.total.toString().toLocal8Bit().constData(), expected.invoices,
-                    expected.lines, offCost, empty, same ? "OK" : "FAILED");
-        if (!same)
-            status = 1;
+        std::vector<Figures> figures;
+        for (int scale : scales)
+            figures.push_back(measure(dir, scale, runs, costScript, termScript, boxes, status));
+        const Figures& first = figures.front();
+        const Figures& last = figures.back();
+        const int growth = scales.back() / scales.front();
+        std::printf("\n(%d to %d times the school: linear growth is %d, target at most %.0f; "
+                    "raw ratio at %d times, target at most 2.5)\n",
+                    scales.front(), scales.back(), growth, growth * 1.25, scales.back());
+        std::printf("term run: growth ratio %.1f, raw ratio %.2f; Qry_Check_Courses_Invoiced: "
+                    "growth ratio %.1f, raw ratio %.2f\n",
+                    last.termMs / first.termMs, last.termMs / last.rawTermMs,
+                    last.checkMs / first.checkMs, last.checkMs / last.rawCheckMs);
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "engine error %d: %s\n", e.number(),
                      e.description().toLocal8Bit().constData());

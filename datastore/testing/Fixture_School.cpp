@@ -370,6 +370,8 @@ void createSchema(db::Database& database) {
             for (const schema::SchemaStep& step : steps)
                 for (const QString& statement : step.statements)
                     database.execute(statement, kFailOnError);
+        for (const schema::JoinIndex& index : schema::joinIndexes())
+            database.execute(index.statement, kFailOnError);
         workspace.commitTrans();
     } catch (...) {
         workspace.rollback();
@@ -379,8 +381,17 @@ void createSchema(db::Database& database) {
 
 db::Database& createSchoolDatabase(db::Workspace& workspace, const QString& path) {
     db::Database& database = workspace.createDatabase(path);
-    createSchema(database);
-    buildCatalogue(database);
+    // One transaction for the schema and the catalogue, as the program's own
+    // creation does.
+    workspace.beginTrans();
+    try {
+        createSchema(database);
+        buildCatalogue(database);
+        workspace.commitTrans();
+    } catch (...) {
+        workspace.rollback();
+        throw;
+    }
     return database;
 }
 

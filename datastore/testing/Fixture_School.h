@@ -63,10 +63,10 @@
 
 namespace datastore::testing {
 
-// Creates the file at path with the whole schema of the current version in
-// one transaction and builds the stored-query catalogue in the builders'
-// order (invoicing definitions first, each name deleted and created again),
-// and leaves it open in the workspace. Throws db::EngineError on failure.
+// Creates the file at path with the whole schema of the current version and
+// the stored-query catalogue in the builders' order (invoicing definitions
+// first, each name deleted and created again), all in one transaction, and
+// leaves it open in the workspace. Throws db::EngineError on failure.
 db::Database& createSchoolDatabase(db::Workspace& workspace, const QString& path);
 
 // Creates every table, constraint and index of the current schema in an open,

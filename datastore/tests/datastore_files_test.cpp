@@ -367,3 +367,53 @@ TEST_F(FilesTest, TheLockFileNameReplacesTheLastThreeCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+QStringList invoiceLineIndexes(db::Database& database) {
+    QStringList names;
+    for (const db::TableInfo& table : database.tableDefs())
+        if (table.name == QStringLiteral("Invoice_Lines"))
+            for (const db::IndexInfo& index : table.indexes)
+                names << index.name + QLatin1Char(' ') + index.fields.join(QLatin1Char(','));
+    return names;
+}
+
+} // namespace
+
+// A file made before the joins' index was (or whose table lost it) gets it
+// when it is opened, once; an index of that name on other fields is kept.
+TEST_F(FilesTest, OpeningAFileWithoutTheJoinIndexAddsIt) {
+    const QString indexed =
+        QStringLiteral("Inv_Lines_Pupil_Course Inv_Line_Pupil_id,Inv_Line_Course_id");
+    const QString name = newDatabase(QStringLiteral("Older.mdb"));
+    {
+        db::Workspace ws;
+        db::Database& d = ws.openDatabase(name);
+        d.execute(QStringLiteral("DROP INDEX Inv_Lines_Pupil_Course ON Invoice_Lines"),
+                  db::dbFailOnError);
+        EXPECT_FALSE(invoiceLineIndexes(d).contains(indexed));
+        ws.close();
+    }
+    QString opened;
+    ASSERT_TRUE(DB_Open_Database(name, false, opened));
+    EXPECT_TRUE(invoiceLineIndexes(*DB_Database).contains(indexed));
+    EXPECT_TRUE(datastore::addMissingJoinIndexes(*DB_Database).isEmpty());
+    DB_Close_All();
+
+    {
+        db::Workspace ws;
+        db::Database& d = ws.openDatabase(name);
+        d.execute(QStringLiteral("DROP INDEX Inv_Lines_Pupil_Course ON Invoice_Lines"),
+                  db::dbFailOnError);
+        d.execute(QStringLiteral("CREATE INDEX Inv_Lines_Pupil_Course ON Invoice_Lines "
+                                 "(Inv_Line_Exam_id)"),
+                  db::dbFailOnError);
+        ws.close();
+    }
+    ASSERT_TRUE(DB_Open_Database(name, false, opened));
+    EXPECT_TRUE(invoiceLineIndexes(*DB_Database)
+                    .contains(QStringLiteral("Inv_Lines_Pupil_Course Inv_Line_Exam_id")));
+    EXPECT_FALSE(invoiceLineIndexes(*DB_Database).contains(indexed));
+    DB_Close_All();
+}

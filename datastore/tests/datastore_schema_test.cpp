@@ -144,7 +144,8 @@ const ExpectedTable Schema14[] = {
       "ILKeyI FOREIGN Inv_Line_Inv_id -> Invoices(Invoice_id)",
       "ILKeyP FOREIGN Inv_Line_Pupil_id -> Pupils(Pupil_id)",
       "ILKeyC FOREIGN Inv_Line_Course_id -> Courses(Course_id)",
-      "ILKeyE FOREIGN Inv_Line_Exam_id -> Exams(Exam_id)"}},
+      "ILKeyE FOREIGN Inv_Line_Exam_id -> Exams(Exam_id)",
+      "Inv_Lines_Pupil_Course INDEX Inv_Line_Pupil_id,Inv_Line_Course_id"}},
     {"Receipts",
      "Receipt_id COUNTER, Receipt_Invoice_id LONG, Receipt_Date DATE, Receipt_Amount CURRENCY, "
      "Receipt_Method TEXT, Receipt_Notes TEXT",

@@ -5,6 +5,7 @@ brevalto_add_gtest(datastore_query_tests
             ${CMAKE_CURRENT_LIST_DIR}/query_people_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_courses_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_accounts_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/query_family_balance_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_invoice_runs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_sample_school_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/datastore_test_support.cpp

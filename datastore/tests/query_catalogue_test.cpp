@@ -192,7 +192,9 @@ TEST(QueryCatalogue, QueriesReadOnlyQueriesBuiltBeforeThem) {
                 << "a general definition reads a stored query";
         }
     }
-    EXPECT_GE(readers, 10);
+    // The family balance queries sum their own family's rows and read no
+    // stored query.
+    EXPECT_GE(readers, 8);
 }
 
 class QueryCatalogueOnEngine : public SchoolTest {};

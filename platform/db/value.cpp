@@ -155,85 +155,249 @@ QString numberText(double d, int precision) {
 
 // --- Currency -------------------------------------------------------------
 
+namespace {
+
+// Powers of ten up to 10^19, exact as integers.
+constexpr std::uint64_t kPow10[] = {1ULL,
+                                    10ULL,
+                                    100ULL,
+                                    1000ULL,
+                                    10000ULL,
+                                    100000ULL,
+                                    1000000ULL,
+                                    10000000ULL,
+                                    100000000ULL,
+                                    1000000000ULL,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL,
+                                    10000000000000000000ULL};
+
+using Wide = unsigned __int128;
+
+// n / 2^shift rounded to the nearest whole number, an exact half to even.
+Wide shiftRoundEven(Wide n, int shift) {
+    if (shift <= 0) {
+        return n << -shift;
+    }
+    const Wide q = n >> shift;
+    const Wide rest = n - (q << shift);
+    const Wide half = Wide(1) << (shift - 1);
+    return rest > half || (rest == half && (q & 1) != 0) ? q + 1 : q;
+}
+
+// The decimal exponent of a positive number: 10^e <= a < 10^(e+1).
+int decimalExponent(double a) {
+    int e = 0;
+    if (a >= 1) {
+        while (e < 19 && a >= double(kPow10[e + 1])) {
+            ++e;
+        }
+        return e;
+    }
+    double p = 1;
+    while (a < p) {
+        p /= 10;
+        --e;
+    }
+    return e;
+}
+
+} // namespace
+
+// Money read from a REAL column or worked out in floating point. The value
+// is taken as its shortest faithful decimal form, fifteen significant digits
+// (so that 0.1 is exactly 1000 units and 1.00005, stored a hair below, still
+// rounds up), then rounded half away from zero to four decimals. Done on the
+// double's exact binary value with whole numbers, as the column read of
+// every money value goes through here.
 Currency Currency::fromDouble(double v) {
     if (!std::isfinite(v) || std::fabs(v) > 922337203685477.0) {
         fail(err::Overflow);
     }
-    // Through the 15-digit decimal form, so that 0.1 becomes exactly 1000
-    // units and not 999 or 1001.
-    bool ok = false;
-    Currency c = fromString(QString::number(v, 'g', 15), &ok);
-    if (!ok) {
-        fail(err::Overflow);
+    const double a = std::fabs(v);
+    // Below 0.00004 not even fifteen digits can reach half a unit.
+    if (a < 0.00004) {
+        return {};
     }
-    return c;
+    // Nearly every amount is read back from a value written at four decimals:
+    // in units it lies within a hair of a whole number. Below 10^9 fifteen
+    // digits move it by at most 0.05 units and the product is exact to 0.002,
+    // so a distance under 0.4 from the nearest whole number cannot reach a
+    // half and that number is the answer.
+    if (a < 1e9) {
+        const double scaled = v * Scale;
+        const double nearest = std::nearbyint(scaled);
+        if (std::fabs(scaled - nearest) < 0.4) {
+            return {static_cast<std::int64_t>(nearest)};
+        }
+    }
+    int binaryExponent = 0;
+    const double fraction = std::frexp(a, &binaryExponent); // a = fraction * 2^binaryExponent
+    // a = mantissa * 2^(binaryExponent - 53), mantissa a 53-bit whole number.
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    // In units (times 10^4 = 625 * 2^4): units = mantissa * 625 * 2^shiftUp.
+    const Wide scaled = Wide(mantissa) * 625;
+    const int shiftUp = binaryExponent - 53 + 4;
+    const int e = decimalExponent(a);
+    std::int64_t units = 0;
+    if (e <= 9) {
+        // Fifteen digits reach below a unit: round there first (to a grid of
+        // 10^(e-10) units), then to the unit, half away from zero.
+        const int finer = 10 - e; // 1 .. 15
+        const Wide grid = shiftRoundEven(scaled * kPow10[finer], -shiftUp);
+        const Wide whole = grid / kPow10[finer];
+        const Wide rest = grid - whole * kPow10[finer];
+        units = static_cast<std::int64_t>(rest * 2 >= kPow10[finer] ? whole + 1 : whole);
+    } else {
+        // Fifteen digits end at or above the unit: the rounded value is a
+        // whole number of units.
+        const std::uint64_t step = kPow10[e - 10];
+        // units = scaled * 2^shiftUp, to the nearest multiple of step, half
+        // to even.
+        const Wide num = shiftUp >= 0 ? scaled << shiftUp : scaled;
+        const Wide den = shiftUp >= 0 ? Wide(step) : Wide(step) << -shiftUp;
+        const Wide q = num / den;
+        const Wide rest = num - q * den;
+        const Wide rounded =
+            (rest * 2 > den || (rest * 2 == den && (q & 1) != 0) ? q + 1 : q) * step;
+        if (rounded > Wide(922337203685477LL) * Scale + 5807) {
+            fail(err::Overflow);
+        }
+        units = static_cast<std::int64_t>(rounded);
+    }
+    return {v < 0 ? -units : units};
 }
 
+// "12.3456", " -0.1 ", "1e3", ".5": an optional sign, digits with an optional
+// point, an optional exponent; rounded half away from zero to four decimals.
+// Read character by character: nothing is allocated.
 Currency Currency::fromString(const QString& text, bool* ok) {
     if (ok) {
         *ok = false;
     }
-    QString t = text.trimmed();
-    if (t.isEmpty()) {
-        return {};
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    while (p < end && p->isSpace()) {
+        ++p;
+    }
+    while (end > p && (end - 1)->isSpace()) {
+        --end;
     }
     bool neg = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        neg = t.startsWith(u'-');
-        t = t.mid(1);
+    if (p < end && (*p == u'-' || *p == u'+')) {
+        neg = *p == u'-';
+        ++p;
     }
-    int exp = 0;
-    const int e = t.indexOf(QRegularExpression(QStringLiteral("[eE]")));
-    if (e >= 0) {
-        bool eok = false;
-        exp = t.mid(e + 1).toInt(&eok);
-        if (!eok) {
-            return {};
+    // The significant digits, at most 19 kept exactly, and the first one
+    // dropped after them (it decides the rounding when the kept ones end at
+    // the unit); pointShift: kept digits after the point, less dropped ones
+    // before it.
+    std::uint64_t digits = 0;
+    int kept = 0;
+    int pointShift = 0;
+    int firstDropped = -1;
+    int seen = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        if (c == u'.') {
+            if (point) {
+                return {};
+            }
+            point = true;
+            continue;
         }
-        t = t.left(e);
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        ++seen;
+        if (digits == 0 && c == u'0') {
+            if (point) {
+                ++pointShift;
+            }
+            continue;
+        }
+        if (kept < 19) {
+            digits = digits * 10 + (c - u'0');
+            ++kept;
+            if (point) {
+                ++pointShift;
+            }
+        } else {
+            if (firstDropped < 0) {
+                firstDropped = c - u'0';
+            }
+            if (!point) {
+                --pointShift;
+            }
+        }
     }
-    const int dot = t.indexOf(u'.');
-    QString whole = dot >= 0 ? t.left(dot) : t;
-    QString frac = dot >= 0 ? t.mid(dot + 1) : QString();
-    if ((whole.isEmpty() && frac.isEmpty())) {
+    if (seen == 0) {
         return {};
     }
-    for (QChar ch : whole + frac) {
-        if (!ch.isDigit()) {
+    int exponent = 0;
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        bool expNeg = false;
+        if (p < end && (*p == u'-' || *p == u'+')) {
+            expNeg = *p == u'-';
+            ++p;
+        }
+        if (p == end) {
             return {};
         }
+        for (; p < end; ++p) {
+            const char16_t c = p->unicode();
+            if (c < u'0' || c > u'9') {
+                return {};
+            }
+            if (exponent < 100000) {
+                exponent = exponent * 10 + (c - u'0');
+            }
+        }
+        if (expNeg) {
+            exponent = -exponent;
+        }
     }
-    // Shift the decimal point by the exponent.
-    QString digits = whole + frac;
-    int pointPos = whole.size() + exp;
-    if (pointPos < 0) {
-        digits = QString(-pointPos, u'0') + digits;
-        pointPos = 0;
-    }
-    if (pointPos > digits.size()) {
-        digits += QString(pointPos - digits.size(), u'0');
-    }
-    QString intPart = digits.left(pointPos);
-    QString fracPart = digits.mid(pointPos);
-    while (intPart.size() > 1 && intPart.startsWith(u'0')) {
-        intPart.remove(0, 1);
-    }
-    if (intPart.size() > 15) {
+    if (p != end) {
         return {};
     }
-    std::int64_t units = intPart.isEmpty() ? 0 : intPart.toLongLong();
-    fracPart = fracPart + QStringLiteral("00000");
-    units = units * Scale + fracPart.left(4).toLongLong();
-    if (fracPart.at(4).digitValue() >= 5) {
-        ++units; // half away from zero, on the magnitude
+    // value = digits * 10^(exponent - pointShift); in units, times 10^4.
+    // Rounded half away from zero, on the magnitude.
+    const int place = exponent - pointShift + 4;
+    Wide units = 0;
+    if (digits == 0 || place < -19) {
+        units = 0; // zero, or far below half a unit
+    } else if (place >= 0) {
+        if (place > 19 || kept + place > 23) { // beyond the largest amount
+            return {};
+        }
+        units = Wide(digits) * kPow10[place];
+        if (place == 0 && firstDropped >= 5) {
+            ++units;
+        }
+    } else {
+        const std::uint64_t div = kPow10[-place];
+        units = digits / div;
+        if (Wide(digits % div) * 2 >= div) {
+            ++units;
+        }
     }
-    if (units > 922337203685477LL * Scale + 5807) {
+    if (units > Wide(922337203685477LL) * Scale + 5807) {
         return {};
     }
     if (ok) {
         *ok = true;
     }
-    return {neg ? -units : units};
+    const auto u = static_cast<std::int64_t>(units);
+    return {neg ? -u : u};
 }
 
 QString Currency::toString() const {

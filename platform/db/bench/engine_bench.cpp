@@ -1,12 +1,16 @@
 // Cost of the engine layer over SQLite itself: a parameterised stored query
-// run 10,000 times, and 100,000 inserts through a stored query in one
-// transaction, each against the same statement prepared once on SQLite.
+// run 10,000 times, 100,000 inserts through a stored query in one
+// transaction, and reading a money column of 103,000 rows, each against the
+// same statement prepared once on SQLite. Both sides hand SQLite their text
+// as UTF-8, so neither pays a conversion the other does not.
 #include "platform/db/engine_internal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -22,16 +26,20 @@ const char* const Schema =
 sqlite3* openRaw(const QString& path) {
     sqlite3* c = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
     // The journal and sync settings the engine's own connections use.
-    sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                 nullptr);
     return c;
 }
 
-double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double elapsedMs(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 // Milliseconds to run a stored query `runs` times in one transaction, its
 // parameters set for each run by `setParameters(query, run)`.
 template <class SetParameters>
-double layerRuns(db::Workspace& ws, db::Database& d, const char* query, int runs, SetParameters setParameters) {
+double layerRuns(db::Workspace& ws, db::Database& d, const char* query, int runs,
+                 SetParameters setParameters) {
     db::QueryDef q = d.queryDef(QString::fromLatin1(query));
     QElapsedTimer t;
     t.start();
@@ -62,8 +70,10 @@ template <class Bind> double rawRuns(sqlite3* c, const char* sql, int runs, Bind
     return elapsedMs(t);
 }
 
+// As the engine binds text: converted to UTF-8 and copied.
 void bindText(sqlite3_stmt* s, int index, const QString& text) {
-    sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 double layerUpdates(db::Workspace& ws, db::Database& d) {
@@ -74,8 +84,8 @@ double layerUpdates(db::Workspace& ws, db::Database& d) {
 }
 
 double rawUpdates(sqlite3* c) {
-    return rawRuns(c, "UPDATE \"Pupils\" SET \"Pupil_FirstName\" = ?2 WHERE \"Pupil_id\" = ?1", Updates,
-                   [](sqlite3_stmt* s, int i) {
+    return rawRuns(c, "UPDATE \"Pupils\" SET \"Pupil_FirstName\" = ?2 WHERE \"Pupil_id\" = ?1",
+                   Updates, [](sqlite3_stmt* s, int i) {
                        sqlite3_bind_int64(s, 1, i % Pupils + 1);
                        bindText(s, 2, QStringLiteral("Name %1").arg(i));
                    });
@@ -91,15 +101,53 @@ double layerInserts(db::Workspace& ws, db::Database& d) {
 }
 
 double rawInserts(sqlite3* c) {
-    return rawRuns(c,
-                   "INSERT INTO \"Pupils\" (\"Pupil_FirstName\", \"Pupil_Family_Id\", \"Pupil_Birthdate\", "
-                   "\"Pupil_Fee\") VALUES (?1, ?2, ?3, ?4)",
-                   Inserts, [](sqlite3_stmt* s, int i) {
-                       bindText(s, 1, QStringLiteral("Pupil %1").arg(i));
-                       sqlite3_bind_int64(s, 2, i % 2000 + 1);
-                       sqlite3_bind_double(s, 3, 40000.0 + i % 5000);
-                       sqlite3_bind_double(s, 4, i * 25 / 10000.0);
-                   });
+    return rawRuns(
+        c,
+        "INSERT INTO \"Pupils\" (\"Pupil_FirstName\", \"Pupil_Family_Id\", \"Pupil_Birthdate\", "
+        "\"Pupil_Fee\") VALUES (?1, ?2, ?3, ?4)",
+        Inserts, [](sqlite3_stmt* s, int i) {
+            bindText(s, 1, QStringLiteral("Pupil %1").arg(i));
+            sqlite3_bind_int64(s, 2, i % 2000 + 1);
+            sqlite3_bind_double(s, 3, 40000.0 + i % 5000);
+            sqlite3_bind_double(s, 4, i * 25 / 10000.0);
+        });
+}
+
+const char* const MoneyQuery = "SELECT Pupil_Fee FROM Pupils";
+
+// Every money value of the table read through a snapshot, as a screen or a
+// report reads it; `total` receives their sum in units.
+double layerMoneyRead(db::Database& d, std::int64_t& total) {
+    QElapsedTimer t;
+    t.start();
+    std::int64_t sum = 0;
+    auto rs = d.openRecordset(QString::fromLatin1(MoneyQuery), db::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) {
+        const db::Value v = rs->field(0);
+        if (!v.isNull()) {
+            sum += v.toCurrency().units;
+        }
+    }
+    total = sum;
+    return elapsedMs(t);
+}
+
+// The same column read straight from SQLite, each value made exact money
+// the plain way (rounded to units).
+double rawMoneyRead(sqlite3* c, std::int64_t& total) {
+    QElapsedTimer t;
+    t.start();
+    std::int64_t sum = 0;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c, MoneyQuery, -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            sum += std::llround(sqlite3_column_double(s, 0) * 10000);
+        }
+    }
+    sqlite3_finalize(s);
+    total = sum;
+    return elapsedMs(t);
 }
 
 } // namespace
@@ -115,38 +163,59 @@ int main(int argc, char** argv) {
             db::Workspace ws;
             db::Database& d = ws.createDatabase(p);
             d.execute(QString::fromLatin1(Schema), 160);
-            d.createQueryDef(QStringLiteral("Qry_Update_Pupil"),
-                             QStringLiteral("PARAMETERS p_Id Long, p_Name Text; "
-                                            "UPDATE Pupils SET Pupil_FirstName = p_name WHERE Pupil_id = p_id"));
-            d.createQueryDef(QStringLiteral("Qry_Insert_Pupil"),
-                             QStringLiteral("PARAMETERS p_Name Text, p_Family Long, p_Birth DateTime, p_Fee Currency; "
-                                            "INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Birthdate, "
-                                            "Pupil_Fee) VALUES (p_name, p_family, p_birth, p_fee)"));
+            d.createQueryDef(
+                QStringLiteral("Qry_Update_Pupil"),
+                QStringLiteral("PARAMETERS p_Id Long, p_Name Text; "
+                               "UPDATE Pupils SET Pupil_FirstName = p_name WHERE Pupil_id = p_id"));
+            d.createQueryDef(
+                QStringLiteral("Qry_Insert_Pupil"),
+                QStringLiteral(
+                    "PARAMETERS p_Name Text, p_Family Long, p_Birth DateTime, p_Fee Currency; "
+                    "INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Birthdate, "
+                    "Pupil_Fee) VALUES (p_name, p_family, p_birth, p_fee)"));
             ws.beginTrans();
             for (int i = 0; i < Pupils; ++i) {
-                d.execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('p%1')").arg(i), 128);
+                d.execute(
+                    QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('p%1')").arg(i),
+                    128);
             }
             ws.commitTrans();
         }
-        double layerU, layerI, rawU, rawI;
+        double layerU, layerI, rawU, rawI, layerM = 0, rawM = 0;
+        std::int64_t layerSum = 0, rawSum = 0;
         {
             db::Workspace ws;
             db::Database& d = ws.openDatabase(layerPath);
             layerU = layerUpdates(ws, d);
             layerI = layerInserts(ws, d);
-        }
-        {
             sqlite3* c = openRaw(rawPath);
             rawU = rawUpdates(c);
             rawI = rawInserts(c);
+            // The two reads take turns, and each keeps its best of seven, so
+            // that a busy machine weighs on both alike.
+            for (int pass = 0; pass < 7; ++pass) {
+                const double l = layerMoneyRead(d, layerSum);
+                const double r = rawMoneyRead(c, rawSum);
+                layerM = pass == 0 ? l : std::min(layerM, l);
+                rawM = pass == 0 ? r : std::min(rawM, r);
+            }
             sqlite3_close(c);
         }
+        if (layerSum != rawSum) {
+            std::fprintf(stderr, "the money read differs: %lld against %lld\n",
+                         static_cast<long long>(layerSum), static_cast<long long>(rawSum));
+            return 1;
+        }
         std::printf("%-52s %12s %12s %8s\n", "", "layer (ms)", "SQLite (ms)", "ratio");
-        std::printf("%-52s %12.1f %12.1f %8.2f\n", "stored query with parameters, 10,000 runs", layerU, rawU,
-                    layerU / rawU);
-        std::printf("%-52s %12.1f %12.1f %8.2f\n", "100,000 inserts by stored query, one transaction", layerI,
-                    rawI, layerI / rawI);
-        std::printf("ratios (target <= 1.5): %.2f %.2f\n", layerU / rawU, layerI / rawI);
+        std::printf("%-52s %12.1f %12.1f %8.2f\n", "stored query with parameters, 10,000 runs",
+                    layerU, rawU, layerU / rawU);
+        std::printf("%-52s %12.1f %12.1f %8.2f\n",
+                    "100,000 inserts by stored query, one transaction", layerI, rawI,
+                    layerI / rawI);
+        std::printf("%-52s %12.1f %12.1f %8.2f\n", "money column read, 103,000 rows (best of 7)",
+                    layerM, rawM, layerM / rawM);
+        std::printf("ratios (target <= 1.5): %.2f %.2f; money read ratio %.2f (target <= 1.5)\n",
+                    layerU / rawU, layerI / rawI, layerM / rawM);
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
