@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -157,7 +158,12 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     case SQLITE_NOTADB:
         return EngineError(err::UnrecognizedFormat, describe(err::UnrecognizedFormat, {path}));
     case SQLITE_CORRUPT:
-        return EngineError(3049, describe(3049, {path}));
+        if (path.isEmpty()) {
+            // No name to quote: say what is wrong rather than show ''.
+            return EngineError(3049, QStringLiteral("The database file is damaged. Repair it "
+                                                    "(Database control, Repair) before using it."));
+        }
+        return damagedError(path);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return EngineError(3051, describe(3051, {path}));
@@ -201,7 +207,11 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
 void raiseSqlite(sqlite3* conn, int rc, const QString& path) {
     const QString message = conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
     const int ext = conn ? sqlite3_extended_errcode(conn) : rc;
-    throw mapSqlite((ext & 0xff) == (rc & 0xff) ? ext : rc, message, path);
+    QString file = path;
+    if (file.isEmpty() && conn) {
+        file = QString::fromUtf8(sqlite3_db_filename(conn, "main"));
+    }
+    throw mapSqlite((ext & 0xff) == (rc & 0xff) ? ext : rc, message, file);
 }
 
 sqlite3_stmt* prepare(sqlite3* conn, const QString& sql) {
@@ -404,6 +414,9 @@ FileKind fileKind(const QString& path) {
     QFile f(path);
     if (!f.exists()) {
         return FileKind::Missing;
+    }
+    if (!QFileInfo(path).isFile()) {
+        return FileKind::NotAFile;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         return FileKind::Unreadable;
