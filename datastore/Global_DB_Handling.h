@@ -68,4 +68,9 @@ QString upgradeCopyName(const QString& name);
 // Closes DB_Database (if any) and clears it; errors are passed over.
 void closeCurrentDatabase();
 
+// True when no other program holds the file open; otherwise says so to the
+// user and returns false. Merge, delete, repair, compact and upgrade check
+// this first: working under another program loses its saves.
+bool refuseIfHeldElsewhere(const QString& file);
+
 } // namespace datastore

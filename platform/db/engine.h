@@ -370,6 +370,9 @@ bool removeDatabaseFile(const QString& path);
 // Moves a database file with its journal; a journal already waiting at the
 // new name is removed first, so it can never be played into the wrong file.
 bool renameDatabaseFile(const QString& from, const QString& to);
+// Puts a closed database file in place of another in one step (the old
+// one and its stale journal are gone, the new one brings its own).
+bool replaceDatabaseFile(const QString& from, const QString& to);
 // Copies a closed database file to a new name (nothing may be there), with
 // a stale journal of that name removed first. The copy is made under a
 // temporary name and renamed into place when complete.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -573,6 +574,24 @@ bool renameDatabaseFile(const QString& from, const QString& to) {
     const QStringList oldCompanions = companionFiles(from);
     const QStringList newCompanions = companionFiles(to);
     for (int i = 0; i < oldCompanions.size(); ++i) {
+        if (QFileInfo::exists(oldCompanions[i])) {
+            QFile::rename(oldCompanions[i], newCompanions[i]);
+        }
+    }
+    return true;
+}
+
+bool replaceDatabaseFile(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isFile()) {
+        return false;
+    }
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return false;
+    }
+    const QStringList oldCompanions = companionFiles(from);
+    const QStringList newCompanions = companionFiles(to);
+    for (int i = 0; i < oldCompanions.size(); ++i) {
+        QFile::remove(newCompanions[i]);
         if (QFileInfo::exists(oldCompanions[i])) {
             QFile::rename(oldCompanions[i], newCompanions[i]);
         }
