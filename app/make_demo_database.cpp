@@ -3,7 +3,7 @@
 // straight away. An existing file is left as it is.
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Globals_Main.h"
+#include "services/Globals_Main.h"
 #include "platform/ui/files.h"
 #include "platform/ui/responder.h"
 

@@ -9,7 +9,7 @@
 #include "datastore/datastoresupport.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 

@@ -6,7 +6,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"

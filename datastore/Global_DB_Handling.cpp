@@ -3,9 +3,9 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/datastoresupport.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 

@@ -6,8 +6,8 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"

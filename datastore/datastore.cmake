@@ -16,7 +16,7 @@ add_library(brevalto_datastore STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions.h
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
 )
-target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_frame_services Qt6::Core)
+target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_services Qt6::Core)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake)
 

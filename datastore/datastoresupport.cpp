@@ -2,7 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/ui/runtimeerror.h"
 
 namespace datastore::support {

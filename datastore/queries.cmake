@@ -26,7 +26,7 @@ if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
         # with the sample course-cost and term-invoicing scripts beside it.
         brevalto_add_benchmark(datastore_term_invoicing_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
-            LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
+            LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
                  brevalto_ui brevalto_db Qt6::Core)
         target_compile_definitions(datastore_term_invoicing_bench PRIVATE
             BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts")

@@ -24,7 +24,7 @@ set(brevalto_rules_test_sources
 if(BREVALTO_TESTS)
     brevalto_add_gtest(datastore_rules_tests
         SOURCES ${brevalto_rules_test_sources}
-        LIBS brevalto_datastore_testing brevalto_datastore brevalto_frame_services
+        LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
              brevalto_ui_testing brevalto_db SQLite::SQLite3)
     target_compile_definitions(datastore_rules_tests PRIVATE
         BREVALTO_SCRIPT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts")
@@ -40,7 +40,7 @@ if(BREVALTO_TESTS)
         ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash_harness_test.cpp)
     set(brevalto_crash_libs
         brevalto_datastore_testing brevalto_datastore_oldversions brevalto_datastore
-        brevalto_frame_services brevalto_ui_testing brevalto_db)
+        brevalto_services brevalto_ui_testing brevalto_db)
     brevalto_add_gtest(datastore_crash_tests
         SOURCES ${brevalto_crash_sources}
         LIBS ${brevalto_crash_libs})

@@ -1,8 +1,8 @@
 #include "frame/General_TextBoxGrid.h"
 
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/screen.h"

@@ -1,8 +1,8 @@
 #include "frame/Main.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals_Main.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/frm_Startup.h"
 #include "frame/screenregistry.h"

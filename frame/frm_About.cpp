@@ -1,8 +1,8 @@
 #include "frame/frm_About.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/Main.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"

@@ -2,9 +2,9 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals_Main.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 #include "frame/frm_Select_File.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"

@@ -5,7 +5,7 @@
 // checked when its field is left; "Use &New Values" stores the changed ones.
 #pragma once
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/ui/screen.h"
 
 #include <QString>

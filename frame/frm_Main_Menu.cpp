@@ -1,7 +1,7 @@
 #include "frame/frm_Main_Menu.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 #include "frame/Main.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"

@@ -1,7 +1,7 @@
 #include "frame/frm_Select_File.h"
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 

@@ -23,7 +23,7 @@
 // their message boxes need queued answers like any other box.
 #pragma once
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/ui/screen.h"
 
 #include <QComboBox>

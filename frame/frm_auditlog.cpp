@@ -1,7 +1,7 @@
 #include "frame/frm_auditlog.h"
 
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/screenparts.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"

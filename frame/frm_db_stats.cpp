@@ -1,8 +1,8 @@
 #include "frame/frm_db_stats.h"
 
 #include "datastore/General_DBdefs.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/value.h"

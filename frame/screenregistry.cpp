@@ -1,6 +1,6 @@
 #include "frame/screenregistry.h"
 
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 
 #include <QPointer>
 

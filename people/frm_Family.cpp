@@ -2,8 +2,8 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/messagebox.h"
 

@@ -2,9 +2,9 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"

@@ -16,7 +16,7 @@
 #include "datastore/testing/Query_Runner.h"
 #include "datastore/testing/Sample_School.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/ui/responder.h"
 
 #include <QCoreApplication>

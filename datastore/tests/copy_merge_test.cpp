@@ -4,7 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/tests/rules_support.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 #include "datastore/testing/Old_Database_Generator.h"
 #include "datastore/tests/rules_support.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>

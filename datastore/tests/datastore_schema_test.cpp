@@ -8,7 +8,7 @@
 #include "datastore/testing/Query_Catalogue_Override.h"
 #include "datastore/testing/Schema_Step_Failure.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QDateTime>
 #include <QDir>

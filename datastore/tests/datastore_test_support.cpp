@@ -4,7 +4,7 @@
 #include "datastore/Query_Definitions.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QFile>
 

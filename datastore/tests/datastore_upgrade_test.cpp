@@ -7,7 +7,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Old_Database_Generator.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/tests/rules_support.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <gtest/gtest.h>
 

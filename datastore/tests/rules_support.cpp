@@ -2,8 +2,8 @@
 
 #include "datastore/Global_DB_Handling.h"
 
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "frame/tests/fake_screen.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

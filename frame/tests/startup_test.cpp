@@ -2,8 +2,8 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals_Main.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
 

@@ -1,8 +1,8 @@
 #include "frame/tests_admin/admin_fixture.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QCoreApplication>

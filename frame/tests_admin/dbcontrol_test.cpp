@@ -2,8 +2,8 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 #include "frame/frm_DBControl.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_db_stats.h"

@@ -1,7 +1,7 @@
 #include "frame/tests_admin/admin_fixture.h"
 
 #include "datastore/General_DBdefs.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "frame/frm_About.h"
 #include "frame/frm_db_stats.h"
 #include "platform/db/value.h"

@@ -1,5 +1,5 @@
 #include "frame/General_TextBoxGrid.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "frame/tests_dialogs/qstring_print.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/screen.h"

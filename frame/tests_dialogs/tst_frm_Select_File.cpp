@@ -1,4 +1,4 @@
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "frame/frm_Select_File.h"
 #include "frame/tests_dialogs/qstring_print.h"
 #include "platform/ui/testing/uitest.h"

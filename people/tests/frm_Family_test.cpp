@@ -2,7 +2,7 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
 

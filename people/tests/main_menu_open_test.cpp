@@ -4,7 +4,7 @@
 #include "people/frm_Teachers.h"
 #include "people/tests/people_test_support.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "frame/frm_Main_Menu.h"
 
 #include <QAction>

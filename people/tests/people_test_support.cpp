@@ -1,8 +1,8 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "frame/Global_Libraries.h"
-#include "frame/Globals.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frame/Globals_Main.h"
+#include "services/Globals_Main.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/uitest.h"
 

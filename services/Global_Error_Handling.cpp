@@ -1,6 +1,6 @@
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"

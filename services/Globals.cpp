@@ -1,4 +1,4 @@
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 bool Glob_Ending = false;
 QString Glob_Log_File;

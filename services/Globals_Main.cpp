@@ -1,6 +1,6 @@
-#include "frame/Globals_Main.h"
+#include "services/Globals_Main.h"
 
-#include "frame/Global_Error_Handling.h"
+#include "services/Global_Error_Handling.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"

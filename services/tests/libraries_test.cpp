@@ -1,4 +1,4 @@
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"

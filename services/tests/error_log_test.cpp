@@ -1,5 +1,5 @@
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/testing/uitest.h"

@@ -1,4 +1,4 @@
-#include "frame/Global_Libraries.h"
+#include "services/Global_Libraries.h"
 #include "platform/ui/testing/uitest.h"
 
 #include <QLineEdit>

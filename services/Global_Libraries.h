@@ -3,8 +3,8 @@
 // list, list searches, the locale display formats, help and the recycle bin.
 #pragma once
 
-#include "frame/Global_Error_Handling.h"
-#include "frame/Globals.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 #include "platform/ui/screen.h"
 
 #include <QStringList>

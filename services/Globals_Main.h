@@ -3,7 +3,7 @@
 // default database, and the course-order conversion.
 #pragma once
 
-#include "frame/Globals.h"
+#include "services/Globals.h"
 
 #include <QString>
 
