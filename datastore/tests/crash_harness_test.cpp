@@ -35,7 +35,7 @@
 
 namespace {
 
-using rules_test::SchoolFixture;
+using rules_test::ClosedSchoolFixture;
 
 int killsPerOperation() {
     const int n = qEnvironmentVariableIntValue("BREVALTO_CRASH_KILLS");
@@ -75,18 +75,8 @@ bool integrityOk(const QString& path) {
     return db::quickCheck(path) && QFileInfo(path).size() > 0;
 }
 
-class CrashHarness : public SchoolFixture {
+class CrashHarness : public ClosedSchoolFixture {
 protected:
-    void SetUp() override {
-        SchoolFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        closeSchool();
-        Glob_Settings = Startup_Settings();
-        Glob_Settings.File_Locations = 2;
-    }
-
     // Runs `operation` in a child process: once to the end (timing it and
     // checking the finished state), then killed at random moments within
     // that time. `check(finished)` runs after each, with the child's files

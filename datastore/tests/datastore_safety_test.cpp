@@ -5,6 +5,7 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/tests/rules_support.h"
+#include "platform/db/tests/damage_support.h"
 
 #include "services/Globals.h"
 
@@ -12,25 +13,14 @@
 #include <QFile>
 #include <QProcess>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-using rules_test::SchoolFixture;
+using rules_test::ClosedSchoolFixture;
 
-class DatastoreSafety : public SchoolFixture {
+class DatastoreSafety : public ClosedSchoolFixture {
 protected:
-    void SetUp() override {
-        SchoolFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        closeSchool();
-        Glob_Settings = Startup_Settings();
-        Glob_Settings.File_Locations = 2;
-    }
     void TearDown() override {
         if (holder.state() != QProcess::NotRunning) {
             holder.kill();
@@ -193,30 +183,8 @@ TEST_F(DatastoreSafety, DamageIsReportedAndRepairSaysWhatWasLost) {
         }
         workspace.commitTrans();
     }
-    int page = 0, pageSize = 0;
     const QString table = QStringLiteral("Families");
-    {
-        sqlite3* c = nullptr;
-        sqlite3_open(schoolPath.toUtf8().constData(), &c);
-        sqlite3_stmt* s = nullptr;
-        const QByteArray sql = "SELECT pageno, pgsize FROM dbstat WHERE name = '" + table.toUtf8() +
-                               "' AND pagetype = 'leaf' ORDER BY pageno";
-        sqlite3_prepare_v2(c, sql.constData(), -1, &s, nullptr);
-        std::vector<std::pair<int, int>> leaves;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            leaves.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
-        }
-        sqlite3_finalize(s);
-        sqlite3_close(c);
-        ASSERT_GE(leaves.size(), 3u) << table.toStdString();
-        std::tie(page, pageSize) = leaves[leaves.size() / 2];
-    }
-    {
-        QFile f(schoolPath);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(qint64(page - 1) * pageSize);
-        f.write(QByteArray(pageSize, '\xff'));
-    }
+    ASSERT_TRUE(enginetest::damageMiddlePage(schoolPath, table));
     // Left open by a program that crashed.
     {
         QFile lock(db::lockFileName(schoolPath));

@@ -139,9 +139,10 @@ struct Conn {
     ~Conn() { sqlite3_close_v2(c); }
 };
 
-bool integrityOk(sqlite3* conn) {
+// Whether a check pragma (integrity_check, quick_check) finds nothing wrong.
+bool checkSaysOk(sqlite3* conn, const char* pragma) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(conn, pragma, -1, &s, nullptr) != SQLITE_OK) {
         sqlite3_finalize(s);
         return false;
     }
@@ -151,6 +152,10 @@ bool integrityOk(sqlite3* conn) {
     }
     sqlite3_finalize(s);
     return ok;
+}
+
+bool integrityOk(sqlite3* conn) {
+    return checkSaysOk(conn, "PRAGMA integrity_check");
 }
 
 // A compacted copy of an open connection's file, written into a new file.
@@ -664,17 +669,7 @@ void requireNotHeldByAnotherProgram(const QString& path) {
 }
 
 bool detail::quickCheckConnection(sqlite3* conn) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(conn, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return false;
-    }
-    bool ok = false;
-    if (sqlite3_step(s) == SQLITE_ROW) {
-        ok = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
-    }
-    sqlite3_finalize(s);
-    return ok;
+    return checkSaysOk(conn, "PRAGMA quick_check");
 }
 
 bool quickCheck(const QString& path) {

@@ -2,6 +2,7 @@
 // disk inside a transaction, journals left beside files, damaged files,
 // files another program holds, values outside the engine's ranges, paths
 // and files the engine cannot use.
+#include "damage_support.h"
 #include "engine_test_support.h"
 #include "fault_vfs.h"
 
@@ -53,25 +54,7 @@ bool integrityOk(const QString& path) {
 
 // Overwrites one leaf page of a table in the middle of the file.
 void damageTable(const QString& path, const char* table) {
-    int page = 0, pageSize = 0;
-    sqlite3* c = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &c);
-    sqlite3_stmt* s = nullptr;
-    const QByteArray sql = QByteArray("SELECT pageno, pgsize FROM dbstat WHERE name = '") + table +
-                           "' AND pagetype = 'leaf' ORDER BY pageno";
-    sqlite3_prepare_v2(c, sql.constData(), -1, &s, nullptr);
-    std::vector<std::pair<int, int>> leaves;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        leaves.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(c);
-    ASSERT_GT(leaves.size(), 4u);
-    std::tie(page, pageSize) = leaves[leaves.size() / 2];
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.seek(qint64(page - 1) * pageSize);
-    f.write(QByteArray(pageSize, '\xff'));
+    ASSERT_TRUE(enginetest::damageMiddlePage(path, QString::fromLatin1(table), 5));
 }
 
 class EngineSafety : public EngineTest {
