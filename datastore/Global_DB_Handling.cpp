@@ -545,7 +545,12 @@ bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& Opene
                 return false;
             }
             if (!DB_Upgrade_Database(copy, DB_Sys.s_DB_Type)) {
-                discard();
+                // A step that failed left the last committed version, whole:
+                // kept under the copy's name for a later upgrade to carry on.
+                datastore::closeCurrentDatabase();
+                if (!db::renameDatabaseFile(building, copy)) {
+                    discard();
+                }
                 return false;
             }
             DB_Close_All();
