@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -85,7 +84,7 @@ CopyStep wholeTable(const QString& table, const QString& clause) {
 }
 
 void removeQuietly(const QString& path) {
-    QFile::remove(path);
+    db::removeDatabaseFile(path);
     QFile::remove(db::lockFileName(path));
 }
 
@@ -292,6 +291,11 @@ bool DB_Merge_Databases(const QString& OldDatabase, const QString& NewDatabase) 
     const QString proc = QStringLiteral("DB_Merge_Databases where old=") + Source +
                          QStringLiteral(" new=") + Target + QStringLiteral(" SQL is :-");
     DB_Close_All();
+    // Merging under another program would lose what it saves.
+    if (!datastore::refuseIfHeldElsewhere(Target) || !datastore::refuseIfHeldElsewhere(Source)) {
+        DB_Database_Name.clear();
+        return false;
+    }
     // The receiving file must open as it is before anything is done to it.
     if (!DB_Open_File(Target)) {
         DB_Database_Name.clear();
@@ -303,7 +307,7 @@ bool DB_Merge_Databases(const QString& OldDatabase, const QString& NewDatabase) 
     // once every table has merged: a failed merge leaves that file exactly as
     // the user had it.
     const QString working = workingCopyName(Target);
-    if (!QFile::copy(Target, working)) {
+    if (!db::copyDatabaseFile(Target, working)) {
         ui::pendingError().set(ui::rterr::PathFileAccessError,
                                QStringLiteral("Path/File access error"));
         Glob_Handle_Error(Err_Runtime,
@@ -328,14 +332,15 @@ bool DB_Merge_Databases(const QString& OldDatabase, const QString& NewDatabase) 
     DB_Close_All();
     DB_Database_Name.clear();
 
+    // Another program may have opened the file while the merge ran.
+    if (ok && !datastore::refuseIfHeldElsewhere(Target)) {
+        ok = false;
+    }
     if (ok) {
-        std::error_code error;
-        std::filesystem::rename(
-            std::filesystem::path(working.toStdWString()),
-            std::filesystem::path(QFileInfo(Target).absoluteFilePath().toStdWString()), error);
-        if (error) {
+        // One rename, by the file's own bytes: any letters in the path.
+        if (!db::replaceDatabaseFile(working, QFileInfo(Target).absoluteFilePath())) {
             ui::pendingError().set(ui::rterr::PathFileAccessError,
-                                   QString::fromLocal8Bit(error.message().c_str()));
+                                   QStringLiteral("Path/File access error"));
             Glob_Handle_Error(Err_Runtime,
                               QStringLiteral("Could not replace the database ") + Target +
                                   QStringLiteral(" by its merged copy"),

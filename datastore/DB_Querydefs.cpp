@@ -1,7 +1,8 @@
 // The builders of the stored-query catalogue. Each definition is deleted and
 // created again, so a build leaves the program's own texts in the file
-// whatever it held before; a failing definition is reported and the build
-// goes on with the next one.
+// whatever it held before; a failing definition is reported, keeps the text
+// it had, and the build goes on with the next one. The whole build is one
+// transaction: a program killed half-way leaves the catalogue as it was.
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Query_Definitions.h"
@@ -11,6 +12,8 @@
 #include "services/Global_Error_Handling.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+
+#include <QHash>
 
 #include <optional>
 
@@ -50,6 +53,11 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
         const QString name = QString::fromUtf8(definition.name);
         context = QStringLiteral("querydef ") + name;
         const QString sql = QString::fromUtf8(definition.sql);
+        // The deletion and the creation stand or fall together: a text
+        // that cannot be created leaves the one it would have replaced.
+        db::Workspace& ws = datastore::support::workspace();
+        ws.beginTrans();
+        bool ok = true;
         try {
             datastore::support::database().deleteQueryDef(name);
         } catch (const std::exception& e) {
@@ -58,34 +66,94 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
             if (engine == nullptr || engine->number() != db::err::ItemNotFound) {
                 reportFailure(e, message, context);
                 ++failures;
+                ok = false;
             }
         }
-        try {
-            datastore::support::database().createQueryDef(name, sql);
-        } catch (const std::exception& e) {
-            reportFailure(e, message, context);
-            ++failures;
+        if (ok) {
+            try {
+                datastore::support::database().createQueryDef(name, sql);
+            } catch (const std::exception& e) {
+                reportFailure(e, message, context);
+                ++failures;
+                ok = false;
+            }
+        }
+        if (ok) {
+            ws.commitTrans();
+        } else {
+            ws.rollback();
         }
     }
     return failures;
 }
 
+// Runs a build as one transaction, committed with the definitions that
+// could be built.
+template <typename Build> bool inOneTransaction(Build build) {
+    db::Workspace& ws = datastore::support::workspace();
+    datastore::support::database();
+    ws.beginTrans();
+    bool ok = false;
+    try {
+        ok = build();
+        ws.commitTrans();
+    } catch (const std::exception& e) {
+        reportFailure(e, QStringLiteral("Error during querydef creation "), QString());
+        try {
+            ws.rollback();
+        } catch (...) {
+        }
+        return false;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool DB_Create_Invoice_Querydefs() {
-    return buildDefinitions(invoiceDefinitions(),
-                            QStringLiteral("Error during Invoicing querydef creation ")) == 0;
+    return inOneTransaction([] {
+        return buildDefinitions(invoiceDefinitions(),
+                                QStringLiteral("Error during Invoicing querydef creation ")) == 0;
+    });
 }
 
 bool DB_Create_Querydefs() {
-    int failures = 0;
-    if (!DB_Create_Invoice_Querydefs()) {
-        ++failures;
-    }
-    failures +=
-        buildDefinitions(generalDefinitions(), QStringLiteral("Error during querydef creation "));
-    return failures == 0;
+    return inOneTransaction([] {
+        int failures = 0;
+        if (!DB_Create_Invoice_Querydefs()) {
+            ++failures;
+        }
+        failures += buildDefinitions(generalDefinitions(),
+                                     QStringLiteral("Error during querydef creation "));
+        return failures == 0;
+    });
 }
+
+namespace datastore {
+
+bool queryCatalogueComplete() {
+    db::Database& database = support::database();
+    // In build order: a name defined twice keeps its last text.
+    QHash<QString, QString> expected;
+    for (const auto definitions : {invoiceDefinitions(), generalDefinitions()}) {
+        for (const QueryDefinition& definition : definitions) {
+            expected.insert(QString::fromUtf8(definition.name).toLower(),
+                            QString::fromUtf8(definition.sql));
+        }
+    }
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        try {
+            if (database.queryDef(it.key()).sql() != it.value()) {
+                return false;
+            }
+        } catch (const db::EngineError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace datastore
 
 namespace datastore::testing {
 

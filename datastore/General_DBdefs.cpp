@@ -12,6 +12,9 @@
 #include "platform/ui/runtimeerror.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 Sys_Record DB_Sys;
 
@@ -219,7 +222,27 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
     const QString file = datastore::databaseFileName(Name);
     db::Database* previous = DB_Database;
 
-    if (!DB_Create_File(file)) {
+    // An existing file is refused as before, under its own name.
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink() ||
+        !QFileInfo(file).absoluteDir().exists()) {
+        // Refused as before, naming the file asked for (it is left as it is).
+        if (DB_Create_File(file)) {
+            DB_Workspace->closeDatabase(*DB_Database);
+            db::removeDatabaseFile(file);
+            restoreDatabase(previous);
+        }
+        return false;
+    }
+    // The new file is built under a temporary name beside it and takes its
+    // name only when complete: a crash half-way leaves no broken file that
+    // would block the next try.
+    const QString building = db::temporaryNameBeside(file);
+    const auto discard = [&building] {
+        db::removeDatabaseFile(building);
+        QFile::remove(db::lockFileName(building));
+    };
+    if (!DB_Create_File(building)) {
+        discard();
         return false;
     }
     Name = file;
@@ -266,7 +289,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         } catch (...) {
         }
         closeNewDatabase(created);
-        DB_Delete_Database_Files(file);
+        discard();
         restoreDatabase(previous);
         return false;
     }
@@ -298,11 +321,20 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         } catch (...) {
         }
         closeNewDatabase(created);
-        DB_Delete_Database_Files(file);
+        discard();
         restoreDatabase(previous);
         return false;
     }
 
+    if (!db::renameDatabaseFile(building, file)) {
+        discard();
+        restoreDatabase(previous);
+        ui::pendingError().set(3204, QStringLiteral("Database already exists."));
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database ") + file,
+                          ui::MbCritical, TagGenDbDe);
+        ui::pendingError().clear();
+        return false;
+    }
     restoreDatabase(previous);
     Glob_Handle_Error(Err_Log_Only,
                       QStringLiteral("The database ") + file + QStringLiteral(" has been created."),

@@ -77,3 +77,9 @@ bool DB_Upgrade_13_to_14(std::uint8_t& Version);
 bool DB_Create_Querydefs();
 // The invoicing definitions only; called by DB_Create_Querydefs.
 bool DB_Create_Invoice_Querydefs();
+
+namespace datastore {
+// Whether the file holds every stored query of the program, each with the
+// program's own text (a build cut short by a crash leaves it incomplete).
+bool queryCatalogueComplete();
+} // namespace datastore

@@ -83,6 +83,9 @@ QString joinPath(const QString& folder, QString name) {
 bool compactInto(const QString& Source, const QString& Target, bool convert) {
     const QString source = datastore::existingDatabaseFile(Source);
     const QString target = datastore::databaseFileName(Target.trimmed());
+    if (!datastore::refuseIfHeldElsewhere(source)) {
+        return false;
+    }
     // Only a copy this call made is removed after a failure: a file that was
     // already there under the target name belongs to someone else.
     const bool existed = QFileInfo::exists(target);
@@ -191,6 +194,22 @@ QStringList addMissingJoinIndexes(db::Database& database) {
     return added;
 }
 
+bool refuseIfHeldElsewhere(const QString& file) {
+    if (!db::fileHeldByAnotherProgram(file)) {
+        return true;
+    }
+    ui::pendingError().set(db::err::FileInUse,
+                           QStringLiteral("Could not use '") + file +
+                               QStringLiteral("'; another program has it open."));
+    Glob_Handle_Error(Err_Runtime,
+                      QStringLiteral("The database ") + file +
+                          QStringLiteral(" is open in another program. Close it there, then try "
+                                         "again."),
+                      ui::MbExclamation, TagGlobDbHand);
+    ui::pendingError().clear();
+    return false;
+}
+
 void closeCurrentDatabase() {
     db::Database* current = DB_Database;
     DB_Database = nullptr;
@@ -274,6 +293,29 @@ bool DB_Open_File(const QString& Name) {
     try {
         DB_Database = &workspace().openDatabase(file);
         return true;
+    } catch (const db::EngineError& e) {
+        if (e.number() == db::err::CannotOpenDatabase) {
+            // Damage found on opening: say so, and offer the repair.
+            const int answer = ui::messageBox(
+                QStringLiteral("The database ") + file + QStringLiteral(" is damaged.") + CrLf +
+                    QStringLiteral("Do you want it repaired now? The damaged file is kept beside "
+                                   "it."),
+                ui::MbYesNo | ui::MbExclamation);
+            if (answer == ui::AnswerYes && DB_Repair_Database(file)) {
+                try {
+                    DB_Database = &workspace().openDatabase(file);
+                    return true;
+                } catch (const std::exception& again) {
+                    reportCaught(again, Err_Runtime,
+                                 QStringLiteral("Could not open the database") + CrLf + file,
+                                 ui::MbCritical, TagGlobDbHand);
+                }
+            }
+            return false;
+        }
+        reportCaught(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + file,
+                     ui::MbCritical, TagGlobDbHand);
+        return false;
     } catch (const std::exception& e) {
         reportCaught(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + file,
                      ui::MbCritical, TagGlobDbHand);
@@ -318,15 +360,30 @@ bool DB_Convert_Database(const QString& Source, const QString& Target) {
 
 bool DB_Repair_Database(const QString& Name) {
     const QString file = datastore::existingDatabaseFile(Name);
+    if (!datastore::refuseIfHeldElsewhere(file)) {
+        return false;
+    }
+    db::RepairReport report;
     try {
-        db::repairDatabase(file);
+        report = db::repairDatabase(file);
     } catch (const std::exception& e) {
         reportCaught(e, Err_Runtime, QStringLiteral("Could not repair this database."),
                      ui::MbInformation, TagGlobDbHand);
         return false;
     }
-    Glob_Handle_Error(Err_Log_Only, QStringLiteral("Successfully repaired database ") + file,
-                      ui::MbInformation, TagGlobDbHand);
+    if (report.rowsLost.empty() && report.orphans.empty()) {
+        Glob_Handle_Error(Err_Log_Only, QStringLiteral("Successfully repaired database ") + file,
+                          ui::MbInformation, TagGlobDbHand);
+        return true;
+    }
+    // Rows were lost or now point nowhere: the user is told plainly, never
+    // "successfully repaired".
+    QString text = report.summary();
+    text.replace(QLatin1Char('\n'), CrLf);
+    Glob_Handle_Error(Err_Program_Detected,
+                      QStringLiteral("The database ") + file +
+                          QStringLiteral(" was repaired, but not completely.") + CrLf + text,
+                      ui::MbExclamation, TagGlobDbHand);
     return true;
 }
 
@@ -334,6 +391,9 @@ bool DB_Recycle_Database(const QString& Database) {
     const QString Name = datastore::existingDatabaseFile(Database);
     const QString lock = db::lockFileName(Name);
     bool failed = false;
+    if (!datastore::refuseIfHeldElsewhere(Name)) {
+        return false;
+    }
 
     const bool databaseThere = QFileInfo::exists(Name) || QFileInfo(Name).isSymLink();
     if (!databaseThere || Glob_Recycle_Files(QStringList{Name})) {
@@ -348,6 +408,15 @@ bool DB_Recycle_Database(const QString& Database) {
         failed = true;
     }
 
+    // The journal goes with its file: left behind, it would be played into
+    // whatever file is later put under this name.
+    if (!failed) {
+        for (const QString& companion : db::companionFiles(Name)) {
+            if (QFileInfo::exists(companion) && !Glob_Recycle_Files(QStringList{companion})) {
+                QFile::remove(companion);
+            }
+        }
+    }
     const bool lockThere = QFileInfo::exists(lock) || QFileInfo(lock).isSymLink();
     if (lockThere && !Glob_Recycle_Files(QStringList{lock})) {
         Glob_Handle_Error(Err_Runtime,
@@ -360,8 +429,17 @@ bool DB_Recycle_Database(const QString& Database) {
 
 void DB_Delete_Database_Files(const QString& Database) {
     const QString Name = datastore::existingDatabaseFile(Database);
+    if (!datastore::refuseIfHeldElsewhere(Name)) {
+        return;
+    }
     QString error;
     bool databaseGone = removeFile(Name, error);
+    if (databaseGone) {
+        for (const QString& companion : db::companionFiles(Name)) {
+            QString ignored;
+            removeFile(companion, ignored);
+        }
+    }
     if (!databaseGone) {
         ui::pendingError().set(error.section(QStringLiteral(" : "), 0, 0).toInt(),
                                error.section(QStringLiteral(" : "), 1));
@@ -500,18 +578,57 @@ bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& Opene
                 return false;
             }
             DB_Close_All();
-            if (!DB_Convert_Database(Name, copy)) {
+            // The upgraded copy is built under a temporary name and takes its
+            // own only when every step and the whole stored-query catalogue
+            // are in: a crash never leaves a half-upgraded copy that opens
+            // as version 14, nor a broken one blocking the next try.
+            const QString building = db::temporaryNameBeside(copy);
+            if (!DB_Convert_Database(Name, building)) {
+                return false;
+            }
+            const auto discard = [&building] {
+                datastore::closeCurrentDatabase();
+                db::removeDatabaseFile(building);
+                QFile::remove(db::lockFileName(building));
+            };
+            if (!DB_Open_File(building)) {
+                discard();
+                return false;
+            }
+            if (!DB_Upgrade_Database(copy, DB_Sys.s_DB_Type)) {
+                // A step that failed left the last committed version, whole:
+                // kept under the copy's name for a later upgrade to carry on.
+                datastore::closeCurrentDatabase();
+                if (!db::renameDatabaseFile(building, copy)) {
+                    discard();
+                }
+                return false;
+            }
+            DB_Close_All();
+            if (!db::renameDatabaseFile(building, copy)) {
+                discard();
+                ui::messageBox(oldVersion +
+                                   QStringLiteral("The upgraded database could not be saved as ") +
+                                   copy,
+                               ui::MbOkOnly | ui::MbCritical);
                 return false;
             }
             if (!DB_Open_File(copy)) {
                 return false;
             }
-            if (!DB_Upgrade_Database(copy, DB_Sys.s_DB_Type)) {
+            DB_Sys.s_DB_Type = 14;
+            opened = copy;
+        } else if (!datastore::queryCatalogueComplete()) {
+            // A catalogue build cut short (a crash, a full disk) is made
+            // whole again before anything runs a stored query.
+            Glob_Handle_Error(Err_Log_Only,
+                              QStringLiteral("The stored queries of ") + Name +
+                                  QStringLiteral(" were incomplete and have been rebuilt."),
+                              ui::MbInformation, TagGlobDbHand);
+            if (!DB_Create_Querydefs()) {
                 datastore::closeCurrentDatabase();
                 return false;
             }
-            DB_Sys.s_DB_Type = 14;
-            opened = copy;
         }
         // A file made before the joins' indexes were gets them now.
         datastore::addMissingJoinIndexes(*DB_Database);

@@ -76,4 +76,9 @@ void closeCurrentDatabase();
 // the names of the indexes added.
 QStringList addMissingJoinIndexes(db::Database& database);
 
+// True when no other program holds the file open; otherwise says so to the
+// user and returns false. Merge, delete, repair, compact and upgrade check
+// this first: working under another program loses its saves.
+bool refuseIfHeldElsewhere(const QString& file);
+
 } // namespace datastore

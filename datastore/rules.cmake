@@ -17,6 +17,7 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_deletion_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_bulk_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/datastore_safety_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
 )
 
@@ -24,7 +25,27 @@ if(BREVALTO_TESTS)
     brevalto_add_gtest(datastore_rules_tests
         SOURCES ${brevalto_rules_test_sources}
         LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
-             brevalto_ui_testing brevalto_db)
+             brevalto_ui_testing brevalto_db SQLite::SQLite3)
     target_compile_definitions(datastore_rules_tests PRIVATE
         BREVALTO_SCRIPT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts")
+endif()
+
+# Programs killed at random moments during the long operations. The suite
+# strikes a few times per operation; the stress program, which CTest never
+# runs, strikes hundreds of times (BREVALTO_CRASH_KILLS overrides both).
+if(BREVALTO_TESTS)
+    set(brevalto_crash_sources
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash_harness_test.cpp)
+    set(brevalto_crash_libs
+        brevalto_datastore_testing brevalto_datastore_oldversions brevalto_datastore
+        brevalto_services brevalto_ui_testing brevalto_db)
+    brevalto_add_gtest(datastore_crash_tests
+        SOURCES ${brevalto_crash_sources}
+        LIBS ${brevalto_crash_libs})
+    add_executable(datastore_crash_stress ${brevalto_crash_sources})
+    target_link_libraries(datastore_crash_stress PRIVATE
+        brevalto_testmain GTest::gtest ${brevalto_crash_libs})
+    target_compile_definitions(datastore_crash_stress PRIVATE BREVALTO_CRASH_KILLS_DEFAULT=200)
 endif()

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,8 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 BREVALTO_REGISTER_SCREEN(frm_DBChange);
 
@@ -34,8 +34,14 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-std::filesystem::path fsPath(const QString& path) {
-    return std::filesystem::path(path.toStdWString());
+// One file on disk, by device and inode. The path goes to the system as the
+// file system's own bytes, so a name with any letters works.
+bool sameInode(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // The path a name leads to, with links and "."/".." resolved as far as the
@@ -65,9 +71,7 @@ bool sameDatabaseFile(const QString& a, const QString& b) {
     const QString fb = databaseFile(b.trimmed());
     // Two names of one file (a link, a second hard link, another letter case
     // on a volume that ignores case) are found by the file system itself.
-    std::error_code error;
-    if (QFileInfo::exists(fa) && QFileInfo::exists(fb) &&
-        std::filesystem::equivalent(fsPath(fa), fsPath(fb), error) && !error)
+    if (sameInode(fa, fb))
         return true;
     return resolvedPath(fa) == resolvedPath(fb);
 }

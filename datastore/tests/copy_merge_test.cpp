@@ -13,19 +13,10 @@
 
 namespace {
 
-using rules_test::SchoolFixture;
+using rules_test::ClosedSchoolFixture;
 
-class CopyMerge : public SchoolFixture {
+class CopyMerge : public ClosedSchoolFixture {
 protected:
-    void SetUp() override {
-        SchoolFixture::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        closeSchool();
-        Glob_Settings = Startup_Settings();
-        Glob_Settings.File_Locations = 2;
-    }
 
     // A new, empty database as the database-change screen makes it.
     QString newDatabase(const QString& path) {

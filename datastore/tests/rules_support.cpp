@@ -96,6 +96,16 @@ void SchoolFixture::TearDown() {
     ui::testing::UiTest::TearDown();
 }
 
+void ClosedSchoolFixture::SetUp() {
+    SchoolFixture::SetUp();
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    closeSchool();
+    Glob_Settings = Startup_Settings();
+    Glob_Settings.File_Locations = 2;
+}
+
 QString SchoolFixture::copySchool(const QString& name) const {
     const QString path = tempPath(name);
     QFile::remove(path);

@@ -39,6 +39,14 @@ protected:
     datastore::testing::FixtureSchool school;
 };
 
+// The school closed, with the start-up settings and file names kept in the
+// registry: for the tests of whole-file operations (copy, merge, delete,
+// repair, crashes).
+class ClosedSchoolFixture : public SchoolFixture {
+protected:
+    void SetUp() override;
+};
+
 // Every row of every table of an open database, rendered as text.
 QStringList dumpDatabase(db::Database& database);
 

@@ -20,6 +20,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 const QString Startup = QStringLiteral("Startup");
@@ -281,6 +284,35 @@ TEST_F(DBChangeTest, AMergeThatLeavesRowsOutSaysSoOnTheScreen) {
     EXPECT_EQ(status(s),
               QStringLiteral("Merged, but rows were left out - Families: 1 rows left out"));
     EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")), 1);
+}
+
+// Under the C locale a path with letters beyond ASCII once aborted the
+// program in the same-file check and in the merge.
+TEST_F(DBChangeTest, NamesWithAnyLettersAreComparedAndMerged) {
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    frm_DBChange* s = openWithSchool();
+    const QString other = makeDatabase(QStringLiteral("Élèves 日本/Autre école.mdb"));
+    addFamily(other, 7, QStringLiteral("Famille Ñúñez"));
+    DB_Close_All();
+    const QString link = tempPath(QStringLiteral("Élèves 日本/lien ñ.mdb"));
+    QFile::link(school, link);
+
+    boxes.clear();
+    s->txt_New_DB_Name->setText(link);
+    s->Cmd_Merge->click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("The New database is the current database.") +
+                  QStringLiteral("Enter a different database and try again."));
+
+    boxes.clear();
+    s->txt_New_DB_Name->setText(other);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->Cmd_Merge->click();
+    EXPECT_EQ(status(s), QStringLiteral("Successfully merged"));
+    EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")), 1 + countRowsIn(school, QStringLiteral("Families")));
+    std::setlocale(LC_ALL, savedLocale.c_str());
 }
 
 TEST_F(DBChangeTest, DeletingAsksAndNeverTakesTheCurrentDatabaseAsTheNewOne) {

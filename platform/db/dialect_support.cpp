@@ -331,8 +331,13 @@ QString groupDigits(const QString& digits) {
 // Fixed-point text, rounded half away from zero as format() does.
 QString fixedText(double v, int minInt, int minDec, int maxDec, bool grouping) {
     const double scale = std::pow(10.0, maxDec);
-    double r = std::round(std::fabs(v) * scale * 1e6) / 1e6;
-    r = std::round(r) / scale;
+    double r = std::fabs(v);
+    // Rounding goes through the scaled value, which for the largest numbers
+    // would overflow to infinity; those have no fraction to round anyway.
+    if (std::isfinite(r * scale * 1e6)) {
+        r = std::round(r * scale * 1e6) / 1e6;
+        r = std::round(r) / scale;
+    }
     QString s = QString::number(r, 'f', maxDec);
     QString intPart = s, frac;
     const qsizetype dot = s.indexOf(QLatin1Char('.'));

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -353,13 +354,60 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Whole-file operations on closed databases.
+// Whole-file operations on closed databases. A new file is built under a
+// temporary name in the target's folder and takes the target's name only
+// when it is complete, so a crash never leaves a half-written target. The
+// source is checked first: a damaged one fails with CannotOpenDatabase.
 void compactDatabase(const QString& source, const QString& target);
 void convertDatabase(const QString& source, const QString& target);
-void repairDatabase(const QString& path);
+
+// What a repair found and did.
+struct RepairReport {
+    bool wasDamaged = false;
+    // The damaged original, kept beside the file (empty when it was sound).
+    QString damagedCopy;
+    // Per table, the rows that could not be read and are lost.
+    std::vector<std::pair<QString, long long>> rowsLost;
+    // Per relationship ("Child.Field -> Parent"), rows left pointing at a
+    // row that is gone.
+    std::vector<std::pair<QString, long long>> orphans;
+    long long totalLost() const;
+    long long totalOrphans() const;
+    // A plain account for the user: what was lost, what now points nowhere.
+    QString summary() const;
+};
+RepairReport repairDatabase(const QString& path);
 
 // The lock file beside an open database: its path with the last three
 // characters replaced by "ldb".
 QString lockFileName(const QString& databasePath);
+
+// Files that belong to a database file and must follow it wherever it goes
+// (its rollback journal, and the write-ahead files should another program
+// have left them).
+QStringList companionFiles(const QString& databasePath);
+// Deletes a database file with its companions; true when all are gone.
+bool removeDatabaseFile(const QString& path);
+// Moves a database file with its journal; a journal already waiting at the
+// new name is removed first, so it can never be played into the wrong file.
+bool renameDatabaseFile(const QString& from, const QString& to);
+// Puts a closed database file in place of another in one step (the old
+// one and its stale journal are gone, the new one brings its own).
+bool replaceDatabaseFile(const QString& from, const QString& to);
+// Copies a closed database file to a new name (nothing may be there), with
+// a stale journal of that name removed first. The copy is made under a
+// temporary name and renamed into place when complete.
+bool copyDatabaseFile(const QString& from, const QString& to);
+// A name for a file built beside `target`, to be renamed onto it later.
+QString temporaryNameBeside(const QString& target);
+
+// Whether a program other than this one has the database open (its lock
+// file names a live process other than ours).
+bool fileHeldByAnotherProgram(const QString& path);
+// Fails with FileInUse, naming the file, when another program holds it.
+void requireNotHeldByAnotherProgram(const QString& path);
+
+// SQLite's quick check; false for a damaged file.
+bool quickCheck(const QString& path);
 
 } // namespace db

@@ -1,6 +1,7 @@
 // Workspaces, databases, stored queries and statement execution.
 #include "platform/db/engine_internal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -93,6 +94,10 @@ void Database::Impl::closeConnection() {
 void Database::Impl::checkOpen() const {
     if (!conn) {
         raise(err::ObjectInvalid);
+    }
+    if (ws) {
+        ws->noticeLostTransaction();
+        ws->refuseIfFailed();
     }
 }
 
@@ -388,6 +393,9 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, in
         const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
                                         QString::fromUtf8(sqlite3_errmsg(conn)), path);
         sqlite3_reset(stmt);
+        if (ws) {
+            ws->noticeLostTransaction();
+        }
         raise(e);
     }
     sqlite3_reset(stmt);
@@ -655,8 +663,14 @@ std::unique_ptr<Database::Impl> newImpl(Workspace::Impl* ws, const QString& path
 } // namespace
 
 Database& Workspace::createDatabase(const QString& path) {
-    if (QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         raise(err::DatabaseExists);
+    }
+    checkPathLength(path);
+    // A journal left under this name by a file deleted without it would be
+    // played into the new file the first time it opens.
+    for (const QString& companion : companionFiles(path)) {
+        QFile::remove(companion);
     }
     auto impl = newImpl(impl_.get(), path, false);
     impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &impl->skipRows);
@@ -668,7 +682,7 @@ Database& Workspace::createDatabase(const QString& path) {
     } catch (...) {
         sqlite3_close_v2(impl->conn);
         impl->conn = nullptr;
-        QFile::remove(path);
+        removeDatabaseFile(path);
         throw;
     }
     acquireLockFile(path);
@@ -677,10 +691,13 @@ Database& Workspace::createDatabase(const QString& path) {
 }
 
 Database& Workspace::openDatabase(const QString& path, bool readOnly) {
+    checkPathLength(path);
     checkOurFile(path);
     if (QFileInfo(path).isDir()) {
         raise(err::CannotOpenFile, {path});
     }
+    // After a crash or a power cut, look before trusting the file.
+    const bool unclean = leftUncleanly(path);
     auto impl = newImpl(impl_.get(), path, readOnly);
     impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
                                 &impl->skipRows);
@@ -691,7 +708,13 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                 raise(err::FileInUse, {path});
             }
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR) {
+                raise(damagedError(path));
+            }
             raise(err::UnrecognizedFormat, {path});
+        }
+        if (unclean && !quickCheckConnection(impl->conn)) {
+            raise(damagedError(path));
         }
         if (!readOnly) {
             useRollbackJournal(impl->conn);
@@ -724,9 +747,37 @@ void Workspace::close() {
         impl_->databases.back()->close();
     }
     impl_->level = 0;
+    impl_->failed.reset();
+}
+
+void Workspace::Impl::noticeLostTransaction() {
+    if (failed || level == 0) {
+        return;
+    }
+    for (auto& d : databases) {
+        Database::Impl* di = d->impl();
+        if (di->conn && !di->savepointLevels.empty() && sqlite3_get_autocommit(di->conn)) {
+            // The error list still holds the failure that made SQLite give up.
+            const auto& last = lastErrors();
+            if (!last.empty()) {
+                failed = EngineError(last.back().number, last.back().description);
+            } else {
+                failed = EngineError(err::DiskError, describe(err::DiskError));
+            }
+            return;
+        }
+    }
+}
+
+void Workspace::Impl::refuseIfFailed() {
+    if (failed) {
+        raise(*failed);
+    }
 }
 
 void Workspace::beginTrans() {
+    impl_->noticeLostTransaction();
+    impl_->refuseIfFailed();
     const int level = impl_->level + 1;
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
@@ -740,11 +791,23 @@ void Workspace::commitTrans() {
     if (impl_->level == 0) {
         raise(err::NoTransaction);
     }
+    impl_->noticeLostTransaction();
+    impl_->refuseIfFailed();
     const int level = impl_->level;
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
         if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
-            exec(di->conn, QStringLiteral("RELEASE brevalto_t%1").arg(level));
+            try {
+                exec(di->conn, QStringLiteral("RELEASE brevalto_t%1").arg(level));
+            } catch (const EngineError& e) {
+                // A commit that could not be written (a full disk) may take
+                // the transaction with it; either way it stays for the
+                // caller's rollback.
+                if (sqlite3_get_autocommit(di->conn)) {
+                    impl_->failed = e;
+                }
+                throw;
+            }
             di->savepointLevels.pop_back();
         }
     }
@@ -761,11 +824,20 @@ void Workspace::rollback() {
         Database::Impl* di = d->impl();
         if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
             di->savepointLevels.pop_back();
-            exec(di->conn,
-                 QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
+            if (sqlite3_get_autocommit(di->conn)) {
+                // SQLite already threw the whole transaction away: there is
+                // nothing left to undo, and no savepoint to name.
+                di->savepointLevels.clear();
+            } else {
+                exec(di->conn,
+                     QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
+            }
             // Tables and stored queries made inside the transaction are gone.
             di->loadCatalogue();
         }
+    }
+    if (impl_->level == 0) {
+        impl_->failed.reset();
     }
 }
 

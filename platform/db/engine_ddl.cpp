@@ -47,7 +47,12 @@ FieldInfo fieldOf(const dialect::ColumnDef& c) {
     f.name = c.name;
     f.type = c.counter ? DataType::Long : c.type;
     f.counter = c.counter;
-    f.size = f.type == DataType::Text ? (c.size > 0 ? c.size : 255) : defaultSize(f.type);
+    // A MEMO holds long text (size 0: no limit of ours); TEXT without a
+    // length holds 255 characters.
+    f.size = f.type == DataType::Text ? (c.memo       ? 0
+                                         : c.size > 0 ? c.size
+                                                      : 255)
+                                      : defaultSize(f.type);
     f.required = c.notNull;
     return f;
 }
@@ -94,15 +99,23 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
                range("-3.402823466e38", "3.402823466e38");
     case DataType::Double:
-    case DataType::Currency:
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric);
+    case DataType::Currency:
+        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
+               range("-922337203685477.5808", "922337203685477.5807");
     case DataType::Date:
-        return n + QStringLiteral(" REAL");
+        // Year 100 to 9999: a date outside cannot be shown or computed with.
+        return n + QStringLiteral(" REAL") + range("-657434", "2958465.99999999");
     case DataType::Text:
     case DataType::Null:
         break;
     }
-    return n + QStringLiteral(" TEXT COLLATE %1").arg(QLatin1String(dialect::TextCollation)) +
+    const QString text =
+        n + QStringLiteral(" TEXT COLLATE %1").arg(QLatin1String(dialect::TextCollation));
+    if (f.size == 0) {
+        return text;
+    }
+    return text +
            check(err::FieldTooSmall, f.name, QStringLiteral("length(%1) <= %2").arg(n).arg(f.size));
 }
 

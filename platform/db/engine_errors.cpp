@@ -169,7 +169,13 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     case SQLITE_NOTADB:
         return error(err::UnrecognizedFormat, {path});
     case SQLITE_CORRUPT:
-        return error(err::CannotOpenDatabase, {path});
+        if (path.isEmpty()) {
+            // No name to quote: say what is wrong rather than show ''.
+            return EngineError(err::CannotOpenDatabase,
+                               QStringLiteral("The database file is damaged. Repair it "
+                                              "(Database control, Repair) before using it."));
+        }
+        return damagedError(path);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return error(err::CannotOpenFile, {path});
@@ -213,7 +219,11 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
 void raiseSqlite(sqlite3* conn, int rc, const QString& path) {
     const QString message = conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
     const int ext = conn ? sqlite3_extended_errcode(conn) : rc;
-    raise(mapSqlite((ext & 0xff) == (rc & 0xff) ? ext : rc, message, path));
+    QString file = path;
+    if (file.isEmpty() && conn) {
+        file = QString::fromUtf8(sqlite3_db_filename(conn, "main"));
+    }
+    raise(mapSqlite((ext & 0xff) == (rc & 0xff) ? ext : rc, message, file));
 }
 
 } // namespace db::detail

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -82,11 +84,17 @@ void updateLockFile(const QString& dbPath, bool add) {
 // --- Opening files ----------------------------------------------------------
 
 void detail::checkOurFile(const QString& path) {
+    if (path.trimmed().isEmpty()) {
+        raise(EngineError(err::CannotFindFile, QStringLiteral("No database file name was given.")));
+    }
     switch (fileKind(path)) {
     case FileKind::Missing:
         raise(err::CannotFindFile, {path});
     case FileKind::Unreadable:
         raise(err::CannotOpenFile, {path});
+    case FileKind::NotAFile:
+        raise(EngineError(err::CannotOpenFile,
+                          QStringLiteral("Cannot open '%1': it is not a regular file.").arg(path)));
     case FileKind::Sqlite:
         return;
     default:
@@ -131,9 +139,10 @@ struct Conn {
     ~Conn() { sqlite3_close_v2(c); }
 };
 
-bool integrityOk(sqlite3* conn) {
+// Whether a check pragma (integrity_check, quick_check) finds nothing wrong.
+bool checkSaysOk(sqlite3* conn, const char* pragma) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(conn, pragma, -1, &s, nullptr) != SQLITE_OK) {
         sqlite3_finalize(s);
         return false;
     }
@@ -145,8 +154,13 @@ bool integrityOk(sqlite3* conn) {
     return ok;
 }
 
+bool integrityOk(sqlite3* conn) {
+    return checkSaysOk(conn, "PRAGMA integrity_check");
+}
+
 // A compacted copy of an open connection's file, written into a new file.
-void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath) {
+// A failure names the file being written, which is where it went wrong.
+void vacuumInto(sqlite3* conn, const QString& target, const QString& targetName) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(conn, "VACUUM INTO ?1", -1, &s, nullptr);
     if (rc == SQLITE_OK) {
@@ -155,7 +169,7 @@ void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath)
     }
     if (rc != SQLITE_DONE && rc != SQLITE_OK) {
         const EngineError e = mapSqlite(sqlite3_extended_errcode(conn),
-                                        QString::fromUtf8(sqlite3_errmsg(conn)), sourcePath);
+                                        QString::fromUtf8(sqlite3_errmsg(conn)), targetName);
         sqlite3_finalize(s);
         raise(e);
     }
@@ -163,21 +177,104 @@ void vacuumInto(sqlite3* conn, const QString& target, const QString& sourcePath)
 }
 
 void copyClosed(const QString& source, const QString& target) {
+    checkPathLength(source);
+    checkPathLength(target);
     checkOurFile(source);
-    if (QFileInfo::exists(target)) {
+    requireNotHeldByAnotherProgram(source);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         raise(err::DatabaseExists);
     }
     Conn src;
     src.c = openConnection(source, SQLITE_OPEN_READONLY);
     if (!hasOurCatalogue(src.c)) {
+        const int code = sqlite3_extended_errcode(src.c) & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+            raise(damagedError(source));
+        }
         raise(err::UnrecognizedFormat, {source});
     }
+    // A copy would carry the damage on, and hide it.
+    if (!quickCheckConnection(src.c)) {
+        raise(damagedError(source));
+    }
+    // Built under a name of its own and put in place only when whole: a
+    // crash leaves at worst a stray temporary file, never a broken target
+    // that blocks the next try.
+    const QString building = temporaryNameBeside(target);
+    checkPathLength(building);
     try {
-        vacuumInto(src.c, target, source);
+        vacuumInto(src.c, building, target);
     } catch (...) {
-        QFile::remove(target);
+        removeDatabaseFile(building);
         throw;
     }
+    for (const QString& companion : companionFiles(target)) {
+        QFile::remove(companion);
+    }
+    if (!QFile::rename(building, target)) {
+        removeDatabaseFile(building);
+        if (QFileInfo::exists(target)) {
+            raise(err::DatabaseExists);
+        }
+        raise(err::CannotOpenFile, {target});
+    }
+}
+
+// The relationships the engine keeps: child table, fields, parent, fields.
+void foreignKeys(sqlite3* conn, QList<QStringList>* out) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(conn,
+                           "SELECT tbl, fields, ftable, ffields FROM _brevalto_indexes "
+                           "WHERE is_foreign <> 0 ORDER BY tbl, pos",
+                           -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return;
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < 4; ++i) {
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+        }
+        out->append(row);
+    }
+    sqlite3_finalize(s);
+}
+
+// Rows of the rebuilt file that point at a row that is no longer there.
+std::vector<std::pair<QString, long long>> findOrphans(sqlite3* conn) {
+    std::vector<std::pair<QString, long long>> found;
+    QList<QStringList> keys;
+    foreignKeys(conn, &keys);
+    for (const QStringList& k : keys) {
+        const QStringList fields = k[1].split(u'\t');
+        const QStringList parentFields = k[3].split(u'\t');
+        if (fields.size() != parentFields.size() || fields.isEmpty()) {
+            continue;
+        }
+        QStringList notNull;
+        QStringList match;
+        for (int i = 0; i < fields.size(); ++i) {
+            notNull << QStringLiteral("c.%1 IS NOT NULL").arg(quoteId(fields[i]));
+            match
+                << QStringLiteral("p.%1 = c.%2").arg(quoteId(parentFields[i]), quoteId(fields[i]));
+        }
+        const QString sql = QStringLiteral("SELECT count(*) FROM %1 AS c WHERE %2 AND NOT EXISTS "
+                                           "(SELECT 1 FROM %3 AS p WHERE %4)")
+                                .arg(quoteId(k[0]), notNull.join(QStringLiteral(" AND ")),
+                                     quoteId(k[2]), match.join(QStringLiteral(" AND ")));
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(conn, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            const long long n = sqlite3_column_int64(s, 0);
+            if (n > 0) {
+                found.emplace_back(QStringLiteral("%1.%2 -> %3")
+                                       .arg(k[0], fields.join(QStringLiteral(", ")), k[2]),
+                                   n);
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    return found;
 }
 
 // Copies the rows of one table that can still be read from a damaged file
@@ -185,7 +282,32 @@ void copyClosed(const QString& source, const QString& target) {
 // goes on from the first row beyond it that reads, so that only the rows on
 // that page are lost. The damaged file is read on a connection of its own:
 // its read errors never touch the transaction that writes the copy.
-void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
+// Returns how many rows were lost: those the table's own count (kept in an
+// index that may have survived) or the gaps in its keys at the damage say
+// were there, plus those the rebuilt table refused; -1 when the table could
+// not be read at all.
+long long salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
+    long long expected = -1;
+    {
+        sqlite3_stmt* c = nullptr;
+        const QByteArray countSql =
+            QStringLiteral("SELECT count(*) FROM %1").arg(quoteId(table)).toUtf8();
+        if (sqlite3_prepare_v2(damaged, countSql.constData(), -1, &c, nullptr) == SQLITE_OK &&
+            sqlite3_step(c) == SQLITE_ROW) {
+            expected = sqlite3_column_int64(c, 0);
+        }
+        sqlite3_finalize(c);
+    }
+    long long copied = 0;
+    long long refused = 0;
+    long long gapEstimate = 0;
+    bool damageSeen = false;
+    sqlite3_int64 lastGood = 0;
+    bool anyGood = false;
+    const auto lost = [&]() {
+        const long long byCount = expected >= 0 ? expected - copied - refused : 0;
+        return std::max(byCount, gapEstimate) + refused;
+    };
     sqlite3_stmt* probe = nullptr;
     const QByteArray readSql =
         QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid >= ?1 ORDER BY rowid")
@@ -193,7 +315,7 @@ void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
             .toUtf8();
     if (sqlite3_prepare_v2(damaged, readSql.constData(), -1, &probe, nullptr) != SQLITE_OK) {
         sqlite3_finalize(probe);
-        return; // the table's own page cannot be read: none of its rows can
+        return expected > 0 ? expected : -1; // the table's own page cannot be read
     }
     StmtHolder read(probe);
     const int columns = sqlite3_column_count(read.stmt) - 1;
@@ -214,21 +336,38 @@ void salvageRows(sqlite3* damaged, sqlite3* target, const QString& table) {
             for (int i = 1; i <= columns; ++i) {
                 sqlite3_bind_value(write.stmt, i, sqlite3_column_value(read.stmt, i));
             }
-            // A row the rebuilt table's rules refuse is left out.
-            sqlite3_step(write.stmt);
+            // A row the rebuilt table's rules refuse is left out, and counted.
+            if (sqlite3_step(write.stmt) == SQLITE_DONE && sqlite3_changes(target) > 0) {
+                ++copied;
+            } else {
+                ++refused;
+            }
             sqlite3_reset(write.stmt);
+            if (damageSeen && anyGood && rowid > lastGood + 1) {
+                // Keys are handed out in order: the gap over the damage
+                // is what it held, at most.
+                gapEstimate += rowid - lastGood - 1;
+            }
+            damageSeen = false;
+            lastGood = rowid;
+            anyGood = true;
             if (rowid == std::numeric_limits<sqlite3_int64>::max()) {
-                return;
+                return lost();
             }
             from = rowid + 1;
             skip = 1;
         }
         if (rc == SQLITE_DONE) {
-            return;
+            if (damageSeen && expected < 0) {
+                // Damage at the end of the table: how much is unknown.
+                gapEstimate = std::max<long long>(gapEstimate, 1);
+            }
+            return lost();
         }
+        damageSeen = true;
         // Past the damage, in ever longer steps over the keys it may hold.
         if (from > std::numeric_limits<sqlite3_int64>::max() - skip) {
-            return;
+            return lost();
         }
         from += skip;
         skip = skip > std::numeric_limits<sqlite3_int64>::max() / 2 ? skip : skip * 2;
@@ -253,22 +392,72 @@ void convertDatabase(const QString& source, const QString& target) {
     copyClosed(source, target);
 }
 
-void repairDatabase(const QString& path) {
+long long RepairReport::totalLost() const {
+    long long n = 0;
+    for (const auto& [table, count] : rowsLost) {
+        n += count < 0 ? 0 : count;
+    }
+    return n;
+}
+
+long long RepairReport::totalOrphans() const {
+    long long n = 0;
+    for (const auto& [link, count] : orphans) {
+        n += count;
+    }
+    return n;
+}
+
+QString RepairReport::summary() const {
+    if (!wasDamaged) {
+        return QStringLiteral("The database was checked and is not damaged.");
+    }
+    QStringList lines;
+    if (rowsLost.empty()) {
+        lines << QStringLiteral("The database was damaged and has been rebuilt; every row "
+                                "could be read.");
+    } else {
+        lines << QStringLiteral("The database was damaged and has been rebuilt, but rows were "
+                                "lost:");
+        for (const auto& [table, count] : rowsLost) {
+            lines
+                << (count < 0
+                        ? QStringLiteral("  %1: none of its rows could be read").arg(table)
+                        : QStringLiteral("  %1: %2 rows could not be read").arg(table).arg(count));
+        }
+    }
+    if (!orphans.empty()) {
+        lines << QStringLiteral("Rows that now point at a row that is gone:");
+        for (const auto& [link, count] : orphans) {
+            lines << QStringLiteral("  %1: %2 rows").arg(link).arg(count);
+        }
+    }
+    if (!damagedCopy.isEmpty()) {
+        lines << QStringLiteral("The damaged file has been kept as %1.").arg(damagedCopy);
+    }
+    return lines.join(u'\n');
+}
+
+RepairReport repairDatabase(const QString& path) {
+    checkPathLength(path);
     checkOurFile(path);
+    requireNotHeldByAnotherProgram(path);
+    RepairReport report;
     {
         Conn c;
         try {
             c.c = openConnection(path, SQLITE_OPEN_READWRITE);
             if (hasOurCatalogue(c.c) && integrityOk(c.c)) {
-                return;
+                return report;
             }
         } catch (const EngineError&) {
         }
     }
+    report.wasDamaged = true;
     // Damaged: rebuild into a new file, table by table, keeping every row
-    // that can still be read, then put it in place of the old one.
-    const QString rebuilt = path + QStringLiteral(".repair");
-    QFile::remove(rebuilt);
+    // that can still be read, then put it in place of the old one, which is
+    // kept beside it: nothing is thrown away that someone might still rescue.
+    const QString rebuilt = temporaryNameBeside(path);
     bool ok = false;
     try {
         Conn src;
@@ -285,7 +474,7 @@ void repairDatabase(const QString& path) {
                     "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'table' DESC, rowid",
                     -1, &s, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(s);
-                raise(err::CannotOpenDatabase, {path});
+                raise(damagedError(path));
             }
             while (sqlite3_step(s) == SQLITE_ROW) {
                 const QString type =
@@ -299,7 +488,7 @@ void repairDatabase(const QString& path) {
             sqlite3_finalize(s);
         }
         if (schema.empty()) {
-            raise(err::CannotOpenDatabase, {path});
+            raise(damagedError(path));
         }
         // Tables first, rows copied with their triggers not yet in place.
         for (const auto& [table, sql] : schema) {
@@ -311,7 +500,10 @@ void repairDatabase(const QString& path) {
         exec(dst.c, QStringLiteral("BEGIN"));
         for (const auto& [table, sql] : schema) {
             if (!table.isEmpty()) {
-                salvageRows(src.c, dst.c, table);
+                const long long lost = salvageRows(src.c, dst.c, table);
+                if (lost != 0) {
+                    report.rowsLost.emplace_back(table, lost);
+                }
             }
         }
         exec(dst.c, QStringLiteral("COMMIT"));
@@ -321,21 +513,218 @@ void repairDatabase(const QString& path) {
             }
         }
         ok = hasOurCatalogue(dst.c) && integrityOk(dst.c);
+        if (ok) {
+            report.orphans = findOrphans(dst.c);
+        }
     } catch (const EngineError&) {
         ok = false;
     }
     if (!ok) {
-        QFile::remove(rebuilt);
-        raise(err::CannotOpenDatabase, {path});
+        removeDatabaseFile(rebuilt);
+        raise(damagedError(path));
     }
-    const QString backup = path + QStringLiteral(".damaged");
-    QFile::remove(backup);
-    if (!QFile::rename(path, backup) || !QFile::rename(rebuilt, path)) {
-        QFile::rename(backup, path);
-        QFile::remove(rebuilt);
-        raise(err::CannotOpenDatabase, {path});
+    QString backup = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++n) {
+        backup = path + QStringLiteral(".damaged%1").arg(n);
     }
-    QFile::remove(backup);
+    if (!renameDatabaseFile(path, backup)) {
+        removeDatabaseFile(rebuilt);
+        raise(damagedError(path));
+    }
+    if (!renameDatabaseFile(rebuilt, path)) {
+        renameDatabaseFile(backup, path);
+        removeDatabaseFile(rebuilt);
+        raise(damagedError(path));
+    }
+    report.damagedCopy = backup;
+    return report;
+}
+
+// --- Moving files with their journals ------------------------------------
+
+QStringList companionFiles(const QString& databasePath) {
+    return {databasePath + QStringLiteral("-journal"), databasePath + QStringLiteral("-wal"),
+            databasePath + QStringLiteral("-shm")};
+}
+
+bool removeDatabaseFile(const QString& path) {
+    bool ok = true;
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !QFile::remove(path)) {
+        ok = false;
+    }
+    if (!ok) {
+        // Still there: its journal still belongs to it.
+        return false;
+    }
+    for (const QString& companion : companionFiles(path)) {
+        const QFileInfo c(companion);
+        if ((c.exists() || c.isSymLink()) && !QFile::remove(companion)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool renameDatabaseFile(const QString& from, const QString& to) {
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        return false;
+    }
+    for (const QString& companion : companionFiles(to)) {
+        QFile::remove(companion);
+    }
+    if (!QFile::rename(from, to)) {
+        return false;
+    }
+    const QStringList oldCompanions = companionFiles(from);
+    const QStringList newCompanions = companionFiles(to);
+    for (int i = 0; i < oldCompanions.size(); ++i) {
+        if (QFileInfo::exists(oldCompanions[i])) {
+            QFile::rename(oldCompanions[i], newCompanions[i]);
+        }
+    }
+    return true;
+}
+
+bool replaceDatabaseFile(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isFile()) {
+        return false;
+    }
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return false;
+    }
+    const QStringList oldCompanions = companionFiles(from);
+    const QStringList newCompanions = companionFiles(to);
+    for (int i = 0; i < oldCompanions.size(); ++i) {
+        QFile::remove(newCompanions[i]);
+        if (QFileInfo::exists(oldCompanions[i])) {
+            QFile::rename(oldCompanions[i], newCompanions[i]);
+        }
+    }
+    return true;
+}
+
+bool copyDatabaseFile(const QString& from, const QString& to) {
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink() || !QFileInfo(from).isFile()) {
+        return false;
+    }
+    const QString building = temporaryNameBeside(to);
+    if (!QFile::copy(from, building)) {
+        QFile::remove(building);
+        return false;
+    }
+    // A journal beside the source means a transaction was cut short: the
+    // copy needs it as much as the source does.
+    const QString journal = from + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) &&
+        !QFile::copy(journal, building + QStringLiteral("-journal"))) {
+        removeDatabaseFile(building);
+        return false;
+    }
+    if (!renameDatabaseFile(building, to)) {
+        removeDatabaseFile(building);
+        return false;
+    }
+    return true;
+}
+
+QString temporaryNameBeside(const QString& target) {
+    const QFileInfo info(target);
+    static int counter = 0;
+    QString name;
+    do {
+        name = info.absolutePath() + QStringLiteral("/~%1-%2-%3.tmp")
+                                         .arg(info.completeBaseName().left(40))
+                                         .arg(::getpid())
+                                         .arg(++counter);
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+// --- Other programs, damage, limits ----------------------------------------
+
+bool fileHeldByAnotherProgram(const QString& path) {
+    QFile f(lockFileName(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const long self = long(::getpid());
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        bool ok = false;
+        const long pid = line.trimmed().toLong(&ok);
+        if (ok && pid != self && processAlive(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void requireNotHeldByAnotherProgram(const QString& path) {
+    if (fileHeldByAnotherProgram(path)) {
+        raise(EngineError(err::FileInUse,
+                          QStringLiteral("Could not use '%1'; another program has it open. Close "
+                                         "it there and try again.")
+                              .arg(path)));
+    }
+}
+
+bool detail::quickCheckConnection(sqlite3* conn) {
+    return checkSaysOk(conn, "PRAGMA quick_check");
+}
+
+bool quickCheck(const QString& path) {
+    if (fileKind(path) != FileKind::Sqlite) {
+        return false;
+    }
+    try {
+        Conn c;
+        c.c = openConnection(path, SQLITE_OPEN_READONLY);
+        return quickCheckConnection(c.c);
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+bool detail::leftUncleanly(const QString& dbPath) {
+    if (QFileInfo::exists(dbPath + QStringLiteral("-journal"))) {
+        return true;
+    }
+    QFile f(lockFileName(dbPath));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        bool ok = false;
+        const long pid = line.trimmed().toLong(&ok);
+        if (ok && !processAlive(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EngineError detail::damagedError(const QString& path) {
+    return EngineError(err::CannotOpenDatabase,
+                       QStringLiteral("The database '%1' is damaged. Repair it (Database "
+                                      "control, Repair) before using it.")
+                           .arg(path));
+}
+
+namespace {
+// SQLite's own limit on a file's full path, less room for "-journal".
+constexpr int MaxPathBytes = 512 - 1 - 8;
+} // namespace
+
+void detail::checkPathLength(const QString& path) {
+    const QByteArray full = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (full.size() > MaxPathBytes) {
+        raise(EngineError(3044, QStringLiteral("The path '%1' is too long: the database engine "
+                                               "takes paths of at most %2 bytes, and this one "
+                                               "has %3.")
+                                    .arg(path)
+                                    .arg(MaxPathBytes)
+                                    .arg(full.size())));
+    }
 }
 
 } // namespace db

@@ -40,8 +40,18 @@ void checkOurFile(const QString& path);
 // schema names them); `skipRows` is the flag brevalto_skip() reads, false
 // when none is given.
 sqlite3* openConnection(const QString& path, int flags, const bool* skipRows = nullptr);
+// Refuses a path longer than SQLite can take, saying so and giving the limit.
+void checkPathLength(const QString& path);
+// SQLite's quick check on an open connection; false for a damaged file.
+bool quickCheckConnection(sqlite3* conn);
 // Whether the file carries the layer's own catalogue.
 bool hasOurCatalogue(sqlite3* conn);
+
+// Whether the file was left by a program that did not end cleanly: a
+// journal beside it, or a lock file naming a process that is gone.
+bool leftUncleanly(const QString& dbPath);
+// The error for a damaged file: says so and points to repair.
+EngineError damagedError(const QString& path);
 
 void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);
@@ -99,6 +109,8 @@ struct Database::Impl : public dialect::Catalog {
     std::optional<TableInfo> table(const QString& name) const override;
     std::optional<QString> storedQuerySql(const QString& name) const override;
 
+    // Refuses a closed database, and any statement inside a transaction
+    // that SQLite has already thrown away.
     void checkOpen() const;
     void loadCatalogue();
     void invalidate();
@@ -138,6 +150,17 @@ struct Workspace::Impl {
     std::vector<std::unique_ptr<Database>> closedDatabases;
     int level = 0;
     bool closed = false;
+    // Set when SQLite threw the open transaction away itself (a full disk,
+    // an I/O error): the error that did it. Until the transaction is rolled
+    // back, every statement is refused and a commit reports this error, so
+    // no later statement can commit on its own what was meant to be part of
+    // the lost whole.
+    std::optional<EngineError> failed;
+
+    // Notices a transaction SQLite has rolled back under us.
+    void noticeLostTransaction();
+    // Throws the error that lost the transaction, if one was lost.
+    void refuseIfFailed();
 };
 
 struct QueryDef::Impl {

@@ -82,7 +82,9 @@ struct Recordset::Impl {
         if (!d->updatable) {
             raise(err::ReadOnly);
         }
-        return live(d->db);
+        Database::Impl* db = live(d->db);
+        db->checkOpen();
+        return db;
     }
     void beginEdit(EditMode m, std::vector<Value> values) {
         mode = m;
@@ -622,6 +624,29 @@ void Recordset::update() {
         raise(err::UpdateWithoutEdit);
     }
     Database::Impl* db = live(impl_->d->db);
+    db->checkOpen();
+    // The check that the row is unchanged and the write must be one step:
+    // outside a transaction of the caller's, take the write lock before the
+    // check, so no other program can commit between the two. Inside one,
+    // the read lock the check takes is held until the caller's commit.
+    struct WriteLock {
+        sqlite3* conn = nullptr;
+        ~WriteLock() {
+            if (conn && !sqlite3_get_autocommit(conn)) {
+                sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        void commit() {
+            if (conn) {
+                exec(conn, QStringLiteral("COMMIT"));
+                conn = nullptr;
+            }
+        }
+    } lock;
+    if (impl_->mode == EditMode::InProgress && sqlite3_get_autocommit(db->conn)) {
+        exec(db->conn, QStringLiteral("BEGIN IMMEDIATE"));
+        lock.conn = db->conn;
+    }
     RecordsetData& d = *impl_->d;
     const QString base = quoteId(d.baseTable);
     QStringList cols;
@@ -676,6 +701,7 @@ void Recordset::update() {
                 raiseStep(db->conn, s.stmt);
             }
         }
+        lock.commit();
         RowData fresh;
         if (reread(d, db, row.rowid, fresh)) {
             for (auto& r : d.rows) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace db::detail {
 
@@ -215,6 +216,9 @@ FileKind fileKind(const QString& path) {
     QFile f(path);
     if (!f.exists()) {
         return FileKind::Missing;
+    }
+    if (!QFileInfo(path).isFile()) {
+        return FileKind::NotAFile;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         return FileKind::Unreadable;

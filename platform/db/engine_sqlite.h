@@ -45,7 +45,9 @@ double nowDayNumber();
 void registerEngineFunctions(sqlite3* conn, const bool* skipRows);
 
 // Whether the first bytes of a file are those of an SQLite database.
-enum class FileKind { Missing, Empty, Sqlite, OldEngine, Other, Unreadable };
+// NotAFile: a folder, a named pipe or a device, which is never opened (a
+// pipe would block the program for ever).
+enum class FileKind { Missing, Empty, Sqlite, OldEngine, Other, Unreadable, NotAFile };
 FileKind fileKind(const QString& path);
 
 } // namespace db::detail

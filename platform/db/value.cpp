@@ -143,15 +143,22 @@ QString numberText(double d, int precision) {
         const int e = s.indexOf(u'e');
         QString mant = s.left(e);
         int exp = s.mid(e + 1).toInt();
-        s = QStringLiteral("%1E%2%3")
-                .arg(mant)
-                .arg(exp < 0 ? u'-' : u'+')
-                .arg(std::abs(exp), 2, 10, QLatin1Char('0'));
+        // The sign goes in as a character, not as its character code.
+        s = mant + u'E' + QChar(exp < 0 ? u'-' : u'+') +
+            QStringLiteral("%1").arg(std::abs(exp), 2, 10, QLatin1Char('0'));
     }
     return s;
 }
 
 } // namespace
+
+// The engine's dates run from the year 100 to 9999; NaN is no date.
+double checkedDayNumber(double d) {
+    if (!(d >= MinDayNumber && d < MaxDayNumber)) {
+        fail(err::Overflow);
+    }
+    return d;
+}
 
 // --- Currency -------------------------------------------------------------
 
@@ -401,9 +408,10 @@ Currency Currency::fromString(const QString& text, bool* ok) {
 }
 
 QString Currency::toString() const {
-    const std::int64_t a = units < 0 ? -units : units;
-    QString s = QString::number(a / Scale);
-    std::int64_t f = a % Scale;
+    // Unsigned, so that the lowest value has a magnitude too.
+    const std::uint64_t a = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
+    QString s = QString::number(a / std::uint64_t(Scale));
+    const std::uint64_t f = a % std::uint64_t(Scale);
     if (f != 0) {
         QString fs = QStringLiteral("%1").arg(f, 4, 10, QLatin1Char('0'));
         while (fs.endsWith(u'0')) {
@@ -549,7 +557,8 @@ std::int32_t Value::toLong() const {
         return std::int32_t(v);
     }
     const double d = roundHalfEven(toDouble());
-    if (d < -2147483648.0 || d > 2147483647.0) {
+    // Written so that NaN fails too.
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
         fail(err::Overflow);
     }
     return std::int32_t(d);
@@ -586,22 +595,13 @@ double Value::toDate() const {
         fail(err::InvalidUseOfNull);
     case DataType::Text: {
         double d = 0;
-        if (parseDate(std::get<QString>(v_), &d)) {
-            return d;
+        if (!parseDate(std::get<QString>(v_), &d) && !parseNumber(std::get<QString>(v_), &d)) {
+            fail(err::TypeMismatch);
         }
-        if (parseNumber(std::get<QString>(v_), &d)) {
-            return d;
-        }
-        fail(err::TypeMismatch);
+        return checkedDayNumber(d);
     }
-    default: {
-        const double d = toDouble();
-        // The engine's dates run from the year 100 to 9999.
-        if (d < -657434.0 || d >= 2958466.0) {
-            fail(err::Overflow);
-        }
-        return d;
-    }
+    default:
+        return checkedDayNumber(toDouble());
     }
 }
 

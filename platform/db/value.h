@@ -23,11 +23,21 @@ enum class DataType {
     Text,
 };
 
+// The engine's range of dates: 1 January 100 up to the end of 31 December
+// 9999, as day numbers.
+constexpr double MinDayNumber = -657434.0;
+constexpr double MaxDayNumber = 2958466.0;
+// The day number itself when it is a date the engine can hold; Overflow (6)
+// otherwise, NaN included.
+double checkedDayNumber(double dayNumber);
+
 // Money: an exact count of ten-thousandths.
 struct Currency {
     std::int64_t units = 0;
 
     static constexpr std::int64_t Scale = 10000;
+    // The engine's range: -922,337,203,685,477.5808 to 922,337,203,685,477.5807.
+    static constexpr double MaxMagnitude = 922337203685477.5807;
     static Currency fromDouble(double v);                                // rounded to four decimals
     static Currency fromString(const QString& text, bool* ok = nullptr); // "12.3456", "-0.1"
     double toDouble() const { return double(units) / Scale; }

@@ -1,5 +1,6 @@
 // Files: the lock file, refusal of files that are not ours, compact, convert,
 // repair, and a process killed in the middle of a transaction.
+#include "damage_support.h"
 #include "engine_test_support.h"
 
 #include "platform/db/engine_internal.h"
@@ -229,28 +230,8 @@ TEST_F(EngineFiles, RepairKeepsTheRowsADamagedPageDoesNotHold) {
     ws.commitTrans();
     ws.close();
     // Overwrite one leaf page of the table's rows in the middle of the file.
-    int page = 0, pageSize = 0;
-    {
-        sqlite3* c = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &c);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(c, "SELECT pageno, pgsize FROM dbstat WHERE name = 'Rows' AND pagetype = 'leaf' ORDER BY pageno",
-                           -1, &s, nullptr);
-        std::vector<std::pair<int, int>> leaves;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            leaves.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
-        }
-        sqlite3_finalize(s);
-        sqlite3_close(c);
-        ASSERT_GT(leaves.size(), 10u);
-        std::tie(page, pageSize) = leaves[leaves.size() / 2];
-    }
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(qint64(page - 1) * pageSize);
-        f.write(QByteArray(pageSize, '\xff'));
-    }
+    ASSERT_GT(enginetest::leafPages(path, QStringLiteral("Rows")), 10);
+    ASSERT_TRUE(enginetest::damageMiddlePage(path, QStringLiteral("Rows")));
     ASSERT_FALSE(integrityOk(path));
     db::repairDatabase(path);
     EXPECT_TRUE(integrityOk(path));

@@ -1,0 +1,621 @@
+// Data kept whole under faults: two programs on one row, a full or failing
+// disk inside a transaction, journals left beside files, damaged files,
+// files another program holds, values outside the engine's ranges, paths
+// and files the engine cannot use.
+#include "damage_support.h"
+#include "engine_test_support.h"
+#include "fault_vfs.h"
+
+#include "platform/db/engine_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+using db::Value;
+using enginetest::EngineTest;
+using enginetest::errorOf;
+using enginetest::FaultVfs;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+bool integrityOk(const QString& path) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(c);
+        return false;
+    }
+    static const bool noSkip = false;
+    db::detail::registerEngineFunctions(c, &noSkip);
+    db::dialect::registerFunctions(c);
+    sqlite3_stmt* s = nullptr;
+    const bool ok = sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+                    sqlite3_step(s) == SQLITE_ROW &&
+                    qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    return ok;
+}
+
+// Overwrites one leaf page of a table in the middle of the file.
+void damageTable(const QString& path, const char* table) {
+    ASSERT_TRUE(enginetest::damageMiddlePage(path, QString::fromLatin1(table), 5));
+}
+
+class EngineSafety : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        db->execute(
+            QStringLiteral("CREATE TABLE Rows (n LONG CONSTRAINT Rows_PK PRIMARY KEY, t TEXT)"),
+            160);
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (-1, 'first')"), 160);
+    }
+    long long count(const QString& file, const QString& table = QStringLiteral("Rows")) {
+        db::Workspace w;
+        auto rs = w.openDatabase(file).openRecordset(
+            QStringLiteral("SELECT count(*) FROM ") + table, db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    }
+    void fill(int rows, int from = 0) {
+        const QString filler(250, QLatin1Char('r'));
+        ws.beginTrans();
+        for (int i = from; i < from + rows; ++i) {
+            db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, '%2')").arg(i).arg(filler),
+                        160);
+        }
+        ws.commitTrans();
+    }
+};
+
+} // namespace
+
+// Two programs add one to the same field, each reading the row, changing it
+// and writing it back through a dynaset: every update either lands on the
+// value the other program committed or fails with 3197 and is tried again,
+// so the total is exact.
+TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
+    db->execute(
+        QStringLiteral("CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
+        160);
+    db->execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"), 160);
+    ws.close();
+    constexpr int PerProgram = 120;
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                db::Workspace w;
+                db::Database& d = w.openDatabase(path);
+                for (int done = 0; done < PerProgram;) {
+                    auto rs = d.openRecordset(QStringLiteral("SELECT * FROM Counter WHERE id = 1"));
+                    rs->edit();
+                    rs->setField(QStringLiteral("n"),
+                                 Value(rs->field(QStringLiteral("n")).toLong() + 1));
+                    try {
+                        rs->update();
+                        ++done;
+                    } catch (const db::EngineError& e) {
+                        if (e.number() != db::err::WriteConflict && e.number() != 3218) {
+                            status = 3;
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                status = 4;
+            }
+            _exit(status);
+        }
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    db = &ws.openDatabase(path);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM Counter WHERE id = 1")).toLong(),
+              2 * PerProgram);
+}
+
+// The other program's committed change makes a stale edit fail with 3197,
+// whose description names the database engine, not another product.
+TEST_F(EngineSafety, AStaleEditFailsWithWriteConflict) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Rows WHERE n = -1"));
+    {
+        db::Workspace other;
+        other.openDatabase(path).execute(
+            QStringLiteral("UPDATE Rows SET t = 'theirs' WHERE n = -1"), 128);
+    }
+    rs->edit();
+    rs->setField(QStringLiteral("t"), Value("mine"));
+    EXPECT_EQ(errorOf([&] { rs->update(); }), db::err::WriteConflict);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT t FROM Rows WHERE n = -1")).toString(),
+              QStringLiteral("theirs"));
+}
+
+// A disk that fills up (or fails) in the middle of a transaction: SQLite may
+// throw the whole transaction away itself. Nothing of it may stay, no later
+// statement may commit on its own, the commit reports the failure and the
+// rollback works.
+TEST_F(EngineSafety, ADiskFailureInsideATransactionLeavesNothingOfIt) {
+    ws.close();
+    const struct {
+        int failure;
+        int expected;
+    } cases[] = {{SQLITE_IOERR_WRITE, db::err::DiskError}, {SQLITE_FULL, db::err::ResourceExceeded}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        FaultVfs vfs;
+        db = &ws.openDatabase(path);
+        // Spill to the file early, so the failure comes inside the transaction.
+        sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
+        const long long before = count(path);
+        const QString filler(250, QLatin1Char('f'));
+        ws.beginTrans();
+        vfs.setBudget(60000, c.failure);
+        int failedAt = -1;
+        int first = 0;
+        for (int i = 1000; i < 3000 && failedAt < 0; ++i) {
+            first = errorOf([&] {
+                db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, '%2')").arg(i).arg(filler),
+                            128);
+            });
+            if (first != 0) {
+                failedAt = i;
+            }
+        }
+        ASSERT_GE(failedAt, 0);
+        EXPECT_EQ(first, c.expected);
+        vfs.unlimited(); // the disk has room again
+        const int later = errorOf(
+            [&] { db->execute(QStringLiteral("INSERT INTO Rows VALUES (5000, 'later')"), 128); });
+        const int commit = errorOf([&] { ws.commitTrans(); });
+        if (commit == 0) {
+            // SQLite kept the transaction (only the statement was undone):
+            // then it is whole, with every row but the failed one.
+            EXPECT_EQ(later, 0);
+            EXPECT_EQ(count(path), before + (failedAt - 1000) + 1);
+        } else {
+            EXPECT_EQ(later, c.expected);
+            EXPECT_EQ(commit, c.expected);
+            EXPECT_EQ(ws.transactionLevel(), 1);
+            EXPECT_EQ(errorOf([&] { ws.rollback(); }), 0);
+            EXPECT_EQ(ws.transactionLevel(), 0);
+            EXPECT_EQ(count(path), before);
+            // The workspace works again.
+            db->execute(QStringLiteral("DELETE FROM Rows WHERE n >= 1000"), 128);
+        }
+        db->execute(QStringLiteral("DELETE FROM Rows WHERE n >= 1000"), 128);
+        ws.close();
+        EXPECT_TRUE(integrityOk(path));
+    }
+    db = &ws.openDatabase(path);
+}
+
+// Nested levels: the failure is reported at every commit, each rollback
+// succeeds, and the outer level's earlier work is gone too.
+TEST_F(EngineSafety, ALostTransactionRefusesEveryLevelUntilRolledBack) {
+    ws.close();
+    FaultVfs vfs;
+    db = &ws.openDatabase(path);
+    sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
+    ws.beginTrans();
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (1, 'outer')"), 128);
+    ws.beginTrans();
+    vfs.setBudget(20000, SQLITE_IOERR_WRITE);
+    const QString filler(250, QLatin1Char('f'));
+    int err = 0;
+    for (int i = 10; i < 3000 && err == 0; ++i) {
+        err = errorOf([&] {
+            db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, '%2')").arg(i).arg(filler),
+                        128);
+        });
+    }
+    ASSERT_EQ(err, db::err::DiskError);
+    vfs.unlimited();
+    EXPECT_EQ(errorOf([&] { ws.beginTrans(); }), db::err::DiskError);
+    EXPECT_EQ(errorOf([&] { ws.commitTrans(); }), db::err::DiskError);
+    EXPECT_EQ(errorOf([&] { db->openRecordset(QStringLiteral("SELECT * FROM Rows")); }),
+              db::err::DiskError);
+    ws.rollback();
+    EXPECT_EQ(errorOf([&] { ws.commitTrans(); }), db::err::DiskError);
+    ws.rollback();
+    EXPECT_EQ(ws.transactionLevel(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), 1);
+}
+
+// A journal belongs to its file: it goes when the file is deleted or moved,
+// and a stale one never gets played into a file later put under its name.
+TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
+    fill(300);
+    ws.close();
+    const QString backup = file(QStringLiteral("backup.mdb"));
+    db::compactDatabase(path, backup);
+    // A program killed inside a transaction leaves a live journal.
+    QProcess child;
+    child.start(QStringLiteral(ENGINE_CRASH_HELPER),
+                {path, QStringLiteral("rollback"), QStringLiteral("3000")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    {
+        db::Workspace w;
+        w.openDatabase(path).createQueryDef(
+            QStringLiteral("Qry_Insert_Row"),
+            QStringLiteral("PARAMETERS p_n Long, p_t Text; INSERT INTO Rows (n, t) VALUES (p_n + "
+                           "100000, p_t)"));
+    }
+    child.kill();
+    child.waitForFinished();
+    child.start(QStringLiteral(ENGINE_CRASH_HELPER),
+                {path, QStringLiteral("rollback"), QStringLiteral("3000")});
+    ASSERT_TRUE(child.waitForReadyRead(60000)) << child.readAllStandardError().toStdString();
+    child.kill();
+    child.waitForFinished();
+    const QString journal = path + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::exists(journal));
+    const QByteArray staleJournal = readAll(journal);
+
+    // Deleted with its journal.
+    EXPECT_TRUE(db::removeDatabaseFile(path));
+    EXPECT_FALSE(QFile::exists(journal));
+
+    // A stale journal under the name does not touch a copy put there.
+    {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(staleJournal);
+    }
+    ASSERT_TRUE(db::copyDatabaseFile(backup, path));
+    EXPECT_TRUE(integrityOk(path));
+    EXPECT_EQ(count(path), 301);
+
+    // Nor a new database made under a name with a stale journal.
+    const QString fresh = file(QStringLiteral("fresh.mdb"));
+    {
+        QFile j(fresh + QStringLiteral("-journal"));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(staleJournal);
+    }
+    {
+        db::Workspace w;
+        w.createDatabase(fresh).execute(QStringLiteral("CREATE TABLE T (x LONG)"), 128);
+    }
+    EXPECT_TRUE(integrityOk(fresh));
+
+    // Moved with its journal; a journal waiting at the new name is dropped.
+    const QString moved = file(QStringLiteral("moved.mdb"));
+    {
+        QFile j(moved + QStringLiteral("-journal"));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(staleJournal);
+    }
+    ASSERT_TRUE(db::renameDatabaseFile(path, moved));
+    EXPECT_TRUE(integrityOk(moved));
+    EXPECT_EQ(count(moved), 301);
+    ASSERT_TRUE(db::renameDatabaseFile(moved, path));
+    db = &ws.openDatabase(path);
+}
+
+// A killed compact or convert leaves no target behind to block the next try.
+TEST_F(EngineSafety, CompactWritesItsTargetOnlyWhenComplete) {
+    fill(2000);
+    ws.close();
+    const QString target = file(QStringLiteral("compacted.mdb"));
+    int killedEarly = 0;
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                db::compactDatabase(path, target);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        usleep(useconds_t(1000 * (round * 7 % 20)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!QFile::exists(target)) {
+            ++killedEarly;
+        } else {
+            // If it is there, it is whole.
+            EXPECT_TRUE(integrityOk(target));
+            EXPECT_EQ(count(target), 2001);
+            EXPECT_TRUE(db::removeDatabaseFile(target));
+        }
+        for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("~*")})) {
+            QFile::remove(dir.filePath(name));
+        }
+        db::compactDatabase(path, target); // the retry is never blocked
+        EXPECT_EQ(count(target), 2001);
+        EXPECT_TRUE(db::removeDatabaseFile(target));
+    }
+    EXPECT_TRUE(integrityOk(path));
+    RecordProperty("killed_before_done", killedEarly);
+    db = &ws.openDatabase(path);
+}
+
+// Repair keeps the damaged original, says how many rows each table lost, and
+// finds the rows left pointing at rows that are gone.
+TEST_F(EngineSafety, RepairReportsWhatWasLostAndKeepsTheOriginal) {
+    db->execute(
+        QStringLiteral(
+            "CREATE TABLE Pupils (Pupil_id LONG CONSTRAINT Pupils_PK PRIMARY KEY, Name TEXT)"),
+        128);
+    db->execute(
+        QStringLiteral("CREATE TABLE Register (Reg_id LONG CONSTRAINT Register_PK PRIMARY KEY, "
+                       "Pupil_id LONG CONSTRAINT Register_Pupil REFERENCES Pupils (Pupil_id))"),
+        128);
+    const QString filler(250, QLatin1Char('p'));
+    ws.beginTrans();
+    for (int i = 1; i <= 600; ++i) {
+        db->execute(QStringLiteral("INSERT INTO Pupils VALUES (%1, '%2')").arg(i).arg(filler), 128);
+        db->execute(QStringLiteral("INSERT INTO Register VALUES (%1, %1)").arg(i), 128);
+    }
+    ws.commitTrans();
+    ws.close();
+    damageTable(path, "Pupils");
+    const QByteArray damaged = readAll(path);
+    const db::RepairReport report = db::repairDatabase(path);
+    EXPECT_TRUE(report.wasDamaged);
+    ASSERT_EQ(report.rowsLost.size(), 1u);
+    EXPECT_EQ(report.rowsLost[0].first, QStringLiteral("Pupils"));
+    const long long lost = report.rowsLost[0].second;
+    EXPECT_GT(lost, 0);
+    EXPECT_EQ(count(path, QStringLiteral("Pupils")), 600 - lost);
+    ASSERT_EQ(report.orphans.size(), 1u);
+    EXPECT_TRUE(report.orphans[0].first.startsWith(QStringLiteral("Register.Pupil_id")))
+        << report.orphans[0].first.toStdString();
+    EXPECT_EQ(report.orphans[0].second, lost);
+    EXPECT_TRUE(report.summary().contains(QStringLiteral("rows were lost")));
+    EXPECT_TRUE(report.summary().contains(QStringLiteral("Pupils: %1 rows").arg(lost)));
+    // The damaged original is still there, byte for byte.
+    ASSERT_FALSE(report.damagedCopy.isEmpty());
+    EXPECT_EQ(readAll(report.damagedCopy), damaged);
+    EXPECT_TRUE(integrityOk(path));
+    // A sound file: nothing to say and nothing kept.
+    const db::RepairReport sound = db::repairDatabase(path);
+    EXPECT_FALSE(sound.wasDamaged);
+    EXPECT_TRUE(sound.damagedCopy.isEmpty());
+    db = &ws.openDatabase(path);
+}
+
+// Damage is found when a file opens after an unclean end and before a copy,
+// and it is called damage, not an unknown format.
+TEST_F(EngineSafety, DamageIsFoundAndNamedBeforeItSpreads) {
+    fill(400);
+    ws.close();
+    damageTable(path, "Rows");
+    // Left by a program that is gone.
+    {
+        QFile lock(db::lockFileName(path));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999999\n");
+    }
+    try {
+        ws.openDatabase(path);
+        ADD_FAILURE();
+    } catch (const db::EngineError& e) {
+        EXPECT_EQ(e.number(), db::err::CannotOpenDatabase);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("damaged"))) << e.what();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Repair"))) << e.what();
+    }
+    const QString copy = file(QStringLiteral("copy.mdb"));
+    EXPECT_EQ(errorOf([&] { db::compactDatabase(path, copy); }), db::err::CannotOpenDatabase);
+    EXPECT_EQ(errorOf([&] { db::convertDatabase(path, copy); }), db::err::CannotOpenDatabase);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(db::quickCheck(path));
+    db::repairDatabase(path);
+    EXPECT_TRUE(db::quickCheck(path));
+    db = &ws.openDatabase(path);
+}
+
+// A file another program holds open is not compacted, repaired or moved
+// under it.
+TEST_F(EngineSafety, AFileAnotherProgramHoldsIsRefused) {
+    ws.close();
+    QProcess holder;
+    holder.start(QStringLiteral(ENGINE_CRASH_HELPER),
+                 {path, QStringLiteral("commit"), QStringLiteral("1")});
+    // The helper needs its insert query.
+    {
+        db::Workspace w;
+        w.openDatabase(path).createQueryDef(
+            QStringLiteral("Qry_Insert_Row"),
+            QStringLiteral(
+                "PARAMETERS p_n Long, p_t Text; INSERT INTO Rows (n, t) VALUES (p_n, p_t)"));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    holder.start(QStringLiteral(ENGINE_CRASH_HELPER),
+                 {path, QStringLiteral("commit"), QStringLiteral("1")});
+    ASSERT_TRUE(holder.waitForReadyRead(60000)) << holder.readAllStandardError().toStdString();
+    EXPECT_TRUE(db::fileHeldByAnotherProgram(path));
+    const QByteArray before = readAll(path);
+    try {
+        db::repairDatabase(path);
+        ADD_FAILURE();
+    } catch (const db::EngineError& e) {
+        EXPECT_EQ(e.number(), db::err::FileInUse);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("another program"))) << e.what();
+    }
+    EXPECT_EQ(errorOf([&] { db::compactDatabase(path, file(QStringLiteral("c.mdb"))); }),
+              db::err::FileInUse);
+    EXPECT_EQ(readAll(path), before);
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_FALSE(db::fileHeldByAnotherProgram(path));
+    db = &ws.openDatabase(path);
+    // Our own open is not another program's.
+    EXPECT_FALSE(db::fileHeldByAnotherProgram(path));
+}
+
+// Dates outside the years 100 to 9999 and money outside the currency range
+// are refused on every write, whichever way they come.
+TEST_F(EngineSafety, ValuesOutsideTheEngineRangesAreRefused) {
+    db->execute(QStringLiteral("CREATE TABLE V (id LONG, d DATETIME, m CURRENCY)"), 128);
+    const struct {
+        const char* sql;
+        int error;
+    } cases[] = {
+        {"INSERT INTO V (id, d) VALUES (1, -700000)", db::err::Overflow}, // year 1
+        {"INSERT INTO V (id, d) VALUES (1, 2958466)", db::err::Overflow}, // year 10000
+        {"INSERT INTO V (id, d) VALUES (1, DateAdd('yyyy', 9000, #1/1/2000#))",
+         0}, // refused somewhere
+        {"INSERT INTO V (id, m) VALUES (1, 1e20)", db::err::NumericOverflow},
+        {"INSERT INTO V (id, m) VALUES (1, -1e20)", db::err::NumericOverflow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const int e = errorOf([&] { db->execute(QString::fromLatin1(c.sql), 128); });
+        if (c.error != 0) {
+            EXPECT_EQ(e, c.error);
+        } else {
+            EXPECT_NE(e, 0);
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM V")).toLong(), 0);
+    // The limits themselves are fine.
+    db->execute(QStringLiteral("INSERT INTO V (id, d, m) VALUES (2, -657434, 922337203685477)"),
+                128);
+    db->execute(QStringLiteral(
+                    "INSERT INTO V (id, d, m) VALUES (3, #12/31/9999 23:59:59#, -922337203685477)"),
+                128);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM V")).toLong(), 2);
+    // Through a dynaset and a parameter.
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM V"));
+    rs->addNew();
+    rs->setField(QStringLiteral("d"), Value::fromDate(-700000.0));
+    EXPECT_NE(errorOf([&] { rs->update(); }), 0);
+    rs->cancelUpdate();
+    rs->addNew();
+    EXPECT_EQ(errorOf([&] { rs->setField(QStringLiteral("m"), Value(1e20)); }), db::err::Overflow);
+    rs->cancelUpdate();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM V")).toLong(), 2);
+}
+
+TEST(EngineValueRanges, ConversionsOutOfRangeFailWithOverflow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {nan, inf, -inf, 1e300}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(errorOf([&] { Value(v).toLong(); }), db::err::Overflow);
+        EXPECT_EQ(errorOf([&] { Value(v).toQDateTime(); }), db::err::Overflow);
+        EXPECT_EQ(errorOf([&] { Value(v).toCurrency(); }), db::err::Overflow);
+    }
+    EXPECT_EQ(errorOf([&] { Value("1/1/10000").toQDateTime(); }) != 0, true);
+    const db::Currency lowest{std::numeric_limits<std::int64_t>::min()};
+    EXPECT_EQ(lowest.toString(), QStringLiteral("-922337203685477.5808"));
+    const db::Currency highest{std::numeric_limits<std::int64_t>::max()};
+    EXPECT_EQ(highest.toString(), QStringLiteral("922337203685477.5807"));
+}
+
+TEST_F(EngineSafety, NumbersAreShownWithTheirExponentAndDigits) {
+    EXPECT_EQ(Value(1e-5).toString(), QStringLiteral("1E-05"));
+    EXPECT_EQ(Value(1e20).toString(), QStringLiteral("1E+20"));
+    EXPECT_EQ(Value(-2.5e-30).toString(), QStringLiteral("-2.5E-30"));
+    db->execute(QStringLiteral("CREATE TABLE N (x DOUBLE)"), 128);
+    db->execute(QStringLiteral("INSERT INTO N VALUES (1e308)"), 128);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Format(x, '0000000000') FROM N")).toString().left(12),
+              QStringLiteral("100000000000"));
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT Format(x, '0000000000') FROM N"))
+                     .toString()
+                     .contains(QStringLiteral("inf")));
+}
+
+// Messages say what is wrong: a path too long for the engine (with its
+// limit), a failed compact naming the file it could not write, no empty
+// quotes for a missing name.
+TEST_F(EngineSafety, MessagesNameTheRealProblem) {
+    const QString longPath = file(QString(600, QLatin1Char('a')) + QStringLiteral(".mdb"));
+    for (auto call : {std::function<void()>([&] { ws.openDatabase(longPath); }),
+                      std::function<void()>([&] { ws.createDatabase(longPath); }),
+                      std::function<void()>([&] { db::compactDatabase(path, longPath); })}) {
+        try {
+            call();
+            ADD_FAILURE();
+        } catch (const db::EngineError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("too long"))) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("503"))) << e.what();
+        }
+    }
+    ws.close();
+    const QString target = file(QStringLiteral("no/such/folder/x.mdb"));
+    try {
+        db::compactDatabase(path, target);
+        ADD_FAILURE();
+    } catch (const db::EngineError& e) {
+        EXPECT_TRUE(e.description().contains(target)) << e.what();
+    }
+    try {
+        ws.openDatabase(QString());
+        ADD_FAILURE();
+    } catch (const db::EngineError& e) {
+        EXPECT_FALSE(e.description().contains(QStringLiteral("''"))) << e.what();
+    }
+    db = &ws.openDatabase(path);
+}
+
+// Only regular files are opened: a named pipe would block for ever. A MEMO
+// holds long text.
+TEST_F(EngineSafety, OnlyRegularFilesOpenAndMemoHoldsLongText) {
+    const QString pipe = file(QStringLiteral("x.mdb"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { ws.openDatabase(pipe); }), db::err::CannotOpenFile);
+    EXPECT_EQ(errorOf([&] { db::compactDatabase(pipe, file(QStringLiteral("y.mdb"))); }),
+              db::err::CannotOpenFile);
+    EXPECT_NE(errorOf([&] { db::repairDatabase(pipe); }), 0);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("y.mdb"))));
+
+    db->execute(QStringLiteral("CREATE TABLE Notes (id LONG, body MEMO)"), 128);
+    const QString longText(70000, QChar(u'é'));
+    auto q = db->createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p Text; INSERT INTO Notes VALUES (1, p)"));
+    q.setParameter(QStringLiteral("p"), Value(longText));
+    q.execute(128);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT body FROM Notes")).toString(), longText);
+}
+
+// Every file operation takes a path with letters beyond ASCII.
+TEST_F(EngineSafety, PathsWithAccentsAndOtherScriptsWork) {
+    ws.close();
+    const QString folder = file(QStringLiteral("Élèves ñ 日本"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = folder + QStringLiteral("/école.mdb");
+    ASSERT_TRUE(db::copyDatabaseFile(path, name));
+    {
+        db::Workspace w;
+        db::Database& d = w.openDatabase(name);
+        d.execute(QStringLiteral("INSERT INTO Rows VALUES (7, 'été')"), 128);
+        EXPECT_TRUE(QFile::exists(db::lockFileName(name)));
+    }
+    const QString compacted = folder + QStringLiteral("/compacté.mdb");
+    db::compactDatabase(name, compacted);
+    db::convertDatabase(name, folder + QStringLiteral("/u_école.mdb"));
+    EXPECT_FALSE(db::repairDatabase(compacted).wasDamaged);
+    EXPECT_EQ(count(compacted), 2);
+    ASSERT_TRUE(db::renameDatabaseFile(compacted, folder + QStringLiteral("/renommé.mdb")));
+    EXPECT_TRUE(db::removeDatabaseFile(folder + QStringLiteral("/renommé.mdb")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/renommé.mdb")));
+    db = &ws.openDatabase(path);
+}

@@ -1,0 +1,26 @@
+// A file system for SQLite that fails writes once a byte budget is spent:
+// a full disk (or a failing one) without needing a small file system to
+// mount. Registered as SQLite's default while an instance lives.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace enginetest {
+
+class FaultVfs {
+public:
+    // Writes fail with `failure` (SQLITE_FULL, SQLITE_IOERR_WRITE) once
+    // more than `budget` bytes have been written; -1: no limit.
+    FaultVfs();
+    ~FaultVfs();
+    FaultVfs(const FaultVfs&) = delete;
+    FaultVfs& operator=(const FaultVfs&) = delete;
+
+    void setBudget(long long budget, int failure = SQLITE_FULL);
+    // Frees the disk: writes succeed again.
+    void unlimited() { setBudget(-1); }
+    long long written() const;
+    bool failedOnce() const;
+};
+
+} // namespace enginetest
