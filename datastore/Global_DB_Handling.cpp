@@ -4,11 +4,11 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/datastoresupport.h"
 
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/runtimeerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -50,8 +50,19 @@ protected:
         EXPECT_TRUE(menu()->isVisible());
         EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
         EXPECT_EQ(loadedNames(), QStringList{QStringLiteral("frm_Main_Menu")});
-        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.unexpected().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.pendingAnswers(), 0) << boxes.boxTexts().join(u'|').toStdString();
         EXPECT_FALSE(DB_Database_Name.isEmpty()) << "the default database is still open";
+        boxes.clear();
+    }
+
+    // The questions a screen asks of the fixture school on its own when it
+    // opens and closes: the term dates screen finds the fixture's stored
+    // lesson counts out of step with its calendar, offers to save them, and
+    // asks again on leaving; both are declined here.
+    void queueScreenQuestions(const QString& screen) {
+        if (screen == QStringLiteral("frm_Dates"))
+            boxes.queueAnswers({ui::AnswerNo, ui::AnswerNo});
     }
 };
 
@@ -74,6 +85,7 @@ TEST_F(ProgramScreensTest, EveryEnabledCommandOfTheMenuOpensItsScreen) {
         ASSERT_EQ(command->property("enabled").toBool(), frame::isScreenRegistered(screen));
         if (!frame::isScreenRegistered(screen))
             continue;
+        queueScreenQuestions(screen);
         pressCommand(command);
         QPointer<ui::Screen> shown = ui::findScreen(screen);
         ASSERT_NE(shown, nullptr);
@@ -97,6 +109,7 @@ TEST_F(ProgramScreensTest, TheCloseBoxOfEveryRegisteredScreenBringsTheMenuBack) 
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         showMenu();
+        queueScreenQuestions(name);
         ASSERT_TRUE(frame::openScreen(menu(), name));
         QPointer<ui::Screen> shown = ui::findScreen(name);
         ASSERT_NE(shown, nullptr);

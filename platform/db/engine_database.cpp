@@ -394,7 +394,7 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, in
                                         QString::fromUtf8(sqlite3_errmsg(conn)), path);
         sqlite3_reset(stmt);
         if (ws) {
-            ws->noticeLostTransaction();
+            ws->noticeLostTransaction(&e);
         }
         raise(e);
     }
@@ -750,16 +750,17 @@ void Workspace::close() {
     impl_->failed.reset();
 }
 
-void Workspace::Impl::noticeLostTransaction() {
+void Workspace::Impl::noticeLostTransaction(const EngineError* cause) {
     if (failed || level == 0) {
         return;
     }
     for (auto& d : databases) {
         Database::Impl* di = d->impl();
         if (di->conn && !di->savepointLevels.empty() && sqlite3_get_autocommit(di->conn)) {
-            // The error list still holds the failure that made SQLite give up.
             const auto& last = lastErrors();
-            if (!last.empty()) {
+            if (cause) {
+                failed = *cause;
+            } else if (!last.empty()) {
                 failed = EngineError(last.back().number, last.back().description);
             } else {
                 failed = EngineError(err::DiskError, describe(err::DiskError));

@@ -158,7 +158,9 @@ struct Workspace::Impl {
     std::optional<EngineError> failed;
 
     // Notices a transaction SQLite has rolled back under us.
-    void noticeLostTransaction();
+    // `cause` is the failure just met, when the caller has it; otherwise the
+    // engine's last error list tells what made SQLite give up.
+    void noticeLostTransaction(const EngineError* cause = nullptr);
     // Throws the error that lost the transaction, if one was lost.
     void refuseIfFailed();
 };

@@ -91,9 +91,10 @@ namespace {
 
 // A one-line text box filled by the program shows the beginning of its
 // value, not its end (a long path shows its root, a long name its first
-// words); what the user types is left where the user's cursor is.
+// words); what the user types is left where the user's cursor is (a typed
+// value is marked modified until the program sets one again).
 void showBeginning(QLineEdit* edit) {
-    if (!edit->hasFocus() && edit->cursorPosition() != 0)
+    if (!edit->hasFocus() && !edit->isModified() && edit->cursorPosition() != 0)
         edit->setCursorPosition(0);
 }
 
