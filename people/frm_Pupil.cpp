@@ -27,7 +27,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <utility>
 
 BREVALTO_REGISTER_SCREEN(frm_Pupil);
@@ -99,6 +101,30 @@ bool blank(const QString& text) {
 // that a cleared field reads as missing everywhere (reports test for it).
 db::Value textValue(const QString& text) {
     return text.isEmpty() ? db::Value() : db::Value(text);
+}
+
+// A text parameter of a save, and the box its value comes from.
+struct BoxParameter {
+    const char* parameter;
+    QLineEdit* box;
+};
+
+template <std::size_t N> void setBoxParameters(db::QueryDef& q, const BoxParameter (&values)[N]) {
+    for (const BoxParameter& v : values)
+        q.setParameter(QString::fromLatin1(v.parameter), textValue(v.box->text()));
+}
+
+// Runs an insert or update of the save; a clash with a stored row is told to
+// the user in `duplicateText`, and gives no value.
+std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText) {
+    try {
+        return q.execute(db::dbFailOnError);
+    } catch (const db::EngineError& e) {
+        if (e.number() != db::err::DuplicateKey)
+            throw;
+        ui::messageBox(duplicateText, 0);
+        return std::nullopt;
+    }
 }
 
 // Whether text reads as a date or a number the way the save converts it.
@@ -1702,10 +1728,7 @@ bool frm_Pupil::Update_Family() {
             q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(idOf(txt_Family_id)));
         if (txt_Address->text().isEmpty())
             txt_Address->setText(QStringLiteral(" "));
-        const struct {
-            const char* parameter;
-            QLineEdit* box;
-        } values[] = {
+        const BoxParameter values[] = {
             {"F_Name", txt_Family_Name},
             {"F_Address", txt_Address},
             {"F_Address2", txt_Address2},
@@ -1718,17 +1741,11 @@ bool frm_Pupil::Update_Family() {
             {"F_Notes", txt_Family_Notes},
             {"F_Marker", txt_Family_Marker},
         };
-        for (const auto& v : values)
-            q.setParameter(QString::fromLatin1(v.parameter), textValue(v.box->text()));
-        long long stored = 0;
-        try {
-            stored = q.execute(db::dbFailOnError);
-        } catch (const db::EngineError& e) {
-            if (e.number() != db::err::DuplicateKey)
-                throw;
-            ui::messageBox(QStringLiteral("This family already exists"), 0);
+        setBoxParameters(q, values);
+        const std::optional<long long> stored =
+            storeRow(q, QStringLiteral("This family already exists"));
+        if (!stored)
             return false;
-        }
         if (adding) {
             db::QueryDef find = DB_Database->queryDef(QStringLiteral("Qry_Select_Family_id"));
             find.setParameter(QStringLiteral("F_Name"), db::Value(txt_Family_Name->text()));
@@ -1744,7 +1761,7 @@ bool frm_Pupil::Update_Family() {
             }
             txt_Family_id->setText(rs->field(QStringLiteral("Family_id")).toString());
             rs->close();
-        } else if (stored == 0) {
+        } else if (*stored == 0) {
             // Another user removed the family meanwhile: nothing was stored.
             Glob_Handle_Error(Err_Data_Missing,
                               QStringLiteral("Unexpected error - couldn't find family"), 64, Module,
@@ -1768,10 +1785,7 @@ bool frm_Pupil::Update_Pupil() {
         if (!adding)
             q.setParameter(QStringLiteral("P_id"), db::Value::fromLong(idOf(txt_Pupil_id)));
         Selected_Pupil_Name = Make_Display_Name(nullptr, true);
-        const struct {
-            const char* parameter;
-            QLineEdit* box;
-        } texts[] = {
+        const BoxParameter texts[] = {
             {"P_FirstName", txt_First_Name},
             {"P_Surname", txt_Alt_Surname},
             {"P_Ref1", txt_Ref},
@@ -1786,8 +1800,7 @@ bool frm_Pupil::Update_Pupil() {
             {"P_Ethn", txt_Ethnicity},
             {"P_Regn_Fee", txt_Regn_Fee},
         };
-        for (const auto& t : texts)
-            q.setParameter(QString::fromLatin1(t.parameter), textValue(t.box->text()));
+        setBoxParameters(q, texts);
         q.setParameter(QStringLiteral("P_Family_id"), db::Value::fromLong(idOf(txt_Family_id)));
         const auto date = [](const QLineEdit* box) {
             return blank(box->text()) ? db::Value()
@@ -1797,15 +1810,10 @@ bool frm_Pupil::Update_Pupil() {
         q.setParameter(QStringLiteral("P_Startdate"), date(txt_StartDate));
         const QString gender = frame::trimBlanks(txt_Gender->text());
         q.setParameter(QStringLiteral("P_Gender"), textValue(gender.left(1)));
-        long long stored = 0;
-        try {
-            stored = q.execute(db::dbFailOnError);
-        } catch (const db::EngineError& e) {
-            if (e.number() != db::err::DuplicateKey)
-                throw;
-            ui::messageBox(QStringLiteral("This pupil already exists"), 0);
+        const std::optional<long long> stored =
+            storeRow(q, QStringLiteral("This pupil already exists"));
+        if (!stored)
             return false;
-        }
         if (adding) {
             db::QueryDef find = DB_Database->queryDef(QStringLiteral("Qry_Select_Pupil_In_Family"));
             find.setParameter(QStringLiteral("P_FirstName"), db::Value(txt_First_Name->text()));
@@ -1823,7 +1831,7 @@ bool frm_Pupil::Update_Pupil() {
                     Module, QStringLiteral("Update_Pupil"));
                 return false;
             }
-        } else if (stored == 0) {
+        } else if (*stored == 0) {
             // The pupil is no longer there (deleted elsewhere): not a success.
             Glob_Handle_Error(Err_Data_Missing,
                               QStringLiteral("Unexpected error - couldn't find pupil"), 64, Module,
