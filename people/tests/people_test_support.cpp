@@ -1,11 +1,14 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "frame/frm_Main_Menu.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 namespace people_test {
@@ -88,6 +91,32 @@ QString PeopleTest::logText() const {
 
 QString PeopleTest::lastBox() const {
     return boxes.boxes().isEmpty() ? QString() : boxes.boxes().last().text;
+}
+
+void PeopleTest::expectMenuButtonsOpenTheirScreens(std::initializer_list<MenuOpenCase> cases) {
+    Glob_Settings.Default_DB = path;
+    auto* menu = ui::screen<frm_Main_Menu>();
+    open(menu);
+    for (const MenuOpenCase& c : cases) {
+        auto* button = menu->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        ASSERT_TRUE(button->isEnabled()) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ui::Screen* screen = ui::findScreen(QString::fromLatin1(c.screen));
+        ASSERT_NE(screen, nullptr) << c.screen;
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(screen->findChild<QLineEdit*>(QString::fromLatin1(c.field))->text(), c.shown);
+        screen->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QString::fromLatin1(c.screen)), nullptr) << c.screen;
+        EXPECT_TRUE(menu->isVisible());
+    }
+    // The menu goes as at the end of the program, without its question.
+    Glob_Ending = true;
+    menu->unload();
+    Glob_Ending = false;
+    Glob_Settings = Startup_Settings();
 }
 
 } // namespace people_test

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <initializer_list>
+
 namespace people_test {
 
 class PeopleTest : public ui::testing::UiTest {
@@ -33,6 +35,19 @@ protected:
     void focus(QWidget* field);
     QString logText() const;
     QString lastBox() const;
+
+    // A main-menu button, the screen it opens, and a field of that screen
+    // with the text it shows on the fixture school.
+    struct MenuOpenCase {
+        const char* button;
+        const char* screen;
+        const char* field;
+        const char* shown;
+    };
+    // Opens the main menu on the fixture school, presses each button, checks
+    // that its screen shows in place of the menu with the field's text, leaves
+    // it by Exit and checks that the menu is back; then ends the menu.
+    void expectMenuButtonsOpenTheirScreens(std::initializer_list<MenuOpenCase> cases);
 
     QString path;
     datastore::testing::FixtureSchool school;
