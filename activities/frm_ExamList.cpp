@@ -37,11 +37,11 @@ const QString Tag = QStringLiteral("fexamlist");
 // register's chosen rows.
 const QString RegisterRowsMime = QStringLiteral("application/x-brevalto-exam-register");
 const QString CrLf = QStringLiteral("\r\n");
-constexpr int GridLeft = 6960;
+constexpr int GridLeft = 8280;
 constexpr int HeaderTop = 120;
 constexpr int HeaderHeight = 285;
 // Calcultd, Time, Duration, Extra, Pupils, Exam, Names, id.
-constexpr int HeaderWidths[] = {780, 700, 780, 600, 660, 1500, 2400, 300};
+constexpr int HeaderWidths[] = {900, 700, 900, 600, 660, 1560, 2400, 60};
 constexpr int VisibleRows = 14;
 
 const QString HeaderTips[] = {
@@ -79,7 +79,7 @@ BREVALTO_REGISTER_SCREEN(frm_ExamList);
 
 frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     setWindowTitle(QStringLiteral("Pupils taking part in Exams"));
-    ui::place(this, 0, 0, 15600, 6960);
+    ui::place(this, 0, 0, 16860, 6960);
     mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
@@ -87,17 +87,17 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     data_Register = new data::RecordSource(QStringLiteral("data_Register"), this);
 
     DBG_Dates = new data::DataGrid(QStringLiteral("DBG_Dates"), this);
-    ui::place(DBG_Dates, 120, 120, 2880, 4920);
+    ui::place(DBG_Dates, 120, 120, 3000, 4920);
     DBG_Dates->setCaption(QStringLiteral("Activity Dates"));
-    DBG_Dates->setColumns({column("Date", "ActT_Date", 1140), column("Title", "ActT_Title", 1500)});
+    DBG_Dates->setColumns({column("Date", "ActT_Date", 1260), column("Title", "ActT_Title", 1500)});
     DBG_Dates->setDataSource(Data_Dates);
 
     dbg_Register = new data::DataGrid(QStringLiteral("dbg_Register"), this);
-    ui::place(dbg_Register, 3120, 120, 3720, 4920);
+    ui::place(dbg_Register, 3240, 120, 4920, 4920);
     dbg_Register->setCaption(QStringLiteral("Register"));
     dbg_Register->setColumns(
-        {column("Title", "Exam_Title", 1200), column("Pupil", "DisplayName", 1500),
-         column("Result id", "Results_id", 500), column("Duration", "Exam_Duration", 500)});
+        {column("Title", "Exam_Title", 1500), column("Pupil", "DisplayName", 1500),
+         column("Result id", "Results_id", 840), column("Duration", "Exam_Duration", 840)});
     dbg_Register->setDataSource(data_Register);
     dbg_Register->viewport()->installEventFilter(this);
 
@@ -124,22 +124,22 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     Grid.HScroll = ui::addControl<QScrollBar>(this, QStringLiteral("txg_HScroll"), 0, 0, 1000, 255,
                                               Qt::Horizontal);
 
-    lbl_Counters = ui::addControl<QLabel>(this, QStringLiteral("lbl_Counters"), 120, 5160, 6720,
+    lbl_Counters = ui::addControl<QLabel>(this, QStringLiteral("lbl_Counters"), 120, 5160, 8040,
                                           285, QString());
     frame_status = frame::addStatusBox(this, 5520, txt_Status);
-    ui::place(frame_status, 120, 5520, 6720, 780);
-    ui::place(txt_Status, 120, 300, 6480, 345);
+    ui::place(frame_status, 120, 5520, 8040, 780);
+    ui::place(txt_Status, 120, 300, 7800, 345);
 
-    cmd_Update = frame::addButton(this, "cmd_Update", QStringLiteral("&Update"), 6960, 5760, 1380);
-    Label1 = frame::addLabel(this, "Label1", QStringLiteral("Start Time"), 8520, 5400, 1200);
-    txt_Start = ui::addControl<QLineEdit>(this, QStringLiteral("txt_Start"), 8520, 5760, 1200, 345);
+    cmd_Update = frame::addButton(this, "cmd_Update", QStringLiteral("&Update"), 8280, 5760, 1380);
+    Label1 = frame::addLabel(this, "Label1", QStringLiteral("Start Time"), 9840, 5400, 1200);
+    txt_Start = ui::addControl<QLineEdit>(this, QStringLiteral("txt_Start"), 9840, 5760, 1200, 345);
     txt_Start->setToolTip(QStringLiteral("Enter the start time of the exam session e.g. 09:00"));
     cmd_Add_Pupil =
-        frame::addButton(this, "cmd_Add_Pupil", QStringLiteral("Add &Pupils"), 9900, 5760, 1500);
+        frame::addButton(this, "cmd_Add_Pupil", QStringLiteral("Add &Pupils"), 11220, 5760, 1500);
     cmd_Add_Break =
-        frame::addButton(this, "cmd_Add_Break", QStringLiteral("Add &Break"), 11580, 5760, 1500);
+        frame::addButton(this, "cmd_Add_Break", QStringLiteral("Add &Break"), 12900, 5760, 1500);
     cmd_Delete_Slot =
-        frame::addButton(this, "cmd_Delete_Slot", QStringLiteral("&Delete "), 13260, 5760, 1500);
+        frame::addButton(this, "cmd_Delete_Slot", QStringLiteral("&Delete "), 14580, 5760, 1500);
 
     ui::onKeyPress(txt_Start, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
     ui::onValidate(txt_Start, [this](bool&) { txt_Start_Validate(); });

@@ -33,6 +33,12 @@ protected:
         open(s);
         return s;
     }
+    // Chooses a date of the list as a click does.
+    void chooseDate(frm_ExamList* s, int row) {
+        QTest::mouseClick(s->DBG_Dates->viewport(), Qt::LeftButton, {},
+                          s->DBG_Dates->visualRect(s->DBG_Dates->model()->index(row, 0)).center());
+        flushEvents();
+    }
     static QString cell(frm_ExamList* s, int row, int col) { return s->Grid.Data[col][row]; }
     static QStringList column(frm_ExamList* s, int col) {
         QStringList out;
@@ -372,6 +378,55 @@ TEST_F(ExamListTest, OverlapsAreToldAndADayWithoutExamsRefusesTheCommands) {
         EXPECT_EQ(lastBox(), c.message);
     }
     EXPECT_TRUE(s->OK_TO_Exit());
+}
+
+TEST_F(ExamListTest, AnotherDateLoadsOnlyWhenNoTimesAreOutstanding) {
+    execute(QStringLiteral("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) VALUES "
+                           "(#12/7/2024#, 'Winter Exams')"));
+    frm_ExamList* s = openList();
+    ASSERT_EQ(s->DBG_Dates->rowCount(), 2);
+    // The newest date first: one entry, not yet timed.
+    EXPECT_EQ(s->Grid.Row_Count, -1);
+    EXPECT_EQ(s->dbg_Register->rowCount(), 1);
+    EXPECT_EQ(s->lbl_Counters->text(), "There are 1 registered exams");
+
+    chooseDate(s, 1);
+    EXPECT_EQ(s->Grid.Row_Count, 2);
+    EXPECT_EQ(s->dbg_Register->rowCount(), 2);
+    setStart(s, QStringLiteral("09:00"));
+    boxes.queueAnswer(ui::AnswerOk);
+    chooseDate(s, 0);
+    EXPECT_EQ(lastBox(), "Cannot change the date while there are changes outstanding");
+    EXPECT_EQ(s->Grid.Row_Count, 2);
+    EXPECT_EQ(s->DBG_Dates->Row(), 1);
+    EXPECT_EQ(column(s, frm_ExamList::ColCalculated), QStringList({"09:00", "09:20"}));
+
+    setStart(s, QStringLiteral("10:00"));
+    chooseDate(s, 0);
+    EXPECT_EQ(s->Grid.Row_Count, -1);
+    EXPECT_EQ(s->dbg_Register->rowCount(), 1);
+}
+
+TEST_F(ExamListTest, RegisterRowsDroppedOnTheTimetableAreAdded) {
+    frm_ExamList* s = openList();
+    chooseEntries(s, QStringLiteral("Ballet Grade 1"));
+    // Only rows of the register are taken.
+    s->txg_Element_DragDrop(0, s->DBG_Dates);
+    EXPECT_TRUE(storedTime(school.resBobGrade1).isEmpty());
+    EXPECT_EQ(s->Grid.Highlight_Row, -1);
+
+    // Dropped on the Grade 1 slot: they join it.
+    s->txg_Element_DragDrop(0, s->dbg_Register);
+    EXPECT_EQ(s->txt_Status->text(), "Pupil added to the exam");
+    EXPECT_EQ(storedTime(school.resBobGrade1), "10:00");
+
+    // Dropped on the highlighted row: the highlight goes first, so the
+    // entries get a new slot at the end.
+    chooseEntries(s, QStringLiteral("Ballet Primary"));
+    ASSERT_EQ(s->Grid.Highlight_Row, 1);
+    s->txg_Element_DragDrop(0, s->dbg_Register);
+    EXPECT_EQ(s->txt_Status->text(), "Pupil added to the end");
+    EXPECT_EQ(storedTime(school.resAlicePrimary), "10:40");
 }
 
 } // namespace
