@@ -40,10 +40,9 @@ const QString CrLf = QStringLiteral("\r\n");
 constexpr int GridLeft = 8280;
 constexpr int HeaderTop = 120;
 constexpr int HeaderHeight = 285;
-// Calcultd, Time, Duration, Extra, Pupils, Exam, Names, id.
-constexpr int HeaderWidths[] = {900, 700, 900, 600, 660, 1560, 2400, 60};
 constexpr int VisibleRows = 14;
 
+// The header boxes' tool tips, Calcultd to id.
 const QString HeaderTips[] = {
     QStringLiteral("Time calculated from the start time, duration and extra"),
     QStringLiteral("Time currently stored in the database"),
@@ -102,27 +101,15 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     dbg_Register->viewport()->installEventFilter(this);
 
     // The header boxes stand in one row; the grid places the cell boxes
-    // under them.
-    int left = GridLeft;
-    for (int i = 0; i < Row::ColumnCount; ++i) {
-        auto* hdr = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Hdr_%1").arg(i), left,
-                                              HeaderTop, HeaderWidths[i], HeaderHeight);
-        hdr->setToolTip(HeaderTips[i]);
-        Grid.Hdr.append(hdr);
-        left += HeaderWidths[i];
-    }
-    for (int i = 0; i < Row::ColumnCount * VisibleRows; ++i) {
-        auto* cell = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Element_%1").arg(i), 0, 0,
-                                               300, HeaderHeight);
-        ui::onKeyPress(cell, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
+    // under them. Register rows are dropped on the cells.
+    activities::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
+                                    {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
+    for (int i = 0; i < Row::ColumnCount; ++i)
+        Grid.Hdr[i]->setToolTip(HeaderTips[i]);
+    for (const QPointer<QLineEdit>& cell : Grid.Element) {
         cell->setAcceptDrops(true);
         cell->installEventFilter(this);
-        Grid.Element.append(cell);
     }
-    Grid.VScroll = ui::addControl<QScrollBar>(this, QStringLiteral("txg_VScroll"), 0, 0, 255, 1000,
-                                              Qt::Vertical);
-    Grid.HScroll = ui::addControl<QScrollBar>(this, QStringLiteral("txg_HScroll"), 0, 0, 1000, 255,
-                                              Qt::Horizontal);
 
     lbl_Counters = ui::addControl<QLabel>(this, QStringLiteral("lbl_Counters"), 120, 5160, 8040,
                                           285, QString());
@@ -552,14 +539,7 @@ void frm_ExamList::Handle_Delete_Slot() {
             txt_Status->setText(QStringLiteral("Break deleted"));
             return;
         }
-        const ExtractedIds ids = extractResultIds(readWhole(r.Pupils).value_or(0), r.Ids);
-        for (int i = 0; i < ids.BadItems; ++i)
-            Glob_Handle_Error(Err_Program_Detected,
-                              QStringLiteral("Programming error - no result_id") + CrLf +
-                                  QStringLiteral("Exit out of this screen and start your changes "
-                                                 "again!"),
-                              0, Tag, QStringLiteral("Extract_Result_ids"));
-        for (const qint64 id : ids.Ids)
+        for (const qint64 id : Extract_Result_ids(readWhole(r.Pupils).value_or(0), r.Ids))
             if (!Update_Register(id, QString(), 0))
                 return;
         txg_remove_row(this, Grid, target);
@@ -570,6 +550,17 @@ void frm_ExamList::Handle_Delete_Slot() {
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Handle_Delete_Slot"), 0);
     }
+}
+
+std::vector<qint64> frm_ExamList::Extract_Result_ids(qint64 Count, const QString& List) {
+    const ExtractedIds ids = extractResultIds(Count, List);
+    for (int i = 0; i < ids.BadItems; ++i)
+        Glob_Handle_Error(Err_Program_Detected,
+                          QStringLiteral("Programming error - no result_id") + CrLf +
+                              QStringLiteral("Exit out of this screen and start your changes "
+                                             "again!"),
+                          0, Tag, QStringLiteral("Extract_Result_ids"));
+    return ids.Ids;
 }
 
 void frm_ExamList::Handle_Update() {
@@ -599,15 +590,9 @@ void frm_ExamList::Handle_Update() {
             const std::optional<qint64> pupils = readWhole(slot.Pupils);
             if (!pupils)
                 continue;
-            const ExtractedIds ids = extractResultIds(*pupils, slot.Ids);
-            for (int i = 0; i < ids.BadItems; ++i)
-                Glob_Handle_Error(Err_Program_Detected,
-                                  QStringLiteral("Programming error - no result_id") + CrLf +
-                                      QStringLiteral("Exit out of this screen and start your "
-                                                     "changes again!"),
-                                  0, Tag, QStringLiteral("Extract_Result_ids"));
-            for (std::size_t i = 0; i < ids.Ids.size(); ++i)
-                if (!Update_Register(ids.Ids[i], slot.Calculated, qint64(i) + 1))
+            const std::vector<qint64> ids = Extract_Result_ids(*pupils, slot.Ids);
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (!Update_Register(ids[i], slot.Calculated, qint64(i) + 1))
                     return;
         }
         refreshRegister();

@@ -68,6 +68,8 @@ public:
     void Handle_Add_Pupil();
     bool Update_Register(qint64 ResultId, const QString& Time, qint64 Order);
     void Handle_Delete_Slot();
+    // A slot's ids, every one of them; an item that is no id is reported.
+    std::vector<qint64> Extract_Result_ids(qint64 Count, const QString& List);
     void Handle_Update();
 
     void cmd_Update_Click();
