@@ -98,6 +98,9 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
         {column("Title", "Exam_Title", 1500), column("Pupil", "DisplayName", 1500),
          column("Result id", "Results_id", 840), column("Duration", "Exam_Duration", 840)});
     dbg_Register->setDataSource(data_Register);
+    // The grid keeps the other chosen rows when a chosen one is pressed, so
+    // that they can be dragged together.
+    dbg_Register->setDragEnabled(true);
     dbg_Register->viewport()->installEventFilter(this);
 
     // The header boxes stand in one row; the grid places the cell boxes
@@ -713,9 +716,14 @@ bool frm_ExamList::eventFilter(QObject* watched, QEvent* event) {
     // Rows of the register are dragged onto a timetable cell.
     if (watched == dbg_Register->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
+            // A press on a chosen row may begin a drag of all the chosen
+            // rows; a press elsewhere chooses rows as usual.
             auto* e = static_cast<QMouseEvent*>(event);
-            dragArmed_ = e->button() == Qt::LeftButton;
             dragStart_ = e->position().toPoint();
+            const QByteArray pressed =
+                dbg_Register->rowBookmark(dbg_Register->rowAt(dragStart_.y()));
+            dragArmed_ = e->button() == Qt::LeftButton && !pressed.isEmpty() &&
+                         dbg_Register->SelBookmarks().contains(pressed);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             dragArmed_ = false;
         } else if (event->type() == QEvent::MouseMove && dragArmed_) {

@@ -341,10 +341,13 @@ TEST_F(ExamListTest, ExitAsksAboutUnstoredTimes) {
     EXPECT_TRUE(s->isVisible());
     EXPECT_EQ(storedTime(school.resArthurTap), "09:20");
 
+    // The close box asks as Exit does; No leaves without storing.
     setStart(s, QStringLiteral("08:00"));
+    const int asked = boxes.boxes().size();
     boxes.queueAnswer(ui::AnswerNo);
-    s->mnu_Exit_Click();
+    s->close();
     flushEvents();
+    EXPECT_EQ(boxes.boxes().size(), asked + 1);
     EXPECT_TRUE(s.isNull() || !s->isLoaded());
     EXPECT_EQ(storedTime(school.resArthurTap), "09:20");
 }
