@@ -570,8 +570,15 @@ void frm_ExamList::Handle_Update() {
     try {
         txt_Status->clear();
         const QList<Row> all = rows();
+        // The marked times follow the start time shown; without one they
+        // would be those of a start the user has since replaced.
+        const auto times = calculateTimes(txt_Start->text(), all);
+        if (!times && !OK_TO_Exit()) {
+            ui::messageBox(QStringLiteral("Please enter a valid start time"), 0);
+            return;
+        }
         // A time past midnight would be read back as the start of the day.
-        if (const auto times = calculateTimes(txt_Start->text(), all)) {
+        if (times) {
             for (int i = 0; i < all.size(); ++i) {
                 if ((*times)[i].OutsideDay && (*times)[i].Marked && !all[i].isBreak()) {
                     ui::messageBox(QStringLiteral("The exam day cannot run past midnight: ") +

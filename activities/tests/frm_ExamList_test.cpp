@@ -323,6 +323,15 @@ TEST_F(ExamListTest, ADayRunningPastMidnightIsNotStored) {
     // The reload shows the stored day again.
     EXPECT_EQ(s->txt_Start->text(), "10:00");
 
+    // Marked times of a start since replaced by one that is no time are not
+    // stored either.
+    setStart(s, QStringLiteral("09:00"));
+    boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});
+    setStart(s, QStringLiteral("soon"));
+    s->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "Please enter a valid start time");
+    EXPECT_EQ(storedTime(school.resAliceGrade1), "10:00");
+
     setStart(s, QStringLiteral("23:00"));
     s->cmd_Update_Click();
     EXPECT_EQ(storedTime(school.resAliceGrade1), "23:00");
