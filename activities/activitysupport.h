@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QWidget>
 
 #include <initializer_list>
 #include <memory>
@@ -53,5 +54,17 @@ QDate dayOf(const db::Value& date);
 // A number as the user types it (the locale's form, else the plain one);
 // no value for text that is no finite number.
 std::optional<double> readNumber(const QString& text);
+
+} // namespace activities
+
+struct txg_Grid;
+
+namespace activities {
+
+// The boxes of a text-box grid: one row of header boxes of the widths given
+// (twips) from left and top, visibleRows rows of cell boxes under them (the
+// grid places them), each passing Enter on as Tab, and the two scroll bars.
+void addTextBoxGridBoxes(QWidget* screen, txg_Grid& grid, int left, int top, int height,
+                         std::initializer_list<int> widths, int visibleRows);
 
 } // namespace activities

@@ -32,9 +32,6 @@ const QString TagLong = QStringLiteral("fexamtimes");
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int HeaderTop = 2040;
 constexpr int HeaderHeight = 285;
-// The header boxes' widths: the pupil name and activity title widest, the
-// hidden row id narrow.
-constexpr int HeaderWidths[] = {1800, 1800, 1200, 700, 600, 600, 900, 1200, 300};
 constexpr int VisibleRows = 11;
 
 // A whole number as the old runtime's 16-bit conversion reads it (a half
@@ -97,23 +94,8 @@ frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
 
     // The header boxes stand in one row; the grid places the cell boxes
     // under them.
-    int left = 120;
-    for (int i = 0; i < 9; ++i) {
-        auto* hdr = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Hdr_%1").arg(i), left,
-                                              HeaderTop, HeaderWidths[i], HeaderHeight);
-        Grid.Hdr.append(hdr);
-        left += HeaderWidths[i];
-    }
-    for (int i = 0; i < 9 * VisibleRows; ++i) {
-        auto* cell = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Element_%1").arg(i), 0, 0,
-                                               300, HeaderHeight);
-        ui::onKeyPress(cell, [](short& KeyAscii) { Glob_Enter_To_Tab(KeyAscii); });
-        Grid.Element.append(cell);
-    }
-    Grid.VScroll = ui::addControl<QScrollBar>(this, QStringLiteral("txg_VScroll"), 0, 0, 255, 1000,
-                                              Qt::Vertical);
-    Grid.HScroll = ui::addControl<QScrollBar>(this, QStringLiteral("txg_HScroll"), 0, 0, 1000, 255,
-                                              Qt::Horizontal);
+    activities::addTextBoxGridBoxes(this, Grid, 120, HeaderTop, HeaderHeight,
+                                    {1800, 1800, 1200, 700, 600, 600, 900, 1200, 300}, VisibleRows);
 
     frame_status = frame::addStatusBox(this, 6000, txt_Status);
     ui::place(frame_status, 120, 6000, 6000, 780);

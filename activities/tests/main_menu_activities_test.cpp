@@ -2,6 +2,7 @@
 // goes back to it.
 #include "activities/frm_Activity_Dates.h"
 #include "activities/frm_Exam.h"
+#include "activities/frm_ExamList.h"
 #include "activities/frm_ExamRegister.h"
 #include "activities/frm_ExamTimes.h"
 #include "people/tests/people_test_support.h"
@@ -20,6 +21,7 @@ TEST_F(MainMenuActivitiesTest, ActivityButtonsOpenTheirScreens) {
         {"cmd_Exam", "frm_Exam", "txt_Exam_Title", "Ballet Primary"},
         {"cmd_Exam_Dates", "frm_Activity_Dates", "txt_Activity_Title", "Summer Show Day"},
         {"cmd_Exam_Register", "frm_ExamRegister", "txt_Num_Records", "0"},
+        {"cmd_Exam_Times", "frm_ExamList", "txt_Start", "10:00"},
         {"cmd_Exam_Results", "frm_ExamTimes", "txt_Status", ""},
     });
 }
@@ -34,6 +36,7 @@ TEST_F(MainMenuActivitiesTest, HelpShowsEachScreensOwnPage) {
         {ui::screen<frm_Exam>(), "1230.html"},
         {ui::screen<frm_Activity_Dates>(), "1430.html"},
         {ui::screen<frm_ExamRegister>(), "1240.html"},
+        {ui::screen<frm_ExamList>(), "1420.html"},
         {ui::screen<frm_ExamTimes>(), "1250.html"},
     };
     for (const auto& c : cases) {
