@@ -261,7 +261,8 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
 
 std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs,
                                                           RecordsetType type,
-                                                          const ParamValues& params) {
+                                                          const ParamValues& params,
+                                                          const QString& updateTable) {
     checkOpen();
     const dialect::Translation& tr = cs.tr;
     if (tr.kind != dialect::StatementKind::Select || tr.ddl) {
@@ -345,8 +346,11 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                              upper.contains(QLatin1String("DISTINCT"));
         QString base;
         for (const QString& o : origins) {
-            if (!o.isEmpty()) {
-                base = o.section(u'\t', 0, 0);
+            const QString table = o.section(u'\t', 0, 0);
+            if (!o.isEmpty() &&
+                (updateTable.isEmpty() ||
+                 table.compare(updateTable, Qt::CaseInsensitive) == 0)) {
+                base = table;
                 break;
             }
         }
