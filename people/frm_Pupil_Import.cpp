@@ -169,19 +169,19 @@ frm_Pupil_Import::frm_Pupil_Import()
         ui::place(lbl_Array[label], left, top, width, 285);
     };
     // The name and the dates of the record in hand, always shown.
-    ui::addControl<QLabel>(this, QStringLiteral("lbl_First_Name"), 120, 690, 1500, 285,
+    ui::addControl<QLabel>(this, QStringLiteral("lbl_First_Name"), 120, 690, 1740, 285,
                            QStringLiteral("Pupil First Name :"));
-    txt_First_Name = box(1, "txt_First_Name", 1680, 660, 2400);
-    ui::addControl<QLabel>(this, QStringLiteral("lbl_Family_Name"), 4200, 690, 1080, 285,
+    txt_First_Name = box(1, "txt_First_Name", 1920, 660, 1860);
+    ui::addControl<QLabel>(this, QStringLiteral("lbl_Family_Name"), 3900, 690, 1380, 285,
                            QStringLiteral("Family Name"));
     txt_Family_Name = box(2, "txt_Family_Name", 5340, 660, 1440);
-    caption(1, 120, 1110, 1500);
-    txt_BirthDate = box(4, "txt_BirthDate", 1680, 1080, 1560);
-    caption(10, 3360, 1110, 1080);
-    txt_StartDate = box(16, "txt_StartDate", 4500, 1080, 1560);
+    caption(1, 120, 1110, 1740);
+    txt_BirthDate = box(4, "txt_BirthDate", 1920, 1080, 1860);
+    caption(10, 3900, 1110, 1380);
+    txt_StartDate = box(16, "txt_StartDate", 5340, 1080, 1440);
 
     // The details: the pupil's at the left, the family's at the right.
-    constexpr int Top = 1560, Step = 390, LabelWidth = 1740, LeftBox = 1920, LeftWidth = 2700;
+    constexpr int Top = 1560, Step = 390, LabelWidth = 1860, LeftBox = 2040, LeftWidth = 2580;
     constexpr int RightLabel = 4740, RightBox = 6480, RightWidth = 3000;
     const struct {
         int position;
@@ -195,12 +195,12 @@ frm_Pupil_Import::frm_Pupil_Import()
     for (const auto& p : pupil) {
         const int top = Top + row * Step;
         if (p.label >= 0)
-            caption(p.label, 120, top + 30, LabelWidth);
+            caption(p.label, 60, top + 30, LabelWidth);
         const bool refs = p.position == 12 || p.position == 14;
-        detailWidgets_ << box(p.position, p.name, LeftBox, top, refs ? 1320 : LeftWidth);
+        detailWidgets_ << box(p.position, p.name, LeftBox, top, refs ? 1260 : LeftWidth);
         if (refs)
             detailWidgets_ << box(p.position + 1, p.position == 12 ? "txt_Ref2" : "txt_Ref4",
-                                  LeftBox + 1380, top, 1320);
+                                  LeftBox + 1320, top, 1260);
         ++row;
     }
     const struct {

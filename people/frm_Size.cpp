@@ -414,6 +414,7 @@ void frm_Size::listSelChange(data::DataGrid* Grid, data::RecordSource* Source, c
             return;
         // A selection of columns is no choice of a register.
         if (Grid->SelStartCol() >= 0) {
+            QuietRows quiet(quiet_); // the clearing is no choice either
             Grid->clearSelCols();
             return;
         }
