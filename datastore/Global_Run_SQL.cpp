@@ -9,6 +9,7 @@
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <limits>
@@ -25,28 +25,6 @@
 bool Run_SQL_On_Error_Cont = false;
 
 namespace {
-
-// Script files come from this program and from schools' older Windows
-// machines: text that is not valid UTF-8 is read as Windows-1252, so that an
-// accented name written there is stored as written.
-QString decodeScript(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        return text;
-    }
-    static const char16_t High[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    text = QString::fromLatin1(bytes);
-    for (QChar& c : text) {
-        if (c.unicode() >= 0x80 && c.unicode() < 0xA0) {
-            c = QChar(High[c.unicode() - 0x80]);
-        }
-    }
-    return text;
-}
 
 const QString Tag = QStringLiteral("Global_Run_SQL");
 const QString CrLf = QStringLiteral("\r\n");
@@ -541,7 +519,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         if (file.error() != QFileDevice::NoError) {
             throw ui::RuntimeError(ui::rterr::PathFileAccessError, file.errorString());
         }
-        LineReader reader(decodeScript(bytes));
+        LineReader reader(ui::decodeText(bytes));
 
         QString pending;
         datastore::support::workspace().beginTrans();

@@ -1,4 +1,5 @@
 #include "people/frm_Family.h"
+#include "people/pupilrules.h"
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
@@ -143,7 +144,7 @@ void frm_Family::Validate_Data(bool& Result) {
             txt_Family_Name->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (txt_Family_Name->text().contains(QLatin1Char('"'))) {
+        if (people::holdsQuote(txt_Family_Name->text())) {
             ui::messageBox(QStringLiteral("The name cannot include quotes"), 0);
             txt_Family_Name->setFocus(Qt::OtherFocusReason);
             return;

@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
+#include "people/pupilrules.h"
 #include "people/recordscreen.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -93,15 +94,9 @@ const char* const DressHeadings[6] = {"Pupil_Dress1_Heading", "Pupil_Dress2_Head
                                       "Pupil_Dress3_Heading", "Pupil_Dress4_Heading",
                                       "Pupil_Dress5_Heading", "Pupil_Dress6_Heading"};
 
-bool blank(const QString& text) {
-    return frame::trimBlanks(text).isEmpty();
-}
-
-// Text as it reaches a text parameter: an empty box is stored as Null, so
-// that a cleared field reads as missing everywhere (reports test for it).
-db::Value textValue(const QString& text) {
-    return text.isEmpty() ? db::Value() : db::Value(text);
-}
+using people::blank;
+using people::readsAs;
+using people::textValue;
 
 // A text parameter of a save, and the box its value comes from.
 struct BoxParameter {
@@ -125,12 +120,6 @@ std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText)
         ui::messageBox(duplicateText, 0);
         return std::nullopt;
     }
-}
-
-// Whether text reads as a date or a number the way the save converts it.
-bool readsAs(const QString& text, db::DataType type) {
-    const db::Value v = data::valueFromText(text, type);
-    return !v.isNull() && v.type() != db::DataType::Text;
 }
 
 QString displayName(const QString& family, const QString& first, const db::Value& surname) {
@@ -1107,8 +1096,8 @@ int frm_Pupil::Find_Family_Name(const QString& Name) const {
 void frm_Pupil::txt_family_name_Validate(bool& Valid) {
     Valid = false;
     try {
-        if (txt_Family_Name->text().contains(QLatin1Char('"'))) {
-            ui::messageBox(QStringLiteral("The family name cannot include quotes"), 0);
+        if (people::holdsQuote(txt_Family_Name->text())) {
+            ui::messageBox(people::familyNameQuoteMessage(), 0);
             return;
         }
         Valid = true;
@@ -1693,9 +1682,8 @@ bool frm_Pupil::Validate_Pupil(bool familyToCome) {
         const QString first = txt_First_Name->text();
         if (blank(first))
             return refuse(QStringLiteral("invalid first name"), 64, txt_First_Name);
-        if (first.contains(QLatin1Char('"')))
-            return refuse(QStringLiteral("The first name cannot include quotes"), 0,
-                          txt_First_Name);
+        if (people::holdsQuote(first))
+            return refuse(people::firstNameQuoteMessage(), 0, txt_First_Name);
         const QString born = txt_BirthDate->text();
         if (!blank(born)) {
             if (!readsAs(born, db::DataType::Date))
@@ -1802,12 +1790,8 @@ bool frm_Pupil::Update_Pupil() {
         };
         setBoxParameters(q, texts);
         q.setParameter(QStringLiteral("P_Family_id"), db::Value::fromLong(idOf(txt_Family_id)));
-        const auto date = [](const QLineEdit* box) {
-            return blank(box->text()) ? db::Value()
-                                      : data::valueFromText(box->text(), db::DataType::Date);
-        };
-        q.setParameter(QStringLiteral("P_Birthdate"), date(txt_BirthDate));
-        q.setParameter(QStringLiteral("P_Startdate"), date(txt_StartDate));
+        q.setParameter(QStringLiteral("P_Birthdate"), people::dateValue(txt_BirthDate->text()));
+        q.setParameter(QStringLiteral("P_Startdate"), people::dateValue(txt_StartDate->text()));
         const QString gender = frame::trimBlanks(txt_Gender->text());
         q.setParameter(QStringLiteral("P_Gender"), textValue(gender.left(1)));
         const std::optional<long long> stored =

@@ -190,6 +190,11 @@ public:
     // Action and data-definition queries. Returns the rows affected.
     long long execute(int options = 0);
     std::unique_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset);
+    // A dynaset over a join that writes its changes to the table named,
+    // which must give at least one of the fields (its other fields are read
+    // only), instead of the table of the first field. The table must stand
+    // in the query's own FROM list, not inside a bracketed join.
+    std::unique_ptr<Recordset> openRecordset(RecordsetType type, const QString& updateTable);
 
     struct Impl;
     explicit QueryDef(std::shared_ptr<Impl> impl);

@@ -640,6 +640,14 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type) {
     return db->openTranslated(*cs, type, impl_->values);
 }
 
+std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type,
+                                                   const QString& updateTable) {
+    Database::Impl* db = live(impl_->db);
+    db->checkOpen();
+    auto cs = statementOf(*impl_, db);
+    return db->openTranslated(*cs, type, impl_->values, updateTable);
+}
+
 // --- Workspace --------------------------------------------------------------
 
 Workspace::Workspace() : impl_(std::make_unique<Impl>()) {

@@ -138,7 +138,8 @@ struct Database::Impl : public dialect::Catalog {
 
     std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
     std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,
-                                              const detail::ParamValues& params);
+                                              const detail::ParamValues& params,
+                                              const QString& updateTable = QString());
 
     void closeConnection();
 };

@@ -275,7 +275,8 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
 
 std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs,
                                                           RecordsetType type,
-                                                          const ParamValues& params) {
+                                                          const ParamValues& params,
+                                                          const QString& updateTable) {
     checkOpen();
     const dialect::Translation& tr = cs.tr;
     if (tr.kind != dialect::StatementKind::Select || tr.ddl) {
@@ -359,8 +360,12 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
     if (wantDynaset && !external && !readOnly && !shape.aggregate &&
         sql.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) &&
         !sql.startsWith(QLatin1String("SELECT DISTINCT"), Qt::CaseInsensitive)) {
-        if (!shape.keyDecided) {
-            shape.keyDecided = true;
+        // The key is worked out once per statement for the table of the first
+        // field; a table named by the caller is worked out at each opening.
+        RecordsetShape named;
+        RecordsetShape& key = updateTable.isEmpty() ? shape : named;
+        if (!key.keyDecided) {
+            key.keyDecided = true;
             const QString upper = sql.toUpper();
             const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) ||
                                  upper.contains(QLatin1String(" UNION ")) ||
@@ -369,8 +374,10 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                                  upper.contains(QLatin1String("DISTINCT"));
             QString base;
             for (const QString& o : origins) {
-                if (!o.isEmpty()) {
-                    base = o.section(u'\t', 0, 0);
+                const QString table = o.section(u'\t', 0, 0);
+                if (!o.isEmpty() && (updateTable.isEmpty() ||
+                                     table.compare(updateTable, Qt::CaseInsensitive) == 0)) {
+                    base = table;
                     break;
                 }
             }
@@ -383,23 +390,23 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                 if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) ==
                         SQLITE_OK &&
                     sqlite3_column_count(probe) == int(shape.names.size()) + 1) {
-                    shape.keyed = true;
-                    shape.keyedSql = keyed;
-                    shape.baseTable = base;
+                    key.keyed = true;
+                    key.keyedSql = keyed;
+                    key.baseTable = base;
                     for (const QString& o : origins) {
-                        shape.baseColumns
+                        key.baseColumns
                             << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
                     }
                 }
                 sqlite3_finalize(probe);
             }
         }
-        if (shape.keyed) {
-            d->sql = shape.keyedSql;
+        if (key.keyed) {
+            d->sql = key.keyedSql;
             d->keyed = true;
             d->updatable = true;
-            d->baseTable = shape.baseTable;
-            d->baseColumns = shape.baseColumns;
+            d->baseTable = key.baseTable;
+            d->baseColumns = key.baseColumns;
         }
     }
     if (!d->keyed) {

@@ -1,6 +1,7 @@
 // Folders and files as the program needs them.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,10 @@ void setProgramFolder(const QString& folder);
 // Moves a file to the desktop's trash; false when it could not be moved (on
 // a volume without a trash nothing is deleted).
 bool moveToTrash(const QString& path);
+
+// The text of a file written here or on a school's older Windows machine:
+// bytes that are valid UTF-8 are read as UTF-8, any others as Windows-1252,
+// so that an accented name written there arrives as written.
+QString decodeText(const QByteArray& bytes);
 
 } // namespace ui

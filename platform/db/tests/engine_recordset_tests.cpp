@@ -244,3 +244,37 @@ TEST_F(EngineRecordset, FindTakesAnyCriterionOfTheDialect) {
     EXPECT_EQ(errorOf([&] { rs->findFirst(QStringLiteral("Nobody = 1")); }), 3070);
     EXPECT_NE(errorOf([&] { rs->findFirst(QStringLiteral("Family_Name = ")); }), 0);
 }
+
+TEST_F(EngineRecordset, AJoinWritesToTheTableItIsToldToWriteTo) {
+    db->execute(QStringLiteral("CREATE TABLE Notes (Note_Family LONG CONSTRAINT Note_PK PRIMARY KEY, "
+                               "Note_Text TEXT(20))"),
+                160);
+    db->execute(QStringLiteral("INSERT INTO Notes (Note_Family, Note_Text) VALUES (2, 'old')"), 160);
+    db->createQueryDef(QStringLiteral("Qry_Noted"),
+                       QStringLiteral("PARAMETERS p_id Long; SELECT Family_Name, Notes.* FROM Families "
+                                      "LEFT JOIN Notes ON Families.Family_id = Notes.Note_Family "
+                                      "WHERE Family_id = p_id"));
+    db::QueryDef q = db->queryDef(QStringLiteral("Qry_Noted"));
+    q.setParameter(QStringLiteral("p_id"), Value(2));
+    // Told nothing, the join writes to the table of its first field.
+    auto plain = q.openRecordset(RecordsetType::Dynaset);
+    plain->edit();
+    EXPECT_EQ(errorOf([&] { plain->setField(QStringLiteral("Note_Text"), Value("x")); }),
+              db::err::FieldNotUpdatable);
+    plain->cancelUpdate();
+    plain->close();
+
+    auto notes = q.openRecordset(RecordsetType::Dynaset, QStringLiteral("NOTES"));
+    ASSERT_TRUE(notes->updatable());
+    notes->edit();
+    EXPECT_EQ(errorOf([&] { notes->setField(QStringLiteral("Family_Name"), Value("x")); }),
+              db::err::FieldNotUpdatable);
+    notes->setField(QStringLiteral("Note_Text"), Value("new"));
+    notes->update();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Note_Text FROM Notes WHERE Note_Family = 2")).toString(),
+              QStringLiteral("new"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Name FROM Families WHERE Family_id = 2")).toString(),
+              QStringLiteral("Brown"));
+    // A table the query does not read leaves it read-only.
+    EXPECT_FALSE(q.openRecordset(RecordsetType::Dynaset, QStringLiteral("Other"))->updatable());
+}

@@ -1,0 +1,124 @@
+#include "people/pupilimportfile.h"
+
+#include "platform/ui/files.h"
+#include "platform/ui/runtimeerror.h"
+
+#include <QFile>
+
+namespace people {
+
+namespace {
+
+bool isBlankChar(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString trimmedBlanks(const QString& s) {
+    qsizetype first = 0, last = s.size();
+    while (first < last && isBlankChar(s.at(first)))
+        ++first;
+    while (last > first && isBlankChar(s.at(last - 1)))
+        --last;
+    return s.mid(first, last - first);
+}
+
+} // namespace
+
+PupilImportFile PupilImportFile::read(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        throw ui::RuntimeError(53, QStringLiteral("File not found"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ui::RuntimeError(75, QStringLiteral("Path/File access error"));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ui::RuntimeError(57, QStringLiteral("Device I/O error"));
+    return fromText(ui::decodeText(bytes));
+}
+
+PupilImportFile PupilImportFile::fromText(const QString& source) {
+    PupilImportFile f;
+    QString text = source;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // Blank lines at the very end are nothing.
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char('\n') ||
+                       text.at(end - 1) == QLatin1Char('\r') || isBlankChar(text.at(end - 1))))
+        --end;
+    text.truncate(end);
+    if (text.isEmpty())
+        return f;
+
+    int line = 1;
+    int onLine = 0; // values ended on the current line
+    QString value;
+    bool quoted = false;     // the value began with a quote
+    bool inQuotes = false;   // between its quotes
+    bool afterQuote = false; // its closing quote was read
+    const auto endValue = [&] {
+        f.values_ << (quoted ? value : trimmedBlanks(value));
+        value.clear();
+        quoted = inQuotes = afterQuote = false;
+        ++onLine;
+    };
+    const auto endLine = [&] {
+        if (f.values_.size() % ValuesPerRecord != 0)
+            f.misaligned_ << Line{line, onLine};
+        ++line;
+        onLine = 0;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    value += c;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                    afterQuote = true;
+                }
+            } else {
+                if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                    text.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                if (lineBreak) {
+                    value += QLatin1Char('\n');
+                    ++line;
+                } else {
+                    value += c;
+                }
+            }
+            continue;
+        }
+        if (c == QLatin1Char(',')) {
+            endValue();
+        } else if (lineBreak) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            endValue();
+            endLine();
+        } else if (c == QLatin1Char('"') && !quoted && trimmedBlanks(value).isEmpty()) {
+            value.clear();
+            quoted = inQuotes = true;
+        } else if (afterQuote) {
+            // Text after the closing quote joins the value; blanks do not.
+            if (!isBlankChar(c))
+                value += c;
+        } else {
+            value += c;
+        }
+    }
+    endValue();
+    endLine();
+    return f;
+}
+
+QStringList PupilImportFile::record(int index) const {
+    return values_.mid(qsizetype(index) * ValuesPerRecord, ValuesPerRecord);
+}
+
+} // namespace people

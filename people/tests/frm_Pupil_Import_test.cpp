@@ -1,0 +1,374 @@
+// The pupil import on the fixture school: the shipped sample file with each
+// record's outcome read back from the database, the lines that do not end a
+// record, a run stopped half-way, a failed look-up, quotes in names, and the
+// Windows-1252 file of an older machine.
+#include "people/frm_Pupil_Import.h"
+#include "people/tests/people_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "services/Globals.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace people_test;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString samplePath() {
+    return QStringLiteral(BREVALTO_PEOPLE_TEST_DATA "/pupil_import.csv");
+}
+
+QByteArray sampleBytes() {
+    QFile f(samplePath());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// A record of 27 values: the given positions (from 1) set, the rest empty.
+QString record(std::initializer_list<std::pair<int, const char*>> values) {
+    QStringList v(27);
+    for (const auto& [position, text] : values)
+        v[position - 1] = QString::fromUtf8(text);
+    return v.join(QLatin1Char(','));
+}
+
+class PupilImportTest : public PeopleTest {
+protected:
+    frm_Pupil_Import* openImport(const QString& file) {
+        auto* s = ui::screen<frm_Pupil_Import>();
+        open(s);
+        s->txt_File_Name->setText(file);
+        return s;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString p = tempPath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    QString writeLines(const QString& name, const QStringList& lines) {
+        return writeFile(name, (lines.join(CrLf) + CrLf).toUtf8());
+    }
+    QString errorBox(const QString& file, int record, const QString& message) {
+        return QStringLiteral("Error detected in Import File ") + file +
+               QStringLiteral(" at line ") + QString::number(record) + CrLf + message + CrLf +
+               QStringLiteral("Contine?");
+    }
+    long long pupils() { return count(QStringLiteral("SELECT count(*) FROM Pupils")); }
+    long long families() { return count(QStringLiteral("SELECT count(*) FROM Families")); }
+    QString text(const QString& sql) { return value(sql).toString(); }
+};
+
+// The sample file: header, an existing pupil updated, a new family with
+// quoted commas and an accented name, a bad date, a bad gender, a pupil
+// joining a stored family, and a short line closing the file.
+TEST_F(PupilImportTest, SampleFileStoresEachRecordAsItShould) {
+    auto* s = openImport(samplePath());
+    const long long pupilsBefore = pupils(), familiesBefore = families();
+    // Lines told first, then the header, then three refused records.
+    boxes.queueAnswers({6, 6, 6, 6, 6});
+    s->cmd_Add->click();
+
+    const QStringList shown = boxes.boxTexts();
+    ASSERT_EQ(shown.size(), 5) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("line 7 holds 9 values")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Is this the header record?")));
+    EXPECT_EQ(shown[2], errorBox(samplePath(), 4, QStringLiteral("invalid birthdate")));
+    EXPECT_EQ(shown[3], errorBox(samplePath(), 5, QStringLiteral("invalid gender")));
+    EXPECT_EQ(shown[4], errorBox(samplePath(), 7,
+                                 QStringLiteral("Couldn't read a full line of data in file")));
+    EXPECT_EQ(s->txt_Status->text(),
+              QStringLiteral("File ") + samplePath() + QStringLiteral(" abandoned"));
+    EXPECT_TRUE(s->cmd_Add->isEnabled());
+    EXPECT_FALSE(s->Import_Processing);
+    // The failed read shows what it did read.
+    EXPECT_EQ(s->txt_First_Name->text(), QStringLiteral("Kim"));
+    EXPECT_TRUE(s->ValueBoxes[18]->isVisible());
+
+    // Alice Adams: her non-blank values over the stored ones, her family's
+    // address too; her blank birth date keeps the stored one.
+    const QString alice = QStringLiteral(" FROM Pupils WHERE Pupil_id = %1").arg(school.alice);
+    EXPECT_EQ(text("SELECT Pupil_Medical" + alice), QStringLiteral("Asthma"));
+    EXPECT_EQ(text("SELECT Pupil_E_Mail" + alice), QStringLiteral("alice@example.org"));
+    EXPECT_FALSE(value("SELECT Pupil_Birthdate" + alice).isNull());
+    const QString adams = QStringLiteral(" FROM Families WHERE Family_id = %1").arg(school.adams);
+    EXPECT_EQ(text("SELECT Family_Address" + adams), QStringLiteral("1 High St, Flat 2"));
+    EXPECT_EQ(text("SELECT Family_Phone_1" + adams), QStringLiteral("01234 999"));
+    EXPECT_EQ(text("SELECT Family_Address2" + adams), QStringLiteral("Eastwick"));
+
+    // Zoë O'Neill: a new family, quoted commas kept inside their values.
+    const QString zoe =
+        QStringLiteral(" FROM Pupils P INNER JOIN Families F ON P.Pupil_Family_id = F.Family_id "
+                       "WHERE Pupil_FirstName = 'Zoë'");
+    EXPECT_EQ(text("SELECT Family_Name" + zoe), QStringLiteral("O'Neill"));
+    EXPECT_EQ(text("SELECT Family_Address" + zoe), QStringLiteral("5 Elm Close, Westfield"));
+    EXPECT_EQ(text("SELECT Pupil_Notes" + zoe), QStringLiteral("Likes tap, and jazz"));
+    EXPECT_EQ(text("SELECT Family_Correspondence" + zoe), QStringLiteral("Mum"));
+    EXPECT_EQ(value("SELECT Pupil_Birthdate" + zoe).toQDate(), QDate(2015, 4, 3));
+    EXPECT_EQ(value("SELECT Pupil_Startdate" + zoe).toQDate(), QDate(2024, 9, 1));
+    EXPECT_EQ(text("SELECT Pupil_Gender" + zoe), QStringLiteral("F"));
+    EXPECT_EQ(text("SELECT Pupil_Regn_Fee" + zoe), QStringLiteral("Paid"));
+
+    // Ben joins the stored Brown family at its address, which keeps its values.
+    EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_id FROM Pupils WHERE Pupil_FirstName = "
+                                   "'Ben'")),
+              school.brown);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Brown'")),
+              1);
+
+    // Nothing of the refused records and of the short one.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name IN "
+                                   "('Evans', 'Short')")),
+              0);
+    EXPECT_EQ(pupils(), pupilsBefore + 2);
+    EXPECT_EQ(families(), familiesBefore + 1);
+    // Each refused record went to the log.
+    EXPECT_TRUE(logText().contains(QStringLiteral("invalid gender")));
+}
+
+// The file of an older Windows machine: the same records in Windows-1252.
+TEST_F(PupilImportTest, WindowsFileIsReadAsWindows1252) {
+    const QString path =
+        writeFile(QStringLiteral("windows.csv"),
+                  QString::fromUtf8(sampleBytes()).section(CrLf, 0, 2).toLatin1() + "\r\n");
+    auto* s = openImport(path);
+    boxes.queueAnswers({6});
+    s->cmd_Add->click();
+    EXPECT_EQ(boxes.boxTexts().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Zoë'")),
+              1);
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("File ") + path + QStringLiteral(" processed"));
+}
+
+// A line of 28 values would shift every later record: it is told with its
+// line number before anything is stored, and No stores nothing.
+TEST_F(PupilImportTest, MisalignedLinesAreToldBeforeAnythingIsStored) {
+    const QString good = record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}});
+    const QString path =
+        writeLines(QStringLiteral("shifted.csv"), {good, good + QStringLiteral(",extra"), good});
+    auto* s = openImport(path);
+    const long long before = pupils();
+    boxes.queueAnswers({7});
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 1);
+    EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("line 2 holds 28 values")));
+    // Every line after it is shifted too.
+    EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("line 3 holds 27 values")));
+    EXPECT_FALSE(boxes.boxTexts()[0].contains(QStringLiteral("line 1 ")));
+    EXPECT_EQ(pupils(), before);
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+    EXPECT_TRUE(s->cmd_Add->isEnabled());
+}
+
+// Records split over two lines by design still import when the user goes on.
+TEST_F(PupilImportTest, RecordsSpanningLinesImportWhenTheUserGoesOn) {
+    const QStringList v = record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).split(',');
+    const QString head = v.mid(0, 10).join(','), tail = v.mid(10).join(',');
+    const QString path = writeLines(QStringLiteral("split.csv"), {head, tail});
+    auto* s = openImport(path);
+    boxes.queueAnswers({6, 7}); // go on; not a header
+    s->cmd_Add->click();
+    EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("line 1 holds 10 values")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Ann'")),
+              1);
+}
+
+// A record that fails inside its transaction leaves nothing of itself (not
+// even its new family), the records before it stay, and the run ends.
+TEST_F(PupilImportTest, RunStoppedHalfWayKeepsEarlierRecordsAndNothingOfTheFailedOne) {
+    const QString path =
+        writeLines(QStringLiteral("stop.csv"),
+                   {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}),
+                    // A pupil marker longer than its column: the database refuses it.
+                    record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {6, "ELEVENCHARS"}, {18, "2 Way"}}),
+                    record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}})});
+    auto* s = openImport(path);
+    boxes.queueAnswers({7, 1}); // not a header; the unexpected error
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 2);
+    EXPECT_TRUE(boxes.boxTexts()[1].startsWith(
+        QStringLiteral("Unexpected error at execute query for pupil Bo ")))
+        << boxes.boxTexts()[1].toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Ann'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name IN "
+                                   "('Gale', 'Hunt')")),
+              0);
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+}
+
+// Cancel answered Yes during a run: the record in hand is finished and no
+// further record is read.
+TEST_F(PupilImportTest, CancelDuringARunStopsAfterTheRecordInHand) {
+    QStringList lines;
+    for (const char* name : {"Ann", "Bea", "Cat", "Dot"})
+        lines << record({{1, name}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}});
+    auto* s = openImport(writeLines(QStringLiteral("cancel.csv"), lines));
+    boxes.queueAnswers({7, 6}); // not a header; yes, stop
+    // Cancel is pressed while the first record's events run.
+    QTimer::singleShot(0, s, [s] {
+        s->cmd_Cancel->click();
+        // Exit is refused while the run goes on.
+        EXPECT_TRUE(s->Import_Processing);
+    });
+    s->cmd_Add->click();
+    EXPECT_EQ(boxes.boxTexts().last(), QStringLiteral("Do you wish to stop processing?"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils P INNER JOIN Families F ON "
+                                   "P.Pupil_Family_id = F.Family_id WHERE Family_Name = 'Ford'")),
+              1);
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+}
+
+TEST_F(PupilImportTest, ExitIsRefusedWhileProcessing) {
+    auto* s = openImport(QString());
+    s->Import_Processing = true;
+    boxes.queueAnswers({1});
+    s->mnu_Exit->trigger();
+    EXPECT_EQ(boxes.boxTexts().last(), QStringLiteral("Cannot exit yet, still processing a file") +
+                                           CrLf + QStringLiteral("Press Cancel to stop"));
+    EXPECT_TRUE(s->isVisible());
+    s->Import_Processing = false;
+}
+
+// A pupil that could not be looked up is a failed record: reported, nothing
+// stored for it (never a second copy of the pupil), and the run ends.
+class FailingLookUp : public frm_Pupil_Import {
+protected:
+    std::unique_ptr<db::Recordset> lookUpPupil(const QString&, const QString&) override {
+        throw db::EngineError(3262, QStringLiteral("Couldn't lock table 'Pupils'"));
+    }
+};
+
+TEST_F(PupilImportTest, FailedLookUpStoresNothing) {
+    const QString path =
+        writeLines(QStringLiteral("lookup.csv"),
+                   {record({{1, "Alice"}, {2, "Adams"}, {5, "F"}, {18, "9 New St"}}),
+                    record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}})});
+    auto* s = new FailingLookUp();
+    open(s);
+    s->txt_File_Name->setText(path);
+    const long long before = pupils(), familiesBefore = families();
+    boxes.queueAnswers({7, 1});
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 2);
+    EXPECT_TRUE(boxes.boxTexts()[1].startsWith(QStringLiteral("Unexpected error")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Does_Pupil_Already_Exist")));
+    EXPECT_EQ(pupils(), before);
+    EXPECT_EQ(families(), familiesBefore);
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    s->unload();
+}
+
+// Quotes in names: a double quote is refused with the pupil screen's own
+// message; an apostrophe is stored and matched like any other text, and
+// neither reaches the SQL.
+TEST_F(PupilImportTest, QuotesInNamesNeverChangeTheStatements) {
+    const QString path = writeLines(
+        QStringLiteral("quotes.csv"),
+        {record({{1, "Ann"}, {2, "\"Ford\"\" OR 1=1\""}, {5, "F"}, {18, "1 Way"}}),
+         record({{1, "Jo\"\""}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}),
+         record({{1, "D'Arcy"}, {2, "O'Hara'); DELETE FROM Pupils; --"}, {5, "M"}, {18, "1 Way"}}),
+         record({{1, "D'Arcy"},
+                 {2, "O'Hara'); DELETE FROM Pupils; --"},
+                 {5, "M"},
+                 {7, "Hay fever"}})});
+    auto* s = openImport(path);
+    const long long before = pupils();
+    boxes.queueAnswers({7, 6, 6});
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 3);
+    EXPECT_EQ(boxes.boxTexts()[1],
+              errorBox(path, 1, QStringLiteral("The family name cannot include quotes")));
+    EXPECT_EQ(boxes.boxTexts()[2],
+              errorBox(path, 2, QStringLiteral("The first name cannot include quotes")));
+    EXPECT_EQ(pupils(), before + 1);
+    // The second record of D'Arcy found the first and updated it.
+    EXPECT_EQ(text(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_FirstName = "
+                                  "'D''Arcy'")),
+              QStringLiteral("Hay fever"));
+}
+
+// The header question: Yes skips the first record, Cancel stores nothing.
+TEST_F(PupilImportTest, HeaderAnswers) {
+    const QString path = writeLines(QStringLiteral("header.csv"),
+                                    {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}),
+                                     record({{1, "Bea"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}})});
+    const struct {
+        int answer;
+        long long stored;
+        const char* status;
+    } cases[] = {{6, 1, " processed"}, {2, 0, nullptr}, {7, 2, " processed"}};
+    for (const auto& c : cases) {
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_Family_id IN "
+                               "(SELECT Family_id FROM Families WHERE Family_Name = 'Ford')"));
+        auto* s = openImport(path);
+        boxes.queueAnswers({c.answer});
+        s->cmd_Add->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Family_id IN "
+                                       "(SELECT Family_id FROM Families WHERE Family_Name = "
+                                       "'Ford')")),
+                  c.stored)
+            << c.answer;
+        EXPECT_EQ(s->txt_Status->text(),
+                  c.status ? QStringLiteral("File ") + path + QLatin1String(c.status)
+                           : QStringLiteral("Import Cancelled"));
+        EXPECT_FALSE(s->ValueBoxes[3]->isVisible());
+    }
+}
+
+TEST_F(PupilImportTest, EmptyNameOrMissingFile) {
+    auto* s = openImport(QStringLiteral("  "));
+    boxes.queueAnswers({1});
+    s->cmd_Add->click();
+    EXPECT_EQ(boxes.boxTexts().last(), QStringLiteral("Please choose a file to read pupils from"));
+    const QString missing = tempPath(QStringLiteral("nowhere.csv"));
+    s->txt_File_Name->setText(missing);
+    boxes.queueAnswers({1});
+    s->cmd_Add->click();
+    EXPECT_TRUE(boxes.boxTexts().last().startsWith(QStringLiteral("Cannot open file ") + missing));
+    EXPECT_TRUE(s->cmd_Add->isEnabled());
+    EXPECT_FALSE(s->Import_Processing);
+    // An empty file asks nothing.
+    s->txt_File_Name->setText(writeFile(QStringLiteral("empty.csv"), QByteArray()));
+    s->cmd_Add->click();
+    EXPECT_EQ(s->txt_Status->text(),
+              QStringLiteral("File ") + s->txt_File_Name->text() + QStringLiteral(" processed"));
+}
+
+TEST_F(PupilImportTest, BirthDatesGendersAndFamilies) {
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString path =
+        writeLines(QStringLiteral("rules.csv"),
+                   {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {4, today.toUtf8().constData()}}),
+                    record({{1, "Bea"}, {2, "Ford"}, {5, "F"}, {4, tomorrow.toUtf8().constData()}}),
+                    record({{1, "Cat"}, {2, "Ford"}, {5, "\" F\""}}),
+                    record({{1, "Dot"}, {2, "  "}, {5, "F"}}),
+                    // Adams at another first address line: a second family of that name.
+                    record({{1, "Eve"}, {2, "Adams"}, {5, "g"}, {18, "7 Other Rd"}})});
+    auto* s = openImport(path);
+    boxes.queueAnswers({7, 6, 6, 6});
+    s->cmd_Add->click();
+    const QStringList shown = boxes.boxTexts();
+    ASSERT_EQ(shown.size(), 4) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown[1], errorBox(path, 2, QStringLiteral("birthdate is in the future")));
+    EXPECT_EQ(shown[2], errorBox(path, 3, QStringLiteral("invalid gender")));
+    EXPECT_EQ(shown[3], errorBox(path, 4, QStringLiteral("Invalid family name")));
+    // A blank first address line is stored as one blank.
+    EXPECT_EQ(text(QStringLiteral("SELECT Family_Address FROM Families WHERE Family_Name = "
+                                  "'Ford'")),
+              QStringLiteral(" "));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Adams'")),
+              2);
+}
+
+} // namespace

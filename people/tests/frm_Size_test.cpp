@@ -1,0 +1,215 @@
+// The measurements screen on the fixture school: the registers of a course
+// and of an activity date, editing with the date stamp and the cell checks,
+// sorting, deleting, the dress headings and the empty rows.
+#include "people/frm_Size.h"
+#include "people/tests/people_test_support.h"
+
+#include "platform/data/datagrid.h"
+#include "platform/data/recordsource.h"
+#include "services/Globals.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace people_test;
+
+namespace {
+
+constexpr int Notes = 29;
+constexpr int Height = 5;
+constexpr int Bust = 6;
+constexpr int FamilyName = 1;
+constexpr int FirstName = 0;
+
+class SizeScreenTest : public PeopleTest {
+protected:
+    frm_Size* openSizes() {
+        auto* s = ui::screen<frm_Size>();
+        open(s);
+        return s;
+    }
+    // Moves a list onto a row (from another, so that the move is seen).
+    void choose(data::DataGrid* list, int row) {
+        list->setRow(row == 0 ? 1 : 0);
+        list->setRow(row);
+    }
+    // Chooses a course as a click in the course list does.
+    void chooseCourse(frm_Size* s, const QString& title) {
+        s->opt_Courses->click();
+        for (int row = 0; row < s->dbg_Course->rowCount(); ++row) {
+            if (s->dbg_Course->cellText(row, 0) == title) {
+                choose(s->dbg_Course, row);
+                return;
+            }
+        }
+        FAIL() << title.toStdString();
+    }
+    QStringList column(frm_Size* s, int col) {
+        QStringList out;
+        for (int row = 0; row < s->dbg_Register->rowCount(); ++row)
+            out << s->dbg_Register->cellText(row, col);
+        return out;
+    }
+    int rowOf(frm_Size* s, const QString& first) {
+        return int(column(s, FirstName).indexOf(first));
+    }
+    QString today() {
+        return data::formatValue(db::Value::fromDate(QDate::currentDate()),
+                                 Glob_Formats.Fmt_Long_Date);
+    }
+    long long sizeRows() { return count(QStringLiteral("SELECT count(*) FROM Pupil_Sizes")); }
+};
+
+TEST_F(SizeScreenTest, OpensOnActivitiesAndGivesEveryPupilARow) {
+    auto* s = openSizes();
+    EXPECT_TRUE(s->opt_Activities->isChecked());
+    EXPECT_TRUE(s->dbg_Activities->isVisible());
+    EXPECT_FALSE(s->dbg_Course->isVisible());
+    EXPECT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes"));
+    EXPECT_EQ(sizeRows(), count(QStringLiteral("SELECT count(*) FROM Pupils")));
+    // The newest activity date first; choosing it loads its register.
+    choose(s->dbg_Activities, 0);
+    EXPECT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Summer Show"));
+    EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bella"}));
+    EXPECT_EQ(s->txt_Num_Records->text(), QStringLiteral("3"));
+    // Switching lists keeps the register until a row is chosen.
+    s->opt_Courses->click();
+    EXPECT_EQ(s->txt_Num_Records->text(), QStringLiteral("3"));
+    chooseCourse(s, QStringLiteral("Ballet 1"));
+    EXPECT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Ballet 1"));
+    EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bob"}));
+    EXPECT_EQ(s->dbg_Register->cellText(0, Height), QStringLiteral("132.5"));
+    // Leaving removes the rows that stayed empty, and only those.
+    s->mnu_Exit->trigger();
+    flushEvents();
+    EXPECT_EQ(sizeRows(), 1);
+}
+
+// Edits: any change dates the row today unless a date was typed in the same
+// row edit; numbers and dates are checked, a refused cell keeps its value.
+TEST_F(SizeScreenTest, EditingStampsTheDateAndChecksCells) {
+    auto* s = openSizes();
+    chooseCourse(s, QStringLiteral("Ballet 1"));
+    data::DataGrid* g = s->dbg_Register;
+    ASSERT_TRUE(s->data_Sizes->updatable());
+    const int alice = rowOf(s, QStringLiteral("Alice"));
+    const int arthur = rowOf(s, QStringLiteral("Arthur"));
+    const int bob = rowOf(s, QStringLiteral("Bob"));
+
+    const struct {
+        int row, col;
+        const char* text;
+        bool taken;
+    } edits[] = {
+        {alice, Height, "tall", false}, // letters are no number
+        {alice, Height, "", false},     // nor is an empty cell
+        {alice, Notes, "Long arms", true}, {arthur, frm_Size::ColDateMeasured, "03/03/2024", true},
+        {arthur, Bust, "61", true},        {bob, Bust, "x", false},
+    };
+    for (const auto& e : edits)
+        EXPECT_EQ(g->editCell(e.row, e.col, QString::fromLatin1(e.text)), e.taken)
+            << e.row << " " << e.col << " " << e.text;
+    ASSERT_TRUE(g->commitRow());
+
+    const auto stored = [this](const char* column, int pupil) {
+        return value(QStringLiteral("SELECT %1 FROM Pupil_Sizes WHERE Pupil_Id = %2")
+                         .arg(QLatin1String(column))
+                         .arg(pupil));
+    };
+    EXPECT_EQ(stored("Pupil_Height", school.alice).toDouble(), 132.5);
+    EXPECT_EQ(stored("Pupil_Dress_Notes", school.alice).toString(), QStringLiteral("Long arms"));
+    EXPECT_EQ(stored("Pupil_Measure_Date", school.alice).toQDate(), QDate::currentDate());
+    // The typed date stays through the later edit of the same row.
+    EXPECT_EQ(stored("Pupil_Measure_Date", school.arthur).toQDate(), QDate(2024, 3, 3));
+    EXPECT_EQ(stored("Pupil_Bust", school.arthur).toDouble(), 61.0);
+    // A refused entry in an undated row still dates it.
+    EXPECT_EQ(stored("Pupil_Measure_Date", school.bob).toQDate(), QDate::currentDate());
+    EXPECT_TRUE(stored("Pupil_Bust", school.bob).isNull());
+
+    // Clearing the date fills in today's.
+    EXPECT_TRUE(g->editCell(arthur, frm_Size::ColDateMeasured, QString()));
+    EXPECT_EQ(g->columnText(frm_Size::ColDateMeasured), today());
+    g->cancelRow();
+}
+
+TEST_F(SizeScreenTest, HeadingClickSortsAscendingAndWritesAPendingEditFirst) {
+    auto* s = openSizes();
+    chooseCourse(s, QStringLiteral("Ballet 1"));
+    data::DataGrid* g = s->dbg_Register;
+    emit g->HeadClick(FirstName);
+    EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bob"}));
+    emit g->HeadClick(FamilyName);
+    EXPECT_EQ(column(s, FamilyName), (QStringList{"Adams", "Adams", "Brown"}));
+    // A pending edit: the click moves off the row (which writes it) and does
+    // not sort yet.
+    ASSERT_TRUE(g->editCell(rowOf(s, QStringLiteral("Bob")), Height, QStringLiteral("100")));
+    emit g->HeadClick(Height);
+    EXPECT_FALSE(g->DataChanged());
+    EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Height FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                        .arg(school.bob)),
+              100);
+    EXPECT_EQ(g->SelStartCol(), -1);
+    emit g->HeadClick(Height);
+    EXPECT_EQ(column(s, FirstName), (QStringList{"Arthur", "Bob", "Alice"}));
+}
+
+TEST_F(SizeScreenTest, DeletingTheShownPupilsOrAll) {
+    auto* s = openSizes();
+    // Nothing loaded yet.
+    s->cmd_Delete->click();
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("No data to delete"));
+    chooseCourse(s, QStringLiteral("Ballet 1"));
+    const long long others = count(QStringLiteral("SELECT count(*) FROM Pupil_Sizes WHERE "
+                                                  "Pupil_Id NOT IN (%1, %2, %3)")
+                                       .arg(school.alice)
+                                       .arg(school.arthur)
+                                       .arg(school.bob));
+    boxes.queueAnswer(7);
+    s->cmd_Delete->click();
+    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Deletion cancelled"));
+    EXPECT_FALSE(value(QStringLiteral("SELECT Pupil_Height FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                           .arg(school.alice))
+                     .isNull());
+    boxes.queueAnswer(6);
+    s->cmd_Delete->click();
+    EXPECT_EQ(boxes.boxTexts().last(),
+              QStringLiteral("Do you really want to delete the sizing information for these "
+                             "pupils?"));
+    // The three come back at once as empty rows; the others are untouched.
+    EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bob"}));
+    EXPECT_EQ(s->dbg_Register->cellText(0, Height), QString());
+    EXPECT_EQ(sizeRows(), others + 3);
+
+    execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Shoe = '3' WHERE Pupil_Id = %1")
+                .arg(school.dan));
+    boxes.queueAnswer(6);
+    s->mnu_DeleteAll->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupil_Sizes WHERE Pupil_Shoe IS NOT "
+                                   "NULL")),
+              0);
+    s->mnu_Exit->trigger();
+    flushEvents();
+    EXPECT_EQ(sizeRows(), 0);
+}
+
+TEST_F(SizeScreenTest, DressHeadingsFromTheSchoolsValues) {
+    execute(QStringLiteral("UPDATE Standard_Values SET Pupil_Dress2_Heading = 'Tutu', "
+                           "Pupil_Dress3_Heading = '   ' WHERE stndrd_id = 1"));
+    auto* s = openSizes();
+    const QList<data::GridColumn> c = s->dbg_Register->columns();
+    EXPECT_EQ(c[frm_Size::ColFirstDress].Caption, QStringLiteral("Dress1"));
+    EXPECT_EQ(c[frm_Size::ColFirstDress + 1].Caption, QStringLiteral("Tutu :"));
+    EXPECT_EQ(c[frm_Size::ColFirstDress + 2].Caption, QStringLiteral("Dress3"));
+}
+
+TEST_F(SizeScreenTest, MainMenuOpensTheScreensAndTheyGoBack) {
+    expectMenuButtonsOpenTheirScreens({
+        {"cmd_Sizes", "frm_Size", "txt_Num_Records", ""},
+        {"cmd_Import", "frm_Pupil_Import", "txt_File_Name", ""},
+    });
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// Reading the pupil import file: values, quotes, line ends, the lines that
+// do not end a record, and the character set.
+#include "people/pupilimportfile.h"
+
+#include "platform/ui/runtimeerror.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using people::PupilImportFile;
+
+QString pad(const QString& line, int values) {
+    // The line followed by enough empty values to make `values` of them.
+    return line + QString(values - int(line.count(QLatin1Char(',')) + 1), QLatin1Char(','));
+}
+
+TEST(PupilImportFile, ValuesAsTheFileWritesThem) {
+    const struct {
+        const char* text;
+        QStringList first; // the first values of the first record
+    } cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"  a  , b ,c", {"a", "b", "c"}},              // blanks around go
+        {"\"a, b\",\" c \",d", {"a, b", " c ", "d"}},  // quoted commas and blanks stay
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}}, // doubled quotes
+        {"\"two\r\nlines\",x", {"two\nlines", "x"}},   // a line end inside quotes
+        {"a,,c", {"a", "", "c"}},
+        {"a,\r\n\r\nb", {"a", "", "", "b"}}, // a blank line: one value
+        {"O'Hara,D'Arcy", {"O'Hara", "D'Arcy"}},
+    };
+    for (const auto& c : cases) {
+        const PupilImportFile f = PupilImportFile::fromText(QString::fromUtf8(c.text));
+        EXPECT_EQ(f.record(0).mid(0, c.first.size()), c.first) << c.text;
+    }
+}
+
+TEST(PupilImportFile, RecordsAndTheLinesThatDoNotEndOne) {
+    const QString full = pad(QStringLiteral("x"), 27);
+    const struct {
+        QString text;
+        int records;
+        bool short_;
+        QList<QPair<int, int>> lines; // line, values
+    } cases[] = {
+        {QString(), 0, false, {}},
+        {QStringLiteral("\r\n\r\n"), 0, false, {}},
+        {full + "\r\n" + full + "\r\n\r\n", 2, false, {}},
+        {full + "\n" + full, 2, false, {}},
+        {pad("x", 28) + "\r\n" + full, 3, true, {{1, 28}, {2, 27}}},
+        {pad("x", 10) + "\r\n" + pad("y", 17) + "\r\n", 1, false, {{1, 10}}},
+        {full + "\r\n" + pad("x", 9), 2, true, {{2, 9}}},
+    };
+    for (const auto& c : cases) {
+        const PupilImportFile f = PupilImportFile::fromText(c.text);
+        EXPECT_EQ(f.recordCount(), c.records) << c.text.toStdString();
+        EXPECT_EQ(f.endsInsideRecord(), c.short_) << c.text.toStdString();
+        QList<QPair<int, int>> lines;
+        for (const auto& l : f.misalignedLines())
+            lines << qMakePair(l.number, l.values);
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+    }
+}
+
+TEST(PupilImportFile, Utf8OrElseWindows1252) {
+    QTemporaryDir dir;
+    const struct {
+        QByteArray bytes;
+        QString first;
+    } cases[] = {
+        {"Zo\xc3\xab,\xe2\x82\xac", QStringLiteral("Zoë")},
+        {"Zo\xeb,\x80", QStringLiteral("Zoë")},
+        {"\xef\xbb\xbfZo\xc3\xab,\xe2\x82\xac", QStringLiteral("Zoë")}, // a byte-order mark goes
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const PupilImportFile f = PupilImportFile::read(path);
+        EXPECT_EQ(f.record(0).value(0), c.first);
+        EXPECT_EQ(f.record(0).value(1), QString(QChar(0x20AC)));
+    }
+    try {
+        PupilImportFile::read(dir.filePath(QStringLiteral("none.csv")));
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const ui::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 53);
+    }
+}
+
+} // namespace
