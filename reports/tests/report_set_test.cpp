@@ -8,10 +8,11 @@
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 using namespace reports_test;
@@ -29,6 +30,10 @@ struct ListEntry {
     int needs[6] = {};
     int notices = 0;
 };
+
+void PrintTo(const ListEntry& e, std::ostream* os) {
+    *os << e.number << " " << e.title.toStdString();
+}
 
 // Splits the list into entries of 16 items (quoted texts may hold commas).
 std::vector<ListEntry> shippedList() {
@@ -141,22 +146,63 @@ protected:
         EXPECT_GT(QFileInfo(out).size(), 0) << e.title.toStdString();
         return out;
     }
-    void runEvery(const QString& id, const QString& date) {
-        const auto reports = shippedReports();
-        ASSERT_FALSE(reports.empty());
-        for (const ListEntry& e : reports) {
-            SCOPED_TRACE(e.title.toStdString());
-            QElapsedTimer t;
-            t.start();
-            run(e, false, id, date);
-            run(e, true, id, date);
-            qInfo("%s %lld", qPrintable(e.file), t.elapsed());
-            EXPECT_TRUE(boxes.boxes().isEmpty())
-                << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
-            boxes.clear();
+    // A smaller generated school in place of the fixture, built once per
+    // build of this program and copied for each test.
+    void openSampleSchool() {
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        const QString made = program.absoluteDir().filePath(
+            QStringLiteral("sample-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
+        {
+            QLockFile lock(made + QStringLiteral(".lock"));
+            lock.lock();
+            if (!QFile::exists(made)) {
+                const QString building = made + QStringLiteral(".new");
+                QFile::remove(building);
+                db::Workspace workspace;
+                db::Database& database =
+                    datastore::testing::createSchoolDatabase(workspace, building);
+                datastore::testing::SampleSchoolSize size;
+                size.families = 40;
+                size.pupils = 60;
+                size.courses = 8;
+                size.registers = 150;
+                size.activities = 6;
+                datastore::testing::loadSampleSchool(
+                    database, datastore::testing::generateSampleSchool(size));
+                workspace.close();
+                QFile::rename(building, made);
+            }
         }
+        const QString path = tempPath(QStringLiteral("sample.mdb"));
+        ASSERT_TRUE(QFile::copy(made, path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        DB_Database = &DB_Workspace->openDatabase(path);
+        DB_Database_Name = DB_Database->name();
     }
 };
+
+// One case per report of the shipped list, so that each runs on its own.
+class EveryReport : public ReportSet, public ::testing::WithParamInterface<ListEntry> {};
+
+std::string entryName(const ::testing::TestParamInfo<ListEntry>& info) {
+    return "Entry" + std::to_string(info.param.number);
+}
+
+TEST_P(EveryReport, RunsOnTheFixtureAndTheSampleSchool) {
+    const ListEntry& e = GetParam();
+    SCOPED_TRACE(e.title.toStdString());
+    // Ids of the fixture's first rows; 16 Nov 2024 is its exam day.
+    run(e, false, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
+    run(e, true, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
+    openSampleSchool();
+    run(e, false, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
+    run(e, true, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
+    EXPECT_TRUE(boxes.boxes().isEmpty())
+        << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedList, EveryReport, ::testing::ValuesIn(shippedReports()),
+                         entryName);
 
 TEST_F(ReportSet, ListNamesOnlyShippedFilesAndKnownCodes) {
     const auto list = shippedList();
@@ -177,31 +223,6 @@ TEST_F(ReportSet, ListNamesOnlyShippedFilesAndKnownCodes) {
         numbers << QString::number(e.number);
     }
     EXPECT_TRUE(QFile::exists(formats() + QStringLiteral("/PrtHead.rpt")));
-}
-
-TEST_F(ReportSet, EveryReportRunsOnTheFixtureSchool) {
-    // Ids of the fixture's first rows; 16 Nov 2024 is its exam day.
-    runEvery(QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
-}
-
-TEST_F(ReportSet, EveryReportRunsOnTheSampleSchool) {
-    const QString path = tempPath(QStringLiteral("sample.mdb"));
-    {
-        db::Workspace workspace;
-        db::Database& database = datastore::testing::createSchoolDatabase(workspace, path);
-        datastore::testing::SampleSchoolSize size;
-        size.families = 40;
-        size.pupils = 60;
-        size.courses = 8;
-        size.registers = 150;
-        size.activities = 6;
-        datastore::testing::loadSampleSchool(database,
-                                             datastore::testing::generateSampleSchool(size));
-        workspace.close();
-    }
-    DB_Database = &DB_Workspace->openDatabase(path);
-    DB_Database_Name = DB_Database->name();
-    runEvery(QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
 }
 
 TEST_F(ReportSet, InvoicePrintsOnePerPageWithTheStoredTotal) {
