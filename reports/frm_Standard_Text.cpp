@@ -109,7 +109,7 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
         SSTab1->addTab(page, caption);
         return page;
     };
-    const int cw = 2300, w = 6700;
+    const int cw = 2700, w = 6300;
     // One tab of an activity kind: payment details, arrival and notices.
     auto kindTab = [&](const QString& caption, const char* pay, const QString& payCaption,
                        const char* arrival, const QString& arrivalCaption, const char* notices,
@@ -181,13 +181,13 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
             single(vat, "txt_VAT_Percent", QString(), 60 + cw + i * 1100, 2760, 0, 1000);
         txt_VAT_Percent[size_t(i)]->setObjectName(QStringLiteral("txt_VAT_Percent_%1").arg(i));
     }
-    Opt_VAT_None = ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_None"), 2450, 3300,
+    Opt_VAT_None = ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_None"), 2850, 3300,
                                                 2200, 330, QStringLiteral("Not VAT Registered"));
     Opt_VAT_in_Total =
-        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 4700, 3300, 2500, 330,
+        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 5200, 3300, 2500, 330,
                                      QStringLiteral("VAT included in all prices"));
     Opt_VAT_Script =
-        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_Script"), 2450, 3700, 2800, 330,
+        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_Script"), 2850, 3700, 2800, 330,
                                      QStringLiteral("VAT calculated using script"));
 
     QWidget* sizing = tab(QStringLiteral("Sizing"));
@@ -198,7 +198,7 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
         txtArrDresses[size_t(i)]->setObjectName(QStringLiteral("txtArrDresses_%1").arg(i));
     }
     cmd_Reset_Dresses = frame::addButton(sizing, "cmd_Reset_Dresses",
-                                         QStringLiteral("Reset to Defaults"), 2450, 3240, 2400);
+                                         QStringLiteral("Reset to Defaults"), 2850, 3240, 2400);
 
     // Hidden: the VAT kind the options stand for, and the row's key.
     txt_VAT_Type = ui::addControl<QLineEdit>(this, QStringLiteral("txt_VAT_Type"), 0, 0, 600, 330);
@@ -253,6 +253,8 @@ void frm_Standard_Text::Form_Load() {
     ui::setBackColour(SSTab1, Glob_Form_BackColour);
     for (QRadioButton* o : {Opt_VAT_None, Opt_VAT_in_Total, Opt_VAT_Script})
         ui::setBackColour(o, Glob_Form_BackColour);
+    // The fields on the tabs stay white on the coloured tab control.
+    Reset_Colours();
     Setup_Controls();
 }
 
