@@ -92,15 +92,15 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
 
     // The school, outside the tabs.
     txt_School_Name =
-        multi(this, "txt_School_Name", QStringLiteral("School Name :"), 60, 120, 1700, 2900, 360);
+        multi(this, "txt_School_Name", QStringLiteral("School Name :"), 60, 120, 1700, 2550, 360);
     txt_Principle = multi(this, "txt_Principle", QStringLiteral("School Principal :"), 60, 540,
-                          1700, 2900, 360);
+                          1700, 2550, 360);
     txt_Phone =
-        multi(this, "txt_Phone", QStringLiteral("School Phone :"), 60, 960, 1700, 2900, 360);
+        multi(this, "txt_Phone", QStringLiteral("School Phone :"), 60, 960, 1700, 2550, 360);
     txt_Address =
-        multi(this, "txt_Address", QStringLiteral("School Address :"), 4800, 120, 1500, 2640, 780);
+        multi(this, "txt_Address", QStringLiteral("School Address :"), 4500, 120, 2400, 2500, 780);
     txt_Cheque_Payments = multi(this, "txt_Cheque_Payments", QStringLiteral("Cheques Payable to:"),
-                                4800, 960, 1500, 2640, 360);
+                                4500, 960, 2400, 2500, 360);
 
     SSTab1 = ui::addControl<QTabWidget>(this, QStringLiteral("SSTab1"), 60, 1440, 9480, 4860);
     auto tab = [this](const QString& caption) {
@@ -184,7 +184,7 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
     Opt_VAT_None = ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_None"), 2850, 3300,
                                                 2200, 330, QStringLiteral("Not VAT Registered"));
     Opt_VAT_in_Total =
-        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 5200, 3300, 2500, 330,
+        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 5200, 3300, 3200, 330,
                                      QStringLiteral("VAT included in all prices"));
     Opt_VAT_Script =
         ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_Script"), 2850, 3700, 2800, 330,
