@@ -235,8 +235,11 @@ void AccountScreen::Form_Activate() {
 }
 
 void AccountScreen::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    Q_UNUSED(Cancel);
-    Q_UNUSED(UnloadMode);
+    // The close box leaves as Exit does: what is pending is asked about.
+    if (UnloadMode == ui::UnloadFromCloseBox && !Leave_Allowed(false)) {
+        Cancel = 1;
+        return;
+    }
     try {
         data_Families->close();
     } catch (const std::exception& e) {

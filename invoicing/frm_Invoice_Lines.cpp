@@ -110,9 +110,9 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     };
 
     label(this, "lbl_Family_Name", "Family Name :", 120, 120, 1500);
-    txt_Family_Name = box(this, "txt_Family_Name", 1680, 120, 3000, 255);
-    label(this, "lbl_Address", "Address :", 4800, 120, 1000);
-    txt_Address = box(this, "txt_Address", 5880, 120, 3700, 255);
+    txt_Family_Name = box(this, "txt_Family_Name", 1680, 120, 3600, 255);
+    label(this, "lbl_Address", "Address :", 5400, 120, 1000);
+    txt_Address = box(this, "txt_Address", 6480, 120, 3120, 255);
     for (QLineEdit* b : {txt_Family_Name, txt_Address}) {
         b->setReadOnly(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -130,9 +130,9 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     label(frame_Invoice, "lbl_Terms", "Term Name :", 120, 1500, 1400);
     lst_Terms = list(frame_Invoice, "lst_Terms", 1560, 1500, 3000, 1140);
     label(frame_Invoice, "lbl_Activity_Dates", "Activity Date :", 4680, 1500, 1400);
-    lst_Activity_Dates = list(frame_Invoice, "lst_Activity_Dates", 6120, 1500, 3240, 780);
-    cmd_Update = button(frame_Invoice, "cmd_Update", "&Update", 5520, 2300);
-    cmd_Cancel = button(frame_Invoice, "cmd_Cancel", "&Cancel", 7560, 2300);
+    lst_Activity_Dates = list(frame_Invoice, "lst_Activity_Dates", 6120, 1500, 3240, 1140);
+    cmd_Update = button(frame_Invoice, "cmd_Update", "&Update", 5520, 260);
+    cmd_Cancel = button(frame_Invoice, "cmd_Cancel", "&Cancel", 7560, 260);
 
     frame_Line =
         ui::addControl<QGroupBox>(this, QStringLiteral("frame_Line"), 120, 3420, 9480, 3240);
@@ -584,24 +584,24 @@ void frm_Invoice_Lines::lst_Activity_Dates_LostFocus() {
         setMark(lst_Terms, false);
 }
 
-void frm_Invoice_Lines::lst_Terms_Click() {
-    if (lst_Terms->currentRow() > 0 && lst_Activity_Dates->currentRow() > 0) {
-        ui::messageBox(QStringLiteral("You cannot invoice for both a term") +
-                           QStringLiteral(" and an activity date. ") + CrLf +
-                           QStringLiteral("Choose either a term OR an activity date."),
-                       0);
-        setListRow(lst_Activity_Dates, -1);
+void frm_Invoice_Lines::refuseBoth(QListWidget* Other, const QString& What, const QString& Choose) {
+    const bool term = Other == lst_Terms || Other == lst_Activity_Dates;
+    QListWidget* a = term ? lst_Terms : lst_Courses;
+    QListWidget* b = term ? lst_Activity_Dates : lst_Activities;
+    if (a->currentRow() > 0 && b->currentRow() > 0) {
+        ui::messageBox(QStringLiteral("You cannot invoice for both a ") + What + CrLf + Choose, 0);
+        setListRow(Other, -1);
     }
 }
 
+void frm_Invoice_Lines::lst_Terms_Click() {
+    refuseBoth(lst_Activity_Dates, QStringLiteral("term and an activity date. "),
+               QStringLiteral("Choose either a term OR an activity date."));
+}
+
 void frm_Invoice_Lines::lst_Activity_Dates_Click() {
-    if (lst_Terms->currentRow() > 0 && lst_Activity_Dates->currentRow() > 0) {
-        ui::messageBox(QStringLiteral("You cannot invoice for both a term") +
-                           QStringLiteral(" and an activity date. ") + CrLf +
-                           QStringLiteral("Choose either a term OR an activity date."),
-                       0);
-        setListRow(lst_Terms, -1);
-    }
+    refuseBoth(lst_Terms, QStringLiteral("term and an activity date. "),
+               QStringLiteral("Choose either a term OR an activity date."));
 }
 
 bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
@@ -906,23 +906,13 @@ void frm_Invoice_Lines::lst_Pupils_Click() {
 }
 
 void frm_Invoice_Lines::lst_Courses_Click() {
-    if (lst_Courses->currentRow() > 0 && lst_Activities->currentRow() > 0) {
-        ui::messageBox(QStringLiteral("You cannot invoice for both a course") +
-                           QStringLiteral(" and an activity. ") + CrLf +
-                           QStringLiteral("Choose either a course OR an activity."),
-                       0);
-        setListRow(lst_Activities, -1);
-    }
+    refuseBoth(lst_Activities, QStringLiteral("course and an activity. "),
+               QStringLiteral("Choose either a course OR an activity."));
 }
 
 void frm_Invoice_Lines::lst_Activities_Click() {
-    if (lst_Courses->currentRow() > 0 && lst_Activities->currentRow() > 0) {
-        ui::messageBox(QStringLiteral("You cannot invoice for both a course") +
-                           QStringLiteral(" and an activity. ") + CrLf +
-                           QStringLiteral("Choose either a course OR an activity."),
-                       0);
-        setListRow(lst_Courses, -1);
-    }
+    refuseBoth(lst_Courses, QStringLiteral("course and an activity. "),
+               QStringLiteral("Choose either a course OR an activity."));
 }
 
 bool frm_Invoice_Lines::Check_LostFocus_Line(QWidget* Control) {
@@ -1156,6 +1146,19 @@ void frm_Invoice_Lines::mnu_Exit_Click() {
         unload();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("mnu_Exit"));
+    }
+}
+
+void frm_Invoice_Lines::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    // The close box asks about unsaved changes as Exit does.
+    if (UnloadMode != ui::UnloadFromCloseBox || (!invoiceMarkOn() && !lineMarkOn()))
+        return;
+    if (ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+        Cancel = 1;
+        if (invoiceMarkOn())
+            cmd_Update_Click();
+        else
+            cmd_Update_Line_Click();
     }
 }
 

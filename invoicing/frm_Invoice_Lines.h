@@ -134,6 +134,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -149,6 +150,9 @@ private:
     bool saveInvoice();
     bool saveLine();
     void setListRow(QListWidget* List, int Index);
+    // Term and activity date (or course and activity) are never both chosen:
+    // the message, and Other loses its selection.
+    void refuseBoth(QListWidget* Other, const QString& What, const QString& Choose);
     std::int32_t invoiceId() const;
     std::int32_t lineId() const;
     QString amountText(const db::Value& amount) const;

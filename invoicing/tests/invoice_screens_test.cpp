@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -396,6 +397,99 @@ TEST_F(InvoiceEditorTest, ASecondInvoiceWithTheSameReasonIsRefused) {
     e->txt_Reason->setText(QStringLiteral("Autumn extras"));
     e->cmd_Update_Click();
     EXPECT_EQ(invoiceCount(), before + 1);
+}
+
+TEST_F(InvoiceEditorTest, AfterACancelledAdditionNothingCanBeEditedOrSaved) {
+    auto* e = editor(school.clark, 0, -1);
+    e->cmd_Cancel_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Addition cancelled");
+    boxes.queueAnswer(ui::AnswerOk);
+    e->txt_Reason->setText(QStringLiteral("Shoes"));
+    e->txt_Reason_LostFocus();
+    EXPECT_TRUE(lastBox().startsWith("There is nothing to edit. "));
+    EXPECT_EQ(e->txt_Reason->text(), "");
+    // A line begun on the invoice never stored is refused when saved.
+    e->cmd_Add_Line_Click();
+    e->selectEntry(e->lst_Pupils, 0);
+    e->txt_Amount->setText(QStringLiteral("5"));
+    boxes.queueAnswer(ui::AnswerOk);
+    const int before = int(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines")));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(lastBox(), "Invalid invoice number - Please exit and try again");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines")), before);
+}
+
+TEST_F(InvoiceEditorTest, ATermAndAnActivityDateAreNeverBothChosen) {
+    auto* e = editor(school.adams, 0, -1);
+    e->selectEntry(e->lst_Activity_Dates, 1);
+    boxes.queueAnswer(ui::AnswerOk);
+    e->selectEntry(e->lst_Terms, 1);
+    EXPECT_EQ(lastBox(), "You cannot invoice for both a term and an activity date. \r\n"
+                         "Choose either a term OR an activity date.");
+    EXPECT_EQ(e->lst_Terms->currentRow(), 1);
+    EXPECT_EQ(e->lst_Activity_Dates->currentRow(), -1);
+    e->txt_Reason->setText(QStringLiteral("Spring extras"));
+    e->cmd_Update_Click();
+    const int invoice = e->txt_Invoice_id->text().toInt();
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Term_Id FROM Invoices WHERE Invoice_id = %1")
+                        .arg(invoice))
+                  .toLong(),
+              school.spring);
+    EXPECT_TRUE(value(QStringLiteral("SELECT Invoice_Activity_Date FROM Invoices WHERE "
+                                     "Invoice_id = %1")
+                          .arg(invoice))
+                    .isNull());
+}
+
+TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
+    auto* e = editor(school.adams, school.invAdamsSpring, -1);
+    e->txt_Notes->setText(QStringLiteral("Paid by cheque"));
+    e->txt_Notes_LostFocus();
+    ASSERT_TRUE(e->invoiceMarkOn());
+    // Exit, Yes: the invoice is stored and the dialog stays.
+    boxes.queueAnswer(ui::AnswerYes);
+    e->mnu_Exit_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Invoice updated successfully");
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invAdamsSpring))
+                  .toString(),
+              "Paid by cheque");
+    EXPECT_TRUE(e->isLoaded());
+    // The close box, No: the change is dropped and the dialog goes.
+    e->txt_Notes->setText(QStringLiteral("Lost"));
+    e->txt_Notes_LostFocus();
+    boxes.queueAnswer(ui::AnswerNo);
+    QPointer<frm_Invoice_Lines> guard(e);
+    e->close();
+    flushEvents();
+    EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invAdamsSpring))
+                  .toString(),
+              "Paid by cheque");
+}
+
+TEST_F(InvoiceScreensTest, TheEditorOpensOverTheInvoiceScreenWhichThenShowsTheNewInvoice) {
+    auto* s = openOn<frm_Invoices>(school.clark, -1);
+    s->chk_Show_Outstanding->click(); // every invoice: Autumn and Costume
+    ASSERT_EQ(s->lst_Invoices->count(), 2);
+    boxes.queueDialog([](ui::Screen& screen) {
+        auto& e = static_cast<frm_Invoice_Lines&>(screen);
+        e.txt_Reason->setText(QStringLiteral("Exam entry"));
+        e.cmd_Update_Click();
+        e.txt_Amount->setText(QStringLiteral("18"));
+        e.txt_Description->setText(QStringLiteral("Entry fee"));
+        e.cmd_Update_Line_Click();
+        e.mnu_Exit_Click();
+    });
+    s->cmd_Add_Invoice_Click();
+    flushEvents();
+    // The new invoice, dated today, heads the list and is selected.
+    ASSERT_EQ(s->lst_Invoices->count(), 3);
+    EXPECT_TRUE(s->lst_Invoices->item(0)->text().endsWith("  Exam entry"));
+    EXPECT_EQ(s->lst_Invoices->currentRow(), 0);
+    EXPECT_EQ(entries(s->lst_Lines), (QStringList{"Cara £18.00 --- Entry fee"}));
+    EXPECT_EQ(s->overallPosition(), money("18"));
 }
 
 // --- The receipts screen -----------------------------------------------------------------
