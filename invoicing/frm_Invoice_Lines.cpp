@@ -648,7 +648,11 @@ bool frm_Invoice_Lines::saveInvoice() {
             query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoiceId()));
             if (!Validate_Data(query))
                 return false;
-            query.execute(db::dbFailOnError | db::dbConsistent);
+            // An invoice deleted meanwhile is not reported as updated.
+            if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+                setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
+                return false;
+            }
             setStatus(QStringLiteral("Invoice updated successfully"));
             return true;
         }

@@ -367,7 +367,7 @@ TEST_F(InvoiceEditorTest, AmountsAreReadExactlyInTheUsersLocaleAndBadOnesRefused
     ui::setFormatLocale(std::nullopt);
 }
 
-TEST_F(InvoiceEditorTest, ALineThatIsNoLongerStoredKeepsItsChange) {
+TEST_F(InvoiceEditorTest, ALineOrInvoiceThatIsNoLongerStoredKeepsItsChange) {
     auto* e = editor(school.adams, school.invAdamsSpring, -1);
     const int line = int(count(QStringLiteral("SELECT MIN(Invoice_Line_id) FROM Invoice_Lines "
                                               "WHERE Inv_Line_Inv_id = %1")
@@ -381,6 +381,17 @@ TEST_F(InvoiceEditorTest, ALineThatIsNoLongerStoredKeepsItsChange) {
     EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE LINE");
     EXPECT_TRUE(e->lineMarkOn());
     EXPECT_EQ(e->txt_Amount->text(), "70");
+
+    // Likewise the invoice itself.
+    e->cmd_Line_Cancel_Click();
+    e->txt_Reason->setText(QStringLiteral("Spring fees and more"));
+    e->txt_Reason_LostFocus();
+    execute(QStringLiteral("DELETE FROM Invoice_Lines"));
+    execute(QStringLiteral("DELETE FROM Receipts"));
+    execute(QStringLiteral("DELETE FROM Invoices"));
+    e->cmd_Update_Click();
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE INVOICE");
+    EXPECT_TRUE(e->invoiceMarkOn());
 }
 
 TEST_F(InvoiceEditorTest, ASecondInvoiceWithTheSameReasonIsRefused) {
