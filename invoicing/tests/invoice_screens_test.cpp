@@ -617,6 +617,26 @@ TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
     EXPECT_EQ(r->txt_Status->text(), "");
 }
 
+TEST_F(InvoiceScreensTest, LeavingTheReceiptsScreenWithAChangeAsksFirst) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    // A cross-link asks and stays whatever the answer; Yes stores.
+    boxes.queueAnswer(ui::AnswerYes);
+    r->mnu_Other->trigger();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), r);
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+    // Exit with No leaves without storing.
+    r->txt_Amount->setText(QStringLiteral("1"));
+    r->txt_Amount_LostFocus();
+    boxes.queueAnswer(ui::AnswerNo);
+    r->mnu_Exit_Click();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), nullptr);
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+}
+
 // The books balance: invoices, receipts, a write-off and a deletion made
 // through the screens, then every family's amounts checked by hand.
 TEST_F(InvoiceScreensTest, TheBooksBalance) {
