@@ -1,0 +1,1171 @@
+#include "invoicing/frm_Invoice_Lines.h"
+
+#include "activities/activitysupport.h"
+#include "datastore/Global_DB_Handling.h"
+#include "frame/screenregistry.h"
+#include "invoicing/invoicerules.h"
+#include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+
+#include <QDateTime>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+constexpr int DateRole = Qt::UserRole + 1;
+
+void setMark(QWidget* w, bool on) {
+    ui::setBackColour(w, on ? frm_Invoice_Lines::ChangedColour : frm_Invoice_Lines::ClearColour);
+}
+
+bool marked(const QWidget* w) {
+    return ui::backColour(w) == frm_Invoice_Lines::ChangedColour;
+}
+
+std::int32_t itemData(const QListWidget* list, int row) {
+    const QListWidgetItem* item = list->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+// The selected entry's item data; std::nullopt when nothing is selected.
+invoicing::ListChoice choiceOf(const QListWidget* list) {
+    const int row = list->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return itemData(list, row);
+}
+
+void addEntry(QListWidget* list, const QString& text, std::int32_t data) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, data);
+}
+
+db::Value idOrNull(std::int32_t id) {
+    return id > 0 ? db::Value::fromLong(id) : db::Value::null();
+}
+
+std::int32_t idOf(const db::Value& v) {
+    return v.isNull() ? 0 : v.toLong();
+}
+
+bool sameDay(const db::Value& a, const db::Value& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return std::floor(a.toDate()) == std::floor(b.toDate());
+}
+
+QString unsavedQuestion() {
+    return QStringLiteral("You have made changes that") +
+           QStringLiteral(" have not been stored in the database.") + CrLf +
+           QStringLiteral("Do you wish to save the changes?");
+}
+
+} // namespace
+
+BREVALTO_REGISTER_SCREEN(frm_Invoice_Lines);
+
+frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_Lines")) {
+    setWindowTitle(QStringLiteral("Invoice Lines"));
+    ui::place(this, 0, 0, 9720, 8280);
+    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
+    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
+    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
+    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+
+    auto label = [](QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width) {
+        return ui::addControl<QLabel>(parent, QString::fromLatin1(name), left, top + 30, width, 285,
+                                      QString::fromUtf8(caption));
+    };
+    auto box = [](QWidget* parent, const char* name, int left, int top, int width, int maxLength) {
+        auto* b =
+            ui::addControl<QLineEdit>(parent, QString::fromLatin1(name), left, top, width, 315);
+        b->setMaxLength(maxLength);
+        return b;
+    };
+    auto list = [](QWidget* parent, const char* name, int left, int top, int width, int height) {
+        return ui::addControl<QListWidget>(parent, QString::fromLatin1(name), left, top, width,
+                                           height);
+    };
+    auto button = [](QWidget* parent, const char* name, const char* caption, int left, int top) {
+        return ui::addControl<QPushButton>(parent, QString::fromLatin1(name), left, top, 1800, 400,
+                                           QString::fromLatin1(caption));
+    };
+
+    label(this, "lbl_Family_Name", "Family Name :", 120, 120, 1500);
+    txt_Family_Name = box(this, "txt_Family_Name", 1680, 120, 3600, 255);
+    label(this, "lbl_Address", "Address :", 5400, 120, 1000);
+    txt_Address = box(this, "txt_Address", 6480, 120, 3120, 255);
+    for (QLineEdit* b : {txt_Family_Name, txt_Address}) {
+        b->setReadOnly(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    frame_Invoice =
+        ui::addControl<QGroupBox>(this, QStringLiteral("frame_Invoice"), 120, 540, 9480, 2760);
+    frame_Invoice->setTitle(QStringLiteral("Current Invoice :"));
+    label(frame_Invoice, "lbl_Date", "Invoice Date :", 120, 300, 1400);
+    txt_Date = box(frame_Invoice, "txt_Date", 1560, 300, 2400, 40);
+    label(frame_Invoice, "lbl_Reason", "Reason :", 120, 700, 1400);
+    txt_Reason = box(frame_Invoice, "txt_Reason", 1560, 700, 7800, 255);
+    label(frame_Invoice, "lbl_Notes", "Notes :", 120, 1100, 1400);
+    txt_Notes = box(frame_Invoice, "txt_Notes", 1560, 1100, 7800, 255);
+    label(frame_Invoice, "lbl_Terms", "Term Name :", 120, 1500, 1400);
+    lst_Terms = list(frame_Invoice, "lst_Terms", 1560, 1500, 3000, 1140);
+    label(frame_Invoice, "lbl_Activity_Dates", "Activity Date :", 4680, 1500, 1400);
+    lst_Activity_Dates = list(frame_Invoice, "lst_Activity_Dates", 6120, 1500, 3240, 1140);
+    cmd_Update = button(frame_Invoice, "cmd_Update", "&Update", 5520, 260);
+    cmd_Cancel = button(frame_Invoice, "cmd_Cancel", "&Cancel", 7560, 260);
+
+    frame_Line =
+        ui::addControl<QGroupBox>(this, QStringLiteral("frame_Line"), 120, 3420, 9480, 3240);
+    frame_Line->setTitle(QStringLiteral("Current Invoice Line:"));
+    label(frame_Line, "lbl_Pupils", "Pupils in this Family:", 120, 300, 3000);
+    lst_Pupils = list(frame_Line, "lst_Pupils", 120, 600, 2400, 1260);
+    label(frame_Line, "lbl_Courses", "Courses taken by the selected pupil:", 2640, 300, 3300);
+    lst_Courses = list(frame_Line, "lst_Courses", 2640, 600, 3240, 1260);
+    label(frame_Line, "lbl_Activities", "Activities taken by the selected Pupil:", 6000, 300, 3400);
+    lst_Activities = list(frame_Line, "lst_Activities", 6000, 600, 3360, 1260);
+    label(frame_Line, "lbl_Amount", "Amount :", 120, 2000, 1200);
+    txt_Amount = box(frame_Line, "txt_Amount", 1440, 2000, 1500, 8);
+    label(frame_Line, "lbl_Description", "Description :", 3120, 2000, 1400);
+    txt_Description = box(frame_Line, "txt_Description", 4560, 2000, 4800, 255);
+    cmd_Update_Line = button(frame_Line, "cmd_Update_Line", "U&pdate Line", 3480, 2600);
+    cmd_Line_Cancel = button(frame_Line, "cmd_Line_Cancel", "&Line Cancel", 5520, 2600);
+    cmd_Add_Line = button(frame_Line, "cmd_Add_Line", "&Add New Line", 7560, 2600);
+
+    txt_Invoice_id = box(this, "txt_Invoice_id", 0, 0, 600, 20);
+    txt_Line_id = box(this, "txt_Line_id", 0, 0, 600, 20);
+    txt_Invoice_id->setVisible(false);
+    txt_Line_id->setVisible(false);
+
+    frame_status =
+        ui::addControl<QGroupBox>(this, QStringLiteral("frame_status"), 120, 6780, 9480, 660);
+    frame_status->setTitle(QStringLiteral("Status Message"));
+    txt_Status = box(frame_status, "txt_Status", 120, 260, 9240, 255);
+    txt_Status->setReadOnly(true);
+    txt_Status->setFocusPolicy(Qt::NoFocus);
+
+    QWidget* order[] = {txt_Date,           txt_Reason,      txt_Notes,   lst_Terms,
+                        lst_Activity_Dates, cmd_Update,      cmd_Cancel,  lst_Pupils,
+                        lst_Courses,        lst_Activities,  txt_Amount,  txt_Description,
+                        cmd_Update_Line,    cmd_Line_Cancel, cmd_Add_Line};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : {static_cast<QWidget*>(txt_Date), static_cast<QWidget*>(txt_Reason),
+                       static_cast<QWidget*>(txt_Notes), static_cast<QWidget*>(lst_Terms),
+                       static_cast<QWidget*>(lst_Activity_Dates), static_cast<QWidget*>(txt_Amount),
+                       static_cast<QWidget*>(txt_Description), static_cast<QWidget*>(lst_Courses),
+                       static_cast<QWidget*>(lst_Activities)})
+        w->installEventFilter(this);
+    // Enter moves on like Tab.
+    for (QLineEdit* b : {txt_Date, txt_Reason, txt_Notes, txt_Amount, txt_Description})
+        connect(b, &QLineEdit::returnPressed, this, [this] { focusNextPrevChild(true); });
+
+    connect(lst_Terms, &QListWidget::currentRowChanged, this, [this] { lst_Terms_Click(); });
+    connect(lst_Activity_Dates, &QListWidget::currentRowChanged, this,
+            [this] { lst_Activity_Dates_Click(); });
+    connect(lst_Pupils, &QListWidget::currentRowChanged, this, [this] { lst_Pupils_Click(); });
+    connect(lst_Courses, &QListWidget::currentRowChanged, this, [this] { lst_Courses_Click(); });
+    connect(lst_Activities, &QListWidget::currentRowChanged, this,
+            [this] { lst_Activities_Click(); });
+    connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
+    connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
+    connect(cmd_Update_Line, &QPushButton::clicked, this, [this] { cmd_Update_Line_Click(); });
+    connect(cmd_Line_Cancel, &QPushButton::clicked, this, [this] { cmd_Line_Cancel_Click(); });
+    connect(cmd_Add_Line, &QPushButton::clicked, this, [this] { cmd_Add_Line_Click(); });
+    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
+    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
+}
+
+frm_Invoice_Lines::~frm_Invoice_Lines() = default;
+
+bool frm_Invoice_Lines::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A message box or a menu taking the focus is no leaving.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == txt_Date)
+                txt_Date_LostFocus();
+            else if (watched == txt_Reason)
+                txt_Reason_LostFocus();
+            else if (watched == txt_Notes)
+                txt_Notes_LostFocus();
+            else if (watched == lst_Terms)
+                lst_Terms_LostFocus();
+            else if (watched == lst_Activity_Dates)
+                lst_Activity_Dates_LostFocus();
+            else if (watched == txt_Amount)
+                txt_Amount_LostFocus();
+            else if (watched == txt_Description)
+                txt_Description_LostFocus();
+            else if (watched == lst_Courses)
+                lst_Courses_LostFocus();
+            else if (watched == lst_Activities)
+                lst_Activities_LostFocus();
+        }
+    }
+    return ui::Screen::eventFilter(watched, event);
+}
+
+void frm_Invoice_Lines::reportUnexpected(const std::exception& e, const QString& proc,
+                                         const QString& tag) {
+    ui::setMousePointer(ui::MousePointer::Default);
+    reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, tag, proc);
+}
+
+void frm_Invoice_Lines::setStatus(const QString& text) {
+    txt_Status->setText(text);
+}
+
+bool frm_Invoice_Lines::invoiceMarkOn() const {
+    return marked(txt_Invoice_id);
+}
+
+bool frm_Invoice_Lines::lineMarkOn() const {
+    return marked(txt_Line_id);
+}
+
+std::int32_t frm_Invoice_Lines::invoiceId() const {
+    return txt_Invoice_id->text().trimmed().toInt();
+}
+
+std::int32_t frm_Invoice_Lines::lineId() const {
+    return txt_Line_id->text().trimmed().toInt();
+}
+
+db::Value frm_Invoice_Lines::activityDateOf(int Index) const {
+    const QListWidgetItem* item = lst_Activity_Dates->item(Index);
+    if (!item || Index == 0 || !item->data(DateRole).isValid())
+        return db::Value::null();
+    return db::Value::fromDate(item->data(DateRole).toDouble());
+}
+
+QString frm_Invoice_Lines::amountText(const db::Value& amount) const {
+    if (amount.isNull())
+        return QString();
+    // Plain, but with the decimal separator the user types.
+    QString text = amount.toCurrency().toString();
+    return text.replace(QLatin1Char('.'), ui::formatLocale().decimalPoint());
+}
+
+void frm_Invoice_Lines::setListRow(QListWidget* List, int Index) {
+    const QSignalBlocker blocker(List);
+    List->setCurrentRow(Index);
+    if (Index < 0)
+        List->clearSelection();
+}
+
+void frm_Invoice_Lines::selectEntry(QListWidget* List, int Index) {
+    setListRow(List, Index);
+    if (List == lst_Terms)
+        lst_Terms_Click();
+    else if (List == lst_Activity_Dates)
+        lst_Activity_Dates_Click();
+    else if (List == lst_Pupils)
+        lst_Pupils_Click();
+    else if (List == lst_Courses)
+        lst_Courses_Click();
+    else if (List == lst_Activities)
+        lst_Activities_Click();
+}
+
+// --- Opening ----------------------------------------------------------------------------
+
+void frm_Invoice_Lines::Form_Load() {
+    Glob_Format_Form(this, true, Glob_Form_BackColour);
+    ui::setBackColour(frame_status, Glob_Form_BackColour);
+    txt_Invoice_id->setText(QStringLiteral("0"));
+    setMark(txt_Invoice_id, false);
+    txt_Line_id->setText(QStringLiteral("0"));
+    setMark(txt_Line_id, false);
+    Cur_Pupil_Id = Cur_Course_Id = Cur_Activity_Id = 0;
+    Cur_Term_Id = 0;
+    Cur_Activity_Date = db::Value::null();
+    Term_Pos = Activity_Date_Pos = Pupil_Pos = Course_Pos = Activity_Pos = -1;
+    lst_Pupils->setEnabled(false);
+    txt_Status->clear();
+}
+
+void frm_Invoice_Lines::fIL_Display_Invoice(std::int32_t& FamilyId, QString& FamilyName,
+                                            QString& Address, std::int32_t& InvoiceId,
+                                            std::int32_t& LineId, bool& Ok) {
+    Ok = false;
+    try {
+        if (FamilyId <= 0)
+            return;
+        Cur_Family_Id = FamilyId;
+        txt_Family_Name->setText(FamilyName);
+        txt_Address->setText(Address);
+        Get_Terms();
+        Get_Activity_Dates();
+        if (InvoiceId != 0) {
+            txt_Invoice_id->setText(QString::number(InvoiceId));
+            Display_Invoice();
+            if (LineId == 0) {
+                Enable_Line_Buttons(true);
+                cmd_Add_Line_Click();
+                Ok = true;
+                return;
+            }
+            if (LineId != -1) {
+                txt_Line_id->setText(QString::number(LineId));
+                setMark(txt_Line_id, false);
+                Display_Line(LineId);
+            }
+        } else {
+            Clear_Invoice_screen();
+            Enable_Line_Buttons(false);
+            Clear_Line_screen();
+            txt_Line_id->setText(QStringLiteral("0"));
+            setMark(txt_Line_id, false);
+            Add_New();
+        }
+        Ok = true;
+    } catch (const std::exception& e) {
+        Ok = false;
+        reportUnexpected(e, QStringLiteral("fIL_Display_Invoice"));
+    }
+}
+
+void frm_Invoice_Lines::Form_Activate() {
+    Get_Pupils();
+    Get_Courses();
+    Get_Activities();
+    if (invoiceId() == 0) {
+        lst_Terms->setEnabled(true);
+        lst_Activity_Dates->setEnabled(true);
+        selectEntry(lst_Pupils, 0);
+        Enable_Line_Buttons(false);
+        txt_Reason->setFocus(Qt::OtherFocusReason);
+    } else {
+        lst_Terms->setEnabled(false);
+        lst_Activity_Dates->setEnabled(false);
+        Enable_Line_Buttons(true);
+        if (lineId() == 0)
+            selectEntry(lst_Pupils, 0);
+        txt_Amount->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frm_Invoice_Lines::Get_Terms() {
+    try {
+        ui::setMousePointer(ui::MousePointer::Hourglass);
+        const QSignalBlocker blocker(lst_Terms);
+        lst_Terms->clear();
+        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Terms"), {});
+        if (rs->eof()) {
+            addEntry(lst_Terms, QStringLiteral("(None)"), 0);
+        } else {
+            addEntry(lst_Terms, QStringLiteral("(Blank)"), 0);
+            for (; !rs->eof(); rs->moveNext())
+                addEntry(lst_Terms, rs->field(QStringLiteral("Term_Name")).toString(),
+                         rs->field(QStringLiteral("Term_id")).toLong());
+        }
+        ui::setMousePointer(ui::MousePointer::Default);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Terms"), QStringLiteral("fInvLines"));
+    }
+}
+
+void frm_Invoice_Lines::Get_Activity_Dates() {
+    try {
+        ui::setMousePointer(ui::MousePointer::Hourglass);
+        const QSignalBlocker blocker(lst_Activity_Dates);
+        lst_Activity_Dates->clear();
+        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
+        if (rs->eof()) {
+            addEntry(lst_Activity_Dates, QStringLiteral("(None)"), 0);
+        } else {
+            addEntry(lst_Activity_Dates, QStringLiteral("(Blank)"), 0);
+            for (; !rs->eof(); rs->moveNext()) {
+                const db::Value date = rs->field(QStringLiteral("Activity_Date"));
+                if (date.isNull())
+                    continue;
+                addEntry(lst_Activity_Dates,
+                         data::formatValue(date, Glob_Formats.Fmt_Long_Date) + QLatin1Char(' ') +
+                             rs->field(QStringLiteral("Activity_Title")).toString(),
+                         0);
+                // The entry keeps its date, whatever the date format makes of
+                // its text.
+                lst_Activity_Dates->item(lst_Activity_Dates->count() - 1)
+                    ->setData(DateRole, date.toDate());
+            }
+        }
+        ui::setMousePointer(ui::MousePointer::Default);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Activity_Dates"), QStringLiteral("fInvLines"));
+    }
+}
+
+// --- The invoice --------------------------------------------------------------------------
+
+void frm_Invoice_Lines::Display_Invoice() {
+    try {
+        Cur_Term_Id = 0;
+        Term_Pos = -1;
+        Cur_Activity_Date = db::Value::null();
+        Activity_Date_Pos = -1;
+        if (txt_Invoice_id->text().trimmed().isEmpty()) {
+            Clear_Invoice_screen();
+            return;
+        }
+        auto rs =
+            activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
+                                        {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
+        if (rs->eof()) {
+            Clear_Invoice_screen();
+            return;
+        }
+        Stored_Date = data::formatValue(rs->field(QStringLiteral("Invoice_Date")),
+                                        Glob_Formats.Fmt_Long_Date);
+        Stored_Reason = rs->field(QStringLiteral("Invoice_Reason")).toString();
+        Stored_Notes = rs->field(QStringLiteral("Invoice_Notes")).toString();
+        const db::Value term = rs->field(QStringLiteral("Invoice_Term_Id"));
+        if (term.isNull()) {
+            Term_Pos = 0;
+        } else {
+            for (int i = 1; i < lst_Terms->count(); ++i)
+                if (itemData(lst_Terms, i) == term.toLong()) {
+                    Cur_Term_Id = term.toLong();
+                    Term_Pos = i;
+                    break;
+                }
+        }
+        const db::Value date = rs->field(QStringLiteral("Invoice_Activity_Date"));
+        if (date.isNull()) {
+            Activity_Date_Pos = 0;
+        } else {
+            for (int i = 1; i < lst_Activity_Dates->count(); ++i)
+                if (sameDay(activityDateOf(i), date)) {
+                    Cur_Activity_Date = activityDateOf(i);
+                    Activity_Date_Pos = i;
+                    break;
+                }
+        }
+        Clear_highlights();
+        txt_Date->setText(Stored_Date);
+        txt_Reason->setText(Stored_Reason);
+        txt_Notes->setText(Stored_Notes);
+        setListRow(lst_Activity_Dates, Activity_Date_Pos);
+        setListRow(lst_Terms, Term_Pos);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Display_Invoice"), QStringLiteral("fInvoices"));
+    }
+}
+
+void frm_Invoice_Lines::Add_New() {
+    setStatus(QStringLiteral("Adding a new Invoice"));
+    setMark(txt_Invoice_id, true);
+    Stored_Date = ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date);
+    txt_Date->setText(Stored_Date);
+    Stored_Reason.clear();
+    Stored_Notes.clear();
+    txt_Reason->clear();
+    txt_Notes->clear();
+    setListRow(lst_Terms, 0);
+    setListRow(lst_Activity_Dates, 0);
+}
+
+void frm_Invoice_Lines::Clear_Invoice_screen() {
+    txt_Date->clear();
+    txt_Reason->clear();
+    txt_Notes->clear();
+    setListRow(lst_Terms, -1);
+    setListRow(lst_Activity_Dates, -1);
+    Clear_highlights();
+    Stored_Date = txt_Date->text();
+    Stored_Reason = txt_Reason->text();
+    Stored_Notes = txt_Notes->text();
+}
+
+void frm_Invoice_Lines::Clear_highlights() {
+    for (QWidget* w : {static_cast<QWidget*>(txt_Date), static_cast<QWidget*>(txt_Reason),
+                       static_cast<QWidget*>(txt_Notes), static_cast<QWidget*>(lst_Terms),
+                       static_cast<QWidget*>(lst_Activity_Dates)})
+        setMark(w, false);
+}
+
+bool frm_Invoice_Lines::Check_LostFocus_Invoice(QWidget* Control) {
+    if (lineMarkOn()) {
+        ui::messageBox(QStringLiteral("There are already changes to the Line in progress.") + CrLf +
+                           QStringLiteral("Press Update Line or Cancel first."),
+                       0);
+        return false;
+    }
+    if (!invoiceMarkOn()) {
+        if (invoiceId() == 0) {
+            ui::messageBox(QStringLiteral("There is nothing to edit. ") + CrLf +
+                               QStringLiteral("Choose a invoice to edit, or ") +
+                               QStringLiteral("press Add New"),
+                           0);
+            return false;
+        }
+        setMark(txt_Invoice_id, true);
+    }
+    setMark(Control, true);
+    return true;
+}
+
+void frm_Invoice_Lines::Enable_Line_Buttons(bool Flag) {
+    cmd_Add_Line->setEnabled(Flag);
+    cmd_Update_Line->setEnabled(Flag);
+    cmd_Line_Cancel->setEnabled(Flag);
+}
+
+void frm_Invoice_Lines::txt_Date_LostFocus() {
+    const QString typed = txt_Date->text().trimmed();
+    if (!typed.isEmpty()) {
+        const auto date = activities::readDate(typed);
+        if (!date) {
+            ui::messageBox(QStringLiteral("Invalid date"), 0);
+            txt_Date->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        txt_Date->setText(data::formatValue(*date, Glob_Formats.Fmt_Long_Date));
+    }
+    if (txt_Date->text() != Stored_Date && !Check_LostFocus_Invoice(txt_Date))
+        txt_Date->setText(Stored_Date);
+}
+
+void frm_Invoice_Lines::txt_Reason_LostFocus() {
+    if (txt_Reason->text() != Stored_Reason && !Check_LostFocus_Invoice(txt_Reason))
+        txt_Reason->setText(Stored_Reason);
+}
+
+void frm_Invoice_Lines::txt_Notes_LostFocus() {
+    if (txt_Notes->text() != Stored_Notes && !Check_LostFocus_Invoice(txt_Notes))
+        txt_Notes->setText(Stored_Notes);
+}
+
+void frm_Invoice_Lines::lst_Terms_LostFocus() {
+    const int row = lst_Terms->currentRow();
+    const bool changed = row < 0 || itemData(lst_Terms, row) != Cur_Term_Id;
+    if (!changed)
+        return;
+    if (!Check_LostFocus_Invoice(lst_Terms))
+        setListRow(lst_Terms, Term_Pos);
+    else
+        setMark(lst_Activity_Dates, false);
+}
+
+void frm_Invoice_Lines::lst_Activity_Dates_LostFocus() {
+    const int row = lst_Activity_Dates->currentRow();
+    bool changed;
+    if (row >= 0)
+        changed = Cur_Activity_Date.isNull() || !sameDay(activityDateOf(row), Cur_Activity_Date);
+    else
+        changed = Activity_Date_Pos != -1;
+    // The first entry on an invoice without a date is no change.
+    if (row == 0 && Cur_Activity_Date.isNull() && Activity_Date_Pos == 0)
+        changed = false;
+    if (!changed)
+        return;
+    if (!Check_LostFocus_Invoice(lst_Activity_Dates))
+        setListRow(lst_Activity_Dates, Activity_Date_Pos);
+    else
+        setMark(lst_Terms, false);
+}
+
+void frm_Invoice_Lines::refuseBoth(QListWidget* Other, const QString& What, const QString& Choose) {
+    const bool term = Other == lst_Terms || Other == lst_Activity_Dates;
+    QListWidget* a = term ? lst_Terms : lst_Courses;
+    QListWidget* b = term ? lst_Activity_Dates : lst_Activities;
+    if (a->currentRow() > 0 && b->currentRow() > 0) {
+        ui::messageBox(QStringLiteral("You cannot invoice for both a ") + What + CrLf + Choose, 0);
+        setListRow(Other, -1);
+    }
+}
+
+void frm_Invoice_Lines::lst_Terms_Click() {
+    refuseBoth(lst_Activity_Dates, QStringLiteral("term and an activity date. "),
+               QStringLiteral("Choose either a term OR an activity date."));
+}
+
+void frm_Invoice_Lines::lst_Activity_Dates_Click() {
+    refuseBoth(lst_Terms, QStringLiteral("term and an activity date. "),
+               QStringLiteral("Choose either a term OR an activity date."));
+}
+
+bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
+    const auto date = activities::readDate(txt_Date->text());
+    if (!date) {
+        ui::messageBox(QStringLiteral("Invalid date"), 0);
+        txt_Date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (txt_Reason->text().trimmed().isEmpty()) {
+        ui::messageBox(QStringLiteral("There must be a reason"), 0);
+        txt_Reason->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QTime now = QTime::currentTime();
+    const double day = std::floor(date->toDate()) + now.msecsSinceStartOfDay() / 86400000.0;
+    Query.setParameter(QStringLiteral("par_Invoice_Family_Id"), db::Value::fromLong(Cur_Family_Id));
+    // Whole seconds, so the stored value reads back equal.
+    Query.setParameter(QStringLiteral("par_Invoice_Date"),
+                       db::Value::fromDate(std::floor(day * 86400.0) / 86400.0));
+    Query.setParameter(QStringLiteral("par_Invoice_Reason"), db::Value(txt_Reason->text()));
+    Query.setParameter(QStringLiteral("par_Invoice_Notes"), db::Value(txt_Notes->text()));
+    Query.setParameter(QStringLiteral("par_Invoice_Generated"),
+                       db::Value::fromByte(invoicing::Generated_Manual));
+    const int term = lst_Terms->currentRow();
+    const int activity = lst_Activity_Dates->currentRow();
+    if (term < 0 && activity < 0) {
+        ui::messageBox(QStringLiteral("Please choose a term or an activity"), 0);
+        lst_Terms->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    Query.setParameter(QStringLiteral("par_Invoice_Term_id"),
+                       term >= 0 ? idOrNull(itemData(lst_Terms, term)) : db::Value::null());
+    Query.setParameter(QStringLiteral("par_Invoice_Activity_Date"),
+                       activity > 0 ? activityDateOf(activity) : db::Value::null());
+    return true;
+}
+
+bool frm_Invoice_Lines::saveInvoice() {
+    bool began = false;
+    try {
+        if (invoiceId() != 0) {
+            db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Invoice"));
+            query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoiceId()));
+            if (!Validate_Data(query))
+                return false;
+            // An invoice deleted meanwhile is not reported as updated.
+            if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+                setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
+                return false;
+            }
+            setStatus(QStringLiteral("Invoice updated successfully"));
+            return true;
+        }
+        db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice"));
+        if (!Validate_Data(query))
+            return false;
+        DB_Workspace->beginTrans();
+        began = true;
+        if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+            Glob_Handle_Error(Err_Program_Detected, QStringLiteral("Could not insert record."), 0,
+                              QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
+            setStatus(QStringLiteral("Failed to add new Invoice"));
+            DB_Workspace->rollback();
+            return false;
+        }
+        const db::Value term = query.parameter(QStringLiteral("par_Invoice_Term_id"));
+        const db::Value date = query.parameter(QStringLiteral("par_Invoice_Activity_Date"));
+        QString find = QStringLiteral("Qry_Select_Inserted_Invoice_Neither");
+        if (!term.isNull())
+            find = QStringLiteral("Qry_Select_Inserted_Invoice_Term");
+        else if (!date.isNull())
+            find = QStringLiteral("Qry_Select_Inserted_Invoice_Date");
+        db::QueryDef select = DB_Database->queryDef(find);
+        for (const char* name : {"par_Invoice_Family_Id", "par_Invoice_Reason", "par_Invoice_Date"})
+            select.setParameter(QString::fromLatin1(name),
+                                query.parameter(QString::fromLatin1(name)));
+        if (!term.isNull())
+            select.setParameter(QStringLiteral("par_Invoice_Term_id"), term);
+        else if (!date.isNull())
+            select.setParameter(QStringLiteral("par_Invoice_Activity_Date"), date);
+        auto rs = select.openRecordset(db::RecordsetType::Snapshot);
+        if (rs->eof()) {
+            Glob_Handle_Error(Err_Program_Detected,
+                              QStringLiteral("Could not find newly inserted record."), 0,
+                              QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
+            setStatus(QStringLiteral("Failed to find new Invoice"));
+            rs.reset();
+            DB_Workspace->rollback();
+            return false;
+        }
+        txt_Invoice_id->setText(QString::number(rs->field(QStringLiteral("Invoice_id")).toLong()));
+        rs.reset();
+        DB_Workspace->commitTrans();
+        began = false;
+        setStatus(QStringLiteral("Invoice added successfully"));
+        Display_Invoice();
+        Enable_Line_Buttons(true);
+        // The new invoice's term or date is now stored: the lists say so.
+        setMark(txt_Invoice_id, false);
+        cmd_Add_Line_Click();
+        selectEntry(lst_Pupils, lst_Pupils->count() >= 2 ? 1 : 0);
+        return true;
+    } catch (const std::exception& e) {
+        ui::pendingError().setFrom(e);
+        bool duplicate = ui::pendingError().number() == 3022;
+        if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
+            duplicate =
+                duplicate || (!engine->errors().empty() && engine->errors().back().number == 3022);
+        if (duplicate) {
+            ui::messageBox(
+                QStringLiteral("There is already an invoice") +
+                    QStringLiteral(" with this combination of Reason/Term Name/Activity Date.") +
+                    CrLf + QStringLiteral("Change the Reason and try again."),
+                0);
+        } else {
+            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64,
+                              QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
+        }
+        ui::pendingError().clear();
+        if (began) {
+            try {
+                DB_Workspace->rollback();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+void frm_Invoice_Lines::cmd_Update_Click() {
+    if (!invoiceMarkOn()) {
+        setStatus(QStringLiteral("No changes to update"));
+        Enable_Line_Buttons(true);
+        return;
+    }
+    const bool adding = invoiceId() == 0;
+    if (!saveInvoice())
+        return;
+    Stored_Date = txt_Date->text();
+    Stored_Reason = txt_Reason->text();
+    Stored_Notes = txt_Notes->text();
+    if (!adding)
+        Display_Invoice();
+    setMark(txt_Invoice_id, false);
+    Clear_highlights();
+}
+
+void frm_Invoice_Lines::cmd_Cancel_Click() {
+    if (!invoiceMarkOn()) {
+        setStatus(QStringLiteral("Nothing to cancel"));
+    } else {
+        txt_Date->setText(Stored_Date);
+        txt_Reason->setText(Stored_Reason);
+        txt_Notes->setText(Stored_Notes);
+        setMark(txt_Invoice_id, false);
+        Clear_highlights();
+        setStatus(invoiceId() != 0 ? QStringLiteral("Change cancelled")
+                                   : QStringLiteral("Addition cancelled"));
+    }
+    Enable_Line_Buttons(true);
+}
+
+// --- The lines ----------------------------------------------------------------------------
+
+void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
+    try {
+        if (LineId == 0) {
+            Clear_Line_screen();
+            return;
+        }
+        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                                              {{"par_Line_id", db::Value::fromLong(LineId)}});
+        if (rs->eof()) {
+            Clear_Line_screen();
+            return;
+        }
+        Stored_Description = rs->field(QStringLiteral("Description")).toString();
+        Stored_Amount = amountText(rs->field(QStringLiteral("Amount")));
+        Cur_Pupil_Id = idOf(rs->field(QStringLiteral("Inv_Line_Pupil_id")));
+        Cur_Course_Id = idOf(rs->field(QStringLiteral("Inv_Line_Course_id")));
+        Cur_Activity_Id = idOf(rs->field(QStringLiteral("Inv_Line_Exam_id")));
+        Get_Pupils();
+        Get_Courses();
+        Get_Activities();
+        txt_Description->setText(Stored_Description);
+        txt_Amount->setText(Stored_Amount);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Display_Line for ") + QString::number(LineId),
+                         QStringLiteral("fInvoices"));
+    }
+}
+
+void frm_Invoice_Lines::fillLineList(
+    QListWidget* List, const QString& Query,
+    std::initializer_list<std::pair<const char*, db::Value>> Parameters, const QString& TextColumn,
+    const QString& IdColumn, std::int32_t Id, int& Position, bool WithDate) {
+    ui::setMousePointer(ui::MousePointer::Hourglass);
+    auto rs = activities::openStoredQuery(Query, Parameters);
+    if (rs->eof()) {
+        addEntry(List, QStringLiteral("(None)"), 0);
+    } else {
+        addEntry(List, QStringLiteral("(Blank)"), 0);
+        for (; !rs->eof(); rs->moveNext()) {
+            QString text = rs->field(TextColumn).toString();
+            if (WithDate)
+                text += QStringLiteral(" on ") +
+                        data::formatValue(rs->field(QStringLiteral("Activity_Date")));
+            const std::int32_t id = rs->field(IdColumn).toLong();
+            if (id == Id)
+                Position = List->count();
+            addEntry(List, text, id);
+        }
+    }
+    List->setCurrentRow(Id == 0 ? 0 : Position);
+    if (Id != 0 && Position < 0)
+        List->clearSelection();
+    ui::setMousePointer(ui::MousePointer::Default);
+}
+
+void frm_Invoice_Lines::Get_Pupils() {
+    try {
+        {
+            const QSignalBlocker blocker(lst_Pupils);
+            lst_Pupils->clear();
+            Pupil_Pos = -1;
+            if (Cur_Family_Id <= 0) {
+                addEntry(lst_Pupils, QStringLiteral("(None)"), 0);
+                return;
+            }
+            fillLineList(lst_Pupils, QStringLiteral("Qry_Select_Pupil_Names"),
+                         {{"par_fid", db::Value::fromLong(Cur_Family_Id)}},
+                         QStringLiteral("Pupil_FirstName"), QStringLiteral("Pupil_id"),
+                         Cur_Pupil_Id, Pupil_Pos);
+        }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Pupils"), QStringLiteral("fInvLines"));
+    }
+}
+
+namespace {
+// The pupil the course and activity lists are for: the selected entry of the
+// pupils list (0 for none), as the click that refills them sees it.
+std::int32_t pupilFor(const QListWidget* pupils, std::int32_t current) {
+    const int row = pupils->currentRow();
+    return row >= 0 ? itemData(pupils, row) : current;
+}
+} // namespace
+
+void frm_Invoice_Lines::Get_Courses() {
+    try {
+        const QSignalBlocker blocker(lst_Courses);
+        lst_Courses->clear();
+        Course_Pos = -1;
+        const std::int32_t pupil = pupilFor(lst_Pupils, Cur_Pupil_Id);
+        if (Cur_Term_Id == 0) {
+            addEntry(lst_Courses, QStringLiteral("(Not Applicable)"), 0);
+            return;
+        }
+        if (pupil == -1)
+            return;
+        if (pupil == 0) {
+            addEntry(lst_Courses, QStringLiteral("(None)"), 0);
+            return;
+        }
+        fillLineList(lst_Courses, QStringLiteral("Qry_Select_Pupil_Courses"),
+                     {{"par_Pupil_id", db::Value::fromLong(pupil)}}, QStringLiteral("Course_Title"),
+                     QStringLiteral("Course_id"), Cur_Course_Id, Course_Pos);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Courses"), QStringLiteral("fInvLines"));
+    }
+}
+
+void frm_Invoice_Lines::Get_Activities() {
+    try {
+        const QSignalBlocker blocker(lst_Activities);
+        lst_Activities->clear();
+        Activity_Pos = -1;
+        const std::int32_t pupil = pupilFor(lst_Pupils, Cur_Pupil_Id);
+        if (Cur_Activity_Date.isNull()) {
+            addEntry(lst_Activities, QStringLiteral("(Not Applicable)"), 0);
+            return;
+        }
+        if (pupil == -1)
+            return;
+        if (pupil == 0) {
+            addEntry(lst_Activities, QStringLiteral("(None)"), 0);
+            return;
+        }
+        fillLineList(
+            lst_Activities, QStringLiteral("Qry_Select_Pupil_Activities"),
+            {{"par_Pupil_id", db::Value::fromLong(pupil)}, {"par_Date", Cur_Activity_Date}},
+            QStringLiteral("Activity_Title"), QStringLiteral("Activity_id"), Cur_Activity_Id,
+            Activity_Pos, true);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Activities"), QStringLiteral("fInvLines"));
+    }
+}
+
+void frm_Invoice_Lines::lst_Pupils_Click() {
+    const int row = lst_Pupils->currentRow();
+    if (row >= 0 && itemData(lst_Pupils, row) != Cur_Pupil_Id)
+        setMark(lst_Pupils, true);
+    Get_Courses();
+    Get_Activities();
+}
+
+void frm_Invoice_Lines::lst_Courses_Click() {
+    refuseBoth(lst_Activities, QStringLiteral("course and an activity. "),
+               QStringLiteral("Choose either a course OR an activity."));
+}
+
+void frm_Invoice_Lines::lst_Activities_Click() {
+    refuseBoth(lst_Courses, QStringLiteral("course and an activity. "),
+               QStringLiteral("Choose either a course OR an activity."));
+}
+
+bool frm_Invoice_Lines::Check_LostFocus_Line(QWidget* Control) {
+    try {
+        if (invoiceMarkOn()) {
+            ui::messageBox(QStringLiteral("There are already changes to the Invoice in progress.") +
+                               CrLf + QStringLiteral("Press Update or Cancel first."),
+                           0);
+            return false;
+        }
+        if (!lineMarkOn()) {
+            if (lineId() == 0) {
+                ui::messageBox(QStringLiteral("There is nothing to edit. ") + CrLf +
+                                   QStringLiteral("Choose a Line to edit, or ") +
+                                   QStringLiteral("press Add New"),
+                               0);
+                return false;
+            }
+            setMark(txt_Line_id, true);
+        }
+        setMark(Control, true);
+        return true;
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Check_LostFocus_Line"));
+        return false;
+    }
+}
+
+void frm_Invoice_Lines::txt_Amount_LostFocus() {
+    if (txt_Amount->text() != Stored_Amount && !Check_LostFocus_Line(txt_Amount))
+        txt_Amount->setText(Stored_Amount);
+}
+
+void frm_Invoice_Lines::txt_Description_LostFocus() {
+    if (txt_Description->text() != Stored_Description && !Check_LostFocus_Line(txt_Description))
+        txt_Description->setText(Stored_Description);
+}
+
+void frm_Invoice_Lines::lst_Courses_LostFocus() {
+    const int row = lst_Courses->currentRow();
+    if (row >= 0 && itemData(lst_Courses, row) == Cur_Course_Id)
+        return;
+    if (!Check_LostFocus_Line(lst_Courses))
+        setListRow(lst_Courses, Course_Pos);
+    else
+        setMark(lst_Activities, false);
+}
+
+void frm_Invoice_Lines::lst_Activities_LostFocus() {
+    const int row = lst_Activities->currentRow();
+    if (row >= 0 && itemData(lst_Activities, row) == Cur_Activity_Id)
+        return;
+    if (!Check_LostFocus_Line(lst_Activities))
+        setListRow(lst_Activities, Activity_Pos);
+    else
+        setMark(lst_Courses, false);
+}
+
+void frm_Invoice_Lines::cmd_Add_Line_Click() {
+    if (lineMarkOn()) {
+        ui::messageBox(QStringLiteral("There are already changes to the Invoice in progress"), 0);
+        return;
+    }
+    setStatus(QStringLiteral("Adding a new Line"));
+    setMark(txt_Line_id, true);
+    txt_Line_id->setText(QStringLiteral("0"));
+    lst_Pupils->setEnabled(true);
+    Stored_Amount.clear();
+    Stored_Description.clear();
+    Cur_Pupil_Id = Cur_Course_Id = Cur_Activity_Id = 0;
+    Pupil_Pos = Course_Pos = Activity_Pos = -1;
+    setListRow(lst_Pupils, -1);
+    setListRow(lst_Courses, -1);
+    setListRow(lst_Activities, -1);
+    txt_Amount->clear();
+    txt_Description->clear();
+    Clear_Line_Highlights();
+}
+
+bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
+    Query.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(0));
+    const auto amount = invoicing::readAmount(txt_Amount->text(), ui::formatLocale());
+    if (!amount) {
+        ui::messageBox(QStringLiteral("Invalid amount"), 0);
+        txt_Amount->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    bool numeric = false;
+    const int invoice = txt_Invoice_id->text().trimmed().toInt(&numeric);
+    if (!numeric || invoice == 0) {
+        ui::messageBox(QStringLiteral("Invalid invoice number - ") +
+                           QStringLiteral("Please exit and try again"),
+                       0);
+        txt_Amount->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    Query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoice));
+    const auto line = invoicing::chooseLineKind(
+        {choiceOf(lst_Pupils), choiceOf(lst_Courses), choiceOf(lst_Activities), *amount});
+    if (!line) {
+        ui::messageBox(QStringLiteral("Invalid pupil"), 0);
+        lst_Pupils->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    Query.setParameter(QStringLiteral("par_Pupil_id"), idOrNull(line->pupilId));
+    Query.setParameter(QStringLiteral("par_Course_id"), idOrNull(line->courseId));
+    Query.setParameter(QStringLiteral("par_Activity_id"), idOrNull(line->activityId));
+    Query.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(std::uint8_t(line->kind)));
+    Query.setParameter(QStringLiteral("par_Amount"), db::Value(*amount));
+    Query.setParameter(QStringLiteral("par_Description"), db::Value(txt_Description->text()));
+    return true;
+}
+
+bool frm_Invoice_Lines::saveLine() {
+    bool began = false;
+    try {
+        const bool adding = lineId() == 0;
+        db::QueryDef query =
+            DB_Database->queryDef(adding ? QStringLiteral("Qry_Insert_Invoice_Line")
+                                         : QStringLiteral("Qry_Update_Invoice_Line"));
+        if (!adding)
+            query.setParameter(QStringLiteral("par_Line_id"), db::Value::fromLong(lineId()));
+        if (!Validate_Line_Data(query))
+            return false;
+        // The new line's id is read back in the same transaction, so the line
+        // just added is the one shown and can be changed at once.
+        DB_Workspace->beginTrans();
+        began = true;
+        const long long rows = query.execute(db::dbFailOnError | db::dbConsistent);
+        if (rows != 1) {
+            DB_Workspace->rollback();
+            began = false;
+            setStatus(adding ? QStringLiteral("COULD NOT ADD LINE")
+                             : QStringLiteral("COULD NOT UPDATE LINE"));
+            return false;
+        }
+        if (adding) {
+            auto rs = DB_Database->openRecordset(
+                QStringLiteral("SELECT MAX(Invoice_Line_id) AS Line_id FROM Invoice_Lines WHERE "
+                               "Inv_Line_Inv_id = ") +
+                    QString::number(invoiceId()),
+                db::RecordsetType::Snapshot);
+            txt_Line_id->setText(QString::number(rs->field(QStringLiteral("Line_id")).toLong()));
+        }
+        DB_Workspace->commitTrans();
+        began = false;
+        setStatus(adding ? QStringLiteral("Line added successfully")
+                         : QStringLiteral("Line updated successfully"));
+        return true;
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
+        if (began) {
+            try {
+                DB_Workspace->rollback();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+void frm_Invoice_Lines::cmd_Update_Line_Click() {
+    if (!lineMarkOn()) {
+        setStatus(QStringLiteral("No changes to update"));
+        return;
+    }
+    // A line that was not stored keeps its mark and its fields, so the user
+    // can try again or cancel.
+    if (!saveLine())
+        return;
+    Stored_Amount = txt_Amount->text();
+    Stored_Description = txt_Description->text();
+    Cur_Pupil_Id = choiceOf(lst_Pupils).value_or(0);
+    Cur_Course_Id = choiceOf(lst_Courses).value_or(0);
+    Cur_Activity_Id = choiceOf(lst_Activities).value_or(0);
+    Pupil_Pos = lst_Pupils->currentRow();
+    Course_Pos = lst_Courses->currentRow();
+    Activity_Pos = lst_Activities->currentRow();
+    setMark(txt_Line_id, false);
+    Clear_Line_Highlights();
+}
+
+void frm_Invoice_Lines::cmd_Line_Cancel_Click() {
+    if (!lineMarkOn()) {
+        setStatus(QStringLiteral("Nothing to cancel"));
+        return;
+    }
+    txt_Amount->setText(Stored_Amount);
+    txt_Description->setText(Stored_Description);
+    setListRow(lst_Courses, Course_Pos);
+    setListRow(lst_Activities, Activity_Pos);
+    setMark(txt_Line_id, false);
+    Clear_Line_Highlights();
+    setStatus(lineId() != 0 ? QStringLiteral("Change cancelled")
+                            : QStringLiteral("Addition cancelled"));
+}
+
+void frm_Invoice_Lines::Clear_Line_screen() {
+    txt_Amount->clear();
+    txt_Description->clear();
+    setListRow(lst_Pupils, -1);
+    setListRow(lst_Courses, -1);
+    setListRow(lst_Activities, -1);
+    Clear_Line_Highlights();
+    Stored_Amount = txt_Amount->text();
+    Stored_Description = txt_Description->text();
+}
+
+void frm_Invoice_Lines::Clear_Line_Highlights() {
+    for (QWidget* w : {static_cast<QWidget*>(txt_Amount), static_cast<QWidget*>(txt_Description),
+                       static_cast<QWidget*>(lst_Pupils), static_cast<QWidget*>(lst_Courses),
+                       static_cast<QWidget*>(lst_Activities)})
+        setMark(w, false);
+}
+
+// --- Leaving ------------------------------------------------------------------------------
+
+void frm_Invoice_Lines::mnu_Exit_Click() {
+    try {
+        if (!invoiceMarkOn() && !lineMarkOn()) {
+            unload();
+            return;
+        }
+        if (ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+            if (invoiceMarkOn())
+                cmd_Update_Click();
+            else
+                cmd_Update_Line_Click();
+            return;
+        }
+        unload();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("mnu_Exit"));
+    }
+}
+
+void frm_Invoice_Lines::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    // The close box asks about unsaved changes as Exit does.
+    if (UnloadMode != ui::UnloadFromCloseBox || (!invoiceMarkOn() && !lineMarkOn()))
+        return;
+    if (ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+        Cancel = 1;
+        if (invoiceMarkOn())
+            cmd_Update_Click();
+        else
+            cmd_Update_Line_Click();
+    }
+}
+
+void frm_Invoice_Lines::mnu_Help_Click() {
+    Glob_Help(this, Help_Context, HelpContextId);
+}

@@ -1,0 +1,322 @@
+#include "invoicing/frm_Invoices.h"
+
+#include "activities/activitysupport.h"
+#include "datastore/Global_DB_Handling.h"
+#include "frame/screenregistry.h"
+#include "invoicing/frm_Invoice_Lines.h"
+#include "invoicing/invoicerules.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using invoicing::addListEntry;
+using invoicing::listItemData;
+
+namespace {
+
+invoicing::AccountPanelParameters parameters() {
+    invoicing::AccountPanelParameters p;
+    p.screenName = QStringLiteral("frm_Invoices");
+    p.caption = QStringLiteral("Invoices for Families");
+    p.moduleTag = QStringLiteral("fInvoice");
+    p.handOverTag = QStringLiteral("fInvoice");
+    p.invoiceListLabel = QStringLiteral("Current Invoices :");
+    p.otherScreen = QStringLiteral("frm_Receipts");
+    p.otherMenu = QStringLiteral("&Receipts");
+    p.pupilMenu = QStringLiteral("&Pupil");
+    p.noMoreFamilies = QStringLiteral("There are no more families");
+    p.helpContext = frm_Invoices::HelpContextId;
+    return p;
+}
+
+const QString Tag = QStringLiteral("fInvoice");
+
+} // namespace
+
+BREVALTO_REGISTER_SCREEN(frm_Invoices);
+
+frm_Invoices::frm_Invoices() : invoicing::AccountScreen(parameters()) {
+    lbl_Lines = addLabel(QStringLiteral("lbl_Lines"),
+                         QStringLiteral("Lines on the Selected Invoice:"), 120, 4080, 4800);
+    lst_Lines =
+        ui::addControl<QListWidget>(this, QStringLiteral("lst_Lines"), 120, 4380, 9480, 1800);
+    txt_Invoice_id =
+        ui::addControl<QLineEdit>(this, QStringLiteral("txt_Invoice_id"), 0, 0, 600, 315);
+    txt_Invoice_id->setVisible(false);
+    txt_Invoice_id->setText(QStringLiteral("0"));
+    struct ButtonRow {
+        QPushButton* frm_Invoices::*member;
+        const char* name;
+        const char* caption;
+        int left, top;
+    };
+    const ButtonRow rows[] = {
+        {&frm_Invoices::cmd_Add_Invoice, "cmd_Add_Invoice", "&Add New Invoice", 120, 6360},
+        {&frm_Invoices::cmd_Change_Invoice, "cmd_Change_Invoice", "&Change Invoice", 3360, 6360},
+        {&frm_Invoices::cmd_Delete_Invoice, "cmd_Delete_Invoice", "&Delete Invoice", 6600, 6360},
+        {&frm_Invoices::cmd_Add_Line, "cmd_Add_Line", "Add New Line", 120, 6840},
+        {&frm_Invoices::cmd_Change_Line, "cmd_Change_Line", "Change Line", 3360, 6840},
+        {&frm_Invoices::cmd_Delete_Line, "cmd_Delete_Line", "Delete &Line ", 6600, 6840},
+    };
+    for (const ButtonRow& r : rows)
+        this->*r.member =
+            ui::addControl<QPushButton>(this, QString::fromLatin1(r.name), r.left, r.top, 3000, 420,
+                                        QString::fromLatin1(r.caption));
+    connect(cmd_Add_Invoice, &QPushButton::clicked, this, [this] { cmd_Add_Invoice_Click(); });
+    connect(cmd_Add_Line, &QPushButton::clicked, this, [this] { cmd_Add_Line_Click(); });
+    connect(cmd_Change_Invoice, &QPushButton::clicked, this,
+            [this] { cmd_Change_Invoice_Click(); });
+    connect(cmd_Change_Line, &QPushButton::clicked, this, [this] { cmd_Change_Line_Click(); });
+    connect(cmd_Delete_Invoice, &QPushButton::clicked, this,
+            [this] { cmd_Delete_Invoice_Click(); });
+    connect(cmd_Delete_Line, &QPushButton::clicked, this, [this] { cmd_Delete_Line_Click(); });
+    connect(lst_Lines, &QListWidget::itemDoubleClicked, this, [this] { cmd_Change_Line_Click(); });
+}
+
+void frm_Invoices::Load_Extra() {
+    Clear_screen();
+}
+
+void frm_Invoices::Invoice_List_Emptied() {
+    lst_Lines->clear();
+}
+
+void frm_Invoices::Clear_screen() {
+    try {
+        const QSignalBlocker blocker(lst_Invoices);
+        lst_Invoices->clear();
+        lst_Lines->clear();
+        txt_Invoice_id->setText(QStringLiteral("0"));
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Clear_screen"));
+    }
+}
+
+void frm_Invoices::lst_Invoices_Click() {
+    if (First_Activation)
+        return;
+    const auto id = selectedInvoiceId();
+    if (!id)
+        return;
+    txt_Invoice_id->setText(QString::number(*id));
+    Get_Invoice_Lines();
+}
+
+void frm_Invoices::Get_Invoice_Lines() {
+    try {
+        lst_Lines->clear();
+        bool ok = false;
+        const int id = txt_Invoice_id->text().trimmed().toInt(&ok);
+        if (!ok || id == 0) {
+            addListEntry(lst_Lines, QStringLiteral("(None)"), 0);
+            return;
+        }
+        const QLocale locale = ui::formatLocale();
+        auto amount = [&](const db::Recordset& rs) {
+            const db::Value v = rs.field(QStringLiteral("Amount"));
+            return v.isNull() ? QString() : invoicing::formatAmount(v.toCurrency(), locale);
+        };
+        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
+                                              {{"par_Invoice_Id", db::Value::fromLong(id)}});
+        for (; !rs->eof(); rs->moveNext())
+            addListEntry(lst_Lines,
+                         rs->field(QStringLiteral("Pupil_Name")).toString() + QLatin1Char(' ') +
+                             amount(*rs) + QStringLiteral(" --- ") +
+                             rs->field(QStringLiteral("Description")).toString(),
+                         rs->field(QStringLiteral("Line_id")).toLong());
+        rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
+                                         {{"par_Invoice_Id", db::Value::fromLong(id)}});
+        for (; !rs->eof(); rs->moveNext())
+            addListEntry(lst_Lines,
+                         amount(*rs) + QStringLiteral(" for ") +
+                             rs->field(QStringLiteral("Description")).toString(),
+                         rs->field(QStringLiteral("Line_id")).toLong());
+        if (lst_Lines->count() == 0)
+            addListEntry(lst_Lines,
+                         QStringLiteral("**** (None) - Why are there no lines for this invoice?"),
+                         0);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Get_Invoice_Lines"));
+    }
+}
+
+void frm_Invoices::cmd_Add_Invoice_Click() {
+    cmd_Setup_Lines_Screen(1);
+    Calculate_Overall_Posn();
+}
+
+void frm_Invoices::cmd_Add_Line_Click() {
+    cmd_Setup_Lines_Screen(2);
+    Calculate_Overall_Posn();
+}
+
+void frm_Invoices::cmd_Change_Invoice_Click() {
+    cmd_Setup_Lines_Screen(3);
+    Calculate_Overall_Posn();
+}
+
+void frm_Invoices::cmd_Change_Line_Click() {
+    cmd_Setup_Lines_Screen(4);
+    Calculate_Overall_Posn();
+}
+
+void frm_Invoices::cmd_Setup_Lines_Screen(int Mode) {
+    try {
+        const auto family = familyId();
+        if (!family)
+            return;
+        std::int32_t invoice = 0;
+        int position = 0;
+        if (const auto selected = selectedInvoiceId()) {
+            invoice = *selected;
+            position = lst_Invoices->currentRow();
+        }
+        std::int32_t line = 0;
+        if (lst_Lines->currentRow() >= 0)
+            line = listItemData(lst_Lines, lst_Lines->currentRow());
+        else if (lst_Lines->count() > 0)
+            line = listItemData(lst_Lines, 0);
+
+        std::int32_t invoiceId = Mode == 1 ? 0 : invoice;
+        std::int32_t lineId = Mode == 1 ? -1 : Mode == 2 ? 0 : line;
+        std::int32_t familyArg = *family;
+        QString name = txt_Family_Name->text();
+        QString address = txt_Address->text();
+        bool ok = false;
+        auto* editor = ui::screen<frm_Invoice_Lines>();
+        editor->load();
+        editor->fIL_Display_Invoice(familyArg, name, address, invoiceId, lineId, ok);
+        if (!ok) {
+            editor->unload();
+            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64, Tag,
+                              QStringLiteral("cmd_Setup_Lines_Screen"));
+            return;
+        }
+        editor->showModal(this);
+
+        Get_Invoices();
+        if (lst_Invoices->count() > 0)
+            selectInvoiceEntry(position < lst_Invoices->count() ? position : 0);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Setup_Lines_Screen"));
+    }
+}
+
+void frm_Invoices::cmd_Delete_Invoice_Click() {
+    txt_Status->clear();
+    const auto id = selectedInvoiceId();
+    if (!id) {
+        setStatus(QStringLiteral("There are no Invoice selected for deletion"));
+        return;
+    }
+    if (*id <= 0) {
+        ui::messageBox(QStringLiteral("There are no Invoices to select"), 0);
+        return;
+    }
+    bool began = false;
+    try {
+        auto receipts = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
+                                                    {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+        if (!receipts->eof()) {
+            const long long n = receipts->recordCount();
+            ui::messageBox(QStringLiteral("There are ") + QString::number(n) +
+                               QStringLiteral(" Receipts on this invoice.") +
+                               QStringLiteral("Please delete them and try again. "),
+                           0);
+            return;
+        }
+        receipts.reset();
+        if (ui::messageBox(QStringLiteral("Do you really want to delete this Invoice?"), 36) !=
+            ui::AnswerYes) {
+            setStatus(QStringLiteral("Deletion cancelled"));
+            return;
+        }
+        // All or nothing: the lines go only with the invoice itself, so a
+        // failure at any step leaves invoice and lines as they were.
+        DB_Workspace->beginTrans();
+        began = true;
+        activities::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
+                                   {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+        DB_Database->execute(QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
+                                 QString::number(*id) + QStringLiteral(" ;"),
+                             db::dbFailOnError);
+        const long long deleted = activities::runStoredQuery(
+            QStringLiteral("Qry_Delete_Invoice"), {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+        if (deleted != 1) {
+            DB_Workspace->rollback();
+            began = false;
+            setStatus(QStringLiteral("COULD NOT DELETE"));
+        } else {
+            DB_Workspace->commitTrans();
+            began = false;
+            setStatus(QStringLiteral("Deletion successful"));
+        }
+        Get_Invoices();
+        if (lst_Invoices->count() > 0)
+            selectInvoiceEntry(0);
+        Calculate_Overall_Posn();
+    } catch (const std::exception& e) {
+        ui::pendingError().setFrom(e);
+        if (ui::pendingError().number() == 3022) {
+            ui::messageBox(QStringLiteral("The data cannot be deleted because ") +
+                               QStringLiteral("the invoice number is used by another table."),
+                           0);
+            Glob_Handle_Error(Err_Log_Only, ui::pendingError().description(), 64, Tag,
+                              QStringLiteral("cmd_Delete"));
+        } else {
+            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64, Tag,
+                              QStringLiteral("cmd_Delete"));
+        }
+        ui::pendingError().clear();
+        if (began) {
+            try {
+                DB_Workspace->rollback();
+            } catch (...) {
+            }
+        }
+        setStatus(QStringLiteral("COULD NOT DELETE"));
+    }
+}
+
+void frm_Invoices::cmd_Delete_Line_Click() {
+    try {
+        txt_Status->clear();
+        const int row = lst_Lines->currentRow();
+        if (row < 0) {
+            setStatus(QStringLiteral("There are no Lines selected for deletion"));
+            return;
+        }
+        const std::int32_t line = listItemData(lst_Lines, row);
+        if (line < 1) {
+            ui::messageBox(QStringLiteral("There are no Lines to select"), 0);
+            return;
+        }
+        const std::int32_t invoice = selectedInvoiceId().value_or(0);
+        if (ui::messageBox(QStringLiteral("Do you really want to delete this Line?"), 36) !=
+            ui::AnswerYes) {
+            setStatus(QStringLiteral("Deletion cancelled"));
+            return;
+        }
+        const long long n =
+            activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
+                                       {{"par_Line_id", db::Value::fromLong(line)},
+                                        {"par_Invoice_Id", db::Value::fromLong(invoice)}});
+        setStatus(n == 1 ? QStringLiteral("Deletion successful")
+                         : QStringLiteral("COULD NOT DELETE"));
+        Get_Invoice_Lines();
+        if (lst_Lines->count() > 0)
+            lst_Lines->setCurrentRow(0);
+        Calculate_Overall_Posn();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Delete_Line"));
+    }
+}

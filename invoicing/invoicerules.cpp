@@ -1,0 +1,165 @@
+#include "invoicing/invoicerules.h"
+
+#include "platform/db/engine.h"
+
+namespace invoicing {
+
+std::optional<LineKind> chooseLineKind(const LineChoice& choice) {
+    if (!choice.pupil)
+        return std::nullopt;
+    LineKind line;
+    if (*choice.pupil > 0) {
+        line.pupilId = *choice.pupil;
+        line.kind = Line_Type_Pupil_Other;
+    } else {
+        line.kind = Line_Type_Family_Other;
+    }
+    if (choice.course && *choice.course != 0) {
+        line.courseId = *choice.course;
+        line.kind = Line_Type_Course;
+    }
+    if (choice.activity && *choice.activity != 0) {
+        line.activityId = *choice.activity;
+        line.kind = Line_Type_Activity;
+    }
+    if (choice.amount > db::Currency{} && !choice.course && !choice.activity)
+        line.kind = Line_Type_Charge;
+    return line;
+}
+
+InvoiceAmounts invoiceAmounts(const QList<db::Currency>& lineAmounts,
+                              const QList<db::Currency>& receiptAmounts) {
+    InvoiceAmounts amounts;
+    amounts.hasLines = !lineAmounts.isEmpty();
+    amounts.hasReceipts = !receiptAmounts.isEmpty();
+    for (const db::Currency& a : lineAmounts)
+        amounts.owed = amounts.owed + a;
+    for (const db::Currency& a : receiptAmounts)
+        amounts.paid = amounts.paid + a;
+    return amounts;
+}
+
+db::Currency writeOffAmount(const InvoiceAmounts& amounts) {
+    return db::Currency{} - amounts.outstanding();
+}
+
+db::Currency familyPosition(std::optional<db::Currency> owes, std::optional<db::Currency> paid) {
+    return owes.value_or(db::Currency{}) - paid.value_or(db::Currency{});
+}
+
+namespace {
+
+// The first row's column of a one-parameter stored query; std::nullopt when
+// the query gives no row or a Null.
+std::optional<db::Currency> sumOf(db::Database& database, const QString& query,
+                                  const QString& parameter, std::int32_t id,
+                                  const QString& column) {
+    db::QueryDef def = database.queryDef(query);
+    def.setParameter(parameter, db::Value::fromLong(id));
+    auto rs = def.openRecordset(db::RecordsetType::Snapshot);
+    if (rs->eof())
+        return std::nullopt;
+    const db::Value v = rs->field(column);
+    if (v.isNull())
+        return std::nullopt;
+    return v.toCurrency();
+}
+
+} // namespace
+
+InvoiceAmounts readInvoiceAmounts(db::Database& database, std::int32_t invoiceId) {
+    InvoiceAmounts amounts;
+    if (auto owed = sumOf(database, QStringLiteral("Qry_Select_Invoice_Amount"),
+                          QStringLiteral("par_Invoice_id"), invoiceId, QStringLiteral("total"))) {
+        amounts.owed = *owed;
+        amounts.hasLines = true;
+    }
+    db::QueryDef def = database.queryDef(QStringLiteral("Qry_Select_Invoice_Receipts"));
+    def.setParameter(QStringLiteral("par_invoice_id"), db::Value::fromLong(invoiceId));
+    auto rs = def.openRecordset(db::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) {
+        const db::Value v = rs->field(QStringLiteral("Receipt_Amount"));
+        amounts.hasReceipts = true;
+        if (!v.isNull())
+            amounts.paid = amounts.paid + v.toCurrency();
+    }
+    return amounts;
+}
+
+db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId) {
+    const QString parameter = QStringLiteral("par_Family_id");
+    return familyPosition(sumOf(database, QStringLiteral("Qry_Select_Family_Owes"), parameter,
+                                familyId, QStringLiteral("Owes")),
+                          sumOf(database, QStringLiteral("Qry_Select_Family_Paid"), parameter,
+                                familyId, QStringLiteral("Paid")));
+}
+
+std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
+    QString t = text.trimmed();
+    // Accounts write a debit in brackets, as the locale's currency format
+    // does for a negative amount: "(£5.01)".
+    bool bracketed = false;
+    if (t.size() > 2 && t.front() == u'(' && t.back() == u')') {
+        bracketed = true;
+        t = t.mid(1, t.size() - 2).trimmed();
+    }
+    const QString symbol = locale.currencySymbol();
+    if (!symbol.isEmpty())
+        t = t.replace(symbol, QString()).trimmed();
+    // Blanks of any width (a group separator in some locales, a gap before
+    // or after the symbol in others) carry no value.
+    const QString group = locale.groupSeparator();
+    const bool groupIsBlank = group.size() == 1 && group.at(0).isSpace();
+    QString plain;
+    for (const QChar c : std::as_const(t)) {
+        if (c.isSpace() && !groupIsBlank)
+            continue;
+        plain += c.isSpace() ? group.at(0) : c;
+    }
+    if (plain.isEmpty())
+        return std::nullopt;
+    // The locale's own reading checks the separators are where it puts
+    // them; the exact value is then read from the canonical digits, never
+    // through a double.
+    bool ok = false;
+    locale.toDouble(plain, &ok);
+    if (!ok)
+        return std::nullopt;
+    QString canonical;
+    const QString point = locale.decimalPoint();
+    const QString minus = locale.negativeSign();
+    const QString plus = locale.positiveSign();
+    for (qsizetype i = 0; i < plain.size();) {
+        if (!group.isEmpty() && plain.mid(i, group.size()) == group) {
+            i += group.size();
+        } else if (plain.mid(i, point.size()) == point) {
+            canonical += u'.';
+            i += point.size();
+        } else if (plain.mid(i, minus.size()) == minus) {
+            canonical += u'-';
+            i += minus.size();
+        } else if (plain.mid(i, plus.size()) == plus) {
+            canonical += u'+';
+            i += plus.size();
+        } else {
+            canonical += plain.at(i);
+            ++i;
+        }
+    }
+    bool exact = false;
+    const db::Currency amount = db::Currency::fromString(canonical, &exact);
+    if (!exact || (bracketed && amount < db::Currency{}))
+        return std::nullopt;
+    return bracketed ? db::Currency{} - amount : amount;
+}
+
+QString formatAmount(db::Currency amount, const QLocale& locale) {
+    // Pennies as usual, but never a ten-thousandth lost: the text reads
+    // back as the very amount.
+    int decimals = 2;
+    if (amount.units % 100 != 0)
+        decimals = amount.units % 10 != 0 ? 4 : 3;
+    return locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
+}
+
+} // namespace invoicing

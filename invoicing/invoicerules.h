@@ -1,0 +1,112 @@
+// What the invoicing tables' values mean, apart from any screen: the kinds of
+// invoice line, the origin mark of an invoice, the editor's choice of a line
+// kind, and the amounts owed, paid and outstanding of an invoice and a
+// family's position.
+//
+// Money is always db::Currency, an exact count of ten-thousandths: sums read
+// from the database or typed by the user are never taken from formatted
+// text, so a balance of 0.10 + 0.20 - 0.30 is exactly zero.
+#pragma once
+
+#include "platform/db/value.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace db {
+class Database;
+}
+
+namespace invoicing {
+
+// Inv_Line_Type. 0 and 5 are never stored.
+constexpr int Line_Type_Activity = 1;
+constexpr int Line_Type_Activity_Expenses = 2;
+constexpr int Line_Type_Course = 3;
+constexpr int Line_Type_Charge = 4;
+constexpr int Line_Type_Show_Expenses = 6;
+constexpr int Line_Type_Pupil_Other = 7;
+constexpr int Line_Type_Family_Other = 8;
+constexpr int Line_Type_Write_Off = 9;
+
+// Invoice_Generated.
+constexpr int Generated_Auto = 0;    // made by a run, not changed since
+constexpr int Generated_Manual = 1;  // written by the invoice editor
+constexpr int Generated_Pending = 2; // a run's invoices until the run ends
+
+// One of the editor's three lists as the line is saved: std::nullopt when no
+// entry is selected; otherwise the selected entry's id, 0 for its first entry
+// ("(Blank)", "(None)" or "(Not Applicable)").
+using ListChoice = std::optional<std::int32_t>;
+
+struct LineChoice {
+    ListChoice pupil;
+    ListChoice course;
+    ListChoice activity;
+    db::Currency amount;
+};
+
+// The line as it is stored: a reference of 0 is stored empty.
+struct LineKind {
+    int kind = 0;
+    std::int32_t pupilId = 0;
+    std::int32_t courseId = 0;
+    std::int32_t activityId = 0;
+};
+
+// The kind of a line saved in the editor. std::nullopt when the pupils list
+// has nothing selected (the editor refuses such a line before it asks).
+// A selected first entry of the course or activity list counts as a choice
+// for the charge rule: a positive line is a charge only when neither list
+// has anything selected at all.
+std::optional<LineKind> chooseLineKind(const LineChoice& choice);
+
+// The amounts of one invoice.
+struct InvoiceAmounts {
+    db::Currency owed; // the sum of its lines, write-offs and credits included
+    db::Currency paid; // the sum of its receipts
+    bool hasLines = false;
+    bool hasReceipts = false;
+
+    // Above 0 the family still owes on it, below 0 it was over-paid.
+    db::Currency outstanding() const { return owed - paid; }
+    // Paid: it has receipts and they equal its lines exactly.
+    bool isPaid() const { return hasReceipts && owed == paid; }
+    // Unpaid: it has lines and is not paid (over-paid counts as unpaid). An
+    // invoice without lines is neither.
+    bool isUnpaid() const { return hasLines && !isPaid(); }
+};
+
+InvoiceAmounts invoiceAmounts(const QList<db::Currency>& lineAmounts,
+                              const QList<db::Currency>& receiptAmounts);
+
+// The amount of the write-off line that makes an invoice balance: minus what
+// is outstanding on it.
+db::Currency writeOffAmount(const InvoiceAmounts& amounts);
+
+// A family's position: what all its invoices' lines come to less all their
+// receipts; a missing sum counts as 0. Above 0 the family owes money.
+db::Currency familyPosition(std::optional<db::Currency> owes, std::optional<db::Currency> paid);
+
+// The same amounts read from the open database through the stored queries
+// (Qry_Select_Invoice_Amount and the invoice's receipts; Qry_Select_Family_Owes
+// and Qry_Select_Family_Paid). Engine errors are left to the caller.
+InvoiceAmounts readInvoiceAmounts(db::Database& database, std::int32_t invoiceId);
+db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId);
+
+// An amount as the user types it in the locale: its decimal separator, its
+// group separators where the locale puts them, its currency symbol and its
+// minus sign are understood ("1.234,56 €" in German, "£12.50", "-3,2").
+// Read exactly to the ten-thousandth, rounding half away from zero beyond;
+// std::nullopt for text that is not an amount.
+std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale);
+
+// The amount in the locale's currency format: two decimals, or as many as
+// the amount has (up to four), so that readAmount gives it back exactly.
+QString formatAmount(db::Currency amount, const QLocale& locale);
+
+} // namespace invoicing

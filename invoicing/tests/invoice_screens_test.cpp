@@ -1,0 +1,735 @@
+// The invoice screen, the invoice editor and the receipts screen on the
+// fixture school, driven as the office uses them.
+#include "invoicing/frm_Invoice_Lines.h"
+#include "invoicing/frm_Invoices.h"
+#include "invoicing/frm_Receipts.h"
+#include "invoicing/invoicerules.h"
+#include "people/frm_Pupil.h"
+#include "people/tests/people_test_support.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/help.h"
+#include "platform/ui/localeformats.h"
+#include "services/Globals.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using invoicing::InvoiceAmounts;
+
+db::Currency money(const char* text) {
+    return db::Currency::fromString(QString::fromLatin1(text));
+}
+
+QStringList entries(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+class InvoiceScreensTest : public people_test::PeopleTest {
+protected:
+    void SetUp() override {
+        people_test::PeopleTest::SetUp();
+        Glob_Init_Globals();
+    }
+    void TearDown() override {
+        Glob_Init_Globals();
+        people_test::PeopleTest::TearDown();
+    }
+
+    template <class T> T* openOn(int family, int invoice) {
+        Glob_Family_Id = family;
+        Glob_Invoice_Id = invoice;
+        auto* screen = ui::screen<T>();
+        open(screen);
+        return screen;
+    }
+
+    // Owed, paid and outstanding of an invoice, from the database.
+    InvoiceAmounts amounts(int invoice) {
+        return invoicing::readInvoiceAmounts(*DB_Database, invoice);
+    }
+
+    int invoiceCount() { return int(count(QStringLiteral("SELECT COUNT(*) FROM Invoices"))); }
+    int lineCount(int invoice) {
+        return int(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines WHERE "
+                                        "Inv_Line_Inv_id = %1")
+                             .arg(invoice)));
+    }
+};
+
+// --- The account panel and the hand-over -----------------------------------------------
+
+TEST_F(InvoiceScreensTest, FirstDisplayShowsTheFirstFamilyWithItsOutstandingInvoices) {
+    auto* s = openOn<frm_Invoices>(-1, -1);
+    EXPECT_EQ(s->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(s->txt_Pupils->text(), " Alice Arthur");
+    // Autumn is paid to the penny and the deposit has no lines; Spring is a
+    // penny over-paid.
+    ASSERT_EQ(s->lst_Invoices->count(), 1);
+    EXPECT_TRUE(s->lst_Invoices->item(0)->text().endsWith("  Spring fees"));
+    EXPECT_EQ(s->lst_Invoices->currentRow(), 0);
+    EXPECT_EQ(s->txt_Invoice_id->text(), QString::number(school.invAdamsSpring));
+    EXPECT_EQ(entries(s->lst_Lines),
+              (QStringList{"Alice £72.10 --- Alice's Ballet 1", "Arthur £0.20 --- Arthur's Jazz"}));
+    EXPECT_EQ(s->overallPosition(), money("-5.01"));
+    EXPECT_EQ(ui::backColour(s->txt_Overall_Posn), invoicing::AccountScreen::SettledColour);
+
+    s->chk_Show_Outstanding->click();
+    EXPECT_EQ(s->lst_Invoices->count(), 3);
+    s->cmd_Next_Click();
+    EXPECT_EQ(s->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(s->overallPosition(), money("205"));
+    EXPECT_EQ(ui::backColour(s->txt_Overall_Posn), invoicing::AccountScreen::OwedColour);
+    s->cmd_Last_Click();
+    s->cmd_Next_Click();
+    EXPECT_EQ(s->txt_Family_Name->text(), "Dyer");
+    EXPECT_EQ(s->txt_Status->text(), "There are no more families");
+}
+
+TEST_F(InvoiceScreensTest, TheFamilyAndInvoiceGoBetweenTheScreensAndThePupilScreen) {
+    // As the pupil screen hands over: Brown's over-paid exam invoice.
+    Glob_Pupil_Id = school.bob;
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownAutumn);
+    EXPECT_EQ(r->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(r->selectedInvoiceId(), school.invBrownAutumn);
+    // No receipt yet: one is prepared for the whole amount.
+    EXPECT_EQ(r->receiptMark(), frm_Receipts::AutomaticColour);
+    EXPECT_EQ(r->txt_Amount->text(), "£215.00");
+
+    r->mnu_Other->trigger();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), nullptr);
+    auto* i = static_cast<frm_Invoices*>(ui::findScreen(QStringLiteral("frm_Invoices")));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(i->selectedInvoiceId(), school.invBrownAutumn);
+    EXPECT_EQ(Glob_Pupil_Id, school.bob);
+
+    // The pupil screen is the program's own (linked in by naming it here).
+    ui::registerScreen(QStringLiteral("frm_Pupil"), [] { return new frm_Pupil(); });
+    i->mnu_Pupils->trigger();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Invoices")), nullptr);
+    ui::Screen* pupil = ui::findScreen(QStringLiteral("frm_Pupil"));
+    ASSERT_NE(pupil, nullptr);
+    EXPECT_EQ(pupil->findChild<QLineEdit*>(QStringLiteral("txt_First_Name"))->text(), "Bob");
+}
+
+TEST_F(InvoiceScreensTest, ExitForgetsTheHandOver) {
+    auto* s = openOn<frm_Invoices>(school.clark, school.invClarkCostume);
+    EXPECT_EQ(s->txt_Family_Name->text(), "Clark");
+    EXPECT_EQ(s->selectedInvoiceId(), school.invClarkCostume);
+    EXPECT_EQ(entries(s->lst_Lines), (QStringList{"£10.00 for Costume hire"}));
+    s->mnu_Exit_Click();
+    flushEvents();
+    EXPECT_EQ(Glob_Family_Id, -1);
+    EXPECT_EQ(Glob_Invoice_Id, -1);
+    EXPECT_EQ(Glob_Pupil_Id, -1);
+}
+
+// --- Deleting invoices -----------------------------------------------------------------
+
+TEST_F(InvoiceScreensTest, AnInvoiceWithReceiptsIsNotDeleted) {
+    auto* s = openOn<frm_Invoices>(school.adams, school.invAdamsSpring);
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Delete_Invoice_Click();
+    EXPECT_EQ(lastBox(), "There are 1 Receipts on this invoice.Please delete them and try again. ");
+    EXPECT_EQ(lineCount(school.invAdamsSpring), 2);
+}
+
+TEST_F(InvoiceScreensTest, DeletingAnInvoiceTakesItsLinesAndItsReportRow) {
+    execute(QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1)")
+                .arg(school.invBrownAutumn));
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Invoice_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invBrownAutumn)),
+              0);
+    EXPECT_EQ(lineCount(school.invBrownAutumn), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Tmp_Invoices")), 0);
+    // The first remaining invoice is selected; Brown now only has the
+    // over-paid exam.
+    EXPECT_EQ(s->selectedInvoiceId(), school.invBrownExam);
+    EXPECT_EQ(s->overallPosition(), money("-10"));
+}
+
+TEST_F(InvoiceScreensTest, ADeletionThatFailsHalfWayLeavesInvoiceAndLines) {
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    // The report work table is gone: the deletion fails after the lines.
+    execute(QStringLiteral("DROP TABLE Tmp_Invoices"));
+    boxes.queueAnswer(ui::AnswerYes);
+    boxes.queueAnswer(ui::AnswerOk);
+    const int before = invoiceCount();
+    s->cmd_Delete_Invoice_Click();
+    EXPECT_EQ(s->txt_Status->text(), "COULD NOT DELETE");
+    EXPECT_TRUE(lastBox().startsWith("Unexpected error "));
+    EXPECT_EQ(invoiceCount(), before);
+    EXPECT_EQ(lineCount(school.invBrownAutumn), 2);
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+}
+
+TEST_F(InvoiceScreensTest, DeletingALine) {
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    s->lst_Lines->setCurrentRow(1); // Bob's Ballet
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Line_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
+    EXPECT_EQ(entries(s->lst_Lines), (QStringList{"Bella £135.00 --- Bella's Tap 1"}));
+    EXPECT_EQ(s->overallPosition(), money("125"));
+}
+
+// --- The invoice editor ------------------------------------------------------------------
+
+class InvoiceEditorTest : public InvoiceScreensTest {
+protected:
+    frm_Invoice_Lines* editor(int family, int invoice, int line) {
+        auto* e = ui::screen<frm_Invoice_Lines>();
+        e->load();
+        std::int32_t f = family, i = invoice, l = line;
+        QString name = QStringLiteral("Family"), address = QStringLiteral("Street");
+        bool ok = false;
+        e->fIL_Display_Invoice(f, name, address, i, l, ok);
+        EXPECT_TRUE(ok);
+        open(e);
+        return e;
+    }
+    struct StoredLine {
+        int kind = -1;
+        db::Value pupil, course, activity, amount;
+        QString description;
+    };
+    StoredLine lastLine() {
+        auto rs = DB_Database->openRecordset(
+            QStringLiteral("SELECT * FROM Invoice_Lines ORDER BY Invoice_Line_id DESC"),
+            db::RecordsetType::Snapshot);
+        StoredLine l;
+        l.kind = rs->field(QStringLiteral("Inv_Line_Type")).toLong();
+        l.pupil = rs->field(QStringLiteral("Inv_Line_Pupil_id"));
+        l.course = rs->field(QStringLiteral("Inv_Line_Course_id"));
+        l.activity = rs->field(QStringLiteral("Inv_Line_Exam_id"));
+        l.amount = rs->field(QStringLiteral("Amount"));
+        l.description = rs->field(QStringLiteral("Description")).toString();
+        return l;
+    }
+    void typeLine(frm_Invoice_Lines* e, const QString& amount, const QString& description) {
+        e->txt_Amount->setText(amount);
+        e->txt_Amount_LostFocus();
+        e->txt_Description->setText(description);
+        e->txt_Description_LostFocus();
+    }
+};
+
+TEST_F(InvoiceEditorTest, ANewInvoiceOfNeitherTermNorDateAndItsLines) {
+    auto* e = editor(school.clark, 0, -1);
+    EXPECT_EQ(e->txt_Status->text(), "Adding a new Invoice");
+    EXPECT_EQ(e->lst_Terms->currentRow(), 0);
+    EXPECT_EQ(e->lst_Activity_Dates->currentRow(), 0);
+    EXPECT_FALSE(e->cmd_Add_Line->isEnabled());
+    e->txt_Reason->setText(QStringLiteral("Shoes"));
+    e->txt_Reason_LostFocus();
+    e->cmd_Update_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Adding a new Line");
+    const int invoice = e->txt_Invoice_id->text().toInt();
+    ASSERT_GT(invoice, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Generated FROM Invoices WHERE Invoice_id = %1")
+                        .arg(invoice))
+                  .toLong(),
+              invoicing::Generated_Manual);
+    EXPECT_TRUE(value(QStringLiteral("SELECT Invoice_Term_Id FROM Invoices WHERE Invoice_id = %1")
+                          .arg(invoice))
+                    .isNull());
+    // Clark's first pupil is chosen; the course and activity lists do not
+    // apply.
+    EXPECT_EQ(e->lst_Pupils->currentItem()->text(), "Cara");
+    EXPECT_EQ(entries(e->lst_Courses), (QStringList{"(Not Applicable)"}));
+
+    typeLine(e, QStringLiteral("1234.56"), QStringLiteral("Ballet shoes"));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Line added successfully");
+    StoredLine l = lastLine();
+    EXPECT_EQ(l.kind, invoicing::Line_Type_Charge);
+    EXPECT_EQ(l.pupil.toLong(), school.cara);
+    EXPECT_EQ(l.amount.toCurrency(), money("1234.56"));
+
+    // The line just added can be changed at once.
+    typeLine(e, QStringLiteral("-3"), QStringLiteral("Ballet shoes"));
+    EXPECT_TRUE(e->lineMarkOn());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+    l = lastLine();
+    EXPECT_EQ(l.kind, invoicing::Line_Type_Pupil_Other);
+    EXPECT_EQ(l.amount.toCurrency(), money("-3"));
+    EXPECT_EQ(lineCount(invoice), 1);
+}
+
+TEST_F(InvoiceEditorTest, ATermInvoiceOffersThePupilsCourses) {
+    auto* e = editor(school.adams, 0, -1);
+    e->selectEntry(e->lst_Terms, 1); // the newest term, Spring 2025
+    e->lst_Terms_LostFocus();
+    e->txt_Reason->setText(QStringLiteral("Extra lessons"));
+    e->txt_Reason_LostFocus();
+    e->cmd_Update_Click();
+    ASSERT_EQ(e->txt_Status->text(), "Adding a new Line");
+    EXPECT_EQ(e->lst_Pupils->currentItem()->text(), "Alice");
+    EXPECT_EQ(entries(e->lst_Courses), (QStringList{"(Blank)", "Ballet 1", "Tap 1"}));
+    EXPECT_EQ(e->lst_Courses->currentRow(), 0);
+    EXPECT_EQ(entries(e->lst_Activities), (QStringList{"(Not Applicable)"}));
+
+    // "(Blank)" chosen: a positive line for the pupil is not a charge.
+    typeLine(e, QStringLiteral("12.5"), QStringLiteral("Extra"));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(lastLine().kind, invoicing::Line_Type_Pupil_Other);
+
+    e->cmd_Add_Line_Click();
+    e->selectEntry(e->lst_Pupils, 1);
+    e->selectEntry(e->lst_Courses, 2); // Tap 1
+    typeLine(e, QStringLiteral("30"), QStringLiteral("Tap extra"));
+    e->cmd_Update_Line_Click();
+    const StoredLine l = lastLine();
+    EXPECT_EQ(l.kind, invoicing::Line_Type_Course);
+    EXPECT_EQ(l.course.toLong(), school.tap);
+    EXPECT_EQ(l.pupil.toLong(), school.alice);
+}
+
+TEST_F(InvoiceEditorTest, AnActivityDateInvoiceIsFoundByItsDateWhateverTheDateFormat) {
+    // A long date format wider than eleven characters.
+    Glob_Formats.Fmt_Long_Date = QStringLiteral("dddd d mmmm yyyy");
+    auto* e = editor(school.brown, school.invBrownExam, 0);
+    EXPECT_EQ(e->Activity_Date_Pos, 3); // 16 Nov 2024, after (Blank) and two later dates
+    EXPECT_FALSE(e->Cur_Activity_Date.isNull());
+    EXPECT_EQ(e->lst_Activity_Dates->currentItem()->text(),
+              "Saturday 16 November 2024 Autumn Exams");
+    EXPECT_EQ(e->txt_Status->text(), "Adding a new Line");
+    e->selectEntry(e->lst_Pupils, 2); // Bob
+    EXPECT_EQ(entries(e->lst_Activities).mid(0, 2),
+              (QStringList{"(Blank)", "Ballet Grade 1 on 16/11/2024"}));
+    e->selectEntry(e->lst_Activities, 1);
+    typeLine(e, QStringLiteral("0"), QStringLiteral("Exam"));
+    e->cmd_Update_Line_Click();
+    const StoredLine l = lastLine();
+    EXPECT_EQ(l.kind, invoicing::Line_Type_Activity);
+    EXPECT_EQ(l.activity.toLong(), school.balletGrade1);
+    EXPECT_TRUE(l.course.isNull());
+    Glob_Formats = Display_Formats();
+}
+
+TEST_F(InvoiceEditorTest, AmountsAreReadExactlyInTheUsersLocaleAndBadOnesRefused) {
+    ui::setFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    auto* e = editor(school.clark, school.invClarkCostume, 0);
+    e->selectEntry(e->lst_Pupils, 0);
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"12,35", "12.35"}, {"-0,0001", "-0.0001"}, {"1.234,5", "1234.5"},
+        {"", nullptr},      {"abc", nullptr},       {"12.35.1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        const int before = lineCount(school.invClarkCostume);
+        if (!c.stored)
+            boxes.queueAnswer(ui::AnswerOk);
+        e->txt_Amount->setText(QString::fromUtf8(c.typed));
+        e->txt_Description->setText(QStringLiteral("Fee"));
+        e->cmd_Update_Line_Click();
+        if (!c.stored) {
+            EXPECT_EQ(lastBox(), "Invalid amount");
+            EXPECT_EQ(lineCount(school.invClarkCostume), before);
+            EXPECT_TRUE(e->lineMarkOn());
+            continue;
+        }
+        EXPECT_EQ(lastLine().amount.toCurrency(), money(c.stored));
+        e->cmd_Add_Line_Click();
+        e->selectEntry(e->lst_Pupils, 0);
+    }
+    // A stored amount is shown with the locale's decimal comma.
+    const int line = int(count(QStringLiteral("SELECT MIN(Invoice_Line_id) FROM Invoice_Lines "
+                                              "WHERE Amount = 12.35")));
+    e->Display_Line(line);
+    EXPECT_EQ(e->txt_Amount->text(), "12,35");
+    ui::setFormatLocale(std::nullopt);
+}
+
+TEST_F(InvoiceEditorTest, ALineOrInvoiceThatIsNoLongerStoredKeepsItsChange) {
+    auto* e = editor(school.adams, school.invAdamsSpring, -1);
+    const int line = int(count(QStringLiteral("SELECT MIN(Invoice_Line_id) FROM Invoice_Lines "
+                                              "WHERE Inv_Line_Inv_id = %1")
+                                   .arg(school.invAdamsSpring)));
+    e->txt_Line_id->setText(QString::number(line));
+    e->Display_Line(line);
+    typeLine(e, QStringLiteral("70"), QStringLiteral("Alice's Ballet 1"));
+    ASSERT_TRUE(e->lineMarkOn());
+    execute(QStringLiteral("DELETE FROM Invoice_Lines WHERE Invoice_Line_id = %1").arg(line));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE LINE");
+    EXPECT_TRUE(e->lineMarkOn());
+    EXPECT_EQ(e->txt_Amount->text(), "70");
+
+    // Likewise the invoice itself.
+    e->cmd_Line_Cancel_Click();
+    e->txt_Reason->setText(QStringLiteral("Spring fees and more"));
+    e->txt_Reason_LostFocus();
+    execute(QStringLiteral("DELETE FROM Invoice_Lines"));
+    execute(QStringLiteral("DELETE FROM Receipts"));
+    execute(QStringLiteral("DELETE FROM Invoices"));
+    e->cmd_Update_Click();
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE INVOICE");
+    EXPECT_TRUE(e->invoiceMarkOn());
+}
+
+TEST_F(InvoiceEditorTest, ASecondInvoiceWithTheSameReasonIsRefused) {
+    auto* e = editor(school.adams, 0, -1);
+    e->selectEntry(e->lst_Terms, 2); // Autumn 2024
+    e->txt_Reason->setText(QStringLiteral("Autumn fees"));
+    boxes.queueAnswer(ui::AnswerOk);
+    const int before = invoiceCount();
+    e->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().startsWith("There is already an invoice with this combination"));
+    EXPECT_EQ(invoiceCount(), before);
+    EXPECT_TRUE(e->invoiceMarkOn());
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    e->txt_Reason->setText(QStringLiteral("Autumn extras"));
+    e->cmd_Update_Click();
+    EXPECT_EQ(invoiceCount(), before + 1);
+}
+
+TEST_F(InvoiceEditorTest, AfterACancelledAdditionNothingCanBeEditedOrSaved) {
+    auto* e = editor(school.clark, 0, -1);
+    e->cmd_Cancel_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Addition cancelled");
+    boxes.queueAnswer(ui::AnswerOk);
+    e->txt_Reason->setText(QStringLiteral("Shoes"));
+    e->txt_Reason_LostFocus();
+    EXPECT_TRUE(lastBox().startsWith("There is nothing to edit. "));
+    EXPECT_EQ(e->txt_Reason->text(), "");
+    // A line begun on the invoice never stored is refused when saved.
+    e->cmd_Add_Line_Click();
+    e->selectEntry(e->lst_Pupils, 0);
+    e->txt_Amount->setText(QStringLiteral("5"));
+    boxes.queueAnswer(ui::AnswerOk);
+    const int before = int(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines")));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(lastBox(), "Invalid invoice number - Please exit and try again");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines")), before);
+}
+
+TEST_F(InvoiceEditorTest, ATermAndAnActivityDateAreNeverBothChosen) {
+    auto* e = editor(school.adams, 0, -1);
+    e->selectEntry(e->lst_Activity_Dates, 1);
+    boxes.queueAnswer(ui::AnswerOk);
+    e->selectEntry(e->lst_Terms, 1);
+    EXPECT_EQ(lastBox(), "You cannot invoice for both a term and an activity date. \r\n"
+                         "Choose either a term OR an activity date.");
+    EXPECT_EQ(e->lst_Terms->currentRow(), 1);
+    EXPECT_EQ(e->lst_Activity_Dates->currentRow(), -1);
+    e->txt_Reason->setText(QStringLiteral("Spring extras"));
+    e->cmd_Update_Click();
+    const int invoice = e->txt_Invoice_id->text().toInt();
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Term_Id FROM Invoices WHERE Invoice_id = %1")
+                        .arg(invoice))
+                  .toLong(),
+              school.spring);
+    EXPECT_TRUE(value(QStringLiteral("SELECT Invoice_Activity_Date FROM Invoices WHERE "
+                                     "Invoice_id = %1")
+                          .arg(invoice))
+                    .isNull());
+}
+
+TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
+    auto* e = editor(school.adams, school.invAdamsSpring, -1);
+    e->txt_Notes->setText(QStringLiteral("Paid by cheque"));
+    e->txt_Notes_LostFocus();
+    ASSERT_TRUE(e->invoiceMarkOn());
+    // Exit, Yes: the invoice is stored and the dialog stays.
+    boxes.queueAnswer(ui::AnswerYes);
+    e->mnu_Exit_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Invoice updated successfully");
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invAdamsSpring))
+                  .toString(),
+              "Paid by cheque");
+    EXPECT_TRUE(e->isLoaded());
+    // The close box, No: the change is dropped and the dialog goes.
+    e->txt_Notes->setText(QStringLiteral("Lost"));
+    e->txt_Notes_LostFocus();
+    boxes.queueAnswer(ui::AnswerNo);
+    QPointer<frm_Invoice_Lines> guard(e);
+    e->close();
+    flushEvents();
+    EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invAdamsSpring))
+                  .toString(),
+              "Paid by cheque");
+}
+
+TEST_F(InvoiceScreensTest, TheEditorOpensOverTheInvoiceScreenWhichThenShowsTheNewInvoice) {
+    auto* s = openOn<frm_Invoices>(school.clark, -1);
+    s->chk_Show_Outstanding->click(); // every invoice: Autumn and Costume
+    ASSERT_EQ(s->lst_Invoices->count(), 2);
+    boxes.queueDialog([](ui::Screen& screen) {
+        auto& e = static_cast<frm_Invoice_Lines&>(screen);
+        e.txt_Reason->setText(QStringLiteral("Exam entry"));
+        e.cmd_Update_Click();
+        e.txt_Amount->setText(QStringLiteral("18"));
+        e.txt_Description->setText(QStringLiteral("Entry fee"));
+        e.cmd_Update_Line_Click();
+        e.mnu_Exit_Click();
+    });
+    s->cmd_Add_Invoice_Click();
+    flushEvents();
+    // The new invoice, dated today, heads the list and is selected.
+    ASSERT_EQ(s->lst_Invoices->count(), 3);
+    EXPECT_TRUE(s->lst_Invoices->item(0)->text().endsWith("  Exam entry"));
+    EXPECT_EQ(s->lst_Invoices->currentRow(), 0);
+    EXPECT_EQ(entries(s->lst_Lines), (QStringList{"Cara £18.00 --- Entry fee"}));
+    EXPECT_EQ(s->overallPosition(), money("18"));
+}
+
+// --- The receipts screen -----------------------------------------------------------------
+
+TEST_F(InvoiceScreensTest, APreparedReceiptIsStoredForTheWholeOutstandingAmount) {
+    auto* r = openOn<frm_Receipts>(school.brown, -1);
+    // Brown's newest outstanding invoice is the over-paid exam.
+    EXPECT_EQ(r->selectedInvoiceId(), school.invBrownExam);
+    EXPECT_EQ(r->txt_Outstanding->text(), "(£10.00)");
+    r->selectInvoiceEntry(1); // Autumn, never paid: selected by hand, nothing prepared
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    EXPECT_EQ(r->txt_Outstanding->text(), "£215.00");
+    EXPECT_EQ(ui::backColour(r->txt_Outstanding), invoicing::AccountScreen::OwedColour);
+    r->cmd_Add_Click();
+    EXPECT_EQ(r->txt_Amount->text(), "£215.00");
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully");
+    EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
+    EXPECT_EQ(r->overallPosition(), money("-10"));
+}
+
+TEST_F(InvoiceScreensTest, ARefusedInvoiceClickCannotSendAReceiptToTheWrongInvoice) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    ASSERT_EQ(r->Shown_Invoice_Id, school.invBrownExam);
+    // The user changes the exam receipt's amount...
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    ASSERT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+    // ...then clicks the other invoice, which the gate refuses.
+    boxes.queueAnswer(ui::AnswerOk);
+    r->lst_Invoices->setCurrentRow(1);
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    // The list is back on the invoice whose totals are shown.
+    EXPECT_EQ(r->selectedInvoiceId(), school.invBrownExam);
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+    EXPECT_FALSE(amounts(school.invBrownAutumn).hasReceipts);
+
+    // Even were the list moved behind the screen's back, the receipt is
+    // refused rather than stored against an invoice not shown.
+    r->txt_Amount->setText(QStringLiteral("31"));
+    r->txt_Amount_LostFocus();
+    {
+        const QSignalBlocker blocker(r->lst_Invoices);
+        r->lst_Invoices->setCurrentRow(1);
+    }
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Invalid Invoice Selected");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+    EXPECT_FALSE(amounts(school.invBrownAutumn).hasReceipts);
+}
+
+TEST_F(InvoiceScreensTest, AnUpdateThatChangesNoRowIsNotReportedAsDone) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    execute(QStringLiteral("DELETE FROM Receipts"));
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "COULD NOT UPDATE RECEIPT");
+    EXPECT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+}
+
+TEST_F(InvoiceScreensTest, BadReceiptAmountsAreRefused) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    for (const char* typed : {"ten", "1,2,3", "--5"}) {
+        SCOPED_TRACE(typed);
+        boxes.queueAnswer(ui::AnswerOk);
+        r->txt_Amount->setText(QString::fromLatin1(typed));
+        r->txt_Amount_LostFocus();
+        EXPECT_EQ(lastBox(), "This is not a valid currency");
+        EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    }
+    // Typed blank then stored: refused in the status, nothing stored.
+    r->cmd_Add_Click();
+    r->txt_Amount->setText(QStringLiteral("abc"));
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Invalid Amount");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("35"));
+}
+
+TEST_F(InvoiceScreensTest, WritingOffMakesTheInvoiceOweWhatWasPaid) {
+    auto* r = openOn<frm_Receipts>(school.adams, school.invAdamsSpring);
+    // Spring is one penny over-paid: the write-off is a credit of a penny
+    // the other way.
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    r->cmd_Bad_Debt_Click();
+    EXPECT_EQ(
+        boxes.boxTexts().first(),
+        "Do You wish to have (£0.01) Written off, by raising a discount line for the amount?");
+    EXPECT_EQ(lastBox(), "Outstanding amount written off");
+    EXPECT_EQ(amounts(school.invAdamsSpring).outstanding(), db::Currency{});
+    EXPECT_EQ(value(QStringLiteral("SELECT Description FROM Invoice_Lines WHERE Inv_Line_Type = 9"))
+                  .toString(),
+              "Amount written off");
+
+    r->cmd_Bad_Debt_Click(); // now settled, and so no longer listed
+    EXPECT_EQ(r->txt_Status->text(), "Invalid Invoice Selected");
+}
+
+TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
+    auto* r = openOn<frm_Receipts>(-1, -1);
+    ASSERT_EQ(r->txt_Family_Name->text(), "Adams");
+    r->cmd_Next_Owing_Click();
+    EXPECT_EQ(r->txt_Family_Name->text(), "Brown");
+    r->cmd_Next_Owing_Click();
+    // Clark and Dyer owe nothing: the search ends on the last family.
+    EXPECT_EQ(r->txt_Family_Name->text(), "Dyer");
+    EXPECT_TRUE(r->txt_Status->text().startsWith("There are no more families. "));
+    r->cmd_Prev_Owing_Click();
+    EXPECT_EQ(r->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(r->txt_Status->text(), "");
+}
+
+TEST_F(InvoiceScreensTest, LeavingTheReceiptsScreenWithAChangeAsksFirst) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    // A cross-link asks and stays whatever the answer; Yes stores.
+    boxes.queueAnswer(ui::AnswerYes);
+    r->mnu_Other->trigger();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), r);
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+    // Exit with No leaves without storing.
+    r->txt_Amount->setText(QStringLiteral("1"));
+    r->txt_Amount_LostFocus();
+    boxes.queueAnswer(ui::AnswerNo);
+    r->mnu_Exit_Click();
+    flushEvents();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), nullptr);
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+}
+
+// The books balance: invoices, receipts, a write-off and a deletion made
+// through the screens, then every family's amounts checked by hand.
+TEST_F(InvoiceScreensTest, TheBooksBalance) {
+    // Dyer: a new invoice of a family charge of 45.2501 and a credit.
+    auto* e = ui::screen<frm_Invoice_Lines>();
+    e->load();
+    {
+        std::int32_t f = school.dyer, i = 0, l = -1;
+        QString n, a;
+        bool ok = false;
+        e->fIL_Display_Invoice(f, n, a, i, l, ok);
+        open(e);
+    }
+    e->txt_Reason->setText(QStringLiteral("Summer camp"));
+    e->cmd_Update_Click();
+    const int camp = e->txt_Invoice_id->text().toInt();
+    e->selectEntry(e->lst_Pupils, 0);
+    e->txt_Amount->setText(QStringLiteral("45.2501"));
+    e->txt_Description->setText(QStringLiteral("Camp"));
+    e->cmd_Update_Line_Click();
+    e->cmd_Add_Line_Click();
+    e->selectEntry(e->lst_Pupils, 0);
+    e->txt_Amount->setText(QStringLiteral("-5.25"));
+    e->txt_Description->setText(QStringLiteral("Early booking"));
+    e->cmd_Update_Line_Click();
+    e->unload();
+    flushEvents();
+
+    auto* r = openOn<frm_Receipts>(school.dyer, camp);
+    EXPECT_EQ(r->txt_Amount->text(), "£40.0001"); // prepared, to the ten-thousandth
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    r->cmd_Update_Click();
+    // Brown pays 100 of the Autumn fees and the rest is written off.
+    r->selectFamilyEntry(1);
+    r->selectInvoiceEntry(1);
+    r->cmd_Add_Click();
+    r->txt_Amount->setText(QStringLiteral("100"));
+    r->cmd_Update_Click();
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    r->cmd_Bad_Debt_Click();
+    r->mnu_Exit_Click();
+    flushEvents();
+
+    // Clark's costume invoice is deleted.
+    auto* i = openOn<frm_Invoices>(school.clark, school.invClarkCostume);
+    boxes.queueAnswer(ui::AnswerYes);
+    i->cmd_Delete_Invoice_Click();
+    ASSERT_EQ(i->txt_Status->text(), "Deletion successful");
+    i->mnu_Exit_Click();
+    flushEvents();
+
+    struct Books {
+        int family;
+        const char* owes;
+        const char* paid;
+    };
+    const Books books[] = {
+        {school.adams, "192.30", "197.31"}, // unchanged
+        {school.brown, "125.00", "135.00"}, // 215 - 115 written off + 25; 100 + 35
+        {school.clark, "40.00", "50.00"},   // the costume gone
+        {school.dyer, "40.0001", "30.00"},  // 45.2501 - 5.25
+    };
+    for (const Books& b : books) {
+        SCOPED_TRACE(b.family);
+        const db::Value owes = value(QStringLiteral("SELECT SUM(Amount) FROM Invoice_Lines L, "
+                                                    "Invoices I WHERE L.Inv_Line_Inv_id = "
+                                                    "I.Invoice_id AND I.Invoice_Family_id = %1")
+                                         .arg(b.family));
+        const db::Value paid = value(QStringLiteral("SELECT SUM(Receipt_Amount) FROM Receipts R, "
+                                                    "Invoices I WHERE R.Receipt_Invoice_id = "
+                                                    "I.Invoice_id AND I.Invoice_Family_id = %1")
+                                         .arg(b.family));
+        EXPECT_EQ(owes.toCurrency(), money(b.owes));
+        EXPECT_EQ(paid.toCurrency(), money(b.paid));
+        EXPECT_EQ(invoicing::readFamilyPosition(*DB_Database, b.family),
+                  money(b.owes) - money(b.paid));
+    }
+    EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
+    EXPECT_EQ(amounts(camp).outstanding(), money("10.0001"));
+}
+
+TEST_F(InvoiceScreensTest, EveryScreenHasItsHelpPage) {
+    const QString folder = QStringLiteral(BREVALTO_HELP_DIR);
+    QFile contents(folder + QStringLiteral("/contents.html"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(contents.readAll());
+    for (int id : {frm_Invoices::HelpContextId, frm_Invoice_Lines::HelpContextId,
+                   frm_Receipts::HelpContextId}) {
+        const QString page = QString::number(id) + QStringLiteral(".html");
+        EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + page)) << id;
+        EXPECT_TRUE(index.contains(page)) << id;
+    }
+}
+
+} // namespace
