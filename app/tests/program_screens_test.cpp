@@ -7,10 +7,13 @@
 #include "datastore/testing/Fixture_School.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "platform/report/report.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,22 @@ protected:
     void queueScreenQuestions(const QString& screen) {
         if (screen == QStringLiteral("frm_Dates"))
             boxes.queueAnswers({ui::AnswerNo, ui::AnswerNo});
+        // The reports screen reads the school's report list and the default
+        // printer when it opens: an empty list and a printer of our own.
+        if (screen == QStringLiteral("frm_Reports")) {
+            Glob_Settings.Repfmt_Dir = tempPath(QStringLiteral("formats"));
+            QDir().mkpath(Glob_Settings.Repfmt_Dir);
+            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+            QFile list(Glob_Settings.RepLst_File);
+            list.open(QIODevice::WriteOnly);
+            report::testing::setDefaultPrinter(report::PrinterSettings{
+                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+        }
+    }
+
+    void TearDown() override {
+        report::testing::resetDefaultPrinter();
+        FrameTest::TearDown();
     }
 };
 
