@@ -125,32 +125,55 @@ void builder(int criterion, bool family, bool invoice, QString& selection, QStri
 
 frm_Reports::frm_Reports() : ui::Screen(QStringLiteral("frm_Reports")) {
     setWindowTitle(QStringLiteral("Reports"));
-    ui::place(this, 0, 0, 9600, 7500);
+    ui::place(this, 0, 0, 9600, 7100);
 
-    Label3 = frame::addLabel(this, "Label3", QStringLiteral("Reports Available"), 240, 120, 3900);
+    // Left: the catalogue and where the output goes; right: what the chosen
+    // report needs and the run.
+    Label3 = frame::addLabel(this, "Label3", QStringLiteral("Reports Available"), 240, 360, 3900);
     lst_Reports =
-        ui::addControl<QListWidget>(this, QStringLiteral("lst_Reports"), 240, 420, 3900, 4560);
+        ui::addControl<QListWidget>(this, QStringLiteral("lst_Reports"), 240, 660, 3900, 2580);
 
-    frame_Params = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Params"), 4320, 120, 5040,
-                                             2760, QStringLiteral("Selected Criteria"));
+    frame_Output = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Output"), 240, 3360, 3900,
+                                             2280, QStringLiteral("Output to :"));
+    opt_Screen = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_Screen"), 120, 300,
+                                              1100, 285, QStringLiteral("Screen"));
+    opt_Printer = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_Printer"), 120,
+                                               600, 1100, 285, QStringLiteral("Printer"));
+    opt_File = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_File"), 120, 900,
+                                            1100, 285, QStringLiteral("File"));
+    lst_OutputFileType = ui::addControl<QListWidget>(
+        frame_Output, QStringLiteral("lst_OutputFileType"), 1320, 270, 2460, 1560);
+    cmd_Select = ui::addControl<QPushButton>(frame_Output, QStringLiteral("cmd_Select"), 120, 1290,
+                                             1080, 420, QStringLiteral("&View Files"));
+    // Never shown: where its click would lead is the printer dialog of the
+    // run itself.
+    cmd_Printer = ui::addControl<QPushButton>(frame_Output, QStringLiteral("cmd_Printer"), 120,
+                                              1290, 1080, 420, QStringLiteral("Options"));
+    lbl_FileName = ui::addControl<QLabel>(frame_Output, QStringLiteral("lbl_FileName"), 120, 1920,
+                                          1080, 285, QStringLiteral("File Name :"));
+    txt_Filename = ui::addControl<QLineEdit>(frame_Output, QStringLiteral("txt_Filename"), 1200,
+                                             1890, 2580, 315);
+
+    frame_Params = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Params"), 4320, 300, 5040,
+                                             2700, QStringLiteral("Selected Criteria"));
     for (int i = 0; i < Crit_Count; ++i) {
         const int top = 300 + i * 390;
         const QString n = QString::number(i);
         lbl_Reqmnt[i] =
             ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Reqmnt_") + n, 120, top + 30,
-                                   1320, 285, QString::fromLatin1(Criteria[i].caption));
-        lbl_All[i] = ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_All_") + n, 1480,
+                                   1560, 285, QString::fromLatin1(Criteria[i].caption));
+        lbl_All[i] = ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_All_") + n, 1720,
                                             top + 30, 540, 285, QStringLiteral("All"));
         lbl_Optional[i] =
-            ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Optional_") + n, 2060,
-                                   top + 30, 960, 285, QStringLiteral("Unknown"));
+            ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Optional_") + n, 2280,
+                                   top + 30, 900, 285, QStringLiteral("Unknown"));
         txt_Value[i] = ui::addControl<QLineEdit>(frame_Params, QStringLiteral("txt_Value_") + n,
-                                                 3060, top, 1860, 315);
+                                                 3240, top, 1680, 315);
         txt_Value[i]->setReadOnly(true);
     }
 
-    frame_messages = ui::addControl<QGroupBox>(this, QStringLiteral("frame_messages"), 4320, 2940,
-                                               5040, 660, QStringLiteral("Notices"));
+    frame_messages = ui::addControl<QGroupBox>(this, QStringLiteral("frame_messages"), 4320, 3060,
+                                               5040, 900, QStringLiteral("Notices"));
     QRadioButton** notices[] = {&opt_Course, &opt_Exam,     &opt_Show,
                                 &opt_Outing, &opt_Festival, &opt_Spare};
     const char* noticeNames[][2] = {{"opt_Course", "Course "},    {"opt_Exam", "Exam"},
@@ -158,40 +181,21 @@ frm_Reports::frm_Reports() : ui::Screen(QStringLiteral("frm_Reports")) {
                                     {"opt_Festival", "Festival"}, {"opt_Spare", "Spare"}};
     for (int i = 0; i < 6; ++i)
         *notices[i] = ui::addControl<QRadioButton>(
-            frame_messages, QString::fromLatin1(noticeNames[i][0]), 120 + i * 810, 270,
-            i == 4 ? 900 : 780, 285, QString::fromLatin1(noticeNames[i][1]));
+            frame_messages, QString::fromLatin1(noticeNames[i][0]), 120 + (i % 3) * 1620,
+            270 + (i / 3) * 300, 1500, 285, QString::fromLatin1(noticeNames[i][1]));
 
-    Label2 = frame::addLabel(this, "Label2", QStringLiteral("Report Needs"), 4320, 3690, 1320);
-    lbl_Report_Settings = frame::addLabel(this, "lbl_Report_Settings", QString(), 5700, 3690, 3660);
-    lbl_Report_Name = frame::addLabel(this, "lbl_Report_Name", QString(), 4320, 3990, 5040);
+    Label2 = frame::addLabel(this, "Label2", QStringLiteral("Report Needs"), 4320, 4050, 1320);
+    lbl_Report_Settings = frame::addLabel(this, "lbl_Report_Settings", QString(), 5700, 4050, 3660);
+    lbl_Report_Name = frame::addLabel(this, "lbl_Report_Name", QString(), 4320, 4350, 5040);
 
-    frame_Output = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Output"), 4320, 4320, 5040,
-                                             1740, QStringLiteral("Output to :"));
-    opt_Screen = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_Screen"), 120, 300,
-                                              1000, 285, QStringLiteral("Screen"));
-    opt_Printer = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_Printer"), 120,
-                                               600, 1000, 285, QStringLiteral("Printer"));
-    opt_File = ui::addControl<QRadioButton>(frame_Output, QStringLiteral("opt_File"), 120, 900,
-                                            1000, 285, QStringLiteral("File"));
-    lst_OutputFileType = ui::addControl<QListWidget>(
-        frame_Output, QStringLiteral("lst_OutputFileType"), 1200, 270, 2580, 900);
-    cmd_Select = ui::addControl<QPushButton>(frame_Output, QStringLiteral("cmd_Select"), 3900, 270,
-                                             1020, 420, QStringLiteral("&View Files"));
-    cmd_Printer = ui::addControl<QPushButton>(frame_Output, QStringLiteral("cmd_Printer"), 3900,
-                                              750, 1020, 420, QStringLiteral("Options"));
-    lbl_FileName = ui::addControl<QLabel>(frame_Output, QStringLiteral("lbl_FileName"), 120, 1320,
-                                          1000, 285, QStringLiteral("File Name :"));
-    txt_Filename = ui::addControl<QLineEdit>(frame_Output, QStringLiteral("txt_Filename"), 1200,
-                                             1290, 3720, 315);
-
-    Label1 = frame::addLabel(this, "Label1", QStringLiteral("Printer set to"), 240, 5100, 1320);
-    lbl_Printer = frame::addLabel(this, "lbl_Printer", QStringLiteral("Unknown  - Unknown "), 1620,
-                                  5100, 2520);
-    cmd_Do = frame::addButton(this, "cmd_Do", QStringLiteral("&Run Report"), 240, 5520, 1800);
+    cmd_Do = frame::addButton(this, "cmd_Do", QStringLiteral("&Run Report"), 4320, 4800, 1800);
+    Label1 = frame::addLabel(this, "Label1", QStringLiteral("Printer set to"), 6300, 4890, 1200);
+    lbl_Printer = frame::addLabel(this, "lbl_Printer", QStringLiteral("Unknown  - Unknown "), 7560,
+                                  4890, 1800);
     lbl_Viewer_Reply =
-        ui::addControl<QLabel>(this, QStringLiteral("lbl_Viewer_Reply"), 2160, 5520, 600, 285);
+        ui::addControl<QLabel>(this, QStringLiteral("lbl_Viewer_Reply"), 4320, 5400, 600, 285);
     lbl_Viewer_Reply->hide();
-    frame_status = frame::addStatusBox(this, 6180, txt_Status);
+    frame_status = frame::addStatusBox(this, 5760, txt_Status);
 
     mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
     mnu_Criteria =
@@ -228,9 +232,8 @@ void frm_Reports::Form_Load() {
     Report_State = 0;
     GCR_Start_Crystal();
     Glob_Format_Form(this, true, Glob_Form_BackColour);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             frame_status, frame_Output, frame_Params, frame_messages, opt_Course, opt_Show,
-             opt_Outing, opt_Festival, opt_Exam, opt_Spare, opt_File, opt_Screen, opt_Printer})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frame_status, frame_Output, frame_Params, frame_messages})
         ui::setBackColour(w, Glob_Form_BackColour);
     frame_Params->hide();
     frame_messages->hide();
@@ -288,6 +291,7 @@ void frm_Reports::Fill_Report_List() {
         if (e.Line_Type == QLatin1String("'"))
             continue;
         auto* item = new QListWidgetItem(e.Title, lst_Reports);
+        item->setToolTip(e.Title);
         const bool heading = e.Line_Type == QLatin1String("*");
         item->setData(Qt::UserRole, heading ? -1 : int(i));
         if (heading) {
@@ -421,9 +425,11 @@ void frm_Reports::Report_Params(int Index) {
                                ui::MbOkOnly);
                 return;
             }
-            if (!description.isEmpty())
+            if (!description.isEmpty()) {
                 txt_Value[i]->setText(description);
-            else
+                txt_Value[i]->setCursorPosition(0);
+                txt_Value[i]->setToolTip(description);
+            } else
                 txt_Value[i]->hide();
         }
         frame_Params->show();
@@ -438,6 +444,7 @@ void frm_Reports::Show_Requirements(int Index) {
     const Report_List_Entry& e = Catalogue.at(std::size_t(Index));
     for (int i = 0; i < Crit_Count; ++i) {
         txt_Value[i]->clear();
+        txt_Value[i]->setToolTip(QString());
         const int chosen =
             Criteria[i].ids ? Criteria[i].ids->entries() : Glob_Sel_Activity_Dates.entries();
         lbl_All[i]->setText(chosen == 0   ? QStringLiteral("All")
