@@ -1,14 +1,17 @@
 #include "reports/Global_Crystal_Reports.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/screen.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 quint8 GCR_Generate_State = 0;
@@ -410,5 +413,191 @@ void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& De
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime, QStringLiteral("Unexpected error -") + file, 64, Module,
                         QStringLiteral("GCR_Get_Report_Page_Setup"));
+    }
+}
+
+// --- Locale-adjusted copies of the report files --------------------------------
+
+Subreport_Entry GCR_Subreports[5];
+short GCR_Subreport_Count = 0;
+
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+void clearSubreports() {
+    for (Subreport_Entry& e : GCR_Subreports)
+        e = Subreport_Entry();
+    GCR_Subreport_Count = 0;
+}
+
+} // namespace
+
+bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& DestDir) {
+    QString summary;
+    try {
+        SourceDir = Glob_Settings.Repfmt_Dir;
+        DestDir = SourceDir + QStringLiteral("/genrepfmts");
+        summary = LineBreak + QStringLiteral("Generating files into ") + DestDir + LineBreak +
+                  QStringLiteral("using standard files from ") + SourceDir;
+        const QString header = SourceDir + QStringLiteral("/PrtHead.rpt");
+        QString error;
+        if (Glob_File_Exists(header, error) == 1) {
+            HeaderFile = header;
+            summary += LineBreak + QStringLiteral(" with the standard header in ") + HeaderFile;
+        } else {
+            Glob_Handle_Error(Err_Runtime,
+                              QStringLiteral("Could not find a header file in ") + SourceDir +
+                                  LineBreak + QStringLiteral(" as ") + header,
+                              64, Module, QStringLiteral("Setup_Copy_Directories"));
+            return false;
+        }
+        if (isBlank(Glob_Settings.RepLst_File))
+            return false;
+        if (ui::messageBox(QStringLiteral("About to create a new folder with report files.") +
+                               LineBreak + LineBreak + summary + LineBreak +
+                               QStringLiteral("Continue?"),
+                           ui::MbYesNo) != ui::AnswerYes)
+            return false;
+        const QString standardList = SourceDir + QStringLiteral("/zrepfmt.lst");
+        const QString copiedList = DestDir + QStringLiteral("/zrepfmt.lst");
+        if (Glob_Settings.RepLst_File != standardList && Glob_Settings.RepLst_File == copiedList)
+            ui::messageBox(QStringLiteral("The default report list file that you are currently "
+                                          "using  is set incorrectly.  If you have a "
+                                          "personalised list of reports, you must change to it "
+                                          "after generation. ") +
+                               LineBreak +
+                               QStringLiteral("(From the Main Menu, select Change Defaults.)"),
+                           ui::MbOkOnly);
+        QDir dest(DestDir);
+        if (dest.exists() && !dest.removeRecursively())
+            throw ui::RuntimeError(75, QStringLiteral("Path/File access error: ") + DestDir);
+        if (!QDir().mkpath(DestDir))
+            throw ui::RuntimeError(75, QStringLiteral("Path/File access error: ") + DestDir);
+        QFile::remove(copiedList);
+        if (!QFile::copy(standardList, copiedList))
+            throw ui::RuntimeError(53, QStringLiteral("File not found: ") + standardList);
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                        QStringLiteral("Setup_Copy_Directories ") + summary);
+        return false;
+    }
+}
+
+bool Set_Locale_in_Report(report::Report& Report, const QString& FileName) {
+    try {
+        for (int i = 1; i <= Report.sectionCount(); ++i) {
+            report::Section& section = Report.section(i);
+            for (int j = 1; j <= section.objectCount(); ++j) {
+                report::ReportObject& o = section.object(j);
+                if (o.kind() == report::kind::Field) {
+                    o.setDateOrder(Glob_Formats.Date_Order);
+                    o.setDateSeparator1(QStringLiteral(" "));
+                    o.setDateSeparator2(QStringLiteral(" "));
+                    o.setTimeSeparator(Glob_Formats.Time_Sep);
+                } else if (o.kind() == report::kind::Subreport) {
+                    ++GCR_Subreport_Count;
+                    if (GCR_Subreport_Count > 5) {
+                        Glob_Handle_Error(Err_Program_Detected,
+                                          QStringLiteral("too many subreports in ") + FileName, 64,
+                                          Module, QStringLiteral("Set_Locale_in_Report"));
+                        return false;
+                    }
+                    Subreport_Entry& e = GCR_Subreports[GCR_Subreport_Count - 1];
+                    e.Name = o.subreportName();
+                    e.Section = i;
+                    e.Object = j;
+                }
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error in ") + FileName, 64,
+                        Module, QStringLiteral("Set_Locale_in_Report"));
+        return false;
+    }
+}
+
+bool Handle_Subreports(report::Report& Report, const QString& FileName) {
+    try {
+        for (const Subreport_Entry& e : GCR_Subreports) {
+            if (e.Name.isEmpty())
+                continue;
+            report::Report& sub = Report.section(e.Section).object(e.Object).openSubreport();
+            if (!Set_Locale_in_Report(sub, FileName))
+                return false;
+            sub.discardSavedData();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                        QStringLiteral("Handle_Subreports"));
+        return false;
+    }
+}
+
+bool GCR_Generate_Reports(QString& NewFormatDir, QString& NewListFile) {
+    NewFormatDir.clear();
+    NewListFile.clear();
+    GCR_Generate_State = 0;
+    if (Glob_Formats.Default_Formats &&
+        ui::messageBox(QStringLiteral("There are no changes needed to the standard reports.") +
+                           LineBreak +
+                           QStringLiteral("The generate will only make a copy of all the files.") +
+                           LineBreak + QStringLiteral("Do you want to make a copy?"),
+                       ui::MbYesNo) != ui::AnswerYes)
+        return false;
+    GCR_Generate_State = 1;
+    QString header, source, dest, current;
+    try {
+        if (!Setup_Copy_Directories(header, source, dest))
+            return false;
+        // Listed in the folder's own order, files only: sub-folders (the
+        // copies' own among them) are never entered.
+        const QFileInfoList files =
+            QDir(source).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        for (const QFileInfo& file : files) {
+            // The Cancel Generation button gets through here.
+            QCoreApplication::processEvents();
+            if (GCR_Generate_State != 1) {
+                Glob_Handle_Error(Err_Program_Detected,
+                                  QStringLiteral("Generation Abandoned - generate directory being "
+                                                 "deleted"),
+                                  64, Module, QStringLiteral("GCR_Generate_Reports"));
+                QDir(dest).removeRecursively();
+                return false;
+            }
+            if (file.suffix() != QLatin1String("rpt"))
+                continue;
+            current = file.absoluteFilePath();
+            clearSubreports();
+            std::unique_ptr<report::Report> copy;
+            try {
+                if (GCR_Application)
+                    copy = GCR_Application->openReport(current);
+            } catch (const std::exception&) {
+                copy.reset();
+            }
+            if (!copy) {
+                Glob_Handle_Error(Err_Program_Detected,
+                                  QStringLiteral("Unable to open the report ") + current, 64,
+                                  Module, QStringLiteral("GCR_Generate_Reports"));
+                return false;
+            }
+            const QString target = dest + QLatin1Char('/') + file.fileName();
+            if (!Set_Locale_in_Report(*copy, current))
+                return false;
+            if (!Handle_Subreports(*copy, target))
+                return false;
+            copy->saveAs(target, report::SaveAsCurrentFormat);
+        }
+        NewFormatDir = dest;
+        NewListFile = dest + QStringLiteral("/zrepfmt.lst");
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error in report ") + current, 64,
+                        Module, QStringLiteral("GCR_Generate_Reports"));
+        return false;
     }
 }

@@ -56,3 +56,24 @@ bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow);
 // Paper size and orientation codes of GCR_Request.Report_File, and their
 // description ("A4 - Portrait").
 void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& Description);
+
+// --- Locale-adjusted copies of the report files --------------------------------
+
+// A subreport found in the report file being copied: its name ("" for a
+// free entry), the section (from 1) that holds it and its object number.
+struct Subreport_Entry {
+    QString Name;
+    qint32 Section = -1;
+    qint32 Object = -1;
+};
+extern Subreport_Entry GCR_Subreports[5];
+extern short GCR_Subreport_Count;
+
+// Copies every report file of the report format folder, with the locale's
+// date order and time separator, into its sub-folder "genrepfmts", the list
+// file beside them. True: NewFormatDir is that folder and NewListFile its
+// list; false: both "" (cancelled, refused or failed; reported here).
+bool GCR_Generate_Reports(QString& NewFormatDir, QString& NewListFile);
+bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& DestDir);
+bool Set_Locale_in_Report(report::Report& Report, const QString& FileName);
+bool Handle_Subreports(report::Report& Report, const QString& FileName);

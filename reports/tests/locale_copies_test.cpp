@@ -1,0 +1,290 @@
+// The locale-adjusted copies of the shipped report files: a copy for each
+// date order prints its dates so, the list travels with them, and a
+// cancelled, refused or impossible generation leaves nothing behind.
+#include "datastore/Global_DB_Handling.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimer>
+
+using namespace reports_test;
+
+namespace {
+
+class LocaleCopies : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        // A format folder of our own holding what ships.
+        source = tempPath(QStringLiteral("repfmts"));
+        QDir().mkpath(source);
+        const QDir shipped(QStringLiteral(BREVALTO_REPORT_FORMATS));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipped.filePath(name), source + QLatin1Char('/') + name));
+        saved = Glob_Settings;
+        savedFormats = Glob_Formats;
+        Glob_Settings.Repfmt_Dir = source;
+        Glob_Settings.RepLst_File = source + QStringLiteral("/zrepfmt.lst");
+        Glob_Formats.Default_Formats = false;
+        Glob_Formats.Time_Sep = QStringLiteral(":");
+        GCR_Generate_State = 0;
+    }
+    void TearDown() override {
+        Glob_Settings = saved;
+        Glob_Formats = savedFormats;
+        GCR_Generate_State = 0;
+        ReportsTest::TearDown();
+    }
+    QString dest() const { return source + QStringLiteral("/genrepfmts"); }
+    static QJsonObject json(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    // Every field object of a report file (its subreports' too).
+    static void fieldObjects(const QJsonObject& report, QList<QJsonObject>& out) {
+        for (const auto& a : report.value(QStringLiteral("areas")).toArray())
+            for (const auto& s : a.toObject().value(QStringLiteral("sections")).toArray())
+                for (const auto& o : s.toObject().value(QStringLiteral("objects")).toArray()) {
+                    const QJsonObject obj = o.toObject();
+                    if (obj.value(QStringLiteral("kind")).toInt() == 1)
+                        out << obj;
+                    if (obj.value(QStringLiteral("kind")).toInt() == 5)
+                        fieldObjects(obj.value(QStringLiteral("subreport"))
+                                         .toObject()
+                                         .value(QStringLiteral("report"))
+                                         .toObject(),
+                                     out);
+                }
+    }
+    bool generate() {
+        boxes.queueAnswer(ui::AnswerYes); // "About to create a new folder ..."
+        QString dir, list;
+        const bool ok = GCR_Generate_Reports(dir, list);
+        EXPECT_EQ(dir, ok ? dest() : QString());
+        EXPECT_EQ(list, ok ? dest() + QStringLiteral("/zrepfmt.lst") : QString());
+        return ok;
+    }
+
+public:
+    QString source;
+
+protected:
+    Startup_Settings saved;
+    Display_Formats savedFormats;
+};
+
+// The Cancel Generation button, pressed once the generation has let queued
+// events run cancelTurns more times.
+int cancelTurns = 0;
+void pressCancelLater() {
+    if (cancelTurns-- <= 0)
+        GCR_Generate_State = 2;
+    else
+        QTimer::singleShot(0, &pressCancelLater);
+}
+
+struct OrderCase {
+    short order;
+    const char* timeSep;
+    const char* invoiceDate; // invoice 1 is dated 10 Sep 2024
+};
+
+class LocaleOrders : public LocaleCopies, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
+    const OrderCase c = GetParam();
+    Glob_Formats.Date_Order = c.order;
+    Glob_Formats.Time_Sep = QString::fromLatin1(c.timeSep);
+    ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    // Each report file copied, the list too, nothing else.
+    QStringList expected = QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files);
+    expected << QStringLiteral("zrepfmt.lst");
+    expected.sort();
+    QStringList made = QDir(dest()).entryList(QDir::Files);
+    made.sort();
+    EXPECT_EQ(made, expected);
+    QFile a(source + QStringLiteral("/zrepfmt.lst")), b(dest() + QStringLiteral("/zrepfmt.lst"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    // Every field object of every copy carries the locale's settings.
+    for (const QString& name : QDir(dest()).entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+        QList<QJsonObject> fields;
+        fieldObjects(json(dest() + QLatin1Char('/') + name), fields);
+        for (const QJsonObject& f : fields) {
+            EXPECT_EQ(f.value(QStringLiteral("dateOrder")).toInt(-1), c.order)
+                << name.toStdString();
+            EXPECT_EQ(f.value(QStringLiteral("timeSep")).toString(),
+                      QString::fromLatin1(c.timeSep));
+            EXPECT_EQ(f.value(QStringLiteral("dateSep1")).toString(), QStringLiteral(" "));
+        }
+    }
+    // The copied invoice prints its date in that order.
+    request(dest() + QStringLiteral("/Invoice.rpt"));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = 1)");
+    const QString out = tempPath(QStringLiteral("copy.pdf"));
+    GCR_Request.Export_Type = QStringLiteral("9");
+    GCR_Request.Export_File = out;
+    ASSERT_TRUE(GCR_Run_Export());
+    EXPECT_TRUE(pdfText(out).contains(QString::fromLatin1(c.invoiceDate)))
+        << pdfText(out).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,
+                         ::testing::Values(OrderCase{0, ".", "Sep 10 2024"},
+                                           OrderCase{1, ":", "10 Sep 2024"},
+                                           OrderCase{2, ":", "2024 Sep 10"}));
+
+TEST_F(LocaleCopies, AnEarlierGenerationIsReplacedWhole) {
+    QDir().mkpath(dest());
+    const QString stale = dest() + QStringLiteral("/Removed.rpt");
+    QFile f(stale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    // Not report files by their extension: never copied.
+    for (const char* name : {"/Upper.RPT", "/notes.txt"}) {
+        QFile other(source + QLatin1String(name));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(generate());
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/Upper.RPT")));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFile::exists(dest() + QStringLiteral("/PrtHead.rpt")));
+}
+
+TEST_F(LocaleCopies, CancellingRemovesTheFolderWhateverHadBeenCopied) {
+    const int files = int(QDir(source).entryList(QDir::Files).size());
+    // The cancel button is pressed at a random point of the copying: after
+    // some number of the queued-event turns the generation lets run.
+    const int turns = int(QRandomGenerator::global()->bounded(files));
+    SCOPED_TRACE(turns);
+    cancelTurns = turns;
+    QTimer::singleShot(0, &pressCancelLater);
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    QString dir, list;
+    EXPECT_FALSE(GCR_Generate_Reports(dir, list));
+    EXPECT_FALSE(QFileInfo::exists(dest()));
+    ASSERT_FALSE(boxes.boxTexts().isEmpty());
+    EXPECT_EQ(boxes.boxTexts().last(),
+              QStringLiteral("Generation Abandoned - generate directory being deleted"));
+}
+
+TEST_F(LocaleCopies, RefusedOrImpossibleGenerationsCreateNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(LocaleCopies&)> prepare;
+        std::initializer_list<int> answers;
+        const char* firstBox; // "" none
+    };
+    const Case cases[] = {
+        {"the locale needs no change and no copy is wanted",
+         [](LocaleCopies&) { Glob_Formats.Default_Formats = true; },
+         {ui::AnswerNo},
+         "There are no changes needed to the standard reports."},
+        {"the standard header is missing",
+         [](LocaleCopies& t) { QFile::remove(t.source + QStringLiteral("/PrtHead.rpt")); },
+         {ui::AnswerOk},
+         "Could not find a header file in "},
+        {"no report list is set",
+         [](LocaleCopies&) { Glob_Settings.RepLst_File = QString(); },
+         {},
+         ""},
+        {"the user declines the new folder",
+         [](LocaleCopies&) {},
+         {ui::AnswerNo},
+         "About to create a new folder with report files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Startup_Settings settings = Glob_Settings;
+        const Display_Formats formats = Glob_Formats;
+        c.prepare(*this);
+        boxes.clear();
+        boxes.queueAnswers(c.answers);
+        QString dir = QStringLiteral("x"), list = QStringLiteral("x");
+        EXPECT_FALSE(GCR_Generate_Reports(dir, list));
+        EXPECT_TRUE(dir.isEmpty() && list.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dest()));
+        if (*c.firstBox) {
+            ASSERT_FALSE(boxes.boxTexts().isEmpty());
+            EXPECT_TRUE(boxes.boxTexts().first().startsWith(QLatin1String(c.firstBox)));
+        } else {
+            EXPECT_TRUE(boxes.boxTexts().isEmpty());
+        }
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        Glob_Settings = settings;
+        Glob_Formats = formats;
+        QFile::copy(QStringLiteral(BREVALTO_REPORT_FORMATS "/PrtHead.rpt"),
+                    source + QStringLiteral("/PrtHead.rpt"));
+    }
+}
+
+TEST_F(LocaleCopies, SubreportFieldsAreAdjustedAndSixSubreportsAreTooMany) {
+    // A report with one subreport: its fields follow the locale too.
+    const QString one = source + QStringLiteral("/WithSub.rpt");
+    QFile::copy(fixture(QStringLiteral("family_invoices.rpt")), one);
+    Glob_Formats.Date_Order = 0;
+    ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    QList<QJsonObject> fields;
+    fieldObjects(json(dest() + QStringLiteral("/WithSub.rpt")), fields);
+    for (const QJsonObject& f : fields)
+        EXPECT_EQ(f.value(QStringLiteral("dateOrder")).toInt(-1), 0);
+    EXPECT_GT(fields.size(), 3);
+
+    // Six subreport objects in one file stop the generation.
+    QJsonObject six = json(one);
+    QJsonArray areas = six.value(QStringLiteral("areas")).toArray();
+    bool found = false;
+    for (int ai = 0; ai < areas.size() && !found; ++ai) {
+        QJsonObject area = areas[ai].toObject();
+        QJsonArray sections = area.value(QStringLiteral("sections")).toArray();
+        for (int si = 0; si < sections.size() && !found; ++si) {
+            QJsonObject section = sections[si].toObject();
+            QJsonObject sub;
+            for (const auto& o : section.value(QStringLiteral("objects")).toArray())
+                if (o.toObject().value(QStringLiteral("kind")).toInt() == 5)
+                    sub = o.toObject();
+            if (sub.isEmpty())
+                continue;
+            QJsonArray objects;
+            for (int i = 0; i < 6; ++i) {
+                QJsonObject copy = sub;
+                copy[QStringLiteral("name")] = QStringLiteral("Sub%1").arg(i);
+                QJsonObject inner = copy.value(QStringLiteral("subreport")).toObject();
+                inner[QStringLiteral("name")] = QStringLiteral("Sub%1").arg(i);
+                copy[QStringLiteral("subreport")] = inner;
+                objects.append(copy);
+            }
+            section[QStringLiteral("objects")] = objects;
+            sections[si] = section;
+            area[QStringLiteral("sections")] = sections;
+            areas[ai] = area;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    six[QStringLiteral("areas")] = areas;
+    QFile::remove(one);
+    QFile out(one);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(six).toJson());
+    out.close();
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerYes);
+    boxes.queueAnswer(ui::AnswerOk);
+    QString dir, list;
+    EXPECT_FALSE(GCR_Generate_Reports(dir, list));
+    EXPECT_TRUE(boxes.boxTexts().last().startsWith(QStringLiteral("too many subreports in ") + one))
+        << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The school's report set as it ships (reports/formats): every entry of the
+// standard list opens and runs, with the selections its needs call for, on
+// the fixture school and on a generated sample school; and what a few of the
+// reports print, read back from their PDF.
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/testing/Sample_School.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+
+using namespace reports_test;
+
+namespace {
+
+QString formats() {
+    return QStringLiteral(BREVALTO_REPORT_FORMATS);
+}
+
+// One entry of the shipped list, as far as running it needs.
+struct ListEntry {
+    QString type, file, title, recordSelection, groupSelection, script;
+    int number = 0;
+    int needs[6] = {};
+    int notices = 0;
+};
+
+void PrintTo(const ListEntry& e, std::ostream* os) {
+    *os << e.number << " " << e.title.toStdString();
+}
+
+// Splits the list into entries of 16 items (quoted texts may hold commas).
+std::vector<ListEntry> shippedList() {
+    QFile f(formats() + QStringLiteral("/zrepfmt.lst"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<ListEntry> entries;
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        QStringList items;
+        QString item;
+        bool quoted = false;
+        for (QChar c : line) {
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (c == QLatin1Char(',') && !quoted) {
+                items << item;
+                item.clear();
+            } else
+                item += c;
+        }
+        items << item;
+        EXPECT_EQ(items.size(), 16) << line.toStdString();
+        if (items.size() != 16)
+            continue;
+        ListEntry e;
+        e.type = items[0];
+        e.number = items[1].toInt();
+        e.file = items[2];
+        e.title = items[3];
+        e.recordSelection = items[4];
+        e.groupSelection = items[5];
+        for (int i = 0; i < 6; ++i)
+            e.needs[i] = items[6 + i].toInt();
+        e.notices = items[12].toInt();
+        e.script = items[15];
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+std::vector<ListEntry> shippedReports() {
+    std::vector<ListEntry> reports;
+    for (const ListEntry& e : shippedList())
+        if (e.type.trimmed().isEmpty())
+            reports.push_back(e);
+    return reports;
+}
+
+// The field each criterion selects on, plain and with the invoice fields
+// (flag 8), and by family (flag 4), as the reports screen writes them.
+struct CriterionFields {
+    const char* plain;
+    const char* invoice;
+    const char* family;
+    const char* familyInvoice;
+};
+const CriterionFields criterionFields[6] = {
+    {"{Term_Dates.Term_id} = ", "{invoices.invoice_term_id} = ", nullptr, nullptr},
+    {"{Courses.Course_id} = ", "{Invoice_Lines.Inv_Line_Course_id} = ", nullptr, nullptr},
+    {"{exams.exam_id} = ", "{Invoice_Lines.Inv_Line_Exam_id} = ", nullptr, nullptr},
+    {"{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", "{families.family_id} = ",
+     "{invoices.invoice_family_id} = "},
+    {"{Exam_Results.Results_Date} =", "{invoices.invoice_Activity_Date} = ", nullptr, nullptr},
+    {"{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", "{families.family_id} = ",
+     "{invoices.invoice_family_id} = "},
+};
+
+// A selection of one value for criterion i as the entry's code asks for it.
+QString selectionFor(int i, int code, const QString& id, const QString& date) {
+    const bool family = (code % 8) >= 4;
+    const bool invoice = (code % 16) >= 8;
+    const CriterionFields& f = criterionFields[i];
+    const char* ref = family && f.family ? (invoice ? f.familyInvoice : f.family)
+                                         : (invoice ? f.invoice : f.plain);
+    return QStringLiteral("(") + QString::fromLatin1(ref) + (i == 4 ? date : id) +
+           QStringLiteral(")");
+}
+
+void join(QString& target, const QString& selection) {
+    target = target.trimmed().isEmpty() ? selection : target + QStringLiteral(" AND ") + selection;
+}
+
+class ReportSet : public ReportsTest {
+protected:
+    // Runs one entry to a PDF, with every criterion it uses chosen (one row
+    // of the school), or none; the PDF's path.
+    QString run(const ListEntry& e, bool withCriteria, const QString& id, const QString& date) {
+        request(formats() + QLatin1Char('/') + e.file);
+        GCR_Request.Record_Selection = e.recordSelection;
+        GCR_Request.Group_Selection = e.groupSelection;
+        if (withCriteria)
+            for (int i = 0; i < 6; ++i) {
+                const int code = e.needs[i];
+                if (code % 4 == 1)
+                    continue;
+                join(code >= 16 ? GCR_Request.Group_Selection : GCR_Request.Record_Selection,
+                     selectionFor(i, code, id, date));
+            }
+        if (e.notices == 3)
+            GCR_Request.Invoice_Type = QStringLiteral("1");
+        const QString out = tempPath(QStringLiteral("entry-%1.pdf").arg(e.number));
+        GCR_Request.Export_Type = QStringLiteral("9"); // the engine's own PDF
+        GCR_Request.Export_File = out;
+        EXPECT_TRUE(GCR_Run_Export()) << e.title.toStdString() << ": "
+                                      << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString()
+                                      << logText().toStdString();
+        EXPECT_GT(QFileInfo(out).size(), 0) << e.title.toStdString();
+        return out;
+    }
+    // A smaller generated school in place of the fixture, built once per
+    // build of this program and copied for each test.
+    void openSampleSchool() {
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        const QString made = program.absoluteDir().filePath(
+            QStringLiteral("sample-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
+        {
+            QLockFile lock(made + QStringLiteral(".lock"));
+            lock.lock();
+            if (!QFile::exists(made)) {
+                const QString building = made + QStringLiteral(".new");
+                QFile::remove(building);
+                db::Workspace workspace;
+                db::Database& database =
+                    datastore::testing::createSchoolDatabase(workspace, building);
+                datastore::testing::SampleSchoolSize size;
+                size.families = 40;
+                size.pupils = 60;
+                size.courses = 8;
+                size.registers = 150;
+                size.activities = 6;
+                datastore::testing::loadSampleSchool(
+                    database, datastore::testing::generateSampleSchool(size));
+                workspace.close();
+                QFile::rename(building, made);
+            }
+        }
+        const QString path = tempPath(QStringLiteral("sample.mdb"));
+        ASSERT_TRUE(QFile::copy(made, path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        DB_Database = &DB_Workspace->openDatabase(path);
+        DB_Database_Name = DB_Database->name();
+    }
+};
+
+// One case per report of the shipped list, so that each runs on its own.
+class EveryReport : public ReportSet, public ::testing::WithParamInterface<ListEntry> {};
+
+std::string entryName(const ::testing::TestParamInfo<ListEntry>& info) {
+    return "Entry" + std::to_string(info.param.number);
+}
+
+TEST_P(EveryReport, RunsOnTheFixtureAndTheSampleSchool) {
+    const ListEntry& e = GetParam();
+    SCOPED_TRACE(e.title.toStdString());
+    // Ids of the fixture's first rows; 16 Nov 2024 is its exam day.
+    run(e, false, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
+    run(e, true, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
+    openSampleSchool();
+    run(e, false, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
+    run(e, true, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
+    EXPECT_TRUE(boxes.boxes().isEmpty())
+        << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedList, EveryReport, ::testing::ValuesIn(shippedReports()),
+                         entryName);
+
+TEST_F(ReportSet, ListNamesOnlyShippedFilesAndKnownCodes) {
+    const auto list = shippedList();
+    ASSERT_FALSE(list.empty());
+    QStringList numbers;
+    for (const ListEntry& e : list) {
+        SCOPED_TRACE(e.title.toStdString());
+        EXPECT_TRUE(QStringList({"", "*", "'"}).contains(e.type));
+        if (e.type != QLatin1String(""))
+            continue;
+        EXPECT_TRUE(QFile::exists(formats() + QLatin1Char('/') + e.file));
+        EXPECT_FALSE(e.title.trimmed().isEmpty());
+        for (int code : e.needs)
+            EXPECT_TRUE(code % 4 >= 1 && code < 32) << code;
+        EXPECT_TRUE(e.script.isEmpty() ||
+                    QStringList({"?InTerms", "?InActDts", "?CrsCosts"}).contains(e.script));
+        EXPECT_FALSE(numbers.contains(QString::number(e.number)));
+        numbers << QString::number(e.number);
+    }
+    EXPECT_TRUE(QFile::exists(formats() + QStringLiteral("/PrtHead.rpt")));
+}
+
+TEST_F(ReportSet, InvoicePrintsOnePerPageWithTheStoredTotal) {
+    request(formats() + QStringLiteral("/Invoice.rpt"));
+    GCR_Request.Record_Selection =
+        QStringLiteral("({Invoices.Invoice_id} = 1 OR {Invoices.Invoice_id} = 3)");
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    execute(QStringLiteral(
+        "UPDATE Standard_Values SET Course_Payment_Details = 'Pay at the second lesson', "
+        "Exam_Payment_Details = 'Exam fees by return', Cheque_Payments = 'Eastwick Dance'"));
+    const QString out = tempPath(QStringLiteral("invoices.pdf"));
+    GCR_Request.Export_Type = QStringLiteral("9");
+    GCR_Request.Export_File = out;
+    ASSERT_TRUE(GCR_Run_Export());
+    const QString first = pdfText(out, 1), second = pdfText(out, 2);
+    EXPECT_TRUE(first.contains(QStringLiteral("Eastwick School of Dance")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Adams")));
+    EXPECT_TRUE(first.contains(QStringLiteral("120.00"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Pay at the second lesson"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Exam fees by return")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Brown")));
+    EXPECT_TRUE(second.contains(QStringLiteral("215.00"))) << second.toStdString();
+    EXPECT_TRUE(pdfText(out, 3).trimmed().isEmpty());
+}
+
+} // namespace
