@@ -39,7 +39,9 @@ const QByteArray StandardList =
     "\"\",1,\"family_invoices.rpt\",\"Family list\",\"{Families.Family_id} > "
     "0\",\"\",1,1,1,6,1,1,0,"
     "\"\",\"\",\"\"\n"
-    "\"\",13,\"\",\"Not written yet\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n";
+    "\"\",13,\"\",\"Not written yet\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",16,\"invoice_list.rpt\",\"Term script\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\","
+    "\"?interms\"\n";
 
 class ReportsScreen : public ReportsTest {
 protected:
@@ -105,7 +107,7 @@ TEST_F(ReportsScreen, LoadsTheCatalogueWithScreenOutputChosen) {
     EXPECT_EQ(rows(),
               (QStringList{"Choose myself=0", "Invoices=-1", "All invoices=2",
                            "Invoices of a term=3", "Invoices a script picks=4", "Unknown script=5",
-                           "Families=-1", "Family list=7", "Not written yet=8"}));
+                           "Families=-1", "Family list=7", "Not written yet=8", "Term script=9"}));
     EXPECT_EQ(status(), QStringLiteral("no personalised file found"));
     EXPECT_TRUE(screen->opt_Screen->isChecked());
     EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("1"));
@@ -129,6 +131,8 @@ TEST_F(ReportsScreen, HidingReportNumberOneLeavesChooseMyselfFirst) {
     boxes.queueDialog(frm_Select_File::answerCancel());
     screen->lst_Reports->setCurrentRow(0);
     EXPECT_EQ(GCR_Request.Report_File, QString());
+    // The output kind's extension is not the chooser's to forget.
+    EXPECT_EQ(screen->Output_Extension, QStringLiteral("doc"));
     EXPECT_EQ(screen->lbl_Report_Name->text(), QString());
     EXPECT_EQ(screen->lbl_Report_Settings->text(), QStringLiteral("Unknown"));
     EXPECT_EQ(screen->lbl_Optional[0]->text(), QStringLiteral("Unknown"));
@@ -269,12 +273,16 @@ TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
 }
 
 TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
+    // The term-invoicing script of the settings, named in small letters.
+    Glob_Settings.CrTermInv_File = Glob_Settings.User_Dir + QStringLiteral("/pick.sql");
     open();
-    choose(QStringLiteral("Invoices a script picks"));
     toFile(5, QStringLiteral("picked"));
     const QString out = Glob_Settings.Report_Dir + QStringLiteral("/picked.csv");
-    for (int run = 1; run <= 2; ++run) {
+    for (int run = 1; run <= 4; ++run) {
         SCOPED_TRACE(run);
+        if (run == 1 || run == 3)
+            choose(run == 1 ? QStringLiteral("Invoices a script picks")
+                            : QStringLiteral("Term script"));
         screen->cmd_Do_Click();
         EXPECT_EQ(status(), QStringLiteral("report finished OK - ") +
                                 formats(QStringLiteral("invoice_list.rpt")));
@@ -330,6 +338,69 @@ TEST_F(ReportsScreen, APreviewOfAMissingReportFileStaysOnTheScreen) {
                             formats(QStringLiteral("invoice_list.rpt")));
     EXPECT_TRUE(screen->isVisible());
     EXPECT_EQ(ui::findScreen(QStringLiteral("frm_View_Report")), nullptr);
+}
+
+// The school's own list and invoice report as they ship.
+class ShippedReports : public ReportsScreen {
+protected:
+    void SetUp() override {
+        ReportsScreen::SetUp();
+        Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+        Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+        execute(QStringLiteral(
+            "UPDATE Standard_Values SET Course_Payment_Details = 'Pay at the second lesson', "
+            "Exam_Payment_Details = 'Exam fees by return'"));
+    }
+    QString storedTotal(int invoice) {
+        auto rs = DB_Database->openRecordset(
+            QStringLiteral(
+                "SELECT Sum(Amount) AS Total FROM Invoice_Lines WHERE Inv_Line_Inv_id = %1")
+                .arg(invoice),
+            db::RecordsetType::Snapshot);
+        return QString::number(rs->field(QStringLiteral("Total")).toDouble(), 'f', 2);
+    }
+};
+
+TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
+    Glob_Sel_Terms.append(1);  // Autumn 2024
+    Glob_Sel_Pupils.append(1); // Alice: the Adams family
+    open();
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(
+        GCR_Request.Record_Selection,
+        QStringLiteral("({invoices.invoice_term_id} = 1) AND ({invoices.invoice_family_id} = 1)"));
+    screen->opt_Exam->setChecked(true);
+    toFile(4, QStringLiteral("adams"));
+    screen->cmd_Do_Click();
+    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    EXPECT_EQ(GCR_Request.Invoice_Type, QStringLiteral("1"));
+    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/adams.txt"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Adams"))) << text.toStdString();
+    EXPECT_EQ(storedTotal(1), QStringLiteral("120.00"));
+    EXPECT_TRUE(text.contains(storedTotal(1))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Exam fees by return"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Brown")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Spring")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ShippedReports, AnInvoiceRunToThePreviewComesBackFinished) {
+    Glob_Sel_Terms.append(1);
+    open();
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    screen->cmd_Do_Click();
+    QPointer<ui::Screen> viewer = ui::findScreen(QStringLiteral("frm_View_Report"));
+    ASSERT_NE(viewer, nullptr) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(GCR_Report->recordSelectionFormula().count(QStringLiteral("invoice_term_id")), 1);
+    viewer->unload();
+    flushEvents();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + Glob_Settings.Repfmt_Dir +
+                            QStringLiteral("/Invoice.rpt"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 } // namespace
