@@ -15,6 +15,11 @@ void reportListError(const QString& message) {
     Glob_Handle_Error(Err_Runtime, message, 0, Module);
 }
 
+void reportUnreadable(const QString& path, int count) {
+    reportListError(QStringLiteral("Invalid line in file") + path + QStringLiteral(" about line ") +
+                    QString::number(count));
+}
+
 // The items of a list file as one stream: an entry may run on over a line
 // end, and a blank line is one empty item.
 class ListItemReader {
@@ -210,8 +215,7 @@ void Load_Report_List(Report_Catalogue& Catalogue, const QString& Path) {
         Report_List_Entry entry;
         if (!Read_List_Line(in, entry)) {
             Catalogue.assign(1, Choose_Myself_Entry());
-            reportListError(QStringLiteral("Invalid line in file") + Path +
-                            QStringLiteral(" about line ") + QString::number(count));
+            reportUnreadable(Path, count);
             return;
         }
         if (trimmedBlanks(entry.Line_Type) == QLatin1String("'"))
@@ -233,8 +237,7 @@ void Merge_Personal_List(Report_Catalogue& Catalogue, const QString& Path, QStri
         ++count;
         Report_List_Entry line;
         if (!Read_List_Line(in, line)) {
-            reportListError(QStringLiteral("Invalid line in file") + Path +
-                            QStringLiteral(" about line ") + QString::number(count));
+            reportUnreadable(Path, count);
             return;
         }
         const QString& type = line.Line_Type;

@@ -87,6 +87,20 @@ QString orientationName(int orientation) {
     }
 }
 
+// The file chooser's request: a report to open (Existing) or an output file
+// to name.
+void fileRequest(const QString& startDir, bool existing, const std::array<File_Filter, 4>& filters,
+                 const QString& extension) {
+    Glob_File_Select.Start_Dir = startDir;
+    Glob_File_Select.Want_File = true;
+    Glob_File_Select.Existing_File = existing;
+    Glob_File_Select.New_Name_Required = !existing;
+    Glob_File_Select.Removable_On_Drive = false;
+    Glob_File_Select.Removable_On_Dir = false;
+    Glob_File_Select.Filters = filters;
+    Glob_File_Select.Default_Ext = extension;
+}
+
 QString blanksTrimmed(const QString& s) {
     return frame::trimBlanks(s);
 }
@@ -326,16 +340,12 @@ void frm_Reports::lst_Reports_Click() {
 }
 
 void frm_Reports::Choose_Report_File() {
-    Glob_File_Select.Start_Dir = Glob_Settings.Repfmt_Dir;
-    Glob_File_Select.Want_File = true;
-    Glob_File_Select.Existing_File = true;
-    Glob_File_Select.New_Name_Required = false;
-    Glob_File_Select.Removable_On_Drive = false;
-    Glob_File_Select.Removable_On_Dir = false;
-    Glob_File_Select.Filters = {};
-    Glob_File_Select.Filters[0] = {QStringLiteral("Reports"), QStringLiteral("*.rpt")};
-    Glob_File_Select.Filters[1] = {QStringLiteral("All Files"), QStringLiteral("*.*")};
-    Glob_File_Select.Default_Ext = QStringLiteral("rpt");
+    fileRequest(Glob_Settings.Repfmt_Dir, true,
+                {{{QStringLiteral("Reports"), QStringLiteral("*.rpt")},
+                  {QStringLiteral("All Files"), QStringLiteral("*.*")},
+                  {},
+                  {}}},
+                QStringLiteral("rpt"));
     ui::setMousePointer(ui::MousePointer::Hourglass);
     frm_Select_File::Show_Modal(this);
     Glob_File_Select.Default_Ext.clear();
@@ -560,17 +570,12 @@ void frm_Reports::Set_Output_Extension() {
 
 void frm_Reports::cmd_Select_Click() {
     Determine_Printer_Settings();
-    Glob_File_Select.Start_Dir = Glob_Settings.Report_Dir;
-    Glob_File_Select.Want_File = true;
-    Glob_File_Select.Existing_File = false;
-    Glob_File_Select.New_Name_Required = true;
-    Glob_File_Select.Removable_On_Drive = false;
-    Glob_File_Select.Removable_On_Dir = false;
-    Glob_File_Select.Filters[0] = {QStringLiteral("All Files"), QStringLiteral("*.*")};
-    Glob_File_Select.Filters[1] = {QStringLiteral("Word document"), QStringLiteral("*.doc")};
-    Glob_File_Select.Filters[2] = {QStringLiteral("Rich Text Format"), QStringLiteral("*.rtf")};
-    Glob_File_Select.Filters[3] = {QStringLiteral("Excel Files"), QStringLiteral("*.xlsx")};
-    Glob_File_Select.Default_Ext = Output_Extension;
+    fileRequest(Glob_Settings.Report_Dir, false,
+                {{{QStringLiteral("All Files"), QStringLiteral("*.*")},
+                  {QStringLiteral("Word document"), QStringLiteral("*.doc")},
+                  {QStringLiteral("Rich Text Format"), QStringLiteral("*.rtf")},
+                  {QStringLiteral("Excel Files"), QStringLiteral("*.xlsx")}}},
+                Output_Extension);
     frm_Select_File::Show_Modal(this);
     if (Glob_File_Select.Cancelled) {
         txt_Filename->clear();
