@@ -10,6 +10,7 @@
 #include "datastore/testing/Fixture_School.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "platform/report/report.h"
 #include "platform/ui/help.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -81,6 +82,22 @@ protected:
     void queueScreenQuestions(const QString& screen) {
         if (screen == QStringLiteral("frm_Dates"))
             boxes.queueAnswers({ui::AnswerNo, ui::AnswerNo});
+        // The reports screen reads the school's report list and the default
+        // printer when it opens: an empty list and a printer of our own.
+        if (screen == QStringLiteral("frm_Reports")) {
+            Glob_Settings.Repfmt_Dir = tempPath(QStringLiteral("formats"));
+            QDir().mkpath(Glob_Settings.Repfmt_Dir);
+            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+            QFile list(Glob_Settings.RepLst_File);
+            list.open(QIODevice::WriteOnly);
+            report::testing::setDefaultPrinter(report::PrinterSettings{
+                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+        }
+    }
+
+    void TearDown() override {
+        report::testing::resetDefaultPrinter();
+        FrameTest::TearDown();
     }
 };
 
@@ -222,6 +239,14 @@ TEST_F(DemoScreensTest, EveryScreenOpensOnTheDemoSchoolWithoutAMessage) {
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         showMenu();
+        // The reports screen offers the report list that ships, with a
+        // printer of our own (the test machine has none).
+        if (name == QStringLiteral("frm_Reports")) {
+            Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+            report::testing::setDefaultPrinter(report::PrinterSettings{
+                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+        }
         ASSERT_TRUE(frame::openScreen(menu(), name));
         QPointer<ui::Screen> shown = ui::findScreen(name);
         ASSERT_NE(shown, nullptr);

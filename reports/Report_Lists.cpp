@@ -1,0 +1,285 @@
+#include "reports/Report_Lists.h"
+
+#include "reports/Global_Crystal_Reports.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+const QString Module = QStringLiteral("freports");
+
+void reportListError(const QString& message) {
+    Glob_Handle_Error(Err_Runtime, message, 0, Module);
+}
+
+void reportUnreadable(const QString& path, int count) {
+    reportListError(QStringLiteral("Invalid line in file") + path + QStringLiteral(" about line ") +
+                    QString::number(count));
+}
+
+// The items of a list file as one stream: an entry may run on over a line
+// end, and a blank line is one empty item.
+class ListItemReader {
+public:
+    explicit ListItemReader(QString text) : text_(std::move(text)) {}
+
+    // No item left: the end of the file, unless the last item ended with a
+    // comma (an empty item still follows it).
+    bool atEnd() const { return pos_ >= text_.size() && !itemAfterComma_; }
+
+    bool next(QString& item) {
+        item.clear();
+        if (pos_ >= text_.size()) {
+            if (!itemAfterComma_)
+                return false;
+            itemAfterComma_ = false;
+            return true;
+        }
+        itemAfterComma_ = false;
+        while (pos_ < text_.size() && isBlank(text_[pos_]))
+            ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == u'"') {
+            ++pos_;
+            while (pos_ < text_.size()) {
+                const QChar c = text_[pos_++];
+                if (c != u'"') {
+                    item += c;
+                } else if (pos_ < text_.size() && text_[pos_] == u'"') {
+                    item += c; // a doubled quote stands for one
+                    ++pos_;
+                } else {
+                    break;
+                }
+            }
+            // Whatever stands between the closing quote and the item's end
+            // belongs to no item.
+            while (pos_ < text_.size() && !endsItem(text_[pos_]))
+                ++pos_;
+        } else {
+            const qsizetype start = pos_;
+            while (pos_ < text_.size() && !endsItem(text_[pos_]))
+                ++pos_;
+            item = text_.mid(start, pos_ - start).trimmed();
+        }
+        if (pos_ < text_.size()) {
+            const QChar end = text_[pos_++];
+            if (end == u',')
+                itemAfterComma_ = pos_ >= text_.size();
+            else if (end == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n')
+                ++pos_;
+        }
+        return true;
+    }
+
+private:
+    static bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+    static bool endsItem(QChar c) { return c == u',' || c == u'\r' || c == u'\n'; }
+
+    QString text_;
+    qsizetype pos_ = 0;
+    bool itemAfterComma_ = false;
+};
+
+bool readNumber(ListItemReader& in, int low, int high, int& value) {
+    QString item;
+    if (!in.next(item))
+        return false;
+    if (item.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    value = item.toInt(&ok);
+    return ok && value >= low && value <= high;
+}
+
+bool readText(ListItemReader& in, QString& value) {
+    return in.next(value);
+}
+
+// The next 16 items into Entry; false when the file ends before the last
+// one or a number is out of its range (Entry is then not to be used).
+bool Read_List_Line(ListItemReader& in, Report_List_Entry& Entry) {
+    Entry = Report_List_Entry();
+    int number = 0;
+    if (!readText(in, Entry.Line_Type) || !readNumber(in, -32768, 32767, number))
+        return false;
+    Entry.Number = qint16(number);
+    if (!readText(in, Entry.Report_File) || !readText(in, Entry.Title) ||
+        !readText(in, Entry.Record_Selection) || !readText(in, Entry.Group_Selection))
+        return false;
+    for (quint8& code : Entry.Requirements) {
+        int v = 0;
+        if (!readNumber(in, 0, 255, v))
+            return false;
+        code = quint8(v);
+    }
+    int notice = 0;
+    if (!readNumber(in, 0, 255, notice))
+        return false;
+    Entry.Notice_Flag = quint8(notice);
+    return readText(in, Entry.Formula_Name) && readText(in, Entry.Formula_Value) &&
+           readText(in, Entry.Script);
+}
+
+// List files are written in the office's 8-bit code page by older tools and
+// in UTF-8 by newer ones: UTF-8 when the bytes are valid UTF-8.
+bool readListFile(const QString& path, QString& text) {
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return true;
+}
+
+QString trimmedBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+void changeEntry(Report_List_Entry& e, const Report_List_Entry& line) {
+    QString Report_List_Entry::*const texts[] = {&Report_List_Entry::Report_File,
+                                                 &Report_List_Entry::Title,
+                                                 &Report_List_Entry::Record_Selection,
+                                                 &Report_List_Entry::Group_Selection,
+                                                 &Report_List_Entry::Formula_Name,
+                                                 &Report_List_Entry::Formula_Value,
+                                                 &Report_List_Entry::Script};
+    for (auto field : texts)
+        if (!(line.*field).isEmpty())
+            e.*field = line.*field;
+    for (int i = 0; i < Crit_Count; ++i)
+        if (line.Requirements[std::size_t(i)] != 0)
+            e.Requirements[std::size_t(i)] = line.Requirements[std::size_t(i)];
+    if (line.Notice_Flag != 0)
+        e.Notice_Flag = line.Notice_Flag;
+    if (line.Number != 0)
+        e.Number = line.Number;
+}
+
+} // namespace
+
+Requirement_Parts Split_Requirement(quint8 Code) {
+    Requirement_Parts p;
+    int v = Code;
+    if (v >= 16) {
+        p.Group = true;
+        v -= 16;
+    }
+    if (v >= 8) {
+        p.Invoice = true;
+        v -= 8;
+    }
+    if (v >= 4) {
+        p.Family = true;
+        v -= 4;
+    }
+    p.Base = quint8(v);
+    return p;
+}
+
+Report_List_Entry Choose_Myself_Entry() {
+    Report_List_Entry e;
+    e.Number = 1;
+    e.Title = QStringLiteral("Choose myself");
+    e.Notice_Flag = 1;
+    return e;
+}
+
+QString Standard_List_Path() {
+    return Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+}
+
+void Load_Report_List(Report_Catalogue& Catalogue, const QString& Path) {
+    Catalogue.assign(1, Choose_Myself_Entry());
+    QString text;
+    if (!readListFile(Path, text)) {
+        reportListError(QStringLiteral("Cannot open file ") + Path);
+        return;
+    }
+    ListItemReader in(text);
+    int count = 0;
+    while (!in.atEnd()) {
+        ++count;
+        Report_List_Entry entry;
+        if (!Read_List_Line(in, entry)) {
+            Catalogue.assign(1, Choose_Myself_Entry());
+            reportUnreadable(Path, count);
+            return;
+        }
+        if (trimmedBlanks(entry.Line_Type) == QLatin1String("'"))
+            continue;
+        Catalogue.push_back(entry);
+    }
+}
+
+void Merge_Personal_List(Report_Catalogue& Catalogue, const QString& Path, QString& Status) {
+    QString text;
+    if (!readListFile(Path, text)) {
+        reportListError(QStringLiteral("Cannot open personalised file ") + Path);
+        return;
+    }
+    Status = QStringLiteral("found personalised file - ") + Path;
+    ListItemReader in(text);
+    int count = 0;
+    while (!in.atEnd()) {
+        ++count;
+        Report_List_Entry line;
+        if (!Read_List_Line(in, line)) {
+            reportUnreadable(Path, count);
+            return;
+        }
+        const QString& type = line.Line_Type;
+        if (trimmedBlanks(type).isEmpty() || type == QLatin1String("'"))
+            continue;
+        if (type == QLatin1String("+") || type == QLatin1String("*")) {
+            line.Line_Type = type == QLatin1String("*") ? type : QString();
+            Catalogue.push_back(line);
+        } else if (type == QLatin1String("-")) {
+            for (std::size_t i = 1; i < Catalogue.size(); ++i) {
+                Report_List_Entry& e = Catalogue[i];
+                if (e.Number == line.Number) {
+                    e.Line_Type = QStringLiteral("'");
+                    e.Report_File.clear();
+                    e.Title.clear();
+                }
+            }
+        } else if (type == QLatin1String("=")) {
+            for (std::size_t i = 1; i < Catalogue.size(); ++i)
+                if (Catalogue[i].Number == line.Number)
+                    changeEntry(Catalogue[i], line);
+        } else if (type == QLatin1String("!")) {
+            for (std::size_t i = 1; i < Catalogue.size(); ++i)
+                if (Catalogue[i].Report_File == line.Report_File)
+                    Catalogue[i].Report_File = line.Title;
+        } else {
+            reportListError(QStringLiteral("Invalid line in file") + Path +
+                            QStringLiteral(" on line ") + QString::number(count) +
+                            QStringLiteral(", unknown line type ") + type);
+        }
+    }
+}
+
+void Load_Report_Lists(Report_Catalogue& Catalogue, QString& PersonalDir, QString& Status) {
+    PersonalDir.clear();
+    const QString standard = Standard_List_Path();
+    Load_Report_List(Catalogue, standard);
+    if (Glob_Settings.RepLst_File != standard) {
+        Merge_Personal_List(Catalogue, Glob_Settings.RepLst_File, Status);
+        QString header;
+        GCR_Find_Personal_Header(PersonalDir, header);
+    } else {
+        Status = QStringLiteral("no personalised file found");
+    }
+}

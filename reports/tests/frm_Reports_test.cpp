@@ -1,0 +1,406 @@
+// The reports screen on the fixture school: the catalogue in the list, what a
+// chosen report needs, the output choices and the runs.
+#include "datastore/Global_DB_Handling.h"
+#include "frame/frm_Select_File.h"
+#include "platform/db/engine.h"
+#include "platform/ui/messagebox.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/frm_Reports.h"
+#include "reports/frm_View_Report.h"
+#include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace reports_test;
+
+namespace {
+
+// The school's list as these tests need it: fixture reports under the
+// numbers the cases name.
+const QByteArray StandardList =
+    "\"*\",0,\"\",\"Invoices\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",10,\"invoice_list.rpt\",\"All invoices\",\"\",\"\",10,1,1,6,1,1,3,\"Heading\","
+    "\"\"\"Chosen invoices\"\"\",\"\"\n"
+    "\"\",11,\"invoice_list.rpt\",\"Invoices of a term\",\"\",\"\",11,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",14,\"invoice_list.rpt\",\"Invoices a script picks\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\","
+    "\"pick.sql\"\n"
+    "\"\",15,\"invoice_list.rpt\",\"Unknown script\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\","
+    "\"?Nothing\"\n"
+    "\"*\",0,\"\",\"Families\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",1,\"family_invoices.rpt\",\"Family list\",\"{Families.Family_id} > "
+    "0\",\"\",1,1,1,6,1,1,0,"
+    "\"\",\"\",\"\"\n"
+    "\"\",13,\"\",\"Not written yet\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",16,\"invoice_list.rpt\",\"Term script\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\","
+    "\"?interms\"\n";
+
+class ReportsScreen : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        Glob_Init_Globals();
+        const QString formats = tempPath(QStringLiteral("formats"));
+        QDir().mkpath(formats);
+        QDir().mkpath(tempPath(QStringLiteral("out")));
+        QDir().mkpath(tempPath(QStringLiteral("scripts")));
+        for (const char* name : {"invoice_list.rpt", "family_invoices.rpt"})
+            QFile::copy(fixture(QString::fromLatin1(name)),
+                        formats + QStringLiteral("/") + QString::fromLatin1(name));
+        Glob_Settings.Repfmt_Dir = formats;
+        Glob_Settings.RepLst_File = formats + QStringLiteral("/zrepfmt.lst");
+        Glob_Settings.Report_Dir = tempPath(QStringLiteral("out"));
+        Glob_Settings.User_Dir = tempPath(QStringLiteral("scripts"));
+        writeText(QStringLiteral("formats/zrepfmt.lst"), StandardList);
+        writeText(QStringLiteral("scripts/pick.sql"),
+                  "INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (1);\r\n");
+    }
+    void TearDown() override {
+        ReportsTest::TearDown();
+        Glob_Settings = Startup_Settings();
+        Glob_Init_Globals();
+    }
+
+public:
+    frm_Reports* open() {
+        screen = ui::screen<frm_Reports>();
+        screen->showScreen();
+        return screen;
+    }
+    QStringList rows() const {
+        QStringList out;
+        for (int i = 0; i < screen->lst_Reports->count(); ++i)
+            out << QStringLiteral("%1=%2")
+                       .arg(screen->lst_Reports->item(i)->text())
+                       .arg(screen->lst_Reports->item(i)->data(Qt::UserRole).toInt());
+        return out;
+    }
+    void choose(const QString& title) {
+        const auto found = screen->lst_Reports->findItems(title, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << title.toStdString();
+        screen->lst_Reports->setCurrentItem(found.first());
+    }
+    void toFile(int kindRow, const QString& name) {
+        screen->opt_File->setChecked(true);
+        screen->lst_OutputFileType->setCurrentRow(kindRow);
+        screen->txt_Filename->setText(name);
+        screen->Set_Output_Extension();
+    }
+    QString status() const { return screen->txt_Status->text(); }
+    QString formats(const QString& name) const {
+        return Glob_Settings.Repfmt_Dir + QStringLiteral("/") + name;
+    }
+
+    QPointer<frm_Reports> screen;
+};
+
+TEST_F(ReportsScreen, LoadsTheCatalogueWithScreenOutputChosen) {
+    open();
+    EXPECT_EQ(rows(),
+              (QStringList{"Choose myself=0", "Invoices=-1", "All invoices=2",
+                           "Invoices of a term=3", "Invoices a script picks=4", "Unknown script=5",
+                           "Families=-1", "Family list=7", "Not written yet=8", "Term script=9"}));
+    EXPECT_EQ(status(), QStringLiteral("no personalised file found"));
+    EXPECT_TRUE(screen->opt_Screen->isChecked());
+    EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("1"));
+    EXPECT_EQ(screen->Output_Extension, QStringLiteral("doc"));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             screen->txt_Filename, screen->lbl_FileName, screen->lst_OutputFileType,
+             screen->cmd_Select, screen->cmd_Printer, screen->frame_Params, screen->frame_messages})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_EQ(screen->lbl_Printer->text(), QStringLiteral("A4 - Portrait"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+TEST_F(ReportsScreen, HidingReportNumberOneLeavesChooseMyselfFirst) {
+    writeText(QStringLiteral("mine.lst"),
+              "\"-\",1,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n");
+    Glob_Settings.RepLst_File = tempPath(QStringLiteral("mine.lst"));
+    open();
+    EXPECT_EQ(rows().first(), QStringLiteral("Choose myself=0"));
+    EXPECT_FALSE(rows().contains(QStringLiteral("Family list=7")));
+    // Choosing it opens the chooser; cancelled, no report is chosen.
+    boxes.queueDialog(frm_Select_File::answerCancel());
+    screen->lst_Reports->setCurrentRow(0);
+    EXPECT_EQ(GCR_Request.Report_File, QString());
+    // The output kind's extension is not the chooser's to forget.
+    EXPECT_EQ(screen->Output_Extension, QStringLiteral("doc"));
+    EXPECT_EQ(screen->lbl_Report_Name->text(), QString());
+    EXPECT_EQ(screen->lbl_Report_Settings->text(), QStringLiteral("Unknown"));
+    EXPECT_EQ(screen->lbl_Optional[0]->text(), QStringLiteral("Unknown"));
+}
+
+TEST_F(ReportsScreen, ChoosingAReportShowsItsNeedsAndFillsTheRequest) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    EXPECT_EQ(GCR_Request.Report_File, formats(QStringLiteral("invoice_list.rpt")));
+    EXPECT_EQ(GCR_Request.Formula_Name, QStringLiteral("Heading"));
+    EXPECT_EQ(GCR_Request.Formula_Value, QStringLiteral("\"Chosen invoices\""));
+    EXPECT_TRUE(screen->frame_Params->isVisible());
+    EXPECT_TRUE(screen->frame_messages->isVisible());
+    EXPECT_TRUE(screen->opt_Course->isChecked());
+    EXPECT_TRUE(screen->cmd_Do->isEnabled());
+    EXPECT_EQ(screen->lbl_Optional[0]->text(), QStringLiteral("Optional"));
+    EXPECT_TRUE(screen->lbl_Reqmnt[1]->isHidden()); // not used
+    EXPECT_EQ(screen->lbl_Report_Settings->text(), QStringLiteral("A4 - Portrait"));
+    // A heading clears the choice and leaves the report file as it was.
+    choose(QStringLiteral("Invoices"));
+    EXPECT_TRUE(screen->lst_Reports->selectedItems().isEmpty());
+    EXPECT_TRUE(screen->frame_Params->isHidden());
+    EXPECT_TRUE(screen->frame_messages->isHidden());
+    EXPECT_EQ(GCR_Request.Report_File, formats(QStringLiteral("invoice_list.rpt")));
+}
+
+TEST_F(ReportsScreen, AMissingMandatoryCriterionHoldsTheRunUntilChosen) {
+    open();
+    boxes.queueAnswer(ui::AnswerOk);
+    choose(QStringLiteral("Invoices of a term"));
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("This report needs a Term.")});
+    EXPECT_FALSE(screen->cmd_Do->isEnabled());
+    EXPECT_TRUE(screen->frame_Params->isVisible());
+    EXPECT_EQ(screen->lbl_Optional[0]->text(), QStringLiteral("Mandatory"));
+    EXPECT_EQ(screen->lbl_All[0]->text(), QStringLiteral("All"));
+
+    // Terms chosen on the criteria screen, and this screen active again.
+    Glob_Sel_Terms.append(1);
+    Glob_Sel_Terms.append(2);
+    screen->Report_State = 2;
+    ui::Screen* other = new ui::Screen(QStringLiteral("frm_Other"));
+    other->showScreen();
+    screen->showScreen();
+    EXPECT_EQ(GCR_Request.Record_Selection,
+              QStringLiteral("({invoices.invoice_term_id} = 1 OR {invoices.invoice_term_id} = 2)"));
+    EXPECT_TRUE(screen->cmd_Do->isEnabled());
+    EXPECT_EQ(screen->lbl_All[0]->text(), QStringLiteral("Some"));
+    EXPECT_EQ(screen->txt_Value[0]->text(), QStringLiteral("Autumn 2024, Spring 2025, "));
+    other->unload();
+}
+
+TEST_F(ReportsScreen, AFamilyChoiceThatFindsNoFamilyLeavesTheSelectionWhole) {
+    Glob_Sel_Pupils.append(98);
+    open();
+    choose(QStringLiteral("Family list"));
+    EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("{Families.Family_id} > 0"));
+    EXPECT_TRUE(screen->cmd_Do->isEnabled());
+}
+
+TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
+    open();
+    const QString out = Glob_Settings.Report_Dir;
+    struct {
+        int kindRow;
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {1, "fees", out + "/fees.xlsx"},        {4, "/tmp/x/fees.doc", "/tmp/x/fees.txt"},
+        {5, "/tmp/x/fees", "/tmp/x/fees.csv"},  {3, "  ", "  "},
+        {0, "Élan été", out + "/Élan été.doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        screen->opt_File->setChecked(true);
+        screen->txt_Filename->setText(c.typed);
+        screen->lst_OutputFileType->setCurrentRow(c.kindRow);
+        EXPECT_EQ(screen->txt_Filename->text(), c.expected);
+    }
+    EXPECT_TRUE(screen->lst_OutputFileType->isVisible());
+    screen->opt_Printer->setChecked(true);
+    EXPECT_TRUE(screen->txt_Filename->isHidden());
+    // The chooser cancelled empties the name.
+    screen->opt_File->setChecked(true);
+    boxes.queueDialog(frm_Select_File::answerCancel());
+    screen->cmd_Select_Click();
+    EXPECT_EQ(screen->txt_Filename->text(), QString());
+}
+
+TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
+    open();
+    struct {
+        const char* name;
+        std::function<void(ReportsScreen&)> prepare;
+        QStringList boxes;
+        QString status;
+    } cases[] = {
+        {"no report chosen",
+         [](ReportsScreen&) {},
+         {"Please select a report"},
+         "No report selected"},
+        {"an entry without a report file after one with",
+         [](ReportsScreen& t) {
+             t.choose(QStringLiteral("All invoices"));
+             t.choose(QStringLiteral("Not written yet"));
+         },
+         {"Please select a report"},
+         "No report selected"},
+        {"a file run without a name",
+         [](ReportsScreen& t) {
+             t.choose(QStringLiteral("All invoices"));
+             t.toFile(0, QStringLiteral("   "));
+         },
+         {"Please enter a filename for the output"},
+         "No output file selected"},
+        {"an unknown script name",
+         [](ReportsScreen& t) {
+             t.screen->opt_Screen->setChecked(true);
+             t.choose(QStringLiteral("Unknown script"));
+         },
+         {"Error occurred in script ?Nothing before the report %F could be run.\r\n"},
+         "Error occurred in script ?Nothing before the report %F could be run."},
+    };
+    const QString file = formats(QStringLiteral("invoice_list.rpt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(*this);
+        boxes.clear();
+        for (int i = 0; i < c.boxes.size(); ++i)
+            boxes.queueAnswer(ui::AnswerOk);
+        screen->cmd_Do_Click();
+        QStringList expected;
+        for (QString b : c.boxes)
+            expected << b.replace(QStringLiteral("%F"), file);
+        EXPECT_EQ(boxes.boxTexts(), expected);
+        EXPECT_EQ(status(), QString(c.status).replace(QStringLiteral("%F"), file));
+        EXPECT_TRUE(screen->isVisible());
+    }
+}
+
+TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
+    // The term-invoicing script of the settings, named in small letters.
+    Glob_Settings.CrTermInv_File = Glob_Settings.User_Dir + QStringLiteral("/pick.sql");
+    open();
+    toFile(5, QStringLiteral("picked"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/picked.csv");
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1 || run == 3)
+            choose(run == 1 ? QStringLiteral("Invoices a script picks")
+                            : QStringLiteral("Term script"));
+        screen->cmd_Do_Click();
+        EXPECT_EQ(status(), QStringLiteral("report finished OK - ") +
+                                formats(QStringLiteral("invoice_list.rpt")));
+        // Each run starts from the report's own selection: one restriction.
+        EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("({Invoices.Invoice_id} = 1)"));
+        const QString text = readFile(out);
+        EXPECT_TRUE(text.contains(QStringLiteral("80.10"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("39.90")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Brown")));
+        EXPECT_FALSE(text.contains(QStringLiteral("72.10"))) << "invoice 2 is not picked";
+        QFile::remove(out);
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ReportsScreen, APreviewRunThenAFileRunUsesTheKindShown) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    screen->cmd_Do_Click();
+    QPointer<ui::Screen> viewer = ui::findScreen(QStringLiteral("frm_View_Report"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(screen->Report_State, 3);
+    EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("0"));
+    viewer->unload();
+    flushEvents();
+    EXPECT_TRUE(screen->isVisible());
+    const QString file = formats(QStringLiteral("invoice_list.rpt"));
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+
+    // The kind list still shows Word, chosen at loading.
+    screen->opt_File->setChecked(true);
+    screen->txt_Filename->setText(QStringLiteral("after"));
+    screen->Set_Output_Extension();
+    screen->cmd_Do_Click();
+    EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("1"));
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/after.doc"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("{\\rtf"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Chosen invoices")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ReportsScreen, APreviewOfAMissingReportFileStaysOnTheScreen) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    QFile::remove(formats(QStringLiteral("invoice_list.rpt")));
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(status(), QStringLiteral("error occurred during set up of ") +
+                            formats(QStringLiteral("invoice_list.rpt")));
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_View_Report")), nullptr);
+}
+
+// The school's own list and invoice report as they ship.
+class ShippedReports : public ReportsScreen {
+protected:
+    void SetUp() override {
+        ReportsScreen::SetUp();
+        Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+        Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+        execute(QStringLiteral(
+            "UPDATE Standard_Values SET Course_Payment_Details = 'Pay at the second lesson', "
+            "Exam_Payment_Details = 'Exam fees by return'"));
+    }
+    QString storedTotal(int invoice) {
+        auto rs = DB_Database->openRecordset(
+            QStringLiteral(
+                "SELECT Sum(Amount) AS Total FROM Invoice_Lines WHERE Inv_Line_Inv_id = %1")
+                .arg(invoice),
+            db::RecordsetType::Snapshot);
+        return QString::number(rs->field(QStringLiteral("Total")).toDouble(), 'f', 2);
+    }
+};
+
+TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
+    Glob_Sel_Terms.append(1);  // Autumn 2024
+    Glob_Sel_Pupils.append(1); // Alice: the Adams family
+    open();
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(
+        GCR_Request.Record_Selection,
+        QStringLiteral("({invoices.invoice_term_id} = 1) AND ({invoices.invoice_family_id} = 1)"));
+    screen->opt_Exam->setChecked(true);
+    toFile(4, QStringLiteral("adams"));
+    screen->cmd_Do_Click();
+    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    EXPECT_EQ(GCR_Request.Invoice_Type, QStringLiteral("1"));
+    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/adams.txt"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Adams"))) << text.toStdString();
+    EXPECT_EQ(storedTotal(1), QStringLiteral("120.00"));
+    EXPECT_TRUE(text.contains(storedTotal(1))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Exam fees by return"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Brown")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Spring")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ShippedReports, AnInvoiceRunToThePreviewComesBackFinished) {
+    Glob_Sel_Terms.append(1);
+    open();
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    screen->cmd_Do_Click();
+    QPointer<ui::Screen> viewer = ui::findScreen(QStringLiteral("frm_View_Report"));
+    ASSERT_NE(viewer, nullptr) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(GCR_Report->recordSelectionFormula().count(QStringLiteral("invoice_term_id")), 1);
+    viewer->unload();
+    flushEvents();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + Glob_Settings.Repfmt_Dir +
+                            QStringLiteral("/Invoice.rpt"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+} // namespace

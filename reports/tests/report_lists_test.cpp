@@ -1,0 +1,231 @@
+// The report catalogue: the standard list read on its own, and with a
+// personalised list merged over it.
+#include "platform/ui/testing/uitest.h"
+#include "reports/Report_Lists.h"
+#include "services/Globals.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class ReportLists : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        Glob_App_Title = QStringLiteral("Brevalto 1.0");
+        Glob_Log_File = tempPath(QStringLiteral("brevalto.log"));
+        QDir().mkpath(tempPath(QStringLiteral("formats")));
+        QDir().mkpath(tempPath(QStringLiteral("mine")));
+        Glob_Settings.Repfmt_Dir = tempPath(QStringLiteral("formats"));
+        Glob_Settings.RepLst_File = Standard_List_Path();
+    }
+    void TearDown() override {
+        Glob_Settings = Startup_Settings();
+        Glob_Log_File.clear();
+        UiTest::TearDown();
+    }
+    void write(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QString personal() const { return tempPath(QStringLiteral("mine/my.lst")); }
+};
+
+// One line per entry: number, type, file and title.
+QStringList describe(const Report_Catalogue& c) {
+    QStringList out;
+    for (const Report_List_Entry& e : c)
+        out << QStringLiteral("%1|%2|%3|%4").arg(e.Number).arg(e.Line_Type, e.Report_File, e.Title);
+    return out;
+}
+
+const QByteArray Standard =
+    "\"*\",0,\"\",\"Invoices\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+    "\"\",12,\"inv.rpt\",\"Term invoices\",\"{Invoices.Invoice_Term_id} > 0\","
+    "\"\",3,1,1,6,1,1,3,\"Title\",\"Term\",\"?InTerms\"\n"
+    "\"'\",0,\"\",\"a comment, skipped\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+    "\"\",1,\"reg.rpt\",\"Course register\",\"\",\"\",2,3,1,1,1,1,0,\"\",\"\",\"\"\n";
+
+const QString ChooseMyself = QStringLiteral("1|||Choose myself");
+
+TEST_F(ReportLists, CatalogueFromStandardAndPersonalisedLists) {
+    struct Case {
+        const char* name;
+        QByteArray standard;
+        const char* personal; // nullptr: no personalised list
+        QStringList entries;  // after "Choose myself" (number|type|file|title)
+        QStringList messages; // %S: the standard path, %P: the personalised one
+    } cases[] = {
+        {"standard only",
+         Standard,
+         nullptr,
+         {"0|*||Invoices", "12||inv.rpt|Term invoices", "1||reg.rpt|Course register"},
+         {}},
+        {"no line break after the last entry",
+         Standard.chopped(1),
+         nullptr,
+         {"0|*||Invoices", "12||inv.rpt|Term invoices", "1||reg.rpt|Course register"},
+         {}},
+        {"a blank line at the end starts an entry that cannot end",
+         Standard + "\n",
+         nullptr,
+         {},
+         {"Invalid line in file%S about line 5"}},
+        {"a code out of range",
+         "\"\",5,\"a.rpt\",\"A\",\"\",\"\",300,1,1,1,1,1,0,\"\",\"\",\"\"\n",
+         nullptr,
+         {},
+         {"Invalid line in file%S about line 1"}},
+        {"a short line takes the next line's first item, then runs out",
+         "\"\",5,\"a.rpt\",\"A\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\"\n"
+         "\"\",6,\"b.rpt\",\"B\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n",
+         nullptr,
+         {},
+         {"Invalid line in file%S about line 2"}},
+        {"added report and heading",
+         Standard,
+         "\"+\",40,\"?own.rpt\",\"Own report\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+         "\"*\",0,\"\",\"Own heading\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12||inv.rpt|Term invoices", "1||reg.rpt|Course register",
+          "40||?own.rpt|Own report", "0|*||Own heading"},
+         {}},
+        {"hiding number 1 keeps Choose myself",
+         Standard,
+         "\"-\",1,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12||inv.rpt|Term invoices", "1|'||"},
+         {}},
+        {"changing only the title",
+         Standard,
+         "\"=\",12,\"\",\"Invoices of a term\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12||inv.rpt|Invoices of a term", "1||reg.rpt|Course register"},
+         {}},
+        {"renaming a report file, exact letter case only",
+         Standard + "\"\",13,\"INV.rpt\",\"Other\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n",
+         "\"!\",0,\"inv.rpt\",\"?inv2.rpt\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12||?inv2.rpt|Term invoices", "1||reg.rpt|Course register",
+          "13||INV.rpt|Other"},
+         {}},
+        {"an added entry is changed only by later lines",
+         Standard,
+         "\"=\",40,\"\",\"Early\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+         "\"+\",40,\"own.rpt\",\"Own\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n"
+         "\"=\",40,\"\",\"Late\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12||inv.rpt|Term invoices", "1||reg.rpt|Course register",
+          "40||own.rpt|Late"},
+         {}},
+        {"an unknown line type is skipped, the rest applied",
+         Standard,
+         "\"X\",1,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+         "\"'\",1,\"\",\"a comment\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+         "\"\",1,\"\",\"ignored\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+         "\"-\",12,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12|'||", "1||reg.rpt|Course register"},
+         {"Invalid line in file%P on line 1, unknown line type X"}},
+        {"an unreadable personalised line keeps the lines before it",
+         Standard,
+         "\"-\",12,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n"
+         "\"+\",41,\"a.rpt\",\"A\",\"\",\"\",1,1,1,1,1,1,999,\"\",\"\",\"\"\n"
+         "\"+\",42,\"b.rpt\",\"B\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\n",
+         {"0|*||Invoices", "12|'||", "1||reg.rpt|Course register"},
+         {"Invalid line in file%P about line 2"}},
+        {"a standard list that cannot be opened",
+         QByteArray(),
+         nullptr,
+         {},
+         {"Cannot open file %S"}},
+        {"a quoted title may hold commas and blanks",
+         "\"\",7, \"a.rpt\" ,\"Pupils, by age\",,,2,2,2,2,2,2,0,,,\n",
+         nullptr,
+         {"7||a.rpt|Pupils, by age"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString standard = Standard_List_Path();
+        QFile::remove(standard);
+        QFile::remove(personal());
+        if (!c.standard.isEmpty())
+            write(standard, c.standard);
+        Glob_Settings.RepLst_File = standard;
+        if (c.personal) {
+            write(personal(), c.personal);
+            Glob_Settings.RepLst_File = personal();
+        }
+        for (int i = 0; i < c.messages.size(); ++i)
+            boxes.queueAnswer(ui::AnswerOk);
+        Report_Catalogue catalogue;
+        QString personalDir, status;
+        Load_Report_Lists(catalogue, personalDir, status);
+        QStringList expected{ChooseMyself};
+        expected += c.entries;
+        EXPECT_EQ(describe(catalogue), expected);
+        QStringList messages;
+        for (QString m : c.messages)
+            messages << m.replace(QStringLiteral("%S"), standard)
+                            .replace(QStringLiteral("%P"), personal());
+        EXPECT_EQ(boxes.boxTexts(), messages);
+        if (c.personal) {
+            EXPECT_EQ(status, QStringLiteral("found personalised file - ") + personal());
+            EXPECT_EQ(personalDir, tempPath(QStringLiteral("mine")));
+        } else {
+            EXPECT_EQ(status, QStringLiteral("no personalised file found"));
+            EXPECT_EQ(personalDir, QString());
+        }
+    }
+}
+
+TEST_F(ReportLists, EveryItemOfALineReachesItsField) {
+    write(Standard_List_Path(), Standard);
+    write(personal(), "\"=\",12,\"\",\"\",\"\",\"{Invoices.Total} > 0\",0,11,0,0,0,0,0,"
+                      "\"\",\"Spring\",\"\"\n");
+    Glob_Settings.RepLst_File = personal();
+    Report_Catalogue catalogue;
+    QString dir, status;
+    Load_Report_Lists(catalogue, dir, status);
+    ASSERT_EQ(catalogue.size(), 4u);
+    const Report_List_Entry& e = catalogue[2];
+    EXPECT_EQ(e.Record_Selection, QStringLiteral("{Invoices.Invoice_Term_id} > 0"));
+    EXPECT_EQ(e.Group_Selection, QStringLiteral("{Invoices.Total} > 0"));
+    EXPECT_EQ(e.Requirements, (std::array<quint8, 6>{3, 11, 1, 6, 1, 1}));
+    EXPECT_EQ(e.Notice_Flag, 3);
+    EXPECT_EQ(e.Formula_Name, QStringLiteral("Title"));
+    EXPECT_EQ(e.Formula_Value, QStringLiteral("Spring"));
+    EXPECT_EQ(e.Script, QStringLiteral("?InTerms"));
+}
+
+TEST_F(ReportLists, TheStandardPathInOtherLetterCaseIsMergedAsAPersonalisedList) {
+    write(Standard_List_Path(), Standard);
+    // Only where the file system tells letter case apart is there another file.
+    Glob_Settings.RepLst_File =
+        Standard_List_Path().replace(QStringLiteral("zrepfmt"), QStringLiteral("ZREPFMT"));
+    write(Glob_Settings.RepLst_File, Standard);
+    Report_Catalogue catalogue;
+    QString dir, status;
+    Load_Report_Lists(catalogue, dir, status);
+    // Report lines (empty type) are ignored; the heading comes a second time.
+    EXPECT_EQ(describe(catalogue),
+              (QStringList{ChooseMyself, "0|*||Invoices", "12||inv.rpt|Term invoices",
+                           "1||reg.rpt|Course register", "0|*||Invoices"}));
+}
+
+TEST_F(ReportLists, RequirementCodesSplitIntoBaseAndFlags) {
+    struct {
+        quint8 code, base;
+        bool group, invoice, family;
+    } cases[] = {{0, 0, false, false, false}, {3, 3, false, false, false},
+                 {6, 2, false, false, true},  {11, 3, false, true, false},
+                 {19, 3, true, false, false}, {31, 3, true, true, true},
+                 {36, 8, true, true, true}};
+    for (const auto& c : cases) {
+        const Requirement_Parts p = Split_Requirement(c.code);
+        EXPECT_EQ(p.Base, c.base) << int(c.code);
+        EXPECT_EQ(p.Group, c.group) << int(c.code);
+        EXPECT_EQ(p.Invoice, c.invoice) << int(c.code);
+        EXPECT_EQ(p.Family, c.family) << int(c.code);
+    }
+}
+
+} // namespace

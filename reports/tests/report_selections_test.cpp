@@ -1,0 +1,207 @@
+// The selection texts built from the criteria screen's choices and from the
+// invoices a pre-report script left in Tmp_Invoices, on the fixture school.
+#include "datastore/Global_DB_Handling.h"
+#include "platform/db/engine.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/Report_Selections.h"
+#include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
+
+#include <functional>
+
+using namespace reports_test;
+
+namespace {
+
+using Builder = void (*)(bool, QString&, QString&, quint8&);
+
+class Selections : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        Glob_Init_Globals();
+    }
+    void TearDown() override {
+        Glob_Init_Globals();
+        ReportsTest::TearDown();
+    }
+    long long tmpInvoices() {
+        auto rs = DB_Database->openRecordset(
+            QStringLiteral("SELECT count(*) AS n FROM Tmp_Invoices"), db::RecordsetType::Snapshot);
+        return rs->field(QStringLiteral("n")).toLong();
+    }
+};
+
+template <class T> void fill(Selection_List<T>& list, std::initializer_list<T> values) {
+    list.reset();
+    for (const T& v : values)
+        list.append(v);
+}
+
+TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
+    struct Case {
+        const char* name;
+        Builder builder;
+        std::function<void()> choose;
+        bool invoice;
+        quint8 result;
+        const char* selection;
+        const char* description;
+    } cases[] = {
+        {"all terms", Setup_Terms, [] {}, false, Selection_All, "", ""},
+        {"two terms", Setup_Terms,
+         [] {
+             fill(Glob_Sel_Terms, {1, 2});
+         },
+         false, Selection_Built, "({Term_Dates.Term_id} = 1 OR {Term_Dates.Term_id} = 2)",
+         "Autumn 2024, Spring 2025, "},
+        {"a term on the invoice", Setup_Terms, [] { fill(Glob_Sel_Terms, {2}); }, true,
+         Selection_Built, "({invoices.invoice_term_id} = 2)", "Spring 2025, "},
+        {"courses, a 0 passed over", Setup_courses,
+         [] {
+             fill(Glob_Sel_Courses, {1, 0, 3});
+         },
+         false, Selection_Built, "({Courses.Course_id} = 1 OR {Courses.Course_id} = 3)",
+         "Ballet 1, Jazz, "},
+        {"courses on the invoice lines", Setup_courses,
+         [] {
+             fill(Glob_Sel_Courses, {1, 3});
+         },
+         true, Selection_Built,
+         "({Invoice_Lines.Inv_Line_Course_id} = 1 OR {Invoice_Lines.Inv_Line_Course_id} = 3)",
+         "Ballet 1, Jazz, "},
+        {"an activity", Setup_exams, [] { fill(Glob_Sel_Exams, {4}); }, false, Selection_Built,
+         "({exams.exam_id} = 4)", "Summer Show, "},
+        {"an activity on the invoice lines", Setup_exams, [] { fill(Glob_Sel_Exams, {4}); }, true,
+         Selection_Built, "({Invoice_Lines.Inv_Line_Exam_id} = 4)", "Summer Show, "},
+        {"pupils", Setup_pupils,
+         [] {
+             fill(Glob_Sel_Pupils, {1, 6});
+         },
+         false, Selection_Built, "({pupils.pupil_id} = 1 OR {pupils.pupil_id} = 6)",
+         "Alice Adams, Dan Dyer, "},
+        {"pupils on the invoice lines", Setup_pupils, [] { fill(Glob_Sel_Pupils, {3}); }, true,
+         Selection_Built, "({Invoice_Lines.Inv_Line_Pupil_id} = 3)", "Bella Brown, "},
+        {"two pupils of one family", Setup_Pupil_Families,
+         [] {
+             fill(Glob_Sel_Pupils, {1, 2});
+         },
+         false, Selection_Built, "({families.family_id} = 1)", "Adams, "},
+        {"families on the invoice", Setup_Pupil_Families,
+         [] {
+             fill(Glob_Sel_Pupils, {3, 6});
+         },
+         true, Selection_Built,
+         "({invoices.invoice_family_id} = 2 OR {invoices.invoice_family_id} = 4)", "Brown, Dyer, "},
+        {"all pupils by family", Setup_Pupil_Families, [] {}, false, Selection_All, "", ""},
+        {"changed pupils since deleted", Setup_Changed_Pupils,
+         [] {
+             fill(Glob_Changed_Pupils, {98, 99});
+         },
+         false, Selection_Built, "({pupils.pupil_id} = 98 OR {pupils.pupil_id} = 99)", ""},
+        {"their families", Setup_Changed_Families,
+         [] {
+             fill(Glob_Changed_Pupils, {98, 99});
+         },
+         false, Selection_Built, "", ""},
+        {"changed pupils' families", Setup_Changed_Families, [] { fill(Glob_Changed_Pupils, {4}); },
+         false, Selection_Built, "({families.family_id} = 2)", "Brown, "},
+        {"activity dates", Setup_Dates,
+         [] {
+             fill(Glob_Sel_Activity_Dates, {QDate(2004, 3, 5), QDate(2004, 3, 12)});
+         },
+         false, Selection_Built,
+         "({Exam_Results.Results_Date} = Date(2004,3,5) OR {Exam_Results.Results_Date} = "
+         "Date(2004,3,12))",
+         "05 Mar 2004, 12 Mar 2004, "},
+        {"an activity date on the invoice", Setup_Dates,
+         [] { fill(Glob_Sel_Activity_Dates, {QDate(2004, 3, 5)}); }, true, Selection_Built,
+         "({invoices.invoice_Activity_Date} =  Date(2004,3,5))", "05 Mar 2004, "},
+        {"all activity dates", Setup_Dates, [] {}, false, Selection_All, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glob_Init_Globals();
+        c.choose();
+        QString selection = QStringLiteral("left over"), description = QStringLiteral("left");
+        quint8 result = 9;
+        c.builder(c.invoice, selection, description, result);
+        EXPECT_EQ(int(result), int(c.result));
+        EXPECT_EQ(selection, QString::fromLatin1(c.selection));
+        EXPECT_EQ(description, QString::fromLatin1(c.description));
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+TEST_F(Selections, AFailedLookUpIsReportedAndGivesResult2) {
+    fill(Glob_Sel_Terms, {1});
+    db::Database* open = DB_Database;
+    DB_Database = nullptr;
+    boxes.queueAnswer(ui::AnswerOk);
+    QString selection, description;
+    quint8 result = 0;
+    Setup_Terms(false, selection, description, result);
+    DB_Database = open;
+    EXPECT_EQ(result, Selection_Failed);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(
+        boxes.boxes()[0].text.startsWith(QStringLiteral("Unexpected error selecting a term")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Setup_Terms")));
+}
+
+TEST_F(Selections, TheScriptsInvoicesAreJoinedOnceAndConsumed) {
+    struct Case {
+        const char* name;
+        const char* recordSelection;
+        std::vector<int> invoices;
+        const char* after;
+    } cases[] = {
+        {"joined to the report's own",
+         "{Invoices.Invoice_Term_id} = 1",
+         {1, 2},
+         "{Invoices.Invoice_Term_id} = 1 AND ({Invoices.Invoice_id} = 1 OR {Invoices.Invoice_id} "
+         "= 2)"},
+        {"alone", "  ", {3}, "({Invoices.Invoice_id} = 3)"},
+        {"none", "{Invoices.Invoice_Term_id} = 1", {}, "{Invoices.Invoice_Term_id} = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int id : c.invoices)
+            execute(
+                QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1)").arg(id));
+        GCR_Request.Record_Selection = QString::fromLatin1(c.recordSelection);
+        EXPECT_TRUE(Add_Invoice_Selection());
+        EXPECT_EQ(GCR_Request.Record_Selection, QString::fromLatin1(c.after));
+        EXPECT_EQ(tmpInvoices(), 0);
+    }
+}
+
+TEST_F(Selections, AFailedInvoiceReadingStillEmptiesTheTableAndStopsTheRun) {
+    // A work table whose column the reading does not find: reading fails,
+    // emptying does not.
+    execute(QStringLiteral("DROP TABLE Tmp_Invoices"));
+    execute(QStringLiteral("CREATE TABLE Tmp_Invoices (Other_id LONG)"));
+    execute(QStringLiteral("INSERT INTO Tmp_Invoices (Other_id) VALUES (1)"));
+    GCR_Request.Record_Selection = QStringLiteral("{Invoices.Invoice_Term_id} = 1");
+    boxes.queueAnswer(ui::AnswerOk);
+    EXPECT_FALSE(Add_Invoice_Selection());
+    EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("{Invoices.Invoice_Term_id} = 1"));
+    EXPECT_EQ(tmpInvoices(), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Setup_Invoices")));
+}
+
+TEST_F(Selections, JoiningAnEmptySelectionLeavesTheTargetWhole) {
+    struct {
+        const char* target;
+        const char* selection;
+        const char* after;
+    } cases[] = {{"a", "", "a"}, {"", "b", "b"}, {" ", "b", "b"}, {"a", "b", "a AND b"}};
+    for (const auto& c : cases) {
+        QString target = QString::fromLatin1(c.target);
+        Join_Selection(target, QString::fromLatin1(c.selection));
+        EXPECT_EQ(target, QString::fromLatin1(c.after));
+    }
+}
+
+} // namespace
