@@ -1,13 +1,15 @@
 // Builds the demo database that the program's built-in default settings name
-// (database/Demo.mdb beside the program), so a first run opens a database
-// straight away. An existing file is left as it is.
-#include "datastore/General_DBdefs.h"
+// (database/Demo.mdb beside the program), so a first run opens a school to
+// try the program on straight away. An existing file is left as it is: a
+// user's own data is never touched.
+#include "app/demoschool.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Globals_Main.h"
 #include "platform/ui/files.h"
 #include "platform/ui/responder.h"
+#include "services/Globals_Main.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,8 +36,8 @@ int main(int argc, char** argv) {
     Glob_Default_Settings(Glob_Settings);
 
     DB_Create_Workspace();
-    QString name = path;
-    const bool made = DB_Workspace && DB_Create_Database(name, true);
+    QString error;
+    const bool made = DB_Workspace && demo::makeDemoDatabase(path, QDate::currentDate(), &error);
     DB_Close_Workspace();
     ui::installResponder(nullptr);
 
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
     if (!made) {
         // The program runs without it: the first run then asks for a
         // database on the database-change screen.
-        std::fprintf(stderr, "warning: the demo database %s could not be made\n", qPrintable(path));
+        std::fprintf(stderr, "warning: the demo database %s could not be made: %s\n",
+                     qPrintable(path), qPrintable(error));
     }
     return 0;
 }

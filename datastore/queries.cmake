@@ -11,19 +11,20 @@ add_library(brevalto_query_texts STATIC
 target_include_directories(brevalto_query_texts PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(brevalto_datastore PUBLIC brevalto_query_texts)
 
-# Not part of the program: a small fixture school that tests can check by
-# hand, a generated sample school of a realistic size, and running stored
-# queries by name from tests and benchmarks.
+# A small fixture school that tests can check by hand, a generated sample
+# school of a realistic size, and running stored queries by name from tests
+# and benchmarks. The program's own build uses the generator once, for the
+# demo school it ships (app/demoschool.cpp).
 set(brevalto_datastore_testing_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Runner.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Fixture_School.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Sample_School.cpp
 )
 
-if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
-    add_library(brevalto_datastore_testing STATIC ${brevalto_datastore_testing_sources})
-    target_link_libraries(brevalto_datastore_testing PUBLIC brevalto_datastore brevalto_db Qt6::Core)
+add_library(brevalto_datastore_testing STATIC ${brevalto_datastore_testing_sources})
+target_link_libraries(brevalto_datastore_testing PUBLIC brevalto_datastore brevalto_db Qt6::Core)
 
+if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
     if(BREVALTO_BENCHMARKS)
         brevalto_add_benchmark(datastore_query_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/query_catalogue_bench.cpp

@@ -2,16 +2,27 @@
 // fixture school opened as the default database: every command of the main
 // menu whose screen is there opens it, and every registered screen, however
 // it is closed by its close box, hands the display back to the main menu.
-// Screens added later are covered as soon as they register.
+// Screens added later are covered as soon as they register. The same walks
+// run on the demo school a first start opens, and every screen's help
+// command must open a page of the help folder that ships.
+#include "app/demoschool.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "platform/ui/help.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +39,20 @@ protected:
         Glob_Write_Log(QStringLiteral("a record for the log viewer ."));
         DB_Create_Workspace();
         ASSERT_NE(DB_Workspace, nullptr);
+        const QString path = makeSchool();
+        ASSERT_FALSE(path.isEmpty());
+        Glob_Settings.Default_DB = path;
+        QString opened;
+        ASSERT_TRUE(DB_Open_Database(path, false, opened));
+    }
+
+    // The fixture school, closed again; its file.
+    virtual QString makeSchool() {
         const QString path = tempPath(QStringLiteral("School.mdb"));
         db::Database& made = datastore::testing::createSchoolDatabase(*DB_Workspace, path);
         datastore::testing::loadFixtureSchool(made);
         DB_Close_All();
-        Glob_Settings.Default_DB = path;
-        QString opened;
-        ASSERT_TRUE(DB_Open_Database(path, false, opened));
+        return path;
     }
 
     // The screens that the main menu and the work screens open by name.
@@ -65,6 +83,35 @@ protected:
             boxes.queueAnswers({ui::AnswerNo, ui::AnswerNo});
     }
 };
+
+// The demo school as a first start makes it, dated in the middle of a term.
+class DemoScreensTest : public ProgramScreensTest {
+protected:
+    QString makeSchool() override {
+        const QString path = tempPath(QStringLiteral("Demo.mdb"));
+        QString error;
+        EXPECT_TRUE(demo::makeDemoDatabase(path, QDate(2026, 12, 14), &error))
+            << error.toStdString();
+        return path;
+    }
+};
+
+// Presses the command that opens a screen's own help page: the main
+// menu's second help entry names the menu's page, the report preview has a
+// help button on its toolbar, every other screen one help entry in its menu
+// bar. False when the screen has none.
+bool pressHelpCommand(QWidget* screen) {
+    for (const char* name : {"mnu_Help", "cmd_Help", "mnu_Help_2"})
+        if (auto* action = screen->findChild<QAction*>(QString::fromLatin1(name))) {
+            action->trigger();
+            return true;
+        }
+    if (auto* button = screen->findChild<QAbstractButton*>(QStringLiteral("btn_Help"))) {
+        button->click();
+        return true;
+    }
+    return false;
+}
 
 TEST_F(ProgramScreensTest, TheProgramHasItsBuiltScreens) {
     for (const char* name : {"frm_Family", "frm_Teachers", "frm_DBChange", "frm_DBControl",
@@ -116,6 +163,69 @@ TEST_F(ProgramScreensTest, TheCloseBoxOfEveryRegisteredScreenBringsTheMenuBack) 
         ASSERT_TRUE(shown->isVisible());
         // As the window system closes it: a close event, not the program's
         // own unload.
+        shown->close();
+        expectBackOnTheMenu(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ProgramScreensTest, EveryScreensHelpCommandOpensAPageThatShips) {
+    ui::setHelpFolder(QStringLiteral(BREVALTO_HELP_FOLDER));
+    QStringList names = frame::registeredScreens();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        showMenu();
+        queueScreenQuestions(name);
+        if (name != QStringLiteral("frm_Main_Menu"))
+            ASSERT_TRUE(frame::openScreen(menu(), name));
+        QPointer<ui::Screen> shown = ui::findScreen(name);
+        ASSERT_NE(shown, nullptr);
+        ui::closeHelp();
+        ASSERT_TRUE(pressHelpCommand(shown)) << "the screen has no help command";
+        EXPECT_TRUE(ui::isHelpShown()) << "no help page for this screen";
+        const QString page = ui::shownHelpPage();
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        ui::closeHelp();
+        if (name != QStringLiteral("frm_Main_Menu")) {
+            shown->close();
+            expectBackOnTheMenu(name);
+        }
+        boxes.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ui::setHelpFolder(QString());
+}
+
+// The contents page reaches every page of the folder.
+TEST(HelpFolder, TheContentsPageLinksEveryPage) {
+    const QDir folder(QStringLiteral(BREVALTO_HELP_FOLDER));
+    QFile contents(folder.filePath(QStringLiteral("contents.html")));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(contents.readAll());
+    QSet<QString> linked;
+    const QRegularExpression link(QStringLiteral(R"re(href="([^"#]+)")re"));
+    for (auto it = link.globalMatch(text); it.hasNext();)
+        linked.insert(it.next().captured(1));
+    for (const QString& page : folder.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        if (page == QStringLiteral("contents.html"))
+            continue;
+        EXPECT_TRUE(linked.contains(page)) << page.toStdString();
+    }
+    for (const QString& target : linked)
+        EXPECT_TRUE(folder.exists(target)) << "a link to a missing page: " << target.toStdString();
+}
+
+TEST_F(DemoScreensTest, EveryScreenOpensOnTheDemoSchoolWithoutAMessage) {
+    const QStringList names = workScreens();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        showMenu();
+        ASSERT_TRUE(frame::openScreen(menu(), name));
+        QPointer<ui::Screen> shown = ui::findScreen(name);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
         shown->close();
         expectBackOnTheMenu(name);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -60,6 +60,8 @@ void releaseLockFile(const QString& dbPath);
 
 // A translated statement with its prepared forms, reused while the catalogue
 // stays as it is.
+struct RecordsetShape;
+
 struct CachedStatement {
     dialect::Translation tr;
     // Parameters: those declared, then names the statement uses that
@@ -69,6 +71,11 @@ struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;       // as translated
     sqlite3_stmt* ignoreStmt = nullptr; // rows breaking a rule skipped
     bool busy = false;
+    // What a recordset over this statement looks like (fields, types, where
+    // each comes from, the keyed form a dynaset uses), worked out on the
+    // first open. The entry is dropped with the cache whenever the schema
+    // or the catalogue changes, so the shape never outlives what it read.
+    mutable std::shared_ptr<RecordsetShape> shape;
     ~CachedStatement();
 };
 

@@ -231,6 +231,20 @@ int authorizer(void* user, int action, const char*, const char* arg2, const char
 
 } // namespace
 
+namespace detail {
+struct RecordsetShape {
+    QStringList names;
+    std::vector<DataType> types;
+    QStringList origins; // per field: "table\tcolumn" or empty
+    bool aggregate = false;
+    // For a dynaset: whether the statement can be keyed by one table's rowid.
+    bool keyDecided = false;
+    bool keyed = false;
+    QString keyedSql, baseTable;
+    QStringList baseColumns;
+};
+} // namespace detail
+
 std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
                                                          RecordsetType type) {
     checkOpen();
@@ -288,10 +302,12 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
         }
     } detach{this, tr, external};
 
-    // Names and types of the fields, and where each comes from.
-    AuthorizerState auth;
-    QStringList origins; // "table\tcolumn" or empty
-    {
+    // Names and types of the fields, and where each comes from: preparing
+    // under an authorizer expires every prepared statement of the
+    // connection, so it is done once per cached statement.
+    if (!cs.shape) {
+        auto shape = std::make_shared<RecordsetShape>();
+        AuthorizerState auth;
         sqlite3_set_authorizer(conn, authorizer, &auth);
         sqlite3_stmt* raw = nullptr;
         const QByteArray text = sql.toUtf8();
@@ -325,49 +341,65 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                     }
                 }
             }
-            origins << origin;
-            d->names << colName;
-            d->types.push_back(type);
+            shape->origins << origin;
+            shape->names << colName;
+            shape->types.push_back(type);
         }
+        shape->aggregate = auth.aggregate;
+        cs.shape = std::move(shape);
     }
+    RecordsetShape& shape = *cs.shape;
+    d->names = shape.names;
+    d->types = shape.types;
+    const QStringList& origins = shape.origins;
 
     // A dynaset writes back to one table: the one its first field comes
     // from, found again by that table's rowid.
     const bool wantDynaset = type == RecordsetType::Dynaset || type == RecordsetType::Table;
-    if (wantDynaset && !external && !readOnly && !auth.aggregate &&
+    if (wantDynaset && !external && !readOnly && !shape.aggregate &&
         sql.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) &&
         !sql.startsWith(QLatin1String("SELECT DISTINCT"), Qt::CaseInsensitive)) {
-        const QString upper = sql.toUpper();
-        const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) ||
-                             upper.contains(QLatin1String(" UNION ")) ||
-                             upper.contains(QLatin1String(" INTERSECT ")) ||
-                             upper.contains(QLatin1String(" EXCEPT ")) ||
-                             upper.contains(QLatin1String("DISTINCT"));
-        QString base;
-        for (const QString& o : origins) {
-            if (!o.isEmpty()) {
-                base = o.section(u'\t', 0, 0);
-                break;
-            }
-        }
-        if (!grouped && !base.isEmpty()) {
-            const QString keyed = QStringLiteral("SELECT %1.rowid AS %2, %3")
-                                      .arg(quoteId(base), QLatin1String(RowidColumn), sql.mid(7));
-            sqlite3_stmt* probe = nullptr;
-            const QByteArray text = keyed.toUtf8();
-            if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) ==
-                    SQLITE_OK &&
-                sqlite3_column_count(probe) == int(d->names.size()) + 1) {
-                d->sql = keyed;
-                d->keyed = true;
-                d->updatable = true;
-                d->baseTable = base;
-                for (const QString& o : origins) {
-                    d->baseColumns
-                        << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
+        if (!shape.keyDecided) {
+            shape.keyDecided = true;
+            const QString upper = sql.toUpper();
+            const bool grouped = upper.contains(QLatin1String(" GROUP BY ")) ||
+                                 upper.contains(QLatin1String(" UNION ")) ||
+                                 upper.contains(QLatin1String(" INTERSECT ")) ||
+                                 upper.contains(QLatin1String(" EXCEPT ")) ||
+                                 upper.contains(QLatin1String("DISTINCT"));
+            QString base;
+            for (const QString& o : origins) {
+                if (!o.isEmpty()) {
+                    base = o.section(u'\t', 0, 0);
+                    break;
                 }
             }
-            sqlite3_finalize(probe);
+            if (!grouped && !base.isEmpty()) {
+                const QString keyed =
+                    QStringLiteral("SELECT %1.rowid AS %2, %3")
+                        .arg(quoteId(base), QLatin1String(RowidColumn), sql.mid(7));
+                sqlite3_stmt* probe = nullptr;
+                const QByteArray text = keyed.toUtf8();
+                if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &probe, nullptr) ==
+                        SQLITE_OK &&
+                    sqlite3_column_count(probe) == int(shape.names.size()) + 1) {
+                    shape.keyed = true;
+                    shape.keyedSql = keyed;
+                    shape.baseTable = base;
+                    for (const QString& o : origins) {
+                        shape.baseColumns
+                            << (o.section(u'\t', 0, 0) == base ? o.section(u'\t', 1) : QString());
+                    }
+                }
+                sqlite3_finalize(probe);
+            }
+        }
+        if (shape.keyed) {
+            d->sql = shape.keyedSql;
+            d->keyed = true;
+            d->updatable = true;
+            d->baseTable = shape.baseTable;
+            d->baseColumns = shape.baseColumns;
         }
     }
     if (!d->keyed) {
