@@ -334,7 +334,7 @@ void frm_Report_Params::chooseAll(data::DataGrid* grid, const QString& proc) {
 
 // --- Finishing and leaving --------------------------------------------------------------------
 
-bool frm_Report_Params::readIds(data::DataGrid* grid, const QString& field, QList<qint32>& ids) {
+bool frm_Report_Params::readRows(data::DataGrid* grid, const std::function<void()>& take) {
     data::RecordSource* source = grid->dataSource();
     const QByteArray current = source->bookmark();
     moving_ = true;
@@ -342,7 +342,7 @@ bool frm_Report_Params::readIds(data::DataGrid* grid, const QString& field, QLis
     try {
         for (const QByteArray& row : grid->SelBookmarks()) {
             source->setBookmark(row);
-            ids << source->field(field).toLong();
+            take();
         }
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Go_Click - ") + grid->objectName());
@@ -358,27 +358,15 @@ bool frm_Report_Params::readIds(data::DataGrid* grid, const QString& field, QLis
     return ok;
 }
 
+bool frm_Report_Params::readIds(data::DataGrid* grid, const QString& field, QList<qint32>& ids) {
+    data::RecordSource* source = grid->dataSource();
+    return readRows(grid, [&] { ids << source->field(field).toLong(); });
+}
+
 bool frm_Report_Params::readDates(QList<QDate>& dates) {
-    data::RecordSource* source = data_Activity_Dates;
-    const QByteArray current = source->bookmark();
-    moving_ = true;
-    bool ok = true;
-    try {
-        for (const QByteArray& row : dbg_Activity_Dates->SelBookmarks()) {
-            source->setBookmark(row);
-            dates << source->field(QStringLiteral("Activity_Date")).toQDateTime().date();
-        }
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("cmd_Go_Click - dbg_Activity_Dates"));
-        ok = false;
-    }
-    try {
-        if (!current.isEmpty())
-            source->setBookmark(current);
-    } catch (const std::exception&) {
-    }
-    moving_ = false;
-    return ok;
+    return readRows(dbg_Activity_Dates, [&] {
+        dates << data_Activity_Dates->field(QStringLiteral("Activity_Date")).toQDateTime().date();
+    });
 }
 
 void frm_Report_Params::cmd_Go_Click() {

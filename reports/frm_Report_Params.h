@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -94,6 +96,7 @@ private:
     // The keys of the grid's chosen rows in the order they were chosen,
     // read by standing the record source on each; false after reporting a
     // row that could not be read (nothing is then written).
+    bool readRows(data::DataGrid* grid, const std::function<void()>& take);
     bool readIds(data::DataGrid* grid, const QString& field, QList<qint32>& ids);
     bool readDates(QList<QDate>& dates);
 
