@@ -29,16 +29,16 @@ if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
         brevalto_add_benchmark(datastore_query_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/query_catalogue_bench.cpp
             LIBS brevalto_datastore_testing brevalto_datastore brevalto_db SQLite::SQLite3 Qt6::Core)
-        # A term's invoicing on the sample school through the script runner,
-        # with the sample course-cost and term-invoicing scripts beside it.
+        # A term's invoicing on the sample school as the automated-invoicing
+        # screen makes it, with the school's default scripts as they ship.
         brevalto_add_benchmark(datastore_term_invoicing_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/term_invoicing_bench.cpp
-            LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
-                 brevalto_ui brevalto_db Qt6::Core)
+            LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore
+                 brevalto_services brevalto_ui brevalto_db Qt6::Core)
         target_link_libraries(datastore_term_invoicing_bench PRIVATE SQLite::SQLite3)
         add_dependencies(datastore_term_invoicing_bench brevalto_sqlite)
         target_compile_definitions(datastore_term_invoicing_bench PRIVATE
-            BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/bench/scripts"
+            BREVALTO_SAMPLE_SCRIPTS="${PROJECT_SOURCE_DIR}/invoicing/scripts"
             BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
     endif()
 endif()

@@ -1,10 +1,15 @@
 #include "services/Globals_Main.h"
 
-#include "services/Global_Error_Handling.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/settings.h"
+#include "services/Global_Error_Handling.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <optional>
@@ -46,7 +51,48 @@ std::optional<long> toWhole(const QString& text, long low, long high) {
     return long(r);
 }
 
+// The default script files' names, as the defaults name them.
+const char* const DefaultScripts[3] = {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"};
+
+QString& shippedScriptsOverride() {
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString Glob_Shipped_Scripts_Folder() {
+    if (!shippedScriptsOverride().isEmpty())
+        return shippedScriptsOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+}
+
+void Glob_Set_Shipped_Scripts_Folder(const QString& Folder) {
+    shippedScriptsOverride() = Folder.isEmpty() ? QString() : QDir::cleanPath(Folder);
+}
+
+bool Glob_Install_Default_Scripts(const QString& Folder) {
+    const QString shipped = Glob_Shipped_Scripts_Folder();
+    bool all = true;
+    for (const char* name : DefaultScripts) {
+        const QString target = join(Folder, QString::fromLatin1(name));
+        if (QFileInfo::exists(target))
+            continue;
+        const QString source = join(shipped, QString::fromLatin1(name));
+        if (QDir().mkpath(Folder) && QFile::copy(source, target)) {
+            // A copy of a read-only installed file stays writable: the school
+            // may adapt its scripts.
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            continue;
+        }
+        all = false;
+        Glob_Handle_Error(Err_Log_Only,
+                          QStringLiteral("The default script ") + source +
+                              QStringLiteral(" could not be copied to ") + target,
+                          0, QStringLiteral("globmain"));
+    }
+    return all;
+}
 
 void DB_Convert_Course_Qry(QString& QueryName, short& Index) {
     auto invalidCall = [&] {
@@ -152,6 +198,10 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
                               defaults.User_Dir, defaults.Log_File, defaults.CrTermInv_File,
                               defaults.CrActInv_File, defaults.CrCosts_File,
                               defaults.Course_Order_Qry, defaults.File_Locations, Settings)) {
+        // The settings name the scripts in the default script folder; the
+        // program's own copies are put there when they are not (a program
+        // folder that cannot be written keeps its files elsewhere).
+        Glob_Install_Default_Scripts(defaults.User_Dir);
         Glob_Set_Default_DB(defaults.Default_DB);
         Glob_Ending = false;
     } else {

@@ -41,6 +41,18 @@ bool Glob_Replace_Defaults(bool AllValues, const QString& Report_Dir, const QStr
 // user.
 bool Glob_Set_Default_DB(const QString& Name);
 
+// The folder of the invoicing scripts shipped with the program ("scripts"
+// beside it, where the build puts them); a test sets its own (empty goes
+// back to the default).
+QString Glob_Shipped_Scripts_Folder();
+void Glob_Set_Shipped_Scripts_Folder(const QString& Folder);
+// Copies each shipped script (the course-cost, term and activity scripts)
+// into Folder unless a file of its name is there already, which is kept;
+// true when all three are in Folder afterwards. A first run does this for
+// the default script folder, so that the settings it writes name scripts
+// that are there.
+bool Glob_Install_Default_Scripts(const QString& Folder);
+
 // Converts between a course-order number (1 to 4) and its stored query's
 // name; give exactly one of the two (the other empty or 0).
 void DB_Convert_Course_Qry(QString& QueryName, short& Index);

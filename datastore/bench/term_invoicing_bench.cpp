@@ -1,22 +1,37 @@
 // Prints what a term's invoicing costs on the sample school (by default
 // 2,000 families, 3,000 pupils, 15,000 register rows) generated at 1, 4 and
-// 16 times its size, done as the automated-invoicing screen does it: the work
-// tables filled for one term, every course and every pupil, then the
-// course-cost script and the term-invoicing script run through the script
-// runner, each in its own transaction; then the check of the courses
-// invoiced (Qry_Check_Courses_Invoiced read whole). Each is timed as the
-// median of its runs and set against hand-written SQLite doing the same work
-// on a copy of the same file (a plain connection with the engine's extension
-// loaded, so that the same collation and rules apply). Checks the invoices'
-// total against the course costs of the registrations worked out here from
-// the generated school itself (exit code 1 when they differ).
+// 16 times its size.
 //
-// The last line gives, for the term run and the check, the growth ratio (the
-// time at 16 times the school over the time at 1 time; linear is 16) and the
-// raw ratio (the engine's time over SQLite's, at 16 times).
+// The term run is timed as the automated-invoicing screen makes it, through
+// the screen's own procedures (invoicing/autoinvoicing.h): the work tables
+// filled from the selection lists for one term, every course and every
+// pupil; the guard against invoicing a family twice; the course-cost script
+// through the script runner; the cost check; the term-invoicing script
+// through the script runner. The scripts are the school's defaults as they
+// ship (invoicing/scripts). Then the check of the courses invoiced
+// (Qry_Check_Courses_Invoiced read whole).
+//
+// Each is timed as the median of its runs and set against:
+//  - the same statements run bare: the commands of the two scripts executed
+//    straight on the engine (stored queries by name, statements as they
+//    stand), each script in one transaction, on work tables already filled;
+//    the run's time over this is the cost of the screen's work and of the
+//    script runner;
+//  - hand-written SQLite doing the same work on a copy of the same file (a
+//    plain connection with the engine's extension loaded, so that the same
+//    collation and rules apply).
+// Checks the invoices' total against the course costs of the registrations
+// worked out here from the generated school itself, and the bare
+// statements' and SQLite's invoices against the run's (exit code 1 when
+// they differ).
+//
+// The last lines give the term run's time at the default size and at 16
+// times, their ratio (linear growth is 16), the run's ratio to the same
+// statements run bare at each size, and, for the term run and the check,
+// the raw ratio (the engine's time over SQLite's, at the largest size).
 //
 // Usage: datastore_term_invoicing_bench [runs] [course-cost script] [term script]
-// (defaults: 3 runs, the sample scripts of datastore/bench/scripts);
+// (defaults: 3 runs, the default scripts of invoicing/scripts);
 // BENCH_SCALES="1 4" measures other sizes.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
@@ -25,12 +40,15 @@
 #include "datastore/testing/Query_Runner.h"
 #include "datastore/testing/Sample_School.h"
 
-#include "services/Globals.h"
+#include "invoicing/autoinvoicing.h"
+
 #include "platform/ui/responder.h"
+#include "services/Globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -107,7 +125,10 @@ Expected expectedRun(const SampleSchool& school, double hourlyRate) {
             amount = c.price * lessons->count;
         else
             amount = hourlyRate * c.minutes * lessons->count / 60;
-        cost[i + 1] = db::Currency::fromDouble(amount).units;
+        // A course whose cost comes to nothing gets no line.
+        const std::int64_t units = db::Currency::fromDouble(amount).units;
+        if (units != 0)
+            cost[i + 1] = units;
     }
     Expected e;
     std::set<int> families;
@@ -122,25 +143,18 @@ Expected expectedRun(const SampleSchool& school, double hourlyRate) {
     return e;
 }
 
-// The automated-invoicing screen's selection: the work tables emptied, then
-// the chosen term, every course and every pupil with its family.
+// The automated-invoicing screen's selection, as its activation makes it
+// from the selection lists: the work tables emptied, then the chosen term,
+// every course and every pupil with its family.
 double fillWorkTables() {
     QElapsedTimer t;
     t.start();
-    if (!DB_Clear_Tmp_Tables())
-        throw std::runtime_error("the work tables could not be emptied");
-    db::Database& d = *DB_Database;
-    d.execute(QStringLiteral("DELETE * FROM Tmp_Terms;"), db::dbFailOnError);
-    d.execute(QStringLiteral("INSERT INTO Tmp_Terms (Tmp_Term_id) VALUES (%1);").arg(Term),
-              db::dbFailOnError);
-    d.execute(QStringLiteral("DELETE * FROM Tmp_Courses;"), db::dbFailOnError);
-    d.execute(QStringLiteral("INSERT INTO Tmp_Courses (Tmp_Course_id) SELECT Course_id FROM "
-                             "Courses;"),
-              db::dbFailOnError);
-    d.execute(QStringLiteral("DELETE * FROM Tmp_Pupils;"), db::dbFailOnError);
-    d.execute(QStringLiteral("INSERT INTO Tmp_Pupils (Tmp_Pupil_id, Tmp_Family_id) SELECT "
-                             "Pupil_id, Pupil_Family_id FROM Pupils;"),
-              db::dbFailOnError);
+    Glob_Init_Globals();
+    Glob_Sel_Terms.append(Term);
+    const autoinvoicing::Selection s = autoinvoicing::fillWorkTables(false);
+    for (quint8 status : s.status)
+        if (status != autoinvoicing::Fill_Done)
+            throw std::runtime_error("the work tables could not be filled");
     return elapsedMs(t);
 }
 
@@ -158,6 +172,57 @@ double runScript(const QString& path, const ui::Responder& boxes) {
                                      .toStdString());
     }
     return ms;
+}
+
+// The commands of a script file as the script runner reads them: comment,
+// display, question and error-mode lines passed over, lines joined with a
+// blank up to the ";" that ends a command.
+QStringList scriptCommands(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + path).toStdString());
+    const QString text = QStringDecoder(QStringDecoder::Utf8)(file.readAll());
+    QStringList commands;
+    QString pending;
+    for (const QString& raw : text.split(QStringLiteral("\r\n"))) {
+        const QString line = raw.trimmed();
+        const QString lower = line.toLower();
+        if (line.isEmpty() || lower.startsWith(QStringLiteral("comment")) ||
+            lower.startsWith(QStringLiteral("display")) ||
+            lower.startsWith(QStringLiteral("question")) ||
+            lower.startsWith(QStringLiteral("on error")))
+            continue;
+        const qsizetype semicolon = line.indexOf(u';');
+        if (semicolon < 0) {
+            pending += line + u' ';
+            continue;
+        }
+        commands << (pending + line.left(semicolon)).trimmed();
+        pending = line.mid(semicolon + 1);
+    }
+    return commands;
+}
+
+// The commands of one script run bare: in one transaction, stored queries
+// executed by name, statements as they stand, each failing on error.
+double runBare(db::Database& database, const QStringList& commands) {
+    QElapsedTimer t;
+    t.start();
+    db::Workspace& workspace = database.workspace();
+    workspace.beginTrans();
+    try {
+        for (const QString& command : commands) {
+            if (command.startsWith(u'Q', Qt::CaseInsensitive))
+                database.queryDef(command).execute(db::dbFailOnError);
+            else
+                database.execute(command, db::dbFailOnError);
+        }
+        workspace.commitTrans();
+    } catch (...) {
+        workspace.rollback();
+        throw;
+    }
+    return elapsedMs(t);
 }
 
 // A copy of the school's file on a plain SQLite connection with the engine's
@@ -213,7 +278,9 @@ public:
              "FROM Courses C JOIN Number_Lessons N ON N.Day_Number = C.Day_of_Week "
              "JOIN Standard_Values V ON V.stndrd_id = 1 "
              "WHERE C.Course_Suppressed = 0 AND C.Course_Cancelled = 0 "
-             "AND (C.Course_LessonPrice > 0 OR V.Deflt_Course_Hourly_Rate <> 0)");
+             "AND (C.Course_LessonPrice > 0 OR V.Deflt_Course_Hourly_Rate <> 0) "
+             "AND N.Term_Id IN (SELECT Tmp_Term_id FROM Tmp_Terms) "
+             "AND C.Course_id IN (SELECT Tmp_Course_id FROM Tmp_Courses)");
         exec("UPDATE Tmp_CourseCosts SET Tmp_Cost = (SELECT round(CAST(C.Course_Type AS REAL), "
              "4) FROM Courses C WHERE C.Course_id = Tmp_Course_id) WHERE Tmp_Course_id IN "
              "(SELECT Course_id FROM Courses WHERE Course_Type <> '' AND "
@@ -236,8 +303,9 @@ public:
              "WHERE TCC.Tmp_Term_id = D.Tmp_Term_id AND C.Course_id = TCC.Tmp_Course_id "
              "AND TCC.Tmp_Course_id IN (SELECT Tmp_Course_id FROM Tmp_Courses) "
              "AND R.Course_id = C.Course_id AND P.Pupil_id = R.Pupil_id "
-             "AND TP.Tmp_Family_id = P.Pupil_Family_Id "
-             "AND I.Invoice_Family_Id = P.Pupil_Family_Id AND I.Invoice_Term_Id = D.Tmp_Term_id");
+             "AND TP.Tmp_Pupil_id = P.Pupil_id AND TCC.Tmp_Cost <> 0 "
+             "AND I.Invoice_Family_Id = TP.Tmp_Family_id AND I.Invoice_Term_Id = D.Tmp_Term_id "
+             "AND I.Invoice_Generated = 2");
         exec("DELETE FROM Invoices WHERE Invoice_Generated = 2 AND Invoice_id NOT IN "
              "(SELECT Inv_Line_Inv_id FROM Invoice_Lines WHERE Inv_Line_Inv_id IS NOT NULL)");
         exec("UPDATE Invoices SET Invoice_Generated = 0 WHERE Invoice_Generated = 2");
@@ -300,8 +368,28 @@ double checkCourses(db::Database& database, long long& rows) {
 }
 
 struct Figures {
-    double termMs = 0, checkMs = 0, rawTermMs = 0, rawCheckMs = 0;
+    // The whole term run as the screen makes it; its two scripts alone.
+    double termMs = 0, scriptsMs = 0, checkMs = 0, bareMs = 0, rawTermMs = 0, rawCheckMs = 0;
 };
+
+// The invoices and lines of a database as one comparable text each.
+QStringList invoicingRows(db::Database& database) {
+    const QueryResult r = selectSql(
+        database, QStringLiteral("SELECT I.Invoice_Family_Id, I.Invoice_Term_Id, "
+                                 "I.Invoice_Reason, I.Invoice_Generated, L.Inv_Line_Pupil_id, "
+                                 "L.Inv_Line_Course_id, L.Inv_Line_Type, L.Description, L.Amount "
+                                 "FROM Invoices I INNER JOIN Invoice_Lines L ON "
+                                 "L.Inv_Line_Inv_id = I.Invoice_id"));
+    QStringList rows;
+    for (const auto& row : r.rows) {
+        QStringList cells;
+        for (const db::Value& v : row)
+            cells << (v.isNull() ? QStringLiteral("~") : v.toString());
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
 
 // One size of the school: generated, loaded, invoiced `runs` times by the
 // engine and by hand-written SQLite, then checked.
@@ -341,26 +429,60 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
                 school.registers.size(), Term, school.terms.size());
 
     Figures f;
-    std::vector<double> term, check, rawTerm, rawCheck;
+    std::vector<double> term, scripts, check, bare, rawTerm, rawCheck;
     long long checkRows = 0;
     for (int run = 1; run <= runs; ++run) {
         // Each run starts from a school without invoices.
         database.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"), db::dbFailOnError);
         database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
 
+        // The screen's term run, step by step.
         const double fillMs = fillWorkTables();
+        QElapsedTimer t;
+        t.start();
+        qint32 inTheWay = 0, existing = 0;
+        if (!autoinvoicing::termInvoicesInTheWay(inTheWay, existing) || existing != 0)
+            throw std::runtime_error("the guard found invoices on a school without any");
+        const double guardMs = elapsedMs(t);
         const double costMs = runScript(costScript, boxes);
         const long long costs =
             count(database, QStringLiteral("SELECT count(*) FROM Tmp_CourseCosts"));
+        t.restart();
+        QStringList uncosted;
+        if (!autoinvoicing::uncostedCourses(uncosted))
+            throw std::runtime_error("the cost check failed");
+        const double costCheckMs = elapsedMs(t);
+        // A course without a cost would be asked about; the run goes on.
         const double termMs = runScript(termScript, boxes);
         const double checkMs = checkCourses(database, checkRows);
-        std::printf("run %d: work tables %.1f ms, course-cost script %.1f ms (%lld costs), "
-                    "term-invoicing script %.1f ms, the two scripts %.1f ms; "
+        const double runMs = fillMs + guardMs + costMs + costCheckMs + termMs;
+        std::printf("run %d: work tables %.1f ms, guard %.1f ms, course-cost script %.1f ms "
+                    "(%lld costs), cost check %.1f ms (%lld courses without a cost), "
+                    "term-invoicing script %.1f ms; the term run %.1f ms; "
                     "Qry_Check_Courses_Invoiced %.1f ms (%lld rows)\n",
-                    run, fillMs, costMs, costs, termMs, costMs + termMs, checkMs, checkRows);
-        term.push_back(costMs + termMs);
+                    run, fillMs, guardMs, costMs, costs, costCheckMs,
+                    static_cast<long long>(uncosted.size()), termMs, runMs, checkMs, checkRows);
+        term.push_back(runMs);
+        scripts.push_back(costMs + termMs);
         check.push_back(checkMs);
     }
+    const QStringList made = invoicingRows(database);
+
+    // The same statements run bare, on the work tables the run used.
+    const QStringList costCommands = scriptCommands(costScript);
+    const QStringList termCommands = scriptCommands(termScript);
+    bool bareSame = true;
+    for (int run = 1; run <= runs; ++run) {
+        database.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"), db::dbFailOnError);
+        database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
+        const double ms = runBare(database, costCommands) + runBare(database, termCommands);
+        std::printf("bare %d: the two scripts' %lld statements %.1f ms\n", run,
+                    static_cast<long long>(costCommands.size() + termCommands.size()), ms);
+        bare.push_back(ms);
+        bareSame = bareSame && invoicingRows(database) == made;
+    }
+    std::printf("the same statements run bare make the same invoices and lines: %s\n",
+                bareSame ? "yes" : "NO");
 
     const long long invoices = count(database, QStringLiteral("SELECT count(*) FROM Invoices"));
     const long long lines = count(database, QStringLiteral("SELECT count(*) FROM Invoice_Lines"));
@@ -379,7 +501,7 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
     std::printf("made: %lld invoices, %lld invoice lines, total %s\n", invoices, lines,
                 total.toString().toLocal8Bit().constData());
     bool same = invoices == expected.invoices && lines == expected.lines &&
-                total.units == expected.total.units && offCost == 0 && empty == 0;
+                total.units == expected.total.units && offCost == 0 && empty == 0 && bareSame;
     std::printf("check: invoice total %s = course costs of the registrations %s (%lld "
                 "invoices, %lld lines expected; %lld lines off their cost, %lld empty "
                 "invoices): %s\n",
@@ -417,11 +539,15 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
 
     f.termMs = median(term);
     f.checkMs = median(check);
+    f.bareMs = median(bare);
+    f.scriptsMs = median(scripts);
     f.rawTermMs = median(rawTerm);
     f.rawCheckMs = median(rawCheck);
-    std::printf("median: term run %.1f ms (SQLite %.1f ms), Qry_Check_Courses_Invoiced %.1f ms "
-                "(SQLite %.1f ms)\n",
-                f.termMs, f.rawTermMs, f.checkMs, f.rawCheckMs);
+    std::printf("median: term run %.1f ms (its two scripts %.1f ms; the same statements bare "
+                "%.1f ms, ratio %.2f; SQLite %.1f ms), Qry_Check_Courses_Invoiced %.1f ms (SQLite "
+                "%.1f ms)\n",
+                f.termMs, f.scriptsMs, f.bareMs, f.termMs / f.bareMs, f.rawTermMs, f.checkMs,
+                f.rawCheckMs);
     if (!same)
         status = 1;
     return f;
@@ -470,12 +596,20 @@ int main(int argc, char** argv) {
         const Figures& first = figures.front();
         const Figures& last = figures.back();
         const int growth = scales.back() / scales.front();
-        std::printf("\n(%d to %d times the school: linear growth is %d, target at most %.0f; "
-                    "raw ratio at %d times, target at most 2.5)\n",
-                    scales.front(), scales.back(), growth, growth * 1.25, scales.back());
-        std::printf("term run: growth ratio %.1f, raw ratio %.2f; Qry_Check_Courses_Invoiced: "
-                    "growth ratio %.1f, raw ratio %.2f\n",
-                    last.termMs / first.termMs, last.termMs / last.rawTermMs,
+        std::printf("\nterm run: %.1f ms at %d times the school, %.1f ms at %d times: growth "
+                    "ratio %.1f (linear is %d, target at most %.0f)\n",
+                    first.termMs, scales.front(), last.termMs, scales.back(),
+                    last.termMs / first.termMs, growth, growth * 1.25);
+        std::printf("term run over the same statements run bare: %.2f at %d times, %.2f at %d "
+                    "times\n",
+                    first.termMs / first.bareMs, scales.front(), last.termMs / last.bareMs,
+                    scales.back());
+        std::printf("(raw ratios at %d times, the engine's two scripts over SQLite's, target at "
+                    "most 2.5)\n",
+                    scales.back());
+        std::printf("the two scripts: growth ratio %.1f, raw ratio %.2f; "
+                    "Qry_Check_Courses_Invoiced: growth ratio %.1f, raw ratio %.2f\n",
+                    last.scriptsMs / first.scriptsMs, last.scriptsMs / last.rawTermMs,
                     last.checkMs / first.checkMs, last.checkMs / last.rawCheckMs);
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "engine error %d: %s\n", e.number(),

@@ -1,7 +1,7 @@
 // A term run as the automated-invoicing screen makes it: the work tables
-// filled for one term, then the sample course-cost and term-invoicing
-// scripts (datastore/bench/scripts, the shape of the default "CrsCosts.sql"
-// and "InTerms.sql") run through the script runner on the fixture school.
+// filled for one term, then the default course-cost and term-invoicing
+// scripts as they ship ("CrsCosts.sql" and "InTerms.sql" of
+// invoicing/scripts) run through the script runner on the fixture school.
 // Every amount is lessons times price, holidays already taken out of the
 // lessons: Ballet 1 costs 8 a lesson on Mondays (10 in autumn, 9 in spring
 // for the 17 Feb holiday), Tap 1 has no price and costs 20 an hour for 45
@@ -26,7 +26,7 @@ using rules_test::SchoolFixture;
 using Rows = std::vector<QStringList>;
 
 QString sampleScript(const char* name) {
-    return QStringLiteral(BREVALTO_SCRIPT_FIXTURES "/../../bench/scripts/") +
+    return QStringLiteral(BREVALTO_SCRIPT_FIXTURES "/../../../invoicing/scripts/") +
            QString::fromLatin1(name);
 }
 
@@ -128,21 +128,20 @@ struct TermCase {
     const char* name;
     bool spring;
     bool balletOnly;
+    Rows costs;
     Rows invoices;
     Rows lines;
 };
 
 TEST_F(TermInvoicing, OneInvoicePerFamilyAndALinePerPupilAndCourse) {
-    const Rows everyCost = {{"Ballet 1", "Autumn 2024", "80"},
-                            {"Ballet 1", "Spring 2025", "72"},
-                            {"Jazz", "Autumn 2024", "40"},
-                            {"Tap 1", "Autumn 2024", "135"},
-                            {"Tap 1", "Spring 2025", "150"}};
     const std::vector<TermCase> cases = {
         // Dyer's only pupil is on the suppressed course: no invoice.
         {"autumn, every course",
          false,
          false,
+         {{"Ballet 1", "Autumn 2024", "80"},
+          {"Jazz", "Autumn 2024", "40"},
+          {"Tap 1", "Autumn 2024", "135"}},
          {{"Adams", "Invoice for Autumn 2024", "0", "4", "335"},
           {"Brown", "Invoice for Autumn 2024", "0", "2", "215"},
           {"Clark", "Invoice for Autumn 2024", "0", "1", "40"}},
@@ -157,6 +156,7 @@ TEST_F(TermInvoicing, OneInvoicePerFamilyAndALinePerPupilAndCourse) {
         {"spring, every course",
          true,
          false,
+         {{"Ballet 1", "Spring 2025", "72"}, {"Tap 1", "Spring 2025", "150"}},
          {{"Adams", "Invoice for Spring 2025", "0", "3", "294"},
           {"Brown", "Invoice for Spring 2025", "0", "2", "222"}},
          {{"Adams", "3", "Alice's Ballet 1", "72"},
@@ -168,6 +168,7 @@ TEST_F(TermInvoicing, OneInvoicePerFamilyAndALinePerPupilAndCourse) {
         {"autumn, Ballet only",
          false,
          true,
+         {{"Ballet 1", "Autumn 2024", "80"}},
          {{"Adams", "Invoice for Autumn 2024", "0", "2", "160"},
           {"Brown", "Invoice for Autumn 2024", "0", "1", "80"}},
          {{"Adams", "3", "Alice's Ballet 1", "80"},
@@ -182,8 +183,8 @@ TEST_F(TermInvoicing, OneInvoicePerFamilyAndALinePerPupilAndCourse) {
         const int term = c.spring ? school.spring : school.autumn;
         choose(term, c.balletOnly ? std::vector<int>{school.ballet} : std::vector<int>{});
         runTerm();
-        // Costs are worked out for every term the weekday has lessons in.
-        EXPECT_EQ(costs(), everyCost);
+        // Costs are worked out for the chosen term and courses only.
+        EXPECT_EQ(costs(), c.costs);
         EXPECT_EQ(invoices(term), c.invoices);
         EXPECT_EQ(lines(term), c.lines);
         // Invoices made by hand without lines (Dyer's, the deposit) are not

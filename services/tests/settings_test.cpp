@@ -1,9 +1,10 @@
-#include "services/Globals_Main.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Globals_Main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -61,6 +62,50 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
     EXPECT_EQ(Glob_Settings.Log_File, F + "/Velmora.log");
     EXPECT_EQ(Glob_Settings.Course_Order_Qry, "Qry_Order_Courses_Title");
     EXPECT_EQ(Glob_Settings.File_Locations, 2);
+}
+
+TEST_F(SettingsTest, FirstRunPutsTheShippedScriptsWhereTheSettingsNameThem) {
+    // The program's own scripts, somewhere else than the program folder (a
+    // program folder that cannot be written).
+    const QString shipped = tempPath("installed/scripts");
+    QDir().mkpath(shipped);
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(shipped + "/CrsCosts.sql", "costs\r\n");
+    write(shipped + "/InTerms.sql", "terms\r\n");
+    write(shipped + "/InActDts.sql", "activities\r\n");
+    QFile::setPermissions(shipped + "/CrsCosts.sql", QFileDevice::ReadOwner);
+    // A script of the school's own already in the folder stays.
+    QDir().mkpath(F + "/scripts");
+    write(F + "/scripts/InTerms.sql", "our own\r\n");
+    Glob_Set_Shipped_Scripts_Folder(shipped);
+
+    boxes.queueAnswers({6, 1});
+    Glob_Read_Settings(Glob_Settings);
+    EXPECT_FALSE(Glob_Ending);
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(Glob_Settings.User_Dir, F + "/scripts");
+    EXPECT_EQ(read(Glob_Settings.CrCosts_File), "costs\r\n");
+    EXPECT_EQ(read(Glob_Settings.CrActInv_File), "activities\r\n");
+    EXPECT_EQ(read(Glob_Settings.CrTermInv_File), "our own\r\n");
+    // The copy can be changed by the school.
+    EXPECT_TRUE(QFileInfo(Glob_Settings.CrCosts_File).isWritable());
+
+    // Where the program folder holds them itself, there is nothing to do.
+    Glob_Set_Shipped_Scripts_Folder(F + "/scripts");
+    EXPECT_TRUE(Glob_Install_Default_Scripts(F + "/scripts"));
+    // Without them, nothing is copied and the failure is only logged.
+    Glob_Set_Shipped_Scripts_Folder(tempPath("nowhere"));
+    EXPECT_FALSE(Glob_Install_Default_Scripts(tempPath("other")));
+    EXPECT_EQ(boxes.boxes().size(), 2);
+    Glob_Set_Shipped_Scripts_Folder(QString());
+    EXPECT_TRUE(Glob_Shipped_Scripts_Folder().endsWith("/scripts"));
 }
 
 TEST_F(SettingsTest, FirstRunNoWritesNothingAndEnds) {

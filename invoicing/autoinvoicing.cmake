@@ -1,0 +1,32 @@
+# Automated invoicing: the work tables of a selection and the checks of a
+# term run (autoinvoicing), and the screen (frm_Auto_Invoice). The school's
+# default invoicing scripts, in scripts/, are copied beside the program by
+# app/CMakeLists.txt.
+add_library(brevalto_auto_invoicing STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.h
+    ${CMAKE_CURRENT_LIST_DIR}/frm_Auto_Invoice.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frm_Auto_Invoice.h
+)
+target_link_libraries(brevalto_auto_invoicing PUBLIC
+    brevalto_report_criteria brevalto_datastore brevalto_services brevalto_frame
+    brevalto_frame_dialogs brevalto_ui)
+
+if(BREVALTO_TESTS)
+    # The runs hand-checked on the fixture school with the scripts as they
+    # ship, the screen, and the criteria screen it opens.
+    brevalto_add_gtest(auto_invoicing_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/auto_invoicing_test_support.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/auto_invoicing_test_support.h
+                ${CMAKE_CURRENT_LIST_DIR}/tests/default_scripts_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/frm_Auto_Invoice_test.cpp
+                ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.cpp
+                ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.h
+        LIBS brevalto_auto_invoicing brevalto_report_params brevalto_datastore_testing
+             brevalto_ui_testing Qt6::Test)
+    if(TARGET auto_invoicing_test)
+        target_compile_definitions(auto_invoicing_test PRIVATE
+            BREVALTO_DEFAULT_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
+            BREVALTO_HELP_DIR="${PROJECT_SOURCE_DIR}/help")
+    endif()
+endif()

@@ -1,0 +1,266 @@
+#include "invoicing/autoinvoicing.h"
+
+#include "reports/reportcriteria.h"
+
+#include "datastore/Global_DB_Rules.h"
+#include "datastore/datastoresupport.h"
+#include "platform/db/engine.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
+
+#include <memory>
+
+namespace autoinvoicing {
+
+namespace {
+
+using datastore::support::database;
+using datastore::support::Options160;
+using reportcriteria::List;
+
+const QString Tag = QStringLiteral("fInvAuto");
+
+// Runs each statement in turn with failure on error; on a failure reports
+// it under the procedure's name with the statement, and gives Fill_Failed
+// (the statements run before it stay done).
+class Fill {
+public:
+    Fill(QString message, QString proc) : message_(std::move(message)), proc_(std::move(proc)) {}
+
+    void run(const QString& sql) {
+        statement_ = sql;
+        database().execute(sql, Options160);
+    }
+    const QString& statement() const { return statement_; }
+
+    quint8 failed(const std::exception& e) const {
+        reportException(e, Err_Runtime, message_, 16, Tag,
+                        proc_ + QStringLiteral(" - ") + statement_);
+        return Fill_Failed;
+    }
+
+private:
+    QString message_;
+    QString proc_;
+    QString statement_;
+};
+
+// The first column of the first row of a select, as text; empty when there
+// is no row or the value is Null.
+QString firstText(const QString& sql) {
+    std::unique_ptr<db::Recordset> rs = database().openRecordset(sql, db::RecordsetType::Snapshot);
+    QString text;
+    if (!rs->eof() && !rs->field(0).isNull())
+        text = rs->field(0).toString();
+    rs->close();
+    return text;
+}
+
+// The chosen ids of a list, each once, in the order chosen.
+QList<qint32> distinctIds(List list) {
+    QList<qint32> out;
+    for (qint32 id : reportcriteria::chosenIds(list))
+        if (!out.contains(id))
+            out << id;
+    return out;
+}
+
+QString dateList(const QList<QDate>& dates) {
+    QStringList parts;
+    for (const QDate& date : dates) {
+        const QString literal = reportcriteria::sqlDate(date);
+        if (!parts.contains(literal))
+            parts << literal;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+quint8 Setup_Terms(QString& TermName) {
+    TermName.clear();
+    Fill fill(QStringLiteral("Unexpected error selecting a term"), QStringLiteral("Setup_Terms"));
+    try {
+        fill.run(QStringLiteral("DELETE * FROM Tmp_Terms;"));
+        if (reportcriteria::holdsChoice(List::Terms)) {
+            for (qint32 id : distinctIds(List::Terms))
+                fill.run(
+                    QStringLiteral("INSERT INTO Tmp_Terms (Tmp_Term_id) VALUES (%1);").arg(id));
+        } else {
+            fill.run(QStringLiteral("INSERT INTO Tmp_Terms (Tmp_Term_id) SELECT Term_id FROM "
+                                    "Term_Dates;"));
+        }
+        // One term chosen: two slots.
+        if (Glob_Sel_Terms.upper() == 2 && Glob_Sel_Terms(1) > 0) {
+            const QString name =
+                firstText(QStringLiteral("SELECT Term_Name FROM Term_Dates WHERE Term_id = %1;")
+                              .arg(Glob_Sel_Terms(1)));
+            if (!name.isEmpty())
+                TermName = QStringLiteral("- ") + name;
+        }
+        return Fill_Done;
+    } catch (const std::exception& e) {
+        return fill.failed(e);
+    }
+}
+
+quint8 Setup_courses() {
+    Fill fill(QStringLiteral("Unexpected error selecting a course"),
+              QStringLiteral("Setup_courses"));
+    try {
+        fill.run(QStringLiteral("DELETE * FROM Tmp_Courses;"));
+        if (reportcriteria::holdsChoice(List::Courses)) {
+            for (qint32 id : distinctIds(List::Courses))
+                fill.run(
+                    QStringLiteral("INSERT INTO Tmp_Courses (Tmp_Course_id) VALUES (%1);").arg(id));
+        } else {
+            fill.run(QStringLiteral("INSERT INTO Tmp_Courses (Tmp_Course_id) SELECT Course_id FROM "
+                                    "Courses;"));
+        }
+        return Fill_Done;
+    } catch (const std::exception& e) {
+        return fill.failed(e);
+    }
+}
+
+quint8 Setup_exams(QString& DateTitle) {
+    DateTitle.clear();
+    Fill fill(QStringLiteral("Unexpected error selecting a exam"), QStringLiteral("Setup_exams"));
+    try {
+        fill.run(QStringLiteral("DELETE * FROM Tmp_Activities;"));
+        const bool exams = reportcriteria::holdsChoice(List::Exams);
+        const bool dates = reportcriteria::holdsChoice(Glob_Sel_Activity_Dates);
+        const QList<qint32> examIds = distinctIds(List::Exams);
+        const QList<QDate> chosenDates = reportcriteria::chosenDates();
+        const QString registered = QStringLiteral(
+            "INSERT INTO Tmp_Activities (Tmp_Activity_id, Tmp_Date) SELECT DISTINCT "
+            "Results_Exam_id, Results_Date FROM Exam_Results WHERE Results_Date IN (%1)");
+        if (dates) {
+            // The pairs of activity and date the registers hold on the chosen
+            // dates (of the chosen activities).
+            if (!chosenDates.isEmpty()) {
+                QString sql = registered.arg(dateList(chosenDates));
+                if (exams)
+                    sql += QStringLiteral(" AND Results_Exam_id IN (%1)")
+                               .arg(reportcriteria::idText(examIds.isEmpty() ? QList<qint32>{0}
+                                                                             : examIds));
+                fill.run(sql + QStringLiteral(";"));
+            }
+        } else if (exams) {
+            for (qint32 id : examIds)
+                fill.run(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id) VALUES (%1);")
+                             .arg(id));
+        } else {
+            fill.run(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id) SELECT Exam_id "
+                                    "FROM Exams;"));
+        }
+        const QString title = firstText(
+            QStringLiteral("SELECT DISTINCT T.ActT_Title FROM Activity_Titles T, Tmp_Activities A "
+                           "WHERE T.ActT_Date = A.Tmp_Date AND T.ActT_Title IS NOT NULL ORDER BY "
+                           "T.ActT_Title;"));
+        if (!title.isEmpty())
+            DateTitle = QStringLiteral("- ") + title;
+        return Fill_Done;
+    } catch (const std::exception& e) {
+        return fill.failed(e);
+    }
+}
+
+quint8 Setup_Selected_Pupils() {
+    Fill fill(QStringLiteral("Unexpected error selecting a pupil"),
+              QStringLiteral("Setup_Selected_Pupils"));
+    try {
+        fill.run(QStringLiteral("DELETE * FROM Tmp_Pupils;"));
+        const QString insert =
+            QStringLiteral("INSERT INTO Tmp_Pupils (Tmp_Pupil_id, Tmp_Family_id) SELECT Pupil_id, "
+                           "Pupil_Family_id FROM Pupils");
+        if (reportcriteria::holdsChoice(List::Pupils)) {
+            // A pupil deleted since it was chosen adds nothing.
+            for (qint32 id : distinctIds(List::Pupils))
+                fill.run(insert + QStringLiteral(" WHERE Pupil_id = %1;").arg(id));
+        } else {
+            fill.run(insert + QStringLiteral(";"));
+        }
+        return Fill_Done;
+    } catch (const std::exception& e) {
+        return fill.failed(e);
+    }
+}
+
+Selection fillWorkTables(bool ChangedPupils) {
+    Selection s;
+    DB_Clear_Tmp_Tables();
+    s.status[0] = Setup_Terms(s.termName);
+    s.status[1] = Setup_courses();
+    s.status[2] = Setup_exams(s.dateTitle);
+    if (ChangedPupils)
+        s.status[3] = DB_Setup_Changed_Pupils() ? Fill_Done : Fill_Failed;
+    else
+        s.status[3] = Setup_Selected_Pupils();
+    // The activity dates have no fill of their own: they are the activities'.
+    s.status[4] = s.status[2];
+    return s;
+}
+
+bool termInvoicesInTheWay(qint32& Term, qint32& Count) {
+    Term = 0;
+    Count = 0;
+    QString sql;
+    try {
+        // The families a run could invoice: those of the chosen pupils on a
+        // chosen course that is taught. Their invoices of the term, made by
+        // a run or by hand, would be invoiced again.
+        const QString families = QStringLiteral(
+            "SELECT TP.Tmp_Family_id FROM Tmp_Pupils TP, Register_Courses R, Tmp_Courses TC, "
+            "Courses C WHERE R.Pupil_id = TP.Tmp_Pupil_id AND TC.Tmp_Course_id = R.Course_id "
+            "AND C.Course_id = R.Course_id AND C.Course_Suppressed = False AND "
+            "C.Course_Cancelled = False");
+        for (qint32 term : distinctIds(List::Terms)) {
+            sql = QStringLiteral("SELECT Count(*) AS Num FROM Invoices WHERE Invoice_Term_Id = %1 "
+                                 "AND Invoice_Family_Id IN (%2);")
+                      .arg(term)
+                      .arg(families);
+            std::unique_ptr<db::Recordset> rs =
+                database().openRecordset(sql, db::RecordsetType::Snapshot);
+            const qint32 n = rs->eof() || rs->field(0).isNull() ? 0 : rs->field(0).toLong();
+            rs->close();
+            if (n > 0) {
+                Term = term;
+                Count = n;
+                return true;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error Counting Term Invoices"),
+                        16, Tag, QStringLiteral("termInvoicesInTheWay - ") + sql);
+        return false;
+    }
+}
+
+bool uncostedCourses(QStringList& Titles) {
+    Titles.clear();
+    try {
+        const QString sql = QStringLiteral(
+            "SELECT DISTINCT C.Course_Title FROM Courses C, Tmp_Courses TC, Tmp_Terms T "
+            "WHERE C.Course_id = TC.Tmp_Course_id AND C.Course_Suppressed = False "
+            "AND C.Course_Cancelled = False "
+            "AND EXISTS (SELECT R.Pupil_id FROM Register_Courses R, Tmp_Pupils TP "
+            "WHERE R.Course_id = C.Course_id AND TP.Tmp_Pupil_id = R.Pupil_id) "
+            "AND NOT EXISTS (SELECT CC.Tmp_Course_id FROM Tmp_CourseCosts CC "
+            "WHERE CC.Tmp_Course_id = C.Course_id AND CC.Tmp_Term_id = T.Tmp_Term_id "
+            "AND CC.Tmp_Cost <> 0) ORDER BY C.Course_Title;");
+        std::unique_ptr<db::Recordset> rs =
+            database().openRecordset(sql, db::RecordsetType::ForwardOnly);
+        for (; !rs->eof(); rs->moveNext())
+            Titles << rs->field(0).toString();
+        rs->close();
+        return true;
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error Checking course costs"),
+                        16, Tag, QStringLiteral("Check_Course_Costs"));
+        return false;
+    }
+}
+
+} // namespace autoinvoicing

@@ -1,0 +1,146 @@
+// The default invoicing scripts as they ship ("CrsCosts.sql", "InTerms.sql",
+// "InActDts.sql"): in the script runner's format, and the course costs they
+// work out on the fixture school for the rules the runs rely on. The runs
+// themselves are hand-checked through the screen (frm_Auto_Invoice_test).
+#include "invoicing/tests/auto_invoicing_test_support.h"
+
+#include "invoicing/autoinvoicing.h"
+
+#include "datastore/Global_Run_SQL.h"
+#include "services/Globals.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace invoicing_test;
+
+namespace {
+
+class DefaultScripts : public AutoInvoiceTest {
+protected:
+    // The work tables of a run for these terms and courses (none: all) and
+    // every pupil.
+    void choose(std::initializer_list<int> terms, std::initializer_list<int> courses = {}) {
+        Glob_Sel_Terms.reset();
+        for (int t : terms)
+            Glob_Sel_Terms.append(t);
+        Glob_Sel_Courses.reset();
+        for (int c : courses)
+            Glob_Sel_Courses.append(c);
+        autoinvoicing::fillWorkTables(false);
+    }
+    // Course title, term name, cost.
+    Rows costs() {
+        return rows(QStringLiteral(
+            "SELECT C.Course_Title, D.Term_Name, T.Tmp_Cost FROM (Tmp_CourseCosts T INNER JOIN "
+            "Courses C ON T.Tmp_Course_id = C.Course_id) INNER JOIN Term_Dates D ON "
+            "T.Tmp_Term_id = D.Term_Id ORDER BY C.Course_Title, D.Term_Start"));
+    }
+    void runCosts() {
+        QString result;
+        EXPECT_TRUE(Run_SQL_Script(defaultScript("CrsCosts.sql"), result));
+        EXPECT_EQ(result, "Course costs set up Script successfully applied");
+    }
+};
+
+TEST_F(DefaultScripts, AreInTheScriptRunnersFormat) {
+    for (const char* name : {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"}) {
+        SCOPED_TRACE(name);
+        QFile file(defaultScript(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // Lines end with CR LF: a line feed alone would belong to its line.
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+        EXPECT_EQ(bytes.count("\r"), bytes.count("\r\n"));
+        const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+        QString command;
+        QString display;
+        int commands = 0;
+        for (const QString& raw : lines) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(QStringLiteral("comment")))
+                continue;
+            if (line.startsWith(QStringLiteral("display "))) {
+                display = line.mid(8);
+                continue;
+            }
+            command += line + QLatin1Char(' ');
+            if (!line.contains(QLatin1Char(';')))
+                continue;
+            // Statements begin with a letter the runner knows; stored queries
+            // are called by name, and each line holds at most one ";".
+            EXPECT_EQ(line.count(QLatin1Char(';')), 1) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(QLatin1Char(';'))) << line.toStdString();
+            EXPECT_TRUE(QStringLiteral("DIQU").contains(command.at(0))) << command.toStdString();
+            command.clear();
+            ++commands;
+        }
+        EXPECT_TRUE(command.trimmed().isEmpty()) << "text after the last \";\"";
+        EXPECT_GE(commands, 4);
+        EXPECT_FALSE(display.isEmpty()) << "the last display text";
+    }
+}
+
+TEST_F(DefaultScripts, CostsAreWorkedOutForTheChosenTermsAndCoursesOnly) {
+    choose({school.autumn});
+    runCosts();
+    // The suppressed and the cancelled course have none.
+    EXPECT_EQ(costs(), (Rows{{"Ballet 1", "Autumn 2024", "80"},
+                             {"Jazz", "Autumn 2024", "40"},
+                             {"Tap 1", "Autumn 2024", "135"}}));
+    choose({school.autumn, school.spring}, {school.tap, school.jazz});
+    runCosts();
+    // Jazz has no lessons in spring, so no fixed cost either.
+    EXPECT_EQ(costs(), (Rows{{"Jazz", "Autumn 2024", "40"},
+                             {"Tap 1", "Autumn 2024", "135"},
+                             {"Tap 1", "Spring 2025", "150"}}));
+}
+
+TEST_F(DefaultScripts, WithoutADefaultRateOnlyPricesAndFixedCostsCount) {
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
+    execute(QStringLiteral("UPDATE Courses SET Course_Type = 'Beginners' WHERE Course_id = %1")
+                .arg(school.tap));
+    choose({school.autumn, school.spring});
+    runCosts();
+    // Tap has no price and a type that is no number: 0, which the cost check
+    // asks about; Jazz's type is its cost in the term it has lessons in.
+    EXPECT_EQ(costs(), (Rows{{"Ballet 1", "Autumn 2024", "80"},
+                             {"Ballet 1", "Spring 2025", "72"},
+                             {"Jazz", "Autumn 2024", "40"},
+                             {"Tap 1", "Autumn 2024", "0"},
+                             {"Tap 1", "Spring 2025", "0"}}));
+    QStringList titles;
+    ASSERT_TRUE(autoinvoicing::uncostedCourses(titles));
+    EXPECT_EQ(titles, QStringList({"Jazz", "Tap 1"}));
+}
+
+TEST_F(DefaultScripts, APriceIsExactToTheCent) {
+    // Prices are stored in single precision; the costs and the lines are
+    // exact money all the same.
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 7.35 WHERE Course_id = %1")
+                .arg(school.ballet));
+    execute(QStringLiteral("UPDATE Exams SET Exam_Price = 12.99 WHERE Exam_id = %1")
+                .arg(school.balletGrade1));
+    choose({school.autumn}, {school.ballet});
+    runCosts();
+    EXPECT_EQ(costs(), (Rows{{"Ballet 1", "Autumn 2024", "73.5"}}));
+    removeTermInvoices();
+    QString result;
+    ASSERT_TRUE(Run_SQL_Script(defaultScript("InTerms.sql"), result));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Sum(Amount) FROM Invoice_Lines L INNER JOIN Invoices I "
+                                  "ON L.Inv_Line_Inv_id = I.Invoice_id WHERE I.Invoice_Term_Id "
+                                  "IS NOT NULL")),
+              (Rows{{"220.5"}}));
+
+    Glob_Sel_Activity_Dates.append(school.examDay);
+    Glob_Sel_Exams.append(school.balletGrade1);
+    autoinvoicing::fillWorkTables(false);
+    ASSERT_TRUE(Run_SQL_Script(defaultScript("InActDts.sql"), result));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Description, Amount FROM Invoice_Lines WHERE "
+                                  "Inv_Line_Type = 1 AND Amount <> 25 ORDER BY Description")),
+              (Rows{{"Alice's Ballet Grade 1", "12.99"}, {"Bob's Ballet Grade 1", "12.99"}}));
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+} // namespace
