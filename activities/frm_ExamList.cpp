@@ -55,12 +55,7 @@ const QString HeaderTips[] = {
     QString(),
 };
 
-data::GridColumn column(const char* caption, const char* field, int width) {
-    data::GridColumn c{QString::fromLatin1(caption), QString::fromLatin1(field), QString()};
-    c.Locked = true;
-    c.Width = width;
-    return c;
-}
+constexpr auto column = [](auto... args) { return data::lockedColumn(args...); };
 
 QString plain(const db::Value& v) {
     return v.isNull() ? QString() : v.toString();

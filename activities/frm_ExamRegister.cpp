@@ -28,21 +28,11 @@ namespace {
 
 const QString Tag = QStringLiteral("fexamreg");
 
-// A record source of the screen: read-only, over the open database.
 data::RecordSource* readOnlySource(QObject* parent, const char* name) {
-    auto* source = new data::RecordSource(QString::fromLatin1(name), parent);
-    source->setRecordsetType(data::vbRSTypeSnapShot);
-    source->setReadOnly(true);
-    return source;
+    return data::readOnlySource(QString::fromLatin1(name), parent);
 }
 
-data::GridColumn column(const char* caption, const char* field, int width = 0,
-                        bool visible = true) {
-    data::GridColumn c{QString::fromUtf8(caption), QString::fromLatin1(field), QString(), visible};
-    c.Locked = true;
-    c.Width = width;
-    return c;
-}
+constexpr auto column = [](auto... args) { return data::lockedColumn(args...); };
 
 } // namespace
 

@@ -783,4 +783,11 @@ void DataGrid::reportError(int number, const QString& description) {
         ui::messageBox(description, ui::MbOkOnly | ui::MbExclamation);
 }
 
+GridColumn lockedColumn(const QString& caption, const QString& field, int width, bool visible) {
+    GridColumn c{caption, field, QString(), visible};
+    c.Locked = true;
+    c.Width = width;
+    return c;
+}
+
 } // namespace data

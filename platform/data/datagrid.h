@@ -42,6 +42,16 @@ struct GridColumn {
     int Width = 0;       // twips; 0 keeps the view's default
 };
 
+// A column no edit reaches, as the work screens' list grids show them.
+GridColumn lockedColumn(const QString& caption, const QString& field, int width = 0,
+                        bool visible = true);
+// The same from the literal names a screen's layout code holds (caption in
+// UTF-8, field in Latin-1).
+inline GridColumn lockedColumn(const char* caption, const char* field, int width = 0,
+                               bool visible = true) {
+    return lockedColumn(QString::fromUtf8(caption), QString::fromLatin1(field), width, visible);
+}
+
 class RecordsetModel;
 
 class DataGrid : public QTableView {

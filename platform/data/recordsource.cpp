@@ -678,4 +678,11 @@ void RecordSource::raiseError(int number, const QString& description) {
         ui::messageBox(description, ui::MbOkOnly | ui::MbExclamation);
 }
 
+RecordSource* readOnlySource(const QString& name, QObject* parent) {
+    auto* source = new RecordSource(name, parent);
+    source->setRecordsetType(vbRSTypeSnapShot);
+    source->setReadOnly(true);
+    return source;
+}
+
 } // namespace data

@@ -268,4 +268,7 @@ private:
     bool deleted_ = false; // the current row was deleted; no row until a move
 };
 
+// A snapshot source that only reads: the lists the work screens choose from.
+RecordSource* readOnlySource(const QString& name, QObject* parent);
+
 } // namespace data
