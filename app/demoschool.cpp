@@ -19,8 +19,7 @@ namespace demo {
 namespace {
 
 using datastore::testing::executeQuery;
-using datastore::testing::selectQuery;
-using datastore::testing::selectSql;
+using datastore::testing::lastId;
 
 constexpr int kFailOnError = db::dbFailOnError | db::dbConsistent;
 constexpr unsigned kSeed = 20261214;
@@ -230,13 +229,6 @@ void addMeasurements(db::Database& database, const datastore::testing::SampleSch
     }
 }
 
-int lastId(db::Database& database, const QString& table, const QString& key) {
-    return int(selectSql(database, QStringLiteral("SELECT Max(%1) AS Id FROM %2").arg(key, table))
-                   .rows.front()
-                   .front()
-                   .toLong());
-}
-
 // An exam day in the current term: entries in every exam, timed one after
 // another from 10:00, with marks and grades once the day is past; and a
 // show with a course's pupils entered.
@@ -274,7 +266,6 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
     const char* const grades[] = {"Distinction", "Merit", "Pass", "Merit"};
     int minute = 10 * 60;
     int pupil = 1;
-    int examIndex = 0;
     for (std::size_t a = 0; a < std::size(kActivities); ++a) {
         if (kActivities[a].type != 1)
             continue;
@@ -303,7 +294,6 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
             minute += kActivities[a].minutes;
         }
         minute += 15; // a break between exams
-        ++examIndex;
     }
 
     // The show: everybody on the first two courses' registers.

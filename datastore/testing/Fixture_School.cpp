@@ -32,14 +32,6 @@ int lookUpId(db::Database& database, const QString& query, const Params& params)
     return result.rows.front().front().toLong();
 }
 
-// The highest value of a counter column: the row just inserted by a
-// statement that has no look-up query of its own.
-int lastId(db::Database& database, const QString& table, const QString& column) {
-    const QueryResult result =
-        selectSql(database, QStringLiteral("SELECT max(%1) AS id FROM %2").arg(column, table));
-    return result.rows.front().front().toLong();
-}
-
 int addFamily(db::Database& database, const QString& name, const QString& address,
               const QString& postcode) {
     executeQuery(database, QStringLiteral("Qry_Insert_Family"),

@@ -67,6 +67,12 @@ QueryResult selectSql(db::Database& database, const QString& sql) {
     return result;
 }
 
+int lastId(db::Database& database, const QString& table, const QString& column) {
+    const QueryResult result =
+        selectSql(database, QStringLiteral("SELECT max(%1) AS id FROM %2").arg(column, table));
+    return result.rows.front().front().toLong();
+}
+
 db::Value money(const char* text) {
     bool ok = false;
     const db::Currency amount = db::Currency::fromString(QString::fromLatin1(text), &ok);

@@ -42,6 +42,10 @@ long long executeQuery(db::Database& database, const QString& name, const Params
 // Reads every row of a statement or a table.
 QueryResult selectSql(db::Database& database, const QString& sql);
 
+// The highest value of a counter column: the id the engine gave the row
+// just inserted.
+int lastId(db::Database& database, const QString& table, const QString& column);
+
 // Reads every row of an open recordset from its first.
 QueryResult readAll(db::Recordset& recordset);
 
