@@ -13,6 +13,7 @@
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -363,6 +364,13 @@ void frm_Pupil::buildCoursesTab(QWidget* page) {
                            QStringLiteral("Available Courses :"));
     lst_Courses_Added = ui::addControl<QListWidget>(page, QStringLiteral("lst_Courses_Added"), 120,
                                                     420, 3000, 2760);
+    QAbstractItemModel* courses = lst_Courses_Added->model();
+    const auto forget = [this] { courseTicked_.reset(); };
+    connect(courses, &QAbstractItemModel::dataChanged, this, forget);
+    connect(courses, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(courses, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(courses, &QAbstractItemModel::modelReset, this, forget);
+    connect(courses, &QAbstractItemModel::layoutChanged, this, forget);
     DBGrid_Courses_Taken =
         ui::addControl<data::DataGrid>(page, QStringLiteral("DBGrid_Courses_Taken"), 3360, 120,
                                        5760, 2520, QStringLiteral("DBGrid_Courses_Taken"));
@@ -1224,14 +1232,26 @@ void frm_Pupil::sizeCheck(int index, bool& Cancel) {
 // --- Lists and browsing ------------------------------------------------------------
 
 bool frm_Pupil::Check_Changes_Pending() {
+    // Leaving the box being edited runs its leave and validation handlers;
+    // queued events then run once so that whatever they started has finished.
+    // A button has no such handlers: with the focus on one (the move buttons,
+    // Update itself) there is nothing to wait for, and running the queue
+    // would only repaint the pupil about to be replaced.
+    QWidget* left = QApplication::focusWidget();
     cmd_Update->setFocus(Qt::OtherFocusReason);
-    ui::doEvents();
-    if (Pupil_Changed || Family_Changed || Sizes_Changed)
-        return true;
-    for (int i = 0; i < lst_Courses_Added->count(); ++i)
-        if (lst_Courses_Added->item(i)->checkState() == Qt::Checked)
-            return true;
-    return false;
+    if (left && !qobject_cast<QAbstractButton*>(left))
+        ui::doEvents();
+    return Pupil_Changed || Family_Changed || Sizes_Changed || anyCourseTicked();
+}
+
+// Asked on every move; the list holds every course of the school.
+bool frm_Pupil::anyCourseTicked() {
+    if (!courseTicked_) {
+        courseTicked_ = false;
+        for (int i = 0; i < lst_Courses_Added->count() && !*courseTicked_; ++i)
+            courseTicked_ = lst_Courses_Added->item(i)->checkState() == Qt::Checked;
+    }
+    return *courseTicked_;
 }
 
 void frm_Pupil::Setup_Navig_List(int& Index) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -253,6 +254,7 @@ private:
     SaveState saveState() const;
     void restoreState(const SaveState& state);
 
+    bool anyCourseTicked();
     bool isNumericId(const QLineEdit* box) const;
     std::int32_t idOf(const QLineEdit* box) const;
 
@@ -262,4 +264,7 @@ private:
     std::unique_ptr<db::Recordset> rs_Empty_Courses, rs_Empty_Exams, rs_Empty_Festivals,
         rs_Empty_Accounts, rs_Empty_Sizes;
     int registryListener_ = -1;
+    // Whether a course of lst_Courses_Added is ticked; unknown again after
+    // any change to the list.
+    std::optional<bool> courseTicked_;
 };

@@ -66,6 +66,8 @@ namespace {
 
 // The term the run invoices (1-based, as the engine numbers the terms).
 const int Term = 1;
+// How many times each run reads the check of the courses invoiced.
+const int CheckReads = 5;
 
 double elapsedMs(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
@@ -241,8 +243,9 @@ public:
             sqlite3_free(message);
             throw std::runtime_error("cannot load the engine's extension: " + text);
         }
-        // The journal and sync settings the engine's own connections use.
-        exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL");
+        // The journal, sync and page-cache settings the engine's own
+        // connections use.
+        exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768");
     }
     ~Raw() { sqlite3_close(db_); }
 
@@ -297,14 +300,16 @@ public:
              "Inv_Line_Type, Description, Amount) "
              "SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3, "
              "P.Pupil_FirstName || '''s ' || C.Course_Title, TCC.Tmp_Cost "
-             "FROM Tmp_Terms D CROSS JOIN Tmp_CourseCosts TCC CROSS JOIN Courses C "
-             "CROSS JOIN Register_Courses R CROSS JOIN Pupils P CROSS JOIN Tmp_Pupils TP "
-             "CROSS JOIN Invoices I "
+             // Family by family, each pupil's own registrations: the pages
+             // read and the lines written stay together.
+             "FROM Tmp_Pupils TP CROSS JOIN Pupils P CROSS JOIN Invoices I "
+             "CROSS JOIN Register_Courses R CROSS JOIN Tmp_Courses TC "
+             "CROSS JOIN Tmp_CourseCosts TCC CROSS JOIN Tmp_Terms D CROSS JOIN Courses C "
              "WHERE TCC.Tmp_Term_id = D.Tmp_Term_id AND C.Course_id = TCC.Tmp_Course_id "
-             "AND TCC.Tmp_Course_id IN (SELECT Tmp_Course_id FROM Tmp_Courses) "
+             "AND TC.Tmp_Course_id = R.Course_id AND TCC.Tmp_Course_id = R.Course_id "
              "AND R.Course_id = C.Course_id AND P.Pupil_id = R.Pupil_id "
              "AND TP.Tmp_Pupil_id = P.Pupil_id AND TCC.Tmp_Cost <> 0 "
-             "AND I.Invoice_Family_Id = TP.Tmp_Family_id AND I.Invoice_Term_Id = D.Tmp_Term_id "
+             "AND I.Invoice_Family_Id = TP.Tmp_Family_id AND +I.Invoice_Term_Id = D.Tmp_Term_id "
              "AND I.Invoice_Generated = 2");
         exec("DELETE FROM Invoices WHERE Invoice_Generated = 2 AND Invoice_id NOT IN "
              "(SELECT Inv_Line_Inv_id FROM Invoice_Lines WHERE Inv_Line_Inv_id IS NOT NULL)");
@@ -454,7 +459,12 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
         const double costCheckMs = elapsedMs(t);
         // A course without a cost would be asked about; the run goes on.
         const double termMs = runScript(termScript, boxes);
-        const double checkMs = checkCourses(database, checkRows);
+        // The check is read several times: one read of the default size
+        // takes a few milliseconds, too short to time once.
+        std::vector<double> reads;
+        for (int k = 0; k < CheckReads; ++k)
+            reads.push_back(checkCourses(database, checkRows));
+        const double checkMs = median(reads);
         const double runMs = fillMs + guardMs + costMs + costCheckMs + termMs;
         std::printf("run %d: work tables %.1f ms, guard %.1f ms, course-cost script %.1f ms "
                     "(%lld costs), cost check %.1f ms (%lld courses without a cost), "
@@ -525,7 +535,10 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
     for (int run = 1; run <= runs; ++run) {
         raw.exec("BEGIN; DELETE FROM Invoice_Lines; DELETE FROM Invoices; COMMIT");
         rawTerm.push_back(raw.termRun());
-        rawCheck.push_back(raw.checkCourses(rawRows));
+        std::vector<double> reads;
+        for (int k = 0; k < CheckReads; ++k)
+            reads.push_back(raw.checkCourses(rawRows));
+        rawCheck.push_back(median(reads));
     }
     const long long rawInvoices = raw.scalar("SELECT count(*) FROM Invoices");
     const long long rawLines = raw.scalar("SELECT count(*) FROM Invoice_Lines");

@@ -3,12 +3,14 @@
 // (the navigation row, its bound boxes, dates, age, gender and the five tab
 // lists with their grids) against running the same queries bare through the
 // engine layer (the same move of a recordset over the pupils, the same five
-// parameter queries opened and read to their end). The last line is the ratio.
+// parameter queries opened and read to their end). Also printed: a move with
+// the repaint that follows it when a user clicks, which the bare side has no
+// counterpart for. The last line is the ratio.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Sample_School.h"
-#include "services/Globals.h"
 #include "people/frm_Pupil.h"
+#include "services/Globals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,6 +108,14 @@ int main(int argc, char** argv) {
         screen->cmd_Next_Click();
     const double screenMs = double(timer.nsecsElapsed()) / 1e6 / Moves;
     const double bareMs = bareMoves(database);
+    // As a click gives it: the move, then the screen painted once.
+    timer.restart();
+    for (int i = 0; i < Moves; ++i) {
+        screen->cmd_Next_Click();
+        QApplication::processEvents();
+    }
+    const double paintedMs = double(timer.nsecsElapsed()) / 1e6 / Moves;
+    std::printf("pupil screen, one Next and the repaint after it: %.3f ms\n", paintedMs);
     std::printf("pupil screen, one Next: %.3f ms (over %d moves)\n", screenMs, Moves);
     std::printf("same queries bare through the engine: %.3f ms\n", bareMs);
     std::printf("ratio screen / bare: %.2f\n", screenMs / bareMs);

@@ -6,12 +6,12 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,6 +223,20 @@ TEST_F(PupilScreenTest, BrowsingByButtonAndByList) {
     boxes.queueAnswer(1);
     p->cmd_First->click();
     EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+    p->cmd_Cancel->click();
+    EXPECT_FALSE(p->Check_Changes_Pending());
+    // An edit whose box still holds the focus when a move is pressed: the
+    // move leaves the box first, and is refused.
+    p->SSTab1->setCurrentIndex(1);
+    focus(p->txt_Medical);
+    QTest::keyClicks(p->txt_Medical, QStringLiteral("Hay fever"));
+    EXPECT_FALSE(p->Pupil_Changed);
+    boxes.queueAnswer(1);
+    p->cmd_Next->click();
+    EXPECT_EQ(boxes.boxTexts().last(), "There are changes outstanding - cannot move");
+    EXPECT_TRUE(p->Pupil_Changed);
+    EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+    EXPECT_EQ(p->txt_Medical->text(), "Hay fever");
 }
 
 TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {

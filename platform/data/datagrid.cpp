@@ -111,11 +111,19 @@ public:
 
     // keepOrder: rows already shown keep their places in a sorted grid (a
     // row was stored or deleted); otherwise a sorted grid sorts afresh.
+    // With the columns as the view last saw them, only the rows are
+    // replaced: a reset would make both headers measure every heading again
+    // and forget the columns' widths, and a record screen rebinds its grids
+    // on every move.
     void reload(bool keepOrder = true) {
-        beginResetModel();
+        const bool rowsOnly = shownColumns_ == grid_->columnCount();
+        if (!rowsOnly)
+            beginResetModel();
         const QHash<QByteArray, int> shown = byBookmark_;
-        rows_.clear();
-        byBookmark_.clear();
+        std::vector<Row> fresh;
+        bool failed = false;
+        int errorNumber = 0;
+        QString errorText;
         RecordSource* s = grid_->source_;
         if (s && s->recordset()) {
             try {
@@ -124,43 +132,69 @@ public:
                 if (c->recordCount() > 0) {
                     c->moveFirst();
                     while (!c->eof()) {
-                        rows_.push_back(readRow(*c, fields));
+                        fresh.push_back(readRow(*c, fields));
                         c->moveNext();
                     }
                 }
                 c->close();
             } catch (const db::EngineError& e) {
-                endResetModel();
-                grid_->reportError(e.number(), e.description());
-                return;
+                failed = true;
+                errorNumber = e.number();
+                errorText = e.description();
+                fresh.clear();
             }
         }
-        order(keepOrder ? &shown : nullptr);
+        if (!failed)
+            order(fresh, keepOrder ? &shown : nullptr);
+        if (rowsOnly && !rows_.empty()) {
+            beginRemoveRows(QModelIndex(), 0, int(rows_.size()) - 1);
+            rows_.clear();
+            byBookmark_.clear();
+            endRemoveRows();
+        }
+        if (rowsOnly && !fresh.empty())
+            beginInsertRows(QModelIndex(), 0, int(fresh.size()) - 1);
+        rows_ = std::move(fresh);
+        byBookmark_.clear();
         for (int i = 0; i < int(rows_.size()); ++i)
             byBookmark_.insert(rows_[i].bookmark, i);
+        if (rowsOnly && !rows_.empty())
+            endInsertRows();
+        if (!rowsOnly)
+            endReset();
+        if (failed)
+            grid_->reportError(errorNumber, errorText);
+    }
+
+    // The next reload resets the view: the columns are not those it knows.
+    void columnsReplaced() { shownColumns_ = -1; }
+
+    // The view knows the grid's columns again after this.
+    void endReset() {
         endResetModel();
+        shownColumns_ = grid_->columnCount();
     }
 
     void sortCachedRows() {
         beginResetModel();
-        order(nullptr);
+        order(rows_, nullptr);
         byBookmark_.clear();
         for (int i = 0; i < int(rows_.size()); ++i)
             byBookmark_.insert(rows_[i].bookmark, i);
-        endResetModel();
+        endReset();
     }
 
-    void order(const QHash<QByteArray, int>* shown) {
+    void order(std::vector<Row>& rows, const QHash<QByteArray, int>* shown) const {
         const int col = grid_->sortColumn_;
         if (col < 0 || col >= grid_->columnCount())
             return;
         if (shown) {
-            std::stable_sort(rows_.begin(), rows_.end(), [shown](const Row& a, const Row& b) {
+            std::stable_sort(rows.begin(), rows.end(), [shown](const Row& a, const Row& b) {
                 return shown->value(a.bookmark, INT_MAX) < shown->value(b.bookmark, INT_MAX);
             });
             return;
         }
-        std::stable_sort(rows_.begin(), rows_.end(), [col](const Row& a, const Row& b) {
+        std::stable_sort(rows.begin(), rows.end(), [col](const Row& a, const Row& b) {
             return lessInColumn(a.values[col], b.values[col]);
         });
     }
@@ -189,6 +223,9 @@ public:
     QHash<QByteArray, int> byBookmark_;
 
 private:
+    // The column count the view was last reset to; -1 before the first.
+    int shownColumns_ = -1;
+
     std::vector<int> fieldIndexes(const db::Recordset& rs) const {
         std::vector<int> out;
         for (const GridColumn& c : grid_->columns_)
@@ -241,6 +278,7 @@ void DataGrid::setDataSource(RecordSource* source) {
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     columns_ = columns;
+    model_->columnsReplaced();
     model_->reload();
     applyColumns();
     showSelection();

@@ -4,9 +4,11 @@
 #include "platform/ui/messagebox.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -16,7 +18,15 @@ namespace data {
 
 namespace {
 
-const char* const ChangedProperty = "brevalto_data_changed";
+// The controls changed since they were last filled. Kept here rather than
+// as a property of each control: reading a property first searches every
+// property the control's class declares, and a move asks about every bound
+// box. A control that is gone leaves a null pointer behind, so another
+// control made at its address does not inherit the mark.
+QHash<const QWidget*, QPointer<QWidget>>& changedControls() {
+    static QHash<const QWidget*, QPointer<QWidget>> controls;
+    return controls;
+}
 
 DatabaseLocator& locator() {
     static DatabaseLocator l;
@@ -39,12 +49,24 @@ db::Database* locateDatabase(const QString& path) {
 }
 
 bool isDataChanged(const QWidget* control) {
-    return control && control->property(ChangedProperty).toBool();
+    if (!control)
+        return false;
+    const auto& controls = changedControls();
+    const auto it = controls.constFind(control);
+    return it != controls.cend() && it.value().data() == control;
 }
 
 void setDataChanged(QWidget* control, bool changed) {
-    if (control)
-        control->setProperty(ChangedProperty, changed);
+    if (!control)
+        return;
+    auto& controls = changedControls();
+    if (!changed) {
+        controls.remove(control);
+        return;
+    }
+    if (controls.size() > 256)
+        controls.removeIf([](const auto& entry) { return entry.value().isNull(); });
+    controls.insert(control, control);
 }
 
 // --- Formatting ----------------------------------------------------------------
@@ -90,7 +112,7 @@ QString formatValue(const db::Value& value, const QString& format) {
     try {
         switch (value.type()) {
         case db::DataType::Date: {
-            const QDateTime dt = value.toQDateTime();
+            const QDateTime dt = value.toQDateTime(Qt::UTC);
             const bool general = format.isEmpty() || format.compare(QLatin1String("General Date"),
                                                                     Qt::CaseInsensitive) == 0;
             if (!general)
@@ -615,9 +637,13 @@ void RecordSource::fillControl(Binding& b, const db::Value& value) {
         check->setChecked(on);
     } else {
         const QString text = formatValue(value, b.format);
-        if (auto* edit = qobject_cast<QLineEdit*>(c))
-            edit->setText(text);
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(c))
+        if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+            // Laying the same text out again is most of a move's cost for a
+            // box whose value did not change (blank lines of an address, the
+            // family of a brother or sister).
+            if (edit->isModified() || edit->text() != text)
+                edit->setText(text);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(c))
             plain->setPlainText(text);
         else if (auto* label = qobject_cast<QLabel*>(c))
             label->setText(text);

@@ -44,8 +44,13 @@ QString withOrIgnore(const QString& sql) {
     return sql;
 }
 
+// A page cache of 32 MB rather than SQLite's 2 MB: a term's invoicing at a
+// large school writes a few hundred thousand invoice lines with their
+// indexes in one transaction, and with the small cache every page of those
+// indexes is read back from the file again and again.
 void configure(sqlite3* conn) {
-    exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
+    exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF; "
+                              "PRAGMA cache_size=-32768;"));
 }
 
 // Set once the file is known to be ours (a file that is not is left exactly
@@ -640,8 +645,7 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type) {
     return db->openTranslated(*cs, type, impl_->values);
 }
 
-std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type,
-                                                   const QString& updateTable) {
+std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, const QString& updateTable) {
     Database::Impl* db = live(impl_->db);
     db->checkOpen();
     auto cs = statementOf(*impl_, db);
@@ -726,6 +730,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         }
         if (!readOnly) {
             useRollbackJournal(impl->conn);
+            if (unclean) {
+                removeStaleJournal(impl->conn, path);
+            }
         }
         impl->loadCatalogue();
     } catch (...) {

@@ -21,6 +21,9 @@ using namespace detail;
 
 namespace {
 
+// How long a statement waits for another program's lock before giving up.
+const int BusyTimeoutMs = 3000;
+
 bool processAlive(long pid) {
     if (pid <= 0) {
         return false;
@@ -113,7 +116,7 @@ sqlite3* detail::openConnection(const QString& path, int flags, const bool* skip
         raise(e);
     }
     sqlite3_extended_result_codes(conn, 1);
-    sqlite3_busy_timeout(conn, 3000);
+    sqlite3_busy_timeout(conn, BusyTimeoutMs);
     // Collations and functions our schema names must be known to read it.
     static const bool noSkip = false;
     registerEngineFunctions(conn, skipRows ? skipRows : &noSkip);
@@ -701,6 +704,23 @@ bool detail::leftUncleanly(const QString& dbPath) {
         }
     }
     return false;
+}
+
+void detail::removeStaleJournal(sqlite3* conn, const QString& dbPath) {
+    const QString journal = dbPath + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal)) {
+        return;
+    }
+    // The exclusive lock proves that no transaction of another connection
+    // owns the journal; taking it reads the file first, so a journal that
+    // had to be played back is gone by then.
+    // A journal of a program still at work is its own: no waiting for it.
+    sqlite3_busy_timeout(conn, 0);
+    if (sqlite3_exec(conn, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        QFile::remove(journal);
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(conn, BusyTimeoutMs);
 }
 
 EngineError detail::damagedError(const QString& path) {

@@ -50,6 +50,12 @@ bool hasOurCatalogue(sqlite3* conn);
 // Whether the file was left by a program that did not end cleanly: a
 // journal beside it, or a lock file naming a process that is gone.
 bool leftUncleanly(const QString& dbPath);
+// Removes a journal that a program killed in a transaction left beside the
+// file before anything of it reached the file (SQLite leaves such a journal
+// in place; it undoes nothing). Called once SQLite has played back any
+// journal that did undo something, and only while no other connection
+// holds a lock on the file.
+void removeStaleJournal(sqlite3* conn, const QString& dbPath);
 // The error for a damaged file: says so and points to repair.
 EngineError damagedError(const QString& path);
 

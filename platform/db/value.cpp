@@ -610,7 +610,7 @@ QDate Value::toQDate() const {
     return dayZero().addDays(std::int64_t(std::trunc(d)));
 }
 
-QDateTime Value::toQDateTime() const {
+QDateTime Value::toQDateTime(Qt::TimeSpec spec) const {
     const double d = toDate();
     const double whole = std::trunc(d);
     const double fraction = std::fabs(d - whole);
@@ -620,7 +620,7 @@ QDateTime Value::toQDateTime() const {
         date = date.addDays(1);
         ms -= 86400000;
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), spec);
 }
 
 QString Value::toString() const {
@@ -641,7 +641,7 @@ QString Value::toString() const {
         return std::get<Currency>(v_).toString();
     case DataType::Date: {
         const double d = std::get<double>(v_);
-        const QDateTime dt = toQDateTime();
+        const QDateTime dt = toQDateTime(Qt::UTC);
         const bool hasTime = std::fabs(d - std::trunc(d)) > 0;
         const bool hasDate = std::trunc(d) != 0;
         const QString date = QStringLiteral("%1/%2/%3")

@@ -78,7 +78,10 @@ public:
     Currency toCurrency() const;
     double toDate() const; // day number
     QDate toQDate() const;
-    QDateTime toQDateTime() const;
+    // In local time by default. Text made from a value needs only its date
+    // and time as stored: Qt::UTC gives them without working out the local
+    // zone's offset, which costs a look at the system's zone on every value.
+    QDateTime toQDateTime(Qt::TimeSpec spec = Qt::LocalTime) const;
 
     // Text form as the engine shows it; Null gives empty text.
     QString toString() const;

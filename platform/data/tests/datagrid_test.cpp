@@ -1,5 +1,6 @@
 #include "platform/data/datagrid.h"
 #include "platform/data/tests/data_test_support.h"
+#include "platform/ui/screen.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -327,6 +328,44 @@ TEST_F(DataGridTest, ReadOnlyGridRefusesEdits) {
     EXPECT_FALSE(grid->editCell(0, 1, QStringLiteral("X")));
     grid->setAllowUpdate(true);
     EXPECT_FALSE(grid->editCell(0, 3, QStringLiteral("9"))); // a locked column
+}
+
+// A record screen hands its grids new rows on every move: the columns stay
+// as the user left them, the rows and the selection are the new ones.
+TEST_F(DataGridTest, NewRowsKeepTheColumnsAsTheUserLeftThem) {
+    grid->horizontalHeader()->resizeSection(1, 173);
+    grid->addSelBookmark(grid->rowBookmark(1));
+    const struct {
+        const char* sql;
+        QStringList names;
+    } rebinds[] = {
+        {"SELECT * FROM People WHERE Person_Age > 30 ORDER BY Person_Name", {"Bob", "Dan"}},
+        {"SELECT * FROM People WHERE Person_Age > 99", {}},
+        {"SELECT * FROM People ORDER BY Person_Name DESC", {"Dan", "Cat", "Bob", "Ann"}},
+    };
+    for (const auto& r : rebinds) {
+        SCOPED_TRACE(r.sql);
+        source->setRecordset(
+            database->openRecordset(QString::fromLatin1(r.sql), db::RecordsetType::Dynaset));
+        EXPECT_EQ(shownNames(), r.names);
+        EXPECT_EQ(grid->columnWidth(1), 173);
+        EXPECT_TRUE(grid->isColumnHidden(3));
+        EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Town");
+        EXPECT_TRUE(grid->SelBookmarks().isEmpty());
+        EXPECT_EQ(grid->Row(), r.names.isEmpty() ? -1 : 0);
+    }
+    // New columns of the same number are new headings, at their own widths.
+    grid->setColumns({
+        GridColumn{QStringLiteral("Who"), QStringLiteral("Person_Name"), QString()},
+        GridColumn{QStringLiteral("Where"), QStringLiteral("Person_Town"), QString(), true, false,
+                   1500},
+        GridColumn{QStringLiteral("Age"), QStringLiteral("Person_Age"), QString()},
+        GridColumn{QStringLiteral("Id"), QStringLiteral("Person_id"), QString()},
+    });
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Where");
+    EXPECT_EQ(grid->columnWidth(1), ui::twipsToPixels(1500));
+    EXPECT_FALSE(grid->isColumnHidden(3));
+    EXPECT_EQ(grid->cellText(0, 0), "Dan");
 }
 
 } // namespace

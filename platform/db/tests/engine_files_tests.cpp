@@ -6,6 +6,7 @@
 #include "platform/db/engine_internal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sqlite3.h>
@@ -31,7 +32,8 @@ void write(const QString& path, const QByteArray& bytes) {
 
 bool integrityOk(const QString& path) {
     sqlite3* c = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(c);
         return false;
     }
@@ -51,14 +53,19 @@ class EngineFiles : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        db->execute(QStringLiteral("CREATE TABLE Rows (n LONG CONSTRAINT Rows_PK PRIMARY KEY, t TEXT)"), 160);
-        db->createQueryDef(QStringLiteral("Qry_Insert_Row"),
-                           QStringLiteral("PARAMETERS p_n Long, p_t Text; INSERT INTO Rows (n, t) VALUES (p_n, p_t)"));
+        db->execute(
+            QStringLiteral("CREATE TABLE Rows (n LONG CONSTRAINT Rows_PK PRIMARY KEY, t TEXT)"),
+            160);
+        db->createQueryDef(
+            QStringLiteral("Qry_Insert_Row"),
+            QStringLiteral(
+                "PARAMETERS p_n Long, p_t Text; INSERT INTO Rows (n, t) VALUES (p_n, p_t)"));
         db->execute(QStringLiteral("INSERT INTO Rows VALUES (-1, 'first')"), 160);
     }
     long long rowsIn(const QString& file) {
         db::Workspace w;
-        auto rs = w.openDatabase(file).openRecordset(QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+        auto rs = w.openDatabase(file).openRecordset(QStringLiteral("SELECT count(*) FROM Rows"),
+                                                     db::RecordsetType::Snapshot);
         return rs->field(0).toLong();
     }
 };
@@ -66,7 +73,8 @@ protected:
 } // namespace
 
 TEST_F(EngineFiles, LockFileIsMadeWhileOpenAndRemovedOnClose) {
-    EXPECT_EQ(db::lockFileName(QStringLiteral("/data/school.MDB")), QStringLiteral("/data/school.ldb"));
+    EXPECT_EQ(db::lockFileName(QStringLiteral("/data/school.MDB")),
+              QStringLiteral("/data/school.ldb"));
     const QString lock = db::lockFileName(path);
     ASSERT_TRUE(QFile::exists(lock));
     EXPECT_TRUE(readAll(lock).contains(QByteArray::number(qlonglong(getpid()))));
@@ -81,7 +89,8 @@ TEST_F(EngineFiles, LockFileIsMadeWhileOpenAndRemovedOnClose) {
     EXPECT_FALSE(QFile::exists(lock));
     // One left by a process that is gone, or one we cannot read, stops
     // nothing and goes with the close.
-    const QByteArray leftovers[] = {"999999999\n", "", QByteArray("\x00\xff junk from another program", 28),
+    const QByteArray leftovers[] = {"999999999\n", "",
+                                    QByteArray("\x00\xff junk from another program", 28),
                                     "999999999\n999999998\n"};
     for (const QByteArray& content : leftovers) {
         SCOPED_TRACE(content.toHex().toStdString());
@@ -116,13 +125,14 @@ TEST_F(EngineFiles, FilesThatAreNotOursAreRefusedUnchanged) {
     } cases[] = {
         {"text.mdb", "Family,Name\r\n1,Smith\r\n"},
         {"empty.mdb", QByteArray()},
-        {"old.mdb", QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) + QByteArray(2000, '\x07')},
+        {"old.mdb", QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) +
+                        QByteArray(2000, '\x07')},
     };
     for (const auto& c : cases) {
         write(file(QString::fromLatin1(c.name)), c.bytes);
     }
-    for (const QString& name : {QStringLiteral("text.mdb"), QStringLiteral("empty.mdb"), QStringLiteral("old.mdb"),
-                                QStringLiteral("foreign.mdb")}) {
+    for (const QString& name : {QStringLiteral("text.mdb"), QStringLiteral("empty.mdb"),
+                                QStringLiteral("old.mdb"), QStringLiteral("foreign.mdb")}) {
         SCOPED_TRACE(name.toStdString());
         const QString p = file(name);
         const QByteArray before = readAll(p);
@@ -162,9 +172,14 @@ TEST_F(EngineFiles, CompactConvertAndRepairKeepTheData) {
     // The target must be new; a failed compact leaves the source as it was.
     const QByteArray source = readAll(path);
     EXPECT_EQ(errorOf([&] { db::compactDatabase(path, compacted); }), 3204);
-    EXPECT_NE(errorOf([&] { db::compactDatabase(path, file(QStringLiteral("no/such/folder/x.mdb"))); }), 0);
+    EXPECT_NE(
+        errorOf([&] { db::compactDatabase(path, file(QStringLiteral("no/such/folder/x.mdb"))); }),
+        0);
     EXPECT_EQ(readAll(path), source);
-    EXPECT_EQ(errorOf([&] { db::compactDatabase(file(QStringLiteral("gone.mdb")), file(QStringLiteral("x.mdb"))); }),
+    EXPECT_EQ(errorOf([&] {
+                  db::compactDatabase(file(QStringLiteral("gone.mdb")),
+                                      file(QStringLiteral("x.mdb")));
+              }),
               db::err::CannotFindFile);
 
     db::repairDatabase(path); // a sound file stays as it is
@@ -181,8 +196,11 @@ TEST_F(EngineFiles, RepairRebuildsADamagedIndex) {
     {
         sqlite3* c = nullptr;
         sqlite3_open(path.toUtf8().constData(), &c);
-        sqlite3_exec(c, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, '(\"n\")', '(\"t\")') "
-                        "WHERE type = 'index' AND name = 'Rows.Rows_PK';", nullptr, nullptr, nullptr);
+        sqlite3_exec(c,
+                     "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                     "'(\"n\")', '(\"t\")') "
+                     "WHERE type = 'index' AND name = 'Rows.Rows_PK';",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(c);
     }
     ASSERT_FALSE(integrityOk(path));
@@ -194,27 +212,44 @@ TEST_F(EngineFiles, RepairRebuildsADamagedIndex) {
 
 TEST_F(EngineFiles, AProcessKilledInATransactionLeavesAllOrNothing) {
     ws.close();
-    for (const char* mode : {"rollback", "commit"}) {
-        SCOPED_TRACE(mode);
+    // Rolled back: a transaction small enough to stay in the page cache (its
+    // journal undoes nothing and must still go), and one large enough to
+    // have written pages into the file (its journal must be played back).
+    const struct {
+        const char* mode;
+        int rows;
+    } cases[] = {{"rollback", 2000}, {"rollback", 200000}, {"commit", 20000}};
+    for (const auto& [mode, rows] : cases) {
+        SCOPED_TRACE(std::string(mode) + " " + std::to_string(rows));
+        const qint64 sizeBefore = QFileInfo(path).size();
         QProcess child;
-        child.start(QStringLiteral(ENGINE_CRASH_HELPER), {path, QString::fromLatin1(mode), QStringLiteral("20000")});
+        child.start(QStringLiteral(ENGINE_CRASH_HELPER),
+                    {path, QString::fromLatin1(mode), QString::number(rows)});
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(120000)) << child.readAllStandardError().toStdString();
         EXPECT_TRUE(child.readAllStandardOutput().startsWith("ready"));
         child.kill(); // SIGKILL
         child.waitForFinished(10000);
         // Killed with its transaction open, it left the journal that undoes it.
-        EXPECT_EQ(QFile::exists(path + QStringLiteral("-journal")), QLatin1String(mode) == QLatin1String("rollback"));
+        EXPECT_EQ(QFile::exists(path + QStringLiteral("-journal")),
+                  QLatin1String(mode) == QLatin1String("rollback"));
+        if (QLatin1String(mode) == QLatin1String("rollback")) {
+            EXPECT_EQ(QFileInfo(path).size() > sizeBefore, rows > 100000);
+        }
         // The lock file it left names a process that is gone.
         EXPECT_TRUE(QFile::exists(db::lockFileName(path)));
         db::Workspace w;
         db::Database& d = w.openDatabase(path);
-        auto rs = d.openRecordset(QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+        auto rs = d.openRecordset(QStringLiteral("SELECT count(*) FROM Rows"),
+                                  db::RecordsetType::Snapshot);
         const long long n = rs->field(0).toLong();
         rs.reset();
         d.close();
         EXPECT_TRUE(integrityOk(path));
         EXPECT_EQ(n, QLatin1String(mode) == QLatin1String("commit") ? 20001 : 1);
+        if (QLatin1String(mode) == QLatin1String("rollback")) {
+            EXPECT_EQ(QFileInfo(path).size(), sizeBefore);
+        }
         EXPECT_FALSE(QFile::exists(db::lockFileName(path)));
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
