@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace db {
 
 using namespace detail;
@@ -654,7 +658,28 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, const QSt
 
 // --- Workspace --------------------------------------------------------------
 
+namespace {
+// A recordset holds its rows in many small blocks. The C library's default
+// is to hand freed memory back to the system as soon as a few hundred
+// kilobytes lie free at the top of the heap, and to map each larger block
+// apart; a large read freed and read again (a report previewed twice, a
+// check run at a large school) then takes every page from the system anew,
+// which makes reading grow faster than the rows read. Freed memory is kept
+// for the next read, up to a bound.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+} // namespace
+
 Workspace::Workspace() : impl_(std::make_unique<Impl>()) {
+    keepFreedMemory();
     impl_->self = this;
 }
 
