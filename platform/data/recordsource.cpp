@@ -112,7 +112,7 @@ QString formatValue(const db::Value& value, const QString& format) {
     try {
         switch (value.type()) {
         case db::DataType::Date: {
-            const QDateTime dt = value.toQDateTime(Qt::UTC);
+            const QDateTime dt = value.toStoredDateTime();
             const bool general = format.isEmpty() || format.compare(QLatin1String("General Date"),
                                                                     Qt::CaseInsensitive) == 0;
             if (!general)

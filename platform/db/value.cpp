@@ -610,7 +610,12 @@ QDate Value::toQDate() const {
     return dayZero().addDays(std::int64_t(std::trunc(d)));
 }
 
-QDateTime Value::toQDateTime(Qt::TimeSpec spec) const {
+QDateTime Value::toQDateTime() const {
+    const QDateTime stored = toStoredDateTime();
+    return QDateTime(stored.date(), stored.time());
+}
+
+QDateTime Value::toStoredDateTime() const {
     const double d = toDate();
     const double whole = std::trunc(d);
     const double fraction = std::fabs(d - whole);
@@ -620,7 +625,7 @@ QDateTime Value::toQDateTime(Qt::TimeSpec spec) const {
         date = date.addDays(1);
         ms -= 86400000;
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), spec);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 QString Value::toString() const {
@@ -641,7 +646,7 @@ QString Value::toString() const {
         return std::get<Currency>(v_).toString();
     case DataType::Date: {
         const double d = std::get<double>(v_);
-        const QDateTime dt = toQDateTime(Qt::UTC);
+        const QDateTime dt = toStoredDateTime();
         const bool hasTime = std::fabs(d - std::trunc(d)) > 0;
         const bool hasDate = std::trunc(d) != 0;
         const QString date = QStringLiteral("%1/%2/%3")

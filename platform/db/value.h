@@ -78,10 +78,12 @@ public:
     Currency toCurrency() const;
     double toDate() const; // day number
     QDate toQDate() const;
-    // In local time by default. Text made from a value needs only its date
-    // and time as stored: Qt::UTC gives them without working out the local
-    // zone's offset, which costs a look at the system's zone on every value.
-    QDateTime toQDateTime(Qt::TimeSpec spec = Qt::LocalTime) const;
+    QDateTime toQDateTime() const; // in local time
+    // The date and time as stored, marked UTC so that no zone has to be
+    // worked out for them: text made from a value needs nothing more, and
+    // finding the local zone's offset costs a look at the system's zone file
+    // on every value.
+    QDateTime toStoredDateTime() const;
 
     // Text form as the engine shows it; Null gives empty text.
     QString toString() const;
