@@ -55,18 +55,6 @@ const QString HeaderTips[] = {
     QString(),
 };
 
-constexpr auto column = [](auto... args) { return data::lockedColumn(args...); };
-
-QString plain(const db::Value& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
-// Shows the hourglass while a command works.
-struct BusyPointer {
-    BusyPointer() { ui::setMousePointer(ui::MousePointer::Hourglass); }
-    ~BusyPointer() { ui::setMousePointer(ui::MousePointer::Default); }
-};
-
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_ExamList);
@@ -83,15 +71,17 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     DBG_Dates = new data::DataGrid(QStringLiteral("DBG_Dates"), this);
     ui::place(DBG_Dates, 120, 120, 3000, 4920);
     DBG_Dates->setCaption(QStringLiteral("Activity Dates"));
-    DBG_Dates->setColumns({column("Date", "ActT_Date", 1260), column("Title", "ActT_Title", 1500)});
+    DBG_Dates->setColumns({data::lockedColumn("Date", "ActT_Date", 1260),
+                           data::lockedColumn("Title", "ActT_Title", 1500)});
     DBG_Dates->setDataSource(Data_Dates);
 
     dbg_Register = new data::DataGrid(QStringLiteral("dbg_Register"), this);
     ui::place(dbg_Register, 3240, 120, 4920, 4920);
     dbg_Register->setCaption(QStringLiteral("Register"));
-    dbg_Register->setColumns(
-        {column("Title", "Exam_Title", 1500), column("Pupil", "DisplayName", 1500),
-         column("Result id", "Results_id", 840), column("Duration", "Exam_Duration", 840)});
+    dbg_Register->setColumns({data::lockedColumn("Title", "Exam_Title", 1500),
+                              data::lockedColumn("Pupil", "DisplayName", 1500),
+                              data::lockedColumn("Result id", "Results_id", 840),
+                              data::lockedColumn("Duration", "Exam_Duration", 840)});
     dbg_Register->setDataSource(data_Register);
     // The grid keeps the other chosen rows when a chosen one is pressed, so
     // that they can be dragged together.
@@ -292,7 +282,7 @@ void frm_ExamList::Form_Activate() {
 void frm_ExamList::Get_Register() {
     if (!Data_Dates->isOpen() || Data_Dates->isEmpty() || !Data_Dates->hasCurrentRow())
         return;
-    BusyPointer busy;
+    ui::BusyPointer busy;
     try {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         dbg_Register->setCaption(QStringLiteral("Pupils without times on ") +
@@ -330,11 +320,11 @@ void frm_ExamList::Setup_Grid() {
         std::unique_ptr<db::Recordset> rs = activities::openStoredQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Times"), {{"par_date", date}});
         while (!rs->eof()) {
-            entries << StoredEntry{plain(rs->field(QStringLiteral("Results_Time_txt"))),
-                                   plain(rs->field(QStringLiteral("Exam_Duration"))),
-                                   plain(rs->field(QStringLiteral("Exam_Title"))),
-                                   plain(rs->field(QStringLiteral("DisplayName"))),
-                                   plain(rs->field(QStringLiteral("Results_id")))};
+            entries << StoredEntry{rs->field(QStringLiteral("Results_Time_txt")).toString(),
+                                   rs->field(QStringLiteral("Exam_Duration")).toString(),
+                                   rs->field(QStringLiteral("Exam_Title")).toString(),
+                                   rs->field(QStringLiteral("DisplayName")).toString(),
+                                   rs->field(QStringLiteral("Results_id")).toString()};
             rs->moveNext();
         }
         rs->close();
@@ -435,7 +425,7 @@ void frm_ExamList::Handle_Add_Pupil() {
             moving_ = true;
             for (const QByteArray& bookmark : chosen) {
                 data_Register->setBookmark(bookmark);
-                const QString exam = plain(data_Register->field(QStringLiteral("Exam_Title")));
+                const QString exam = data_Register->field(QStringLiteral("Exam_Title")).toString();
                 if (selection.Ids.isEmpty()) {
                     selection.Exam = exam;
                 } else if (exam != selection.Exam) {
@@ -445,9 +435,10 @@ void frm_ExamList::Handle_Add_Pupil() {
                                    0);
                     return;
                 }
-                selection.Duration = plain(data_Register->field(QStringLiteral("Exam_Duration")));
-                selection.Names << plain(data_Register->field(QStringLiteral("DisplayName")));
-                selection.Ids << plain(data_Register->field(QStringLiteral("Results_id")));
+                selection.Duration =
+                    data_Register->field(QStringLiteral("Exam_Duration")).toString();
+                selection.Names << data_Register->field(QStringLiteral("DisplayName")).toString();
+                selection.Ids << data_Register->field(QStringLiteral("Results_id")).toString();
             }
             moving_ = wasMoving;
         }
@@ -619,13 +610,13 @@ void frm_ExamList::refreshRegister() {
 // --- Commands and events -------------------------------------------------------------------
 
 void frm_ExamList::cmd_Update_Click() {
-    BusyPointer busy;
+    ui::BusyPointer busy;
     Handle_Update();
     Setup_Grid();
 }
 
 void frm_ExamList::cmd_Add_Pupil_Click() {
-    BusyPointer busy;
+    ui::BusyPointer busy;
     if (!readTime(txt_Start->text())) {
         ui::messageBox(QStringLiteral("Please enter a valid start time"), 0);
         return;
@@ -636,7 +627,7 @@ void frm_ExamList::cmd_Add_Pupil_Click() {
 }
 
 void frm_ExamList::cmd_Add_Break_Click() {
-    BusyPointer busy;
+    ui::BusyPointer busy;
     const QString minutes = QString::number(BreakMinutes);
     const int highlighted = Grid.Highlight_Row;
     if (highlighted >= 1 && highlighted <= Grid.Row_Count) {
@@ -660,12 +651,12 @@ void frm_ExamList::cmd_Add_Break_Click() {
 }
 
 void frm_ExamList::cmd_Delete_Slot_Click() {
-    BusyPointer busy;
+    ui::BusyPointer busy;
     Handle_Delete_Slot();
 }
 
 void frm_ExamList::txt_Start_Validate() {
-    BusyPointer busy;
+    ui::BusyPointer busy;
     Calculate_Times();
     txg_redisplay(this, Grid);
 }
@@ -687,7 +678,7 @@ void frm_ExamList::txg_Element_Validate(int Index) {
         const int r = Grid.Sel_Row;
         if (text == previous || Grid.Sel_Col != ColExtra || r < 1)
             return;
-        BusyPointer busy;
+        ui::BusyPointer busy;
         // Minutes beyond a day either way are no extra time but a typing
         // slip; they are refused rather than carried into the day.
         const std::optional<qint64> minutes = readWhole(text);

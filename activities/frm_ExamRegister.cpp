@@ -28,12 +28,6 @@ namespace {
 
 const QString Tag = QStringLiteral("fexamreg");
 
-data::RecordSource* readOnlySource(QObject* parent, const char* name) {
-    return data::readOnlySource(QString::fromLatin1(name), parent);
-}
-
-constexpr auto column = [](auto... args) { return data::lockedColumn(args...); };
-
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_ExamRegister);
@@ -44,11 +38,11 @@ frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegist
     mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
-    Data_Dates = readOnlySource(this, "Data_Dates");
-    data_Exams = readOnlySource(this, "data_Exams");
-    data_Courses = readOnlySource(this, "data_Courses");
-    data_Pupils = readOnlySource(this, "data_Pupils");
-    data_Register = readOnlySource(this, "data_Register");
+    Data_Dates = data::readOnlySource("Data_Dates", this);
+    data_Exams = data::readOnlySource("data_Exams", this);
+    data_Courses = data::readOnlySource("data_Courses", this);
+    data_Pupils = data::readOnlySource("data_Pupils", this);
+    data_Register = data::readOnlySource("data_Register", this);
 
     auto grid = [this](const char* name, const char* caption, data::RecordSource* source, int left,
                        int top, int width, int height) {
@@ -64,15 +58,19 @@ frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegist
     dbg_Course = grid("dbg_Course", "Course List", data_Courses, 3240, 1140, 2280, 1740);
     dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 3240, 3000, 2280, 2160);
     dbg_Register = grid("dbg_Register", "Register", data_Register, 5640, 120, 3840, 4320);
-    DBG_Dates->setColumns({column("Date", "ActT_Date", 1140), column("Title", "ActT_Title", 1560)});
-    dbg_Exam->setColumns({column("Title", "Exam_Title", 1380), column("id", "Exam_Id", 0, false),
-                          column("Dance", "Exam_Dance", 840), column("Level", "Exam_Level", 480)});
-    dbg_Course->setColumns(
-        {column("Title", "Course_Title", 1140), column("Description", "Description", 1500)});
-    dbg_Pupil->setColumns({column("Name", "DisplayName", 1980)});
-    dbg_Register->setColumns({column("Name", "DisplayName", 1560), column("Date", "EDate", 1080),
-                              column("Activity", "Title", 1380), column("pid", "Pid", 0, false),
-                              column("Exam_id", "Exam_id", 0, false)});
+    DBG_Dates->setColumns({data::lockedColumn("Date", "ActT_Date", 1140),
+                           data::lockedColumn("Title", "ActT_Title", 1560)});
+    dbg_Exam->setColumns({data::lockedColumn("Title", "Exam_Title", 1380),
+                          data::lockedColumn("id", "Exam_Id", 0, false),
+                          data::lockedColumn("Dance", "Exam_Dance", 840),
+                          data::lockedColumn("Level", "Exam_Level", 480)});
+    dbg_Course->setColumns({data::lockedColumn("Title", "Course_Title", 1140),
+                            data::lockedColumn("Description", "Description", 1500)});
+    dbg_Pupil->setColumns({data::lockedColumn("Name", "DisplayName", 1980)});
+    dbg_Register->setColumns(
+        {data::lockedColumn("Name", "DisplayName", 1560), data::lockedColumn("Date", "EDate", 1080),
+         data::lockedColumn("Activity", "Title", 1380), data::lockedColumn("pid", "Pid", 0, false),
+         data::lockedColumn("Exam_id", "Exam_id", 0, false)});
     dbg_Course->hide();
 
     frame_Pupils = ui::addControl<QGroupBox>(this, QStringLiteral("frame_Pupils"), 3240, 120, 2280,

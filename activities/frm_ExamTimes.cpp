@@ -65,10 +65,6 @@ QString timeText(const db::Value& v) {
     return ui::formatTime(timeOf(*t), Glob_Formats.Fmt_Time);
 }
 
-QString plain(const db::Value& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_ExamTimes);
@@ -242,17 +238,17 @@ void frm_ExamTimes::Get_Register() {
                 const db::Value day = rs->field(QStringLiteral("EDay"));
                 const db::Value teacher = rs->field(QStringLiteral("Teacher_id"));
                 txg_add_row(this, Grid, true,
-                            {plain(rs->field(QStringLiteral("DisplayName"))),
-                             plain(rs->field(QStringLiteral("Title"))),
+                            {rs->field(QStringLiteral("DisplayName")).toString(),
+                             rs->field(QStringLiteral("Title")).toString(),
                              day.isNull() ? QString()
                                           : ui::formatDate(activities::dayOf(day),
                                                            Glob_Formats.Fmt_Long_Date),
                              timeText(rs->field(QStringLiteral("ETime"))),
-                             plain(rs->field(QStringLiteral("EOrder"))),
-                             plain(rs->field(QStringLiteral("Mark"))),
-                             plain(rs->field(QStringLiteral("Grade"))),
+                             rs->field(QStringLiteral("EOrder")).toString(),
+                             rs->field(QStringLiteral("Mark")).toString(),
+                             rs->field(QStringLiteral("Grade")).toString(),
                              teacher.isNull() ? QString() : Find_Teacher_Name(teacher),
-                             plain(rs->field(QStringLiteral("Results_id")))});
+                             rs->field(QStringLiteral("Results_id")).toString()});
                 rs->moveNext();
             }
             txg_refresh(this, Grid);
@@ -276,8 +272,8 @@ QString frm_ExamTimes::Find_Teacher_Name(const db::Value& TeacherId) {
             const db::Value nick = copy->field(QStringLiteral("Teacher_NickName"));
             name = !nick.isNull()
                        ? nick.toString()
-                       : plain(copy->field(QStringLiteral("Teacher_Name"))) + QLatin1Char(' ') +
-                             plain(copy->field(QStringLiteral("Teacher_SurName")));
+                       : copy->field(QStringLiteral("Teacher_Name")).toString() + QLatin1Char(' ') +
+                             copy->field(QStringLiteral("Teacher_SurName")).toString();
         }
         copy->close();
         return name;

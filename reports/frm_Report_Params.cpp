@@ -30,12 +30,6 @@ const QString Tag = QStringLiteral("freptpar");
 const QString UnloadTag = QStringLiteral("freppar");
 const QString CrLf = QStringLiteral("\r\n");
 
-data::RecordSource* readOnlySource(QObject* parent, const char* name) {
-    return data::readOnlySource(QString::fromLatin1(name), parent);
-}
-
-constexpr auto column = [](auto... args) { return data::lockedColumn(args...); };
-
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_Report_Params);
@@ -46,12 +40,12 @@ frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_P
     mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
-    data_Pupils = readOnlySource(this, "data_Pupils");
-    Data_Courses = readOnlySource(this, "Data_Courses");
-    data_Exams = readOnlySource(this, "data_Exams");
-    data_Term_Dates = readOnlySource(this, "data_Term_Dates");
-    data_Activity_Dates = readOnlySource(this, "data_Activity_Dates");
-    Data_Stndrd = readOnlySource(this, "Data_Stndrd");
+    data_Pupils = data::readOnlySource("data_Pupils", this);
+    Data_Courses = data::readOnlySource("Data_Courses", this);
+    data_Exams = data::readOnlySource("data_Exams", this);
+    data_Term_Dates = data::readOnlySource("data_Term_Dates", this);
+    data_Activity_Dates = data::readOnlySource("data_Activity_Dates", this);
+    Data_Stndrd = data::readOnlySource("Data_Stndrd", this);
 
     // The four groups, each with its Specific and All options.
     auto group = [this](const char* name, const char* caption, int left, QRadioButton*& specific,
@@ -92,16 +86,18 @@ frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_P
     dbg_Activity_Dates =
         grid("dbg_Activity_Dates", "Activity Dates", data_Activity_Dates, 3960, 3540, 2760, 2340);
     dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 6840, 3540, 2640, 2340);
-    dbg_Term->setColumns({column("Name", "Term_Name", 1920), column("Start", "Term_Start", 1140),
-                          column("End", "Term_End", 1140)});
-    dbg_Course->setColumns(
-        {column("Title", "Course_Title", 1620), column("Description", "Description", 2640)});
-    dbg_Exam->setColumns({column("Title", "Exam_Title", 1680), column("Dance", "Exam_Dance", 960),
-                          column("Level", "Exam_Level", 540),
-                          column("Exam_id", "Exam_id", 0, false)});
-    dbg_Activity_Dates->setColumns(
-        {column("Date", "Activity_Date", 1140), column("Title", "Activity_Title", 1320)});
-    dbg_Pupil->setColumns({column("Name", "DisplayName", 2280)});
+    dbg_Term->setColumns({data::lockedColumn("Name", "Term_Name", 1920),
+                          data::lockedColumn("Start", "Term_Start", 1140),
+                          data::lockedColumn("End", "Term_End", 1140)});
+    dbg_Course->setColumns({data::lockedColumn("Title", "Course_Title", 1620),
+                            data::lockedColumn("Description", "Description", 2640)});
+    dbg_Exam->setColumns({data::lockedColumn("Title", "Exam_Title", 1680),
+                          data::lockedColumn("Dance", "Exam_Dance", 960),
+                          data::lockedColumn("Level", "Exam_Level", 540),
+                          data::lockedColumn("Exam_id", "Exam_id", 0, false)});
+    dbg_Activity_Dates->setColumns({data::lockedColumn("Date", "Activity_Date", 1140),
+                                    data::lockedColumn("Title", "Activity_Title", 1320)});
+    dbg_Pupil->setColumns({data::lockedColumn("Name", "DisplayName", 2280)});
 
     frame::addLabel(this, "lbl_Course_Hourly_Rate", QStringLiteral("Default Course Rate"), 120,
                     6120, 1920);

@@ -270,5 +270,9 @@ private:
 
 // A snapshot source that only reads: the lists the work screens choose from.
 RecordSource* readOnlySource(const QString& name, QObject* parent);
+// The same from the literal name a screen's layout code holds.
+inline RecordSource* readOnlySource(const char* name, QObject* parent) {
+    return readOnlySource(QString::fromLatin1(name), parent);
+}
 
 } // namespace data
