@@ -19,20 +19,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 BREVALTO_REGISTER_SCREEN(frm_Register);
 
 namespace {
 
 const QString Module = QStringLiteral("fregstr");
-
-// Marks the screen's own loading of rows for as long as it lasts.
-struct QuietRows {
-    explicit QuietRows(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~QuietRows() { flag_ = was_; }
-    bool& flag_;
-    bool was_;
-};
 
 data::GridColumn column(const char* caption, const char* field, bool visible = true) {
     data::GridColumn c;
@@ -137,7 +130,7 @@ void frm_Register::Form_Load() {
 void frm_Register::Setup_Controls() {
     // Opening the lists selects nothing: no row is chosen until the user
     // chooses one.
-    QuietRows quiet(quiet_);
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         people::installDataStoreLocator();
         const QString courseOrder = Glob_Settings.Course_Order_Qry.trimmed();
@@ -180,7 +173,7 @@ void frm_Register::Form_QueryUnload(int& Cancel, int UnloadMode) {
 
 void frm_Register::Get_Register(std::int32_t CourseId, const QString& CourseTitle) {
     // A register just loaded has no pupil selected yet.
-    QuietRows quiet(quiet_);
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         dbg_Register->setCaption(QStringLiteral("Register"));

@@ -46,13 +46,6 @@ bool changedPupilsHeld() {
     return !reportcriteria::chosenIds(Glob_Changed_Pupils).isEmpty();
 }
 
-// While a command runs the pointer is the hourglass.
-class Hourglass {
-public:
-    Hourglass() { ui::setMousePointer(ui::MousePointer::Hourglass); }
-    ~Hourglass() { ui::setMousePointer(ui::MousePointer::Default); }
-};
-
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_Auto_Invoice);
@@ -269,7 +262,7 @@ bool frm_Auto_Invoice::scriptFileUsable(const QString& path) {
 }
 
 bool frm_Auto_Invoice::runScript(const QString& path, QString& result) {
-    Hourglass pointer;
+    ui::BusyPointer pointer;
     return Run_SQL_Script(path, result);
 }
 
@@ -406,7 +399,7 @@ void frm_Auto_Invoice::cmd_Del_All_Click() {
     std::int32_t count = 0;
     bool ok = false;
     {
-        Hourglass pointer;
+        ui::BusyPointer pointer;
         ok = DB_Delete_All_Invoices(count);
     }
     if (!ok)
@@ -427,7 +420,7 @@ void frm_Auto_Invoice::cmd_Del_Paid_All_Click() {
     std::int32_t paid = 0, settled = 0;
     bool ok = false;
     {
-        Hourglass pointer;
+        ui::BusyPointer pointer;
         const bool paidOk = DB_Delete_Paid_Invoices(paid);
         const bool settledOk = DB_Delete_Settled_Family_Invoices(settled);
         ok = paidOk && settledOk;
@@ -448,7 +441,7 @@ void deleteSelected(QLineEdit* status, bool termMode) {
     std::int32_t count = 0;
     bool ok = false;
     {
-        Hourglass pointer;
+        ui::BusyPointer pointer;
         ok = DB_Delete_Selected_Invoices(termMode, count);
     }
     if (!ok)

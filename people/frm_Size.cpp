@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include <memory>
 #include <vector>
@@ -30,14 +31,6 @@ BREVALTO_REGISTER_SCREEN(frm_Size);
 namespace {
 
 const QString Module = QStringLiteral("fSizes");
-
-// Marks the screen's own opening of the lists for as long as it lasts.
-struct QuietRows {
-    explicit QuietRows(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~QuietRows() { flag_ = was_; }
-    bool& flag_;
-    bool was_;
-};
 
 data::GridColumn column(const QString& caption, const QString& field, bool visible = true,
                         bool locked = false) {
@@ -240,7 +233,7 @@ void frm_Size::Form_Load() {
 }
 
 void frm_Size::Setup_Controls() {
-    QuietRows quiet(quiet_);
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         Setup_Sizes();
         people::installDataStoreLocator();
@@ -414,7 +407,8 @@ void frm_Size::listSelChange(data::DataGrid* Grid, data::RecordSource* Source, c
             return;
         // A selection of columns is no choice of a register.
         if (Grid->SelStartCol() >= 0) {
-            QuietRows quiet(quiet_); // the clearing is no choice either
+            // The clearing is no choice either.
+            const QScopedValueRollback<bool> quiet(quiet_, true);
             Grid->clearSelCols();
             return;
         }

@@ -253,6 +253,15 @@ enum class MousePointer { Default, Hourglass };
 void setMousePointer(MousePointer pointer);
 MousePointer mousePointer();
 
+// The hourglass for as long as it lives: a command shows it while it works.
+class BusyPointer {
+public:
+    BusyPointer() { setMousePointer(MousePointer::Hourglass); }
+    ~BusyPointer() { setMousePointer(MousePointer::Default); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
 // Lets queued events run; a call made while one is already running returns
 // at once.
 void doEvents();
