@@ -400,13 +400,7 @@ QStringList invoicingRows(db::Database& database) {
 // engine and by hand-written SQLite, then checked.
 Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& costScript,
                 const QString& termScript, const ui::Responder& boxes, int& status) {
-    SampleSchoolSize size;
-    size.families *= scale;
-    size.pupils *= scale;
-    size.courses *= scale;
-    size.registers *= scale;
-    size.activities *= scale;
-    size.teachers *= scale;
+    const SampleSchoolSize size = SampleSchoolSize::times(scale);
     const SampleSchool school = generateSampleSchool(size);
     const QString path = dir.filePath(QStringLiteral("sample%1.mdb").arg(scale));
     const QString rawPath = dir.filePath(QStringLiteral("raw%1.mdb").arg(scale));

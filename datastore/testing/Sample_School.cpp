@@ -88,6 +88,17 @@ std::vector<SampleLessons> countLessons(const QDate& start, const QDate& end,
     return out;
 }
 
+SampleSchoolSize SampleSchoolSize::times(int factor) {
+    SampleSchoolSize size;
+    size.families *= factor;
+    size.pupils *= factor;
+    size.courses *= factor;
+    size.registers *= factor;
+    size.activities *= factor;
+    size.teachers *= factor;
+    return size;
+}
+
 SampleSchool generateSampleSchool(const SampleSchoolSize& size) {
     if (size.pupils < size.families || size.registers > size.pupils * size.courses ||
         size.teachers < 1)

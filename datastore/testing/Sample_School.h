@@ -25,6 +25,9 @@ struct SampleSchoolSize {
     int activities = 20;
     int teachers = 8;
     unsigned seed = 20240901;
+
+    // The default school made `factor` times as large: every count but the terms.
+    static SampleSchoolSize times(int factor);
 };
 
 struct SampleTeacher {

@@ -72,13 +72,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    SampleSchoolSize size;
-    size.families *= 4;
-    size.pupils *= 4;
-    size.courses *= 4;
-    size.registers *= 4;
-    size.activities *= 4;
-    size.teachers *= 4;
+    const SampleSchoolSize size = SampleSchoolSize::times(4);
 
     DB_Create_Workspace();
     db::Database& database = createSchoolDatabase(*DB_Workspace, dir.filePath("bench.mdb"));
