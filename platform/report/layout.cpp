@@ -534,6 +534,12 @@ struct Band {
     bool keepTogether = true;
     int height = 0;
     std::vector<PlacedItem> items;
+    // The first band of a group header: the band after the group's footer,
+    // the header's bands as printed again on a continuation page (-1: not
+    // repeated) and whether the group numbers its own pages.
+    int groupEnd = -1;
+    int repeatId = -1;
+    bool resetPages = false;
 };
 
 struct SubreportCache {
@@ -541,12 +547,50 @@ struct SubreportCache {
     QHash<QString, std::vector<int>> byLink; // link key -> positions in order
 };
 
+// One object of a section as laid out: its items, where it stands in the
+// section and by how much its content made it taller than drawn.
+struct Piece {
+    std::vector<PlacedItem> items;
+    int top = 0, bottom = 0;
+    int growth = 0;
+};
+
+// Moves every object that stands below a grown one down by that growth
+// (and by whatever moved the grown one); returns how much the section grows.
+int pushDown(std::vector<Piece>& pieces) {
+    if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.growth > 0; }))
+        return 0;
+    std::vector<size_t> byTop(pieces.size());
+    for (size_t i = 0; i < byTop.size(); ++i)
+        byTop[i] = i;
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [&](size_t a, size_t b) { return pieces[a].top < pieces[b].top; });
+    std::vector<int> shift(pieces.size(), 0);
+    int grows = 0;
+    for (size_t k = 0; k < byTop.size(); ++k) {
+        const size_t j = byTop[k];
+        for (size_t m = 0; m < k; ++m) {
+            const size_t i = byTop[m];
+            if (pieces[i].growth > 0 && pieces[i].bottom <= pieces[j].top)
+                shift[j] = qMax(shift[j], shift[i] + pieces[i].growth);
+        }
+        grows = qMax(grows, shift[j] + pieces[j].growth);
+        for (PlacedItem& it : pieces[j].items)
+            it.y += shift[j];
+    }
+    return grows;
+}
+
 class Builder {
 public:
     explicit Builder(Run& run) : run_(run) {}
 
-    // The bands of one section for a row and its group range.
-    Band band(const Section& sec, int areaKind, int row, int begin, int end) {
+    // The header bands of the groups that repeat, by Band::repeatId.
+    std::vector<std::vector<Band>> repeats;
+
+    // The band of one section for a row and its group range; `repeat` lays a
+    // group header out as printed again on a continuation page.
+    Band band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat = false) {
         Band b;
         b.areaKind = areaKind;
         b.row = row;
@@ -554,10 +598,15 @@ public:
         b.end = end;
         b.height = sec.height();
         b.keepTogether = sec.keepTogether();
+        std::vector<Piece> pieces;
+        pieces.reserve(sec.objects().size());
         for (const ReportObject& o : sec.objects()) {
             const ReportObject::Data& od = o.data();
-            if (od.suppress)
+            if (od.suppress || (od.printOn == 1 && repeat) || (od.printOn == 2 && !repeat))
                 continue;
+            Piece pc;
+            pc.top = od.y;
+            pc.bottom = od.y + od.h;
             PlacedItem it;
             it.x = od.x;
             it.y = od.y;
@@ -589,13 +638,16 @@ public:
                 it.type = PlacedItem::Line;
                 it.w = od.x2 - od.x;
                 it.h = od.y2 - od.y;
+                pc.top = qMin(od.y, od.y2);
+                pc.bottom = qMax(od.y, od.y2);
                 break;
             case kind::Box:
                 it.type = PlacedItem::Box;
                 break;
             case kind::Subreport: {
-                const int grown = subreport(o, row, od.x, od.y, b.items);
-                b.height = qMax(b.height, od.y + grown + qMax(0, sec.height() - od.y - od.h));
+                const int grown = subreport(o, row, od.x, od.y, pc.items);
+                pc.growth = qMax(0, grown - od.h);
+                pieces.push_back(std::move(pc));
                 continue;
             }
             }
@@ -605,12 +657,17 @@ public:
                                                  Qt::TextWordWrap | Qt::AlignLeft, it.text);
                 const int need = int(r.height() + 0.5);
                 if (need > it.h) {
-                    b.height = qMax(b.height, sec.height() + need - it.h);
+                    pc.growth = need - it.h;
                     it.h = need;
                 }
             }
-            b.items.push_back(std::move(it));
+            pc.items.push_back(std::move(it));
+            pieces.push_back(std::move(pc));
         }
+        b.height += pushDown(pieces);
+        for (Piece& pc : pieces)
+            for (PlacedItem& it : pc.items)
+                b.items.push_back(std::move(it));
         return b;
     }
 
@@ -658,9 +715,21 @@ public:
                 const bool newPage =
                     !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
                 firstGroup = false;
+                const size_t start = out.size();
                 emitArea(2 + level, run_.order[size_t(p)], p, q, newPage);
+                const bool headed = out.size() > start && !forSubreport;
+                if (headed) {
+                    const Group& g = d.groups[size_t(level)];
+                    out[start].resetPages = g.resetPageNumber;
+                    if (g.repeatHeader) {
+                        out[start].repeatId = int(repeats.size());
+                        repeats.push_back(repeatedHeader(2 + level, run_.order[size_t(p)], p, q));
+                    }
+                }
                 walk(level + 1, p, q);
                 emitArea(details + (nGroups - level), run_.order[size_t(q - 1)], p, q, false);
+                if (headed)
+                    out[start].groupEnd = int(out.size());
                 p = q;
             }
         };
@@ -669,6 +738,24 @@ public:
     }
 
 private:
+    // A group header as printed again at the top of a continuation page: it
+    // stands in for a page header there, so the exports that keep only the
+    // group areas leave it out.
+    std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end) {
+        std::vector<Band> out;
+        const Area& a = run_.d->areas[size_t(areaIndex)];
+        for (const Section& s : a.sections()) {
+            if (s.suppressed())
+                continue;
+            Band b = band(s, a.kind(), row, begin, end, true);
+            b.areaKind = area::PageHeader;
+            for (PlacedItem& it : b.items)
+                it.areaKind = area::PageHeader;
+            out.push_back(std::move(b));
+        }
+        return out;
+    }
+
     // Lays the subreport's rows linked to the main row out at (x, y); returns
     // the height it takes.
     int subreport(const ReportObject& o, int row, int x, int y, std::vector<PlacedItem>& items) {
@@ -765,7 +852,10 @@ void runReport(Report& report) {
     const int count = int(run.order.size());
 
     std::vector<Page> pages;
+    std::vector<int> series; // per page: the page numbering it belongs to
+    int seriesCount = 0;
     Page page;
+    int pageSeries = 0;
     int y = ps.top;
     bool body = false;
     int lastRow = -1;
@@ -790,16 +880,50 @@ void runReport(Report& report) {
             if (!s.suppressed())
                 place(builder.band(s, a.kind(), row, 0, count));
     };
+    int phH = 0;
+    if (!phArea.suppressed())
+        for (const Section& s : phArea.sections())
+            if (!s.suppressed())
+                phH += s.height();
+    const int bodyBottom = bottom - pfH;
+
+    // The groups the band in hand lies in, outermost first.
+    struct Open {
+        int end;
+        int repeatId;
+    };
+    std::vector<Open> open;
+    auto repeatHeight = [&](size_t upTo) {
+        int h = 0;
+        for (size_t g = 0; g < upTo && g < open.size(); ++g)
+            if (open[g].repeatId >= 0)
+                for (const Band& rb : builder.repeats[size_t(open[g].repeatId)])
+                    h += rb.height;
+        return h;
+    };
+    auto heightOf = [&](size_t from, size_t to) {
+        int h = 0;
+        for (size_t k = from; k < to && k < bands.size(); ++k)
+            h += bands[k].height;
+        return h;
+    };
     auto startPage = [&](int row) {
         page = Page();
+        pageSeries = seriesCount;
         y = ps.top;
         body = false;
         pageArea(phArea, row);
+        // A group that runs on to this page prints its header again.
+        for (const Open& g : open)
+            if (g.repeatId >= 0)
+                for (const Band& rb : builder.repeats[size_t(g.repeatId)])
+                    place(rb);
     };
     auto endPage = [&]() {
         y = bottom - pfH;
         pageArea(pfArea, lastRow);
         pages.push_back(std::move(page));
+        series.push_back(pageSeries);
     };
     size_t i = 0;
     // The report header comes above the first page header.
@@ -812,32 +936,75 @@ void runReport(Report& report) {
     pageArea(phArea, i < bands.size() ? bands[i].row : lastRow);
     for (; i < bands.size(); ++i) {
         const Band& b = bands[i];
-        const bool noRoom = y + b.height > bottom - pfH;
-        if (body && (b.newPageBefore || noRoom)) {
+        while (!open.empty() && open.back().end <= int(i))
+            open.pop_back();
+        const int room = bodyBottom - y;
+        bool breakHere = b.height > room;
+        if (b.groupEnd >= 0) {
+            // A group header goes to the next page rather than end this one
+            // with too little under it: the whole group when it is short
+            // enough to fit on a page, else the header with its first two
+            // detail lines.
+            const int fresh = bodyBottom - ps.top - phH - repeatHeight(open.size());
+            const int whole = heightOf(i, size_t(b.groupEnd));
+            size_t keepEnd = i;
+            int lines = 0;
+            while (keepEnd < size_t(b.groupEnd) && lines < 2)
+                if (bands[keepEnd++].areaKind == area::Details)
+                    ++lines;
+            const int kept = heightOf(i, keepEnd);
+            breakHere = breakHere || (whole > room && whole <= fresh) ||
+                        (kept > room && kept <= fresh) || b.resetPages;
+        } else if (b.areaKind == area::Details && i + 1 < bands.size() &&
+                   bands[i + 1].areaKind == area::GroupFooter) {
+            // The last line of a group takes its footer along.
+            size_t footEnd = i + 1;
+            while (footEnd < bands.size() && bands[footEnd].areaKind == area::GroupFooter)
+                ++footEnd;
+            const int withFooter = heightOf(i, footEnd);
+            const int fresh = bodyBottom - ps.top - phH - repeatHeight(open.size());
+            breakHere = breakHere || (withFooter > room && withFooter <= fresh);
+        }
+        if (b.resetPages)
+            ++seriesCount;
+        if (body && (b.newPageBefore || breakHere)) {
             endPage();
             startPage(b.row);
+        } else if (b.resetPages) {
+            pageSeries = seriesCount;
         }
         place(b);
         body = true;
         if (b.row >= 0)
             lastRow = b.row;
+        if (b.groupEnd >= 0)
+            open.push_back({b.groupEnd, b.repeatId});
     }
     endPage();
 
-    // Page n of m.
+    // Page n of m, counted within each group that numbers its own pages.
     const int total = int(pages.size());
-    for (int p = 0; p < total; ++p)
+    std::map<int, std::pair<int, int>> spans; // series -> first page, pages
+    for (int p = 0; p < total; ++p) {
+        auto at = spans.try_emplace(series[size_t(p)], p, 0).first;
+        ++at->second.second;
+    }
+    for (int p = 0; p < total; ++p) {
+        const auto& [first, of] = spans[series[size_t(p)]];
+        const int number = p - first + 1;
         for (PlacedItem& it : pages[size_t(p)].items)
             if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
                 const QString s = it.text.mid(1);
                 if (s == QLatin1String("pagenumber"))
-                    it.text = QString::number(p + 1);
+                    it.text = QString::number(number);
                 else if (s == QLatin1String("totalpagecount"))
-                    it.text = QString::number(total);
+                    it.text = QString::number(of);
                 else
-                    it.text = QStringLiteral("Page %1 of %2").arg(p + 1).arg(total);
+                    it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
             }
+    }
     d.pages = std::move(pages);
+    d.recordCount = count;
 
     // Alerts: one instance per record that meets the condition.
     for (Alert& a : d.alerts) {

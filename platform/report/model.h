@@ -24,6 +24,9 @@ struct ReportObject::Data {
     Align align = Align::Left;
     bool canGrow = false;
     bool suppress = false;
+    // Of a group header that repeats: 0 prints on every printing, 1 only
+    // where the group starts, 2 only on the repeats (a "(continued)").
+    int printOn = 0;
     NumberFormat format;
     int lineWidth = 20;
     // Subreports.
@@ -59,6 +62,7 @@ struct Report::Impl {
     // The last run.
     bool ran = false;
     std::vector<Page> pages;
+    int recordCount = 0;
 };
 
 // Reads and writes report files.
@@ -73,6 +77,23 @@ public:
     static Report::Impl& impl(Report& r) { return *r.d_; }
     static const Report::Impl& impl(const Report& r) { return *r.d_; }
     static void setInstances(Alert& a, const QStringList& messages) { a.messages_ = messages; }
+
+private:
+    // The readers of the file's parts, each refusing what it cannot read.
+    struct Where;
+    static void readPage(Report::Impl& d, const QJsonObject& json, const Where& w);
+    static void readTables(Report::Impl& d, const QJsonObject& json, const Where& w,
+                           const DatabaseResolver& resolver);
+    static void readFormulas(Report::Impl& d, const QJsonObject& json, const Where& w);
+    static void readGroups(Report::Impl& d, const QJsonObject& json, const Where& w);
+    static void readAreas(Report::Impl& d, const QJsonObject& json, const Where& w,
+                          const DatabaseResolver& resolver);
+    static ReportObject readObject(const QJsonObject& json, const QString& path,
+                                   const QString& place, const DatabaseResolver& resolver);
+    static void readSubreport(ReportObject& obj, const QJsonObject& json, const QString& path,
+                              const QString& place, const DatabaseResolver& resolver);
+    static void readAlerts(Report::Impl& d, const QJsonObject& json, const Where& w);
+    static void readSavedData(Report::Impl& d, const QJsonObject& json, const Where& w);
 };
 
 // Lays the report out (runs it); throws ReportError.

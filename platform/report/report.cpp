@@ -286,6 +286,11 @@ int Report::pageCount() {
     return int(pages().size());
 }
 
+int Report::recordCount() {
+    run();
+    return d_->recordCount;
+}
+
 ExportOptions& Report::exportOptions() {
     return d_->exportOptions;
 }

@@ -207,6 +207,11 @@ struct Group {
     QString key;             // formula text, e.g. "{Families.Family_Name}"
     bool descending = false; // sort order of the groups
     bool newPageBefore = false;
+    // The header printed again at the top of each page the group runs on to.
+    bool repeatHeader = true;
+    // Each group starts a page numbered 1, and the page count is the
+    // group's own: a letter per family says "Page 1 of 2" of that letter.
+    bool resetPageNumber = false;
 };
 
 struct SortField {
@@ -354,6 +359,8 @@ public:
     void run();
     const std::vector<Page>& pages();
     int pageCount();
+    // The records the last run printed (after both selections).
+    int recordCount();
 
     // The printer set-up dialog: false when cancelled. Sets printer name,
     // paper and orientation from what was chosen.

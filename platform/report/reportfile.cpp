@@ -136,13 +136,22 @@ void ReportFile::load(Report& report, const QString& path, const DatabaseResolve
     loadJson(report, json, path, {}, resolver);
 }
 
+// Where in the file a reader stands: the file, and the place of the
+// report in it ("" for the main report, the subreport's path otherwise).
+struct ReportFile::Where {
+    const QString& path;
+    const QString& report;
+    QString at(const QString& s) const {
+        return report.isEmpty() ? s : report + QLatin1Char('.') + s;
+    }
+};
+
 void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString& path,
                           const QString& placeIn, const DatabaseResolver& resolver) {
     Report::Impl& d = *report.d_;
     d.file = path;
     d.resolver = resolver;
-    const QString p0 = placeIn;
-    auto at = [&](const QString& s) { return p0.isEmpty() ? s : p0 + QLatin1Char('.') + s; };
+    const Where w{path, placeIn};
 
     static const QStringList known = {
         "format",  "version", "title", "paper",           "orientation",    "margins",
@@ -152,25 +161,39 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
 
-    d.title = strOf(json, "title", path, p0);
-    d.paper = intOf(json, "paper", paper::Default, path, p0, 0, 1000);
-    d.orient = intOf(json, "orientation", orientation::Default, path, p0, 0, 1000);
-    d.printer = strOf(json, "printer", path, p0);
+    readPage(d, json, w);
+    readTables(d, json, w, resolver);
+    readFormulas(d, json, w);
+    readGroups(d, json, w);
+    readAreas(d, json, w, resolver);
+    readAlerts(d, json, w);
+    readSavedData(d, json, w);
+}
+
+void ReportFile::readPage(Report::Impl& d, const QJsonObject& json, const Where& w) {
+    const QString& path = w.path;
+    d.title = strOf(json, "title", path, w.report);
+    d.paper = intOf(json, "paper", paper::Default, path, w.report, 0, 1000);
+    d.orient = intOf(json, "orientation", orientation::Default, path, w.report, 0, 1000);
+    d.printer = strOf(json, "printer", path, w.report);
     if (json.contains(QLatin1String("margins"))) {
         const QJsonObject m = json.value(QLatin1String("margins")).toObject();
-        const QString pl = at(QStringLiteral("margins"));
+        const QString pl = w.at(QStringLiteral("margins"));
         d.marginLeft = intOf(m, "left", 720, path, pl, 0, 5000);
         d.marginTop = intOf(m, "top", 720, path, pl, 0, 5000);
         d.marginRight = intOf(m, "right", 720, path, pl, 0, 5000);
         d.marginBottom = intOf(m, "bottom", 720, path, pl, 0, 5000);
     }
+}
 
-    const QJsonArray tables = arrOf(json, "tables", path, p0);
+void ReportFile::readTables(Report::Impl& d, const QJsonObject& json, const Where& w,
+                            const DatabaseResolver& resolver) {
+    const QString& path = w.path;
+    const QJsonArray tables = arrOf(json, "tables", path, w.report);
     if (tables.isEmpty())
-        bad(path, p0.isEmpty() ? QStringLiteral("tables") : at(QStringLiteral("tables")),
-            QStringLiteral("the report names no table"));
+        bad(path, w.at(QStringLiteral("tables")), QStringLiteral("the report names no table"));
     for (int i = 0; i < tables.size(); ++i) {
-        const QString pl = at(QStringLiteral("tables[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("tables[%1]").arg(i));
         const QJsonObject t = objAt(tables, i, path, pl);
         DatabaseTable table;
         table.name_ = strOf(t, "name", path, pl);
@@ -185,19 +208,22 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
                 bad(path, pl, QStringLiteral("the table %1 is named twice").arg(table.alias_));
         d.tables.push_back(table);
     }
-    d.from = strOf(json, "from", path, p0);
+    d.from = strOf(json, "from", path, w.report);
     if (d.from.trimmed().isEmpty() && d.tables.size() > 1)
-        bad(path, at(QStringLiteral("from")),
+        bad(path, w.at(QStringLiteral("from")),
             QStringLiteral("a report over several tables must say how they are joined"));
+}
 
-    d.recordSelection = strOf(json, "recordSelection", path, p0);
-    checkFormula(d.recordSelection, path, at(QStringLiteral("recordSelection")));
-    d.groupSelection = strOf(json, "groupSelection", path, p0);
-    checkFormula(d.groupSelection, path, at(QStringLiteral("groupSelection")));
+void ReportFile::readFormulas(Report::Impl& d, const QJsonObject& json, const Where& w) {
+    const QString& path = w.path;
+    d.recordSelection = strOf(json, "recordSelection", path, w.report);
+    checkFormula(d.recordSelection, path, w.at(QStringLiteral("recordSelection")));
+    d.groupSelection = strOf(json, "groupSelection", path, w.report);
+    checkFormula(d.groupSelection, path, w.at(QStringLiteral("groupSelection")));
 
-    const QJsonArray formulas = arrOf(json, "formulas", path, p0);
+    const QJsonArray formulas = arrOf(json, "formulas", path, w.report);
     for (int i = 0; i < formulas.size(); ++i) {
-        const QString pl = at(QStringLiteral("formulas[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("formulas[%1]").arg(i));
         const QJsonObject f = objAt(formulas, i, path, pl);
         FormulaField ff;
         const QString name = strOf(f, "name", path, pl).trimmed();
@@ -208,10 +234,13 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
         checkFormula(ff.text_, path, pl);
         d.formulas.push_back(ff);
     }
+}
 
-    const QJsonArray groups = arrOf(json, "groups", path, p0);
+void ReportFile::readGroups(Report::Impl& d, const QJsonObject& json, const Where& w) {
+    const QString& path = w.path;
+    const QJsonArray groups = arrOf(json, "groups", path, w.report);
     for (int i = 0; i < groups.size(); ++i) {
-        const QString pl = at(QStringLiteral("groups[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("groups[%1]").arg(i));
         const QJsonObject g = objAt(groups, i, path, pl);
         Group group;
         group.key = strOf(g, "key", path, pl);
@@ -220,11 +249,13 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
         checkFormula(group.key, path, pl);
         group.descending = boolOf(g, "descending", false, path, pl);
         group.newPageBefore = boolOf(g, "newPageBefore", false, path, pl);
+        group.repeatHeader = boolOf(g, "repeatHeader", true, path, pl);
+        group.resetPageNumber = boolOf(g, "resetPageNumber", false, path, pl);
         d.groups.push_back(group);
     }
-    const QJsonArray sorts = arrOf(json, "sort", path, p0);
+    const QJsonArray sorts = arrOf(json, "sort", path, w.report);
     for (int i = 0; i < sorts.size(); ++i) {
-        const QString pl = at(QStringLiteral("sort[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("sort[%1]").arg(i));
         const QJsonObject s = objAt(sorts, i, path, pl);
         SortField sf;
         sf.field = strOf(s, "field", path, pl);
@@ -232,7 +263,11 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
         sf.descending = boolOf(s, "descending", false, path, pl);
         d.sorts.push_back(sf);
     }
+}
 
+void ReportFile::readAreas(Report::Impl& d, const QJsonObject& json, const Where& w,
+                           const DatabaseResolver& resolver) {
+    const QString& path = w.path;
     // Areas in the engine's order: report header, page header, the group
     // headers outermost first, details, the group footers innermost first,
     // page footer, report footer.
@@ -245,15 +280,15 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     expected.push_back({area::PageFooter, -1});
     expected.push_back({area::ReportFooter, -1});
 
-    const QJsonArray areas = arrOf(json, "areas", path, p0);
+    const QJsonArray areas = arrOf(json, "areas", path, w.report);
     if (areas.size() != int(expected.size()))
-        bad(path, at(QStringLiteral("areas")),
+        bad(path, w.at(QStringLiteral("areas")),
             QStringLiteral("the report must have %1 areas (report and page header, a header and "
                            "footer per group, details, page and report footer), not %2")
                 .arg(expected.size())
                 .arg(areas.size()));
     for (int i = 0; i < areas.size(); ++i) {
-        const QString pl = at(QStringLiteral("areas[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("areas[%1]").arg(i));
         const QJsonObject a = objAt(areas, i, path, pl);
         Area ar;
         ar.kind_ = intOf(a, "kind", 0, path, pl, 0, 100);
@@ -277,90 +312,107 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
             const QJsonArray objects = arrOf(so, "objects", path, ps);
             for (int o = 0; o < objects.size(); ++o) {
                 const QString po = ps + QStringLiteral(".objects[%1]").arg(o);
-                const QJsonObject oo = objAt(objects, o, path, po);
-                ReportObject obj;
-                ReportObject::Data& od = *obj.d_;
-                obj.kind_ = intOf(oo, "kind", 0, path, po, 0, 100);
-                if (obj.kind_ < kind::Field || obj.kind_ > kind::Subreport)
-                    bad(path, po, QStringLiteral("unknown object kind %1").arg(obj.kind_));
-                obj.name_ = strOf(oo, "name", path, po);
-                od.x = intOf(oo, "x", 0, path, po, 0, 30000);
-                od.y = intOf(oo, "y", 0, path, po, 0, 30000);
-                od.w = intOf(oo, "w", 0, path, po, 0, 30000);
-                od.h = intOf(oo, "h", 0, path, po, 0, 30000);
-                od.x2 = intOf(oo, "x2", od.x + od.w, path, po, 0, 30000);
-                od.y2 = intOf(oo, "y2", od.y, path, po, 0, 30000);
-                od.lineWidth = intOf(oo, "lineWidth", 20, path, po, 0, 500);
-                od.text = strOf(oo, "text", path, po);
-                od.field = strOf(oo, "field", path, po);
-                od.canGrow = boolOf(oo, "canGrow", false, path, po);
-                od.suppress = boolOf(oo, "suppress", false, path, po);
-                const QString al = strOf(oo, "align", path, po, QStringLiteral("left"));
-                od.align = al == QLatin1String("right")
-                               ? Align::Right
-                               : (al == QLatin1String("center") ? Align::Center : Align::Left);
-                if (oo.contains(QLatin1String("font"))) {
-                    const QJsonObject fo = oo.value(QLatin1String("font")).toObject();
-                    od.font.family = strOf(fo, "family", path, po, od.font.family);
-                    od.font.points = fo.value(QLatin1String("size")).toDouble(10);
-                    if (od.font.points < 1 || od.font.points > 200)
-                        bad(path, po, QStringLiteral("the font size must be from 1 to 200"));
-                    od.font.bold = boolOf(fo, "bold", false, path, po);
-                    od.font.italic = boolOf(fo, "italic", false, path, po);
-                }
-                if (oo.contains(QLatin1String("format"))) {
-                    const QJsonObject fo = oo.value(QLatin1String("format")).toObject();
-                    od.format.decimals = intOf(fo, "decimals", -1, path, po, -1, 10);
-                    od.format.thousands = boolOf(fo, "thousands", false, path, po);
-                    od.format.prefix = strOf(fo, "prefix", path, po);
-                    od.format.dateFormat = strOf(fo, "month", path, po, QStringLiteral("mmm"));
-                }
-                obj.dateOrder_ = intOf(oo, "dateOrder", 1, path, po, 0, 2);
-                obj.dateSep1_ = strOf(oo, "dateSep1", path, po, QStringLiteral(" "));
-                obj.dateSep2_ = strOf(oo, "dateSep2", path, po, QStringLiteral(" "));
-                obj.timeSep_ = strOf(oo, "timeSep", path, po, QStringLiteral(":"));
-                if (obj.kind_ == kind::Field) {
-                    if (od.field.trimmed().isEmpty())
-                        bad(path, po, QStringLiteral("the field object names no field"));
-                    static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm",
-                                                         "printdate"};
-                    if (!specials.contains(od.field.trimmed().toLower()))
-                        checkFormula(od.field, path, po);
-                }
-                if (obj.kind_ == kind::Subreport) {
-                    const QJsonObject so2 = oo.value(QLatin1String("subreport")).toObject();
-                    if (so2.isEmpty())
-                        bad(path, po, QStringLiteral("the subreport object holds no report"));
-                    obj.subreportName_ = strOf(so2, "name", path, po);
-                    if (obj.subreportName_.isEmpty())
-                        bad(path, po, QStringLiteral("the subreport has no name"));
-                    od.subreport = makeReport();
-                    const QJsonObject inner = so2.value(QLatin1String("report")).toObject();
-                    loadJson(*od.subreport, inner, path, po + QStringLiteral(".report"), resolver);
-                    od.subreport->d_->title = od.subreport->d_->title.isEmpty()
-                                                  ? obj.subreportName_
-                                                  : od.subreport->d_->title;
-                    const QJsonArray links = arrOf(so2, "links", path, po);
-                    for (int l = 0; l < links.size(); ++l) {
-                        const QJsonArray pair = links.at(l).toArray();
-                        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
-                            bad(path, po + QStringLiteral(".links[%1]").arg(l),
-                                QStringLiteral("a link is a pair of field names"));
-                        checkFormula(pair.at(0).toString(), path, po);
-                        checkFormula(pair.at(1).toString(), path, po);
-                        od.links.emplace_back(pair.at(0).toString(), pair.at(1).toString());
-                    }
-                }
-                sec.objects_.push_back(std::move(obj));
+                sec.objects_.push_back(readObject(objAt(objects, o, path, po), path, po, resolver));
             }
             ar.sections_.push_back(std::move(sec));
         }
         d.areas.push_back(std::move(ar));
     }
+}
 
-    const QJsonArray alerts = arrOf(json, "alerts", path, p0);
+ReportObject ReportFile::readObject(const QJsonObject& oo, const QString& path, const QString& po,
+                                    const DatabaseResolver& resolver) {
+    ReportObject obj;
+    ReportObject::Data& od = *obj.d_;
+    obj.kind_ = intOf(oo, "kind", 0, path, po, 0, 100);
+    if (obj.kind_ < kind::Field || obj.kind_ > kind::Subreport)
+        bad(path, po, QStringLiteral("unknown object kind %1").arg(obj.kind_));
+    obj.name_ = strOf(oo, "name", path, po);
+    od.x = intOf(oo, "x", 0, path, po, 0, 30000);
+    od.y = intOf(oo, "y", 0, path, po, 0, 30000);
+    od.w = intOf(oo, "w", 0, path, po, 0, 30000);
+    od.h = intOf(oo, "h", 0, path, po, 0, 30000);
+    od.x2 = intOf(oo, "x2", od.x + od.w, path, po, 0, 30000);
+    od.y2 = intOf(oo, "y2", od.y, path, po, 0, 30000);
+    od.lineWidth = intOf(oo, "lineWidth", 20, path, po, 0, 500);
+    od.text = strOf(oo, "text", path, po);
+    od.field = strOf(oo, "field", path, po);
+    od.canGrow = boolOf(oo, "canGrow", false, path, po);
+    od.suppress = boolOf(oo, "suppress", false, path, po);
+    const QString printOn = strOf(oo, "printOn", path, po, QStringLiteral("always"));
+    static const QStringList printOns = {"always", "first", "continued"};
+    od.printOn = int(printOns.indexOf(printOn));
+    if (od.printOn < 0)
+        bad(path, po, QStringLiteral("\"printOn\" must be \"always\", \"first\" or \"continued\""));
+    const QString al = strOf(oo, "align", path, po, QStringLiteral("left"));
+    od.align = al == QLatin1String("right")
+                   ? Align::Right
+                   : (al == QLatin1String("center") ? Align::Center : Align::Left);
+    if (oo.contains(QLatin1String("font"))) {
+        const QJsonObject fo = oo.value(QLatin1String("font")).toObject();
+        od.font.family = strOf(fo, "family", path, po, od.font.family);
+        od.font.points = fo.value(QLatin1String("size")).toDouble(10);
+        if (od.font.points < 1 || od.font.points > 200)
+            bad(path, po, QStringLiteral("the font size must be from 1 to 200"));
+        od.font.bold = boolOf(fo, "bold", false, path, po);
+        od.font.italic = boolOf(fo, "italic", false, path, po);
+    }
+    if (oo.contains(QLatin1String("format"))) {
+        const QJsonObject fo = oo.value(QLatin1String("format")).toObject();
+        od.format.decimals = intOf(fo, "decimals", -1, path, po, -1, 10);
+        od.format.thousands = boolOf(fo, "thousands", false, path, po);
+        od.format.prefix = strOf(fo, "prefix", path, po);
+        od.format.dateFormat = strOf(fo, "month", path, po, QStringLiteral("mmm"));
+    }
+    obj.dateOrder_ = intOf(oo, "dateOrder", 1, path, po, 0, 2);
+    obj.dateSep1_ = strOf(oo, "dateSep1", path, po, QStringLiteral(" "));
+    obj.dateSep2_ = strOf(oo, "dateSep2", path, po, QStringLiteral(" "));
+    obj.timeSep_ = strOf(oo, "timeSep", path, po, QStringLiteral(":"));
+    if (obj.kind_ == kind::Field) {
+        if (od.field.trimmed().isEmpty())
+            bad(path, po, QStringLiteral("the field object names no field"));
+        static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm",
+                                             "printdate"};
+        if (!specials.contains(od.field.trimmed().toLower()))
+            checkFormula(od.field, path, po);
+    }
+    if (obj.kind_ == kind::Subreport)
+        readSubreport(obj, oo, path, po, resolver);
+    return obj;
+}
+
+void ReportFile::readSubreport(ReportObject& obj, const QJsonObject& oo, const QString& path,
+                               const QString& po, const DatabaseResolver& resolver) {
+    ReportObject::Data& od = *obj.d_;
+    const QJsonObject so = oo.value(QLatin1String("subreport")).toObject();
+    if (so.isEmpty())
+        bad(path, po, QStringLiteral("the subreport object holds no report"));
+    obj.subreportName_ = strOf(so, "name", path, po);
+    if (obj.subreportName_.isEmpty())
+        bad(path, po, QStringLiteral("the subreport has no name"));
+    od.subreport = makeReport();
+    const QJsonObject inner = so.value(QLatin1String("report")).toObject();
+    loadJson(*od.subreport, inner, path, po + QStringLiteral(".report"), resolver);
+    Report::Impl& sub = *od.subreport->d_;
+    if (sub.title.isEmpty())
+        sub.title = obj.subreportName_;
+    const QJsonArray links = arrOf(so, "links", path, po);
+    for (int l = 0; l < links.size(); ++l) {
+        const QJsonArray pair = links.at(l).toArray();
+        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+            bad(path, po + QStringLiteral(".links[%1]").arg(l),
+                QStringLiteral("a link is a pair of field names"));
+        checkFormula(pair.at(0).toString(), path, po);
+        checkFormula(pair.at(1).toString(), path, po);
+        od.links.emplace_back(pair.at(0).toString(), pair.at(1).toString());
+    }
+}
+
+void ReportFile::readAlerts(Report::Impl& d, const QJsonObject& json, const Where& w) {
+    const QString& path = w.path;
+    const QJsonArray alerts = arrOf(json, "alerts", path, w.report);
     for (int i = 0; i < alerts.size(); ++i) {
-        const QString pl = at(QStringLiteral("alerts[%1]").arg(i));
+        const QString pl = w.at(QStringLiteral("alerts[%1]").arg(i));
         const QJsonObject a = objAt(alerts, i, path, pl);
         Alert al;
         al.name_ = strOf(a, "name", path, pl);
@@ -369,33 +421,36 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
         al.message_ = strOf(a, "message", path, pl);
         d.alerts.push_back(al);
     }
+}
 
-    if (json.contains(QLatin1String("savedData"))) {
-        const QString pl = at(QStringLiteral("savedData"));
-        const QJsonObject s = json.value(QLatin1String("savedData")).toObject();
-        SavedData sd;
-        const QJsonArray cols = arrOf(s, "columns", path, pl);
-        const QJsonArray types = arrOf(s, "types", path, pl);
-        for (const auto& c : cols)
-            sd.columns << c.toString().toLower();
-        const QJsonArray rows = arrOf(s, "rows", path, pl);
-        for (int r = 0; r < rows.size(); ++r) {
-            const QJsonArray row = rows.at(r).toArray();
-            if (row.size() != cols.size())
-                bad(path, pl + QStringLiteral(".rows[%1]").arg(r),
-                    QStringLiteral("a saved row must hold one value per column"));
-            std::vector<QVariant> vals;
-            for (int c = 0; c < row.size(); ++c) {
-                const QJsonValue v = row.at(c);
-                if (types.at(c).toString() == QLatin1String("date") && v.isString())
-                    vals.emplace_back(QDate::fromString(v.toString(), Qt::ISODate));
-                else
-                    vals.push_back(v.toVariant());
-            }
-            sd.rows.push_back(std::move(vals));
+void ReportFile::readSavedData(Report::Impl& d, const QJsonObject& json, const Where& w) {
+    if (!json.contains(QLatin1String("savedData")))
+        return;
+    const QString& path = w.path;
+    const QString pl = w.at(QStringLiteral("savedData"));
+    const QJsonObject s = json.value(QLatin1String("savedData")).toObject();
+    SavedData sd;
+    const QJsonArray cols = arrOf(s, "columns", path, pl);
+    const QJsonArray types = arrOf(s, "types", path, pl);
+    for (const auto& c : cols)
+        sd.columns << c.toString().toLower();
+    const QJsonArray rows = arrOf(s, "rows", path, pl);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonArray row = rows.at(r).toArray();
+        if (row.size() != cols.size())
+            bad(path, pl + QStringLiteral(".rows[%1]").arg(r),
+                QStringLiteral("a saved row must hold one value per column"));
+        std::vector<QVariant> vals;
+        for (int c = 0; c < row.size(); ++c) {
+            const QJsonValue v = row.at(c);
+            if (types.at(c).toString() == QLatin1String("date") && v.isString())
+                vals.emplace_back(QDate::fromString(v.toString(), Qt::ISODate));
+            else
+                vals.push_back(v.toVariant());
         }
-        d.saved = std::move(sd);
+        sd.rows.push_back(std::move(vals));
     }
+    d.saved = std::move(sd);
 }
 
 QJsonObject ReportFile::toJson(const Report& report) {
@@ -425,8 +480,11 @@ QJsonObject ReportFile::toJson(const Report& report) {
     j[QStringLiteral("formulas")] = formulas;
     QJsonArray groups;
     for (const Group& g : d.groups)
-        groups.append(QJsonObject{
-            {"key", g.key}, {"descending", g.descending}, {"newPageBefore", g.newPageBefore}});
+        groups.append(QJsonObject{{"key", g.key},
+                                  {"descending", g.descending},
+                                  {"newPageBefore", g.newPageBefore},
+                                  {"repeatHeader", g.repeatHeader},
+                                  {"resetPageNumber", g.resetPageNumber}});
     j[QStringLiteral("groups")] = groups;
     QJsonArray sorts;
     for (const SortField& s : d.sorts)
@@ -455,6 +513,10 @@ QJsonObject ReportFile::toJson(const Report& report) {
                     oo[QStringLiteral("canGrow")] = true;
                 if (od.suppress)
                     oo[QStringLiteral("suppress")] = true;
+                if (od.printOn == 1)
+                    oo[QStringLiteral("printOn")] = QStringLiteral("first");
+                else if (od.printOn == 2)
+                    oo[QStringLiteral("printOn")] = QStringLiteral("continued");
                 oo[QStringLiteral("align")] = QLatin1String(alignName(od.align));
                 oo[QStringLiteral("font")] = QJsonObject{{"family", od.font.family},
                                                          {"size", od.font.points},

@@ -363,6 +363,19 @@ TEST_F(ReportEngine, MalformedFilesAreRefusedWithThePlace) {
              j[QStringLiteral("margins")] = QJsonObject{{"left", "wide"}};
          },
          "at margins: \"left\" must be a number"},
+        {"printOn",
+         [](QJsonObject& j) {
+             QJsonArray a = j[QStringLiteral("areas")].toArray();
+             QJsonObject d = a[3].toObject();
+             QJsonObject sec = d[QStringLiteral("sections")].toArray()[0].toObject();
+             QJsonObject o = sec[QStringLiteral("objects")].toArray()[0].toObject();
+             o[QStringLiteral("printOn")] = "sometimes";
+             sec[QStringLiteral("objects")] = QJsonArray{o};
+             d[QStringLiteral("sections")] = QJsonArray{sec};
+             a[3] = d;
+             j[QStringLiteral("areas")] = a;
+         },
+         "at areas[3].sections[0].objects[0]: \"printOn\" must be"},
     };
     for (const Case& c : cases) {
         QJsonObject json = list(
@@ -383,4 +396,245 @@ TEST_F(ReportEngine, MalformedFilesAreRefusedWithThePlace) {
                 << c.what << ": " << e.description().toStdString();
         }
     }
+}
+
+// --- Pages that hold together --------------------------------------------------
+
+namespace {
+
+QJsonObject textAt(int y, const QString& text, int h = 260) {
+    return QJsonObject{{"kind", 2}, {"x", 0}, {"y", y}, {"w", 4000}, {"h", h}, {"text", text}};
+}
+
+// The page (0-based) a text is on, -1 when on none; the first such page.
+int pageOf(const std::vector<report::Page>& pages, const QString& text) {
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const auto& it : pages[p].items)
+            if (it.text == text)
+                return int(p);
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ReportEngine, CanGrowTextPushesTheObjectsBelowItInItsSection) {
+    addItems(2);
+    const QString longName =
+        QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
+    database->execute(
+        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 1").arg(longName));
+    QJsonObject json = list(QJsonObject{{"kind", 1},
+                                        {"x", 0},
+                                        {"y", 0},
+                                        {"w", 1500},
+                                        {"h", 260},
+                                        {"canGrow", true},
+                                        {"field", "{Items.Item_Name}"}});
+    // Beside the growing field, a text on its first line stays; below it, a
+    // text and a line move down by the growth.
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject details = areas[3].toObject();
+    QJsonObject sec = details[QStringLiteral("sections")].toArray()[0].toObject();
+    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
+    QJsonObject beside = textAt(0, QStringLiteral("Beside"));
+    beside[QStringLiteral("x")] = 2000;
+    objects.append(beside);
+    objects.append(textAt(300, QStringLiteral("Below")));
+    objects.append(QJsonObject{{"kind", 3}, {"x", 0}, {"y", 580}, {"x2", 4000}, {"y2", 580}});
+    sec[QStringLiteral("objects")] = objects;
+    sec[QStringLiteral("height")] = 600;
+    details[QStringLiteral("sections")] = QJsonArray{sec};
+    areas[3] = details;
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    const auto& items = r->pages()[0].items;
+    std::vector<report::PlacedItem> grown, below, beside2, lines;
+    for (const auto& it : items) {
+        if (it.text == longName)
+            grown.push_back(it);
+        else if (it.text == QLatin1String("Below"))
+            below.push_back(it);
+        else if (it.text == QLatin1String("Beside"))
+            beside2.push_back(it);
+        else if (it.type == report::PlacedItem::Line)
+            lines.push_back(it);
+    }
+    ASSERT_EQ(grown.size(), 1u);
+    ASSERT_EQ(below.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    const int growth = grown[0].h - 260;
+    EXPECT_GT(growth, 0);
+    // The first row's objects: the grown field's, below it by the growth.
+    EXPECT_EQ(beside2[0].y, grown[0].y);
+    EXPECT_EQ(below[0].y, grown[0].y + 300 + growth);
+    EXPECT_GE(below[0].y, grown[0].y + grown[0].h);
+    EXPECT_EQ(lines[0].y, grown[0].y + 580 + growth);
+    // The section grew by as much: the second row starts below it all.
+    EXPECT_EQ(below[1].y, grown[0].y + 600 + growth + 300);
+}
+
+TEST_F(ReportEngine, GroupsHoldTogetherAcrossPageBreaks) {
+    // The body of a page runs from 1320 (report and page header) or 1020 to
+    // 15818 (above the page footer); group header and footer take 300 each
+    // and an item 280.
+    struct Case {
+        const char* what;
+        int before;           // items of group A
+        int after;            // items of group B
+        QString onPage2First; // the first text under the page header of page 2
+        QStringList onPage1, onPage2;
+        QStringList notOnPage1;
+    } cases[] = {
+        {"a short group that does not fit moves whole",
+         47,
+         3,
+         "Group B",
+         {"Group A", "47"},
+         {"Group B", "Item 48", "Item 50", "3"},
+         {"Group B", "Item 48"}},
+        {"a long group's header moves with its first lines",
+         48,
+         60,
+         "Group B",
+         {"Group A", "48"},
+         {"Group B", "Item 49", "Item 50"},
+         {"Group B"}},
+        {"a long group's header that fits with two lines stays; its header is repeated",
+         44,
+         60,
+         "Group B",
+         {"Group A", "44", "Group B", "Item 45", "Item 46"},
+         {"Group B", "Item 49"},
+         {}},
+        {"a footer takes the group's last line along",
+         50,
+         0,
+         "Group A",
+         {"Group A", "Item 49"},
+         {"Group A", "Item 50", "50"},
+         {"Item 50", "50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database->execute(QStringLiteral("DELETE FROM Items"));
+        next_ = 1;
+        addItems(c.before, QStringLiteral("A"));
+        addItems(c.after, QStringLiteral("B"));
+        QJsonObject json = list(QJsonObject{{"kind", 1},
+                                            {"x", 0},
+                                            {"y", 0},
+                                            {"w", 4000},
+                                            {"h", 260},
+                                            {"field", "{Items.Item_Name}"}});
+        auto r = open(json);
+        const auto& pages = r->pages();
+        ASSERT_GE(pages.size(), 2u);
+        const QStringList p1 = texts(pages[0]), p2 = texts(pages[1]);
+        for (const QString& t : c.onPage1)
+            EXPECT_TRUE(p1.contains(t)) << t.toStdString();
+        for (const QString& t : c.onPage2)
+            EXPECT_TRUE(p2.contains(t)) << t.toStdString();
+        for (const QString& t : c.notOnPage1)
+            EXPECT_FALSE(p1.contains(t)) << t.toStdString();
+        EXPECT_EQ(p2.at(0), QStringLiteral("Header"));
+        EXPECT_EQ(p2.at(1), c.onPage2First);
+        // No page ends on a group header, and a group footer (its count)
+        // always follows a line of its group.
+        for (const auto& page : pages) {
+            const QStringList t = texts(page);
+            const int footer = int(t.size()) - 1; // the page footer's "Page n of m"
+            ASSERT_GE(footer, 2);
+            EXPECT_FALSE(t.at(footer - 1).startsWith(QStringLiteral("Group ")))
+                << t.join(u'|').toStdString();
+            for (int k = 1; k < footer; ++k) {
+                bool count = false;
+                t.at(k).toInt(&count);
+                if (count) {
+                    EXPECT_TRUE(t.at(k - 1).startsWith(QStringLiteral("Item ")))
+                        << t.join(u'|').toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ReportEngine, ARepeatedGroupHeaderSaysContinuedWhereTheReportAsks) {
+    addItems(3, QStringLiteral("A"));
+    addItems(60, QStringLiteral("B"));
+    QJsonObject json = list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}});
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject header = areas[2].toObject();
+    QJsonObject sec = header[QStringLiteral("sections")].toArray()[0].toObject();
+    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
+    QJsonObject continued = textAt(0, QStringLiteral("(continued)"));
+    continued[QStringLiteral("x")] = 4200;
+    continued[QStringLiteral("printOn")] = "continued";
+    objects.append(continued);
+    QJsonObject first = textAt(0, QStringLiteral("Starts here"));
+    first[QStringLiteral("x")] = 6000;
+    first[QStringLiteral("printOn")] = "first";
+    objects.append(first);
+    sec[QStringLiteral("objects")] = objects;
+    header[QStringLiteral("sections")] = QJsonArray{sec};
+    areas[2] = header;
+    json[QStringLiteral("areas")] = areas;
+
+    auto r = open(json);
+    ASSERT_EQ(r->pageCount(), 2);
+    const QStringList p1 = texts(r->pages()[0]), p2 = texts(r->pages()[1]);
+    EXPECT_EQ(p1.count(QStringLiteral("Starts here")), 2);
+    EXPECT_FALSE(p1.contains(QStringLiteral("(continued)")));
+    EXPECT_EQ(p2.mid(0, 4), (QStringList{"Header", "Group B", "(continued)", p2.at(3)}));
+    EXPECT_TRUE(p2.at(3).startsWith(QStringLiteral("Item ")));
+    EXPECT_FALSE(p2.contains(QStringLiteral("Starts here")));
+
+    // A group that does not repeat its header leaves the page to the page header.
+    QJsonArray groups = json[QStringLiteral("groups")].toArray();
+    QJsonObject g = groups[0].toObject();
+    g[QStringLiteral("repeatHeader")] = false;
+    groups[0] = g;
+    json[QStringLiteral("groups")] = groups;
+    auto plain = open(json);
+    EXPECT_TRUE(texts(plain->pages()[1]).at(1).startsWith(QStringLiteral("Item ")));
+}
+
+TEST_F(ReportEngine, AGroupCanNumberItsOwnPages) {
+    addItems(60, QStringLiteral("A"));
+    addItems(2, QStringLiteral("B"));
+    addItems(1, QStringLiteral("C"));
+    QJsonObject json = list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}});
+    QJsonObject g = json[QStringLiteral("groups")].toArray()[0].toObject();
+    g[QStringLiteral("resetPageNumber")] = true;
+    json[QStringLiteral("groups")] = QJsonArray{g};
+    auto r = open(json);
+    const auto& pages = r->pages();
+    ASSERT_EQ(pages.size(), 4u);
+    const char* expected[] = {"Page 1 of 2", "Page 2 of 2", "Page 1 of 1", "Page 1 of 1"};
+    for (size_t p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(texts(pages[p]).contains(QLatin1String(expected[p])))
+            << p << ": " << texts(pages[p]).join(u'|').toStdString();
+    EXPECT_EQ(pageOf(pages, QStringLiteral("Group B")), 2);
+    EXPECT_EQ(pageOf(pages, QStringLiteral("Group C")), 3);
+    EXPECT_EQ(r->recordCount(), 63);
+
+    // Saved and read again, the group keeps both settings.
+    const QString copy = dir.filePath(QStringLiteral("numbered.rpt"));
+    r->saveAs(copy);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject sg = saved[QStringLiteral("groups")].toArray()[0].toObject();
+    EXPECT_TRUE(sg[QStringLiteral("resetPageNumber")].toBool());
+    EXPECT_TRUE(sg[QStringLiteral("repeatHeader")].toBool());
+}
+
+TEST_F(ReportEngine, AReportThatSelectsNothingCountsNoRecord) {
+    addItems(3);
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
+    EXPECT_EQ(r->recordCount(), 3);
+    r->setRecordSelectionFormula(QStringLiteral("{Items.Grp} = \"none\""));
+    EXPECT_EQ(r->recordCount(), 0);
 }
