@@ -2,15 +2,22 @@
 # term run (autoinvoicing), and the screen (frm_Auto_Invoice). The school's
 # default invoicing scripts, in scripts/, are copied beside the program by
 # app/CMakeLists.txt.
-add_library(brevalto_auto_invoicing STATIC
+# The work tables and the checks have no screen in them: the reports screen
+# fills the work tables through them too, before an invoicing script.
+add_library(brevalto_auto_invoicing_tables STATIC
     ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.h
+)
+target_link_libraries(brevalto_auto_invoicing_tables PUBLIC
+    brevalto_report_criteria brevalto_datastore brevalto_services)
+
+add_library(brevalto_auto_invoicing STATIC
     ${CMAKE_CURRENT_LIST_DIR}/frm_Auto_Invoice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frm_Auto_Invoice.h
 )
 target_link_libraries(brevalto_auto_invoicing PUBLIC
-    brevalto_report_criteria brevalto_datastore brevalto_services brevalto_frame
-    brevalto_frame_dialogs brevalto_ui)
+    brevalto_auto_invoicing_tables brevalto_report_criteria brevalto_datastore brevalto_services
+    brevalto_frame brevalto_frame_dialogs brevalto_ui)
 
 if(BREVALTO_TESTS)
     # The runs hand-checked on the fixture school with the scripts as they

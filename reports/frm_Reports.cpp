@@ -1,15 +1,19 @@
 #include "reports/frm_Reports.h"
 
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/Global_DB_Rules.h"
 #include "datastore/Global_Run_SQL.h"
 #include "frame/frm_Select_File.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
+#include "invoicing/autoinvoicing.h"
 #include "platform/report/report.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/Report_Selections.h"
 #include "reports/frm_View_Report.h"
+#include "reports/reportcriteria.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -24,6 +28,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 BREVALTO_REGISTER_SCREEN(frm_Reports);
 
@@ -623,6 +628,45 @@ bool frm_Reports::scriptPath(const QString& Script, QString& Path) const {
     return false;
 }
 
+bool frm_Reports::runScript(const QString& Script, QString& Path, QString& Outcome) {
+    Outcome.clear();
+    if (!scriptPath(Script, Path))
+        return false;
+    if (!Script.contains(u'?'))
+        return Run_SQL_Script(Path, Outcome);
+    // The invoicing scripts read the work tables, which the automated-invoicing
+    // screen fills when it becomes active: they are filled here the same way,
+    // the changed pupils in force while they are being collected.
+    const bool changed =
+        Glob_Save_Pupil_List && !reportcriteria::chosenIds(Glob_Changed_Pupils).isEmpty();
+    const autoinvoicing::Selection filled = autoinvoicing::fillWorkTables(changed);
+    for (quint8 status : filled.status)
+        if (status != autoinvoicing::Fill_Done)
+            return false;
+    // A term's invoices need the courses' costs for the term first, as the
+    // term run works them out.
+    if (Script.compare(QLatin1String("?InTerms"), Qt::CaseInsensitive) == 0) {
+        const QString terms = Path;
+        Path = Glob_Settings.CrCosts_File;
+        if (!Run_SQL_Script(Path, Outcome))
+            return false;
+        Path = terms;
+    }
+    return Run_SQL_Script(Path, Outcome);
+}
+
+frm_Reports::Prepared frm_Reports::prepare() {
+    if (!Init_Report())
+        return Prepared::Failed;
+    // A report that selects no record would print a blank page as if it had
+    // worked. One whose data cannot be read is left to the output to report.
+    try {
+        return GCR_Report->recordCount() == 0 ? Prepared::Nothing : Prepared::Records;
+    } catch (const std::exception&) {
+        return Prepared::Records;
+    }
+}
+
 void frm_Reports::cmd_Do_Click() {
     try {
         txt_Status->clear();
@@ -641,10 +685,16 @@ void frm_Reports::cmd_Do_Click() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const Report_List_Entry& e = Catalogue.at(std::size_t(index));
         const QString script = blanksTrimmed(e.Script);
+        // An invoicing script works on the work tables; they hold the chosen
+        // criteria only for this run, and nothing of it is left behind.
+        const bool invoicing = script.contains(u'?');
+        const auto emptyWorkTables = qScopeGuard([invoicing] {
+            if (invoicing && DB_Database != nullptr)
+                DB_Clear_Tmp_Tables();
+        });
         if (!script.isEmpty()) {
             QString path, outcome;
-            const bool named = scriptPath(script, path);
-            if (!named || !Run_SQL_Script(path, outcome)) {
+            if (!runScript(script, path, outcome)) {
                 const QString message = QStringLiteral("Error occurred in script ") + path +
                                         QStringLiteral(" before the report ") +
                                         GCR_Request.Report_File + QStringLiteral(" could be run.");
@@ -666,7 +716,24 @@ void frm_Reports::cmd_Do_Click() {
         }
         Report_Notices(index);
         txt_Status->setText(QStringLiteral("Running report ") + GCR_Request.Report_File);
-        Produce_Report();
+        const QString file = GCR_Request.Report_File;
+        switch (prepare()) {
+        case Prepared::Records:
+            Produce_Report();
+            break;
+        case Prepared::Nothing:
+            txt_Status->setText(
+                QStringLiteral("There is nothing to print for the chosen criteria"));
+            break;
+        case Prepared::Failed:
+            // Said once already, by the engine layer.
+            txt_Status->setText(opt_Screen->isChecked()
+                                    ? QStringLiteral("error occurred during set up of ") + file
+                                : opt_Printer->isChecked()
+                                    ? QStringLiteral("run cancelled")
+                                    : QStringLiteral("error occurred during run of ") + file);
+            break;
+        }
         ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& ex) {
         reportException(ex, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

@@ -95,6 +95,12 @@ private:
     // The entry of the chosen row; -2 when no row is chosen.
     int chosenIndex() const;
     bool scriptPath(const QString& Script, QString& Path) const;
+    // Runs the entry's pre-report script; false with Path the script that
+    // failed (or the text that names none) and Outcome the runner's words.
+    bool runScript(const QString& Script, QString& Path, QString& Outcome);
+    // The request's report prepared and run: whether it selects records.
+    enum class Prepared { Records, Nothing, Failed };
+    Prepared prepare();
 
     // The record selection as the chosen report and the criteria give it;
     // every run starts from it, so one run's invoices never narrow the next.

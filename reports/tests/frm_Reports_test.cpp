@@ -273,8 +273,10 @@ TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
 }
 
 TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
-    // The term-invoicing script of the settings, named in small letters.
+    // The term-invoicing script of the settings, named in small letters; the
+    // term's course costs are worked out before it.
     Glob_Settings.CrTermInv_File = Glob_Settings.User_Dir + QStringLiteral("/pick.sql");
+    Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
     open();
     toFile(5, QStringLiteral("picked"));
     const QString out = Glob_Settings.Report_Dir + QStringLiteral("/picked.csv");
@@ -400,6 +402,66 @@ TEST_F(ShippedReports, AnInvoiceRunToThePreviewComesBackFinished) {
     EXPECT_TRUE(screen->isVisible());
     EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + Glob_Settings.Repfmt_Dir +
                             QStringLiteral("/Invoice.rpt"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrintingThem) {
+    Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
+    Glob_Settings.CrTermInv_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/InTerms.sql");
+    auto count = [](const QString& sql) {
+        auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    };
+    const qint32 spring =
+        count(QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Name = 'Spring 2025'"));
+    // The spring term as before its invoicing: no invoice of it yet.
+    const QString ofSpring =
+        QStringLiteral("(SELECT Invoice_id FROM Invoices WHERE Invoice_Term_Id = %1)").arg(spring);
+    execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id IN ") + ofSpring);
+    execute(QStringLiteral("DELETE FROM Invoice_Lines WHERE Inv_Line_Inv_id IN ") + ofSpring);
+    execute(QStringLiteral("DELETE FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+    Glob_Sel_Terms.append(spring);
+    open();
+    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
+
+    // Printed again before they are made, the term's invoices are nothing.
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    toFile(4, QStringLiteral("spring"));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("There is nothing to print for the chosen criteria"));
+    EXPECT_FALSE(QFile::exists(out));
+
+    // The entry that makes them, run from this screen alone.
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    toFile(4, QStringLiteral("spring"));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    const qint32 made = count(
+        QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+    EXPECT_GT(made, 0);
+    const QString text = readFile(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Invoice for Spring 2025"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Alice's Ballet 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Autumn")));
+    // The work tables hold nothing after the run.
+    for (const char* table :
+         {"Tmp_Terms", "Tmp_Courses", "Tmp_Pupils", "Tmp_Activities", "Tmp_CourseCosts"})
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(table)), 0)
+            << table;
+
+    // Printed again, they are the same invoices.
+    QFile::remove(out);
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    EXPECT_EQ(readFile(out).count(QStringLiteral("Invoice for Spring 2025")),
+              text.count(QStringLiteral("Invoice for Spring 2025")));
+    EXPECT_EQ(
+        count(
+            QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring)),
+        made);
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 

@@ -4,6 +4,7 @@
 // reports print, read back from their PDF.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Sample_School.h"
+#include "platform/db/engine.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -246,6 +247,146 @@ TEST_F(ReportSet, InvoicePrintsOnePerPageWithTheStoredTotal) {
     EXPECT_TRUE(second.contains(QStringLiteral("Brown")));
     EXPECT_TRUE(second.contains(QStringLiteral("215.00"))) << second.toStdString();
     EXPECT_TRUE(pdfText(out, 3).trimmed().isEmpty());
+}
+
+// One value of the open database.
+QVariant valueOf(const QString& sql) {
+    auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
+    EXPECT_FALSE(rs->eof()) << sql.toStdString();
+    return rs->eof() ? QVariant() : QVariant(rs->field(0).toString());
+}
+
+const report::PlacedItem* itemWith(const report::Page& page, const QString& text) {
+    for (const auto& it : page.items)
+        if (it.text == text)
+            return &it;
+    return nullptr;
+}
+
+// The text on the same line as a label, at the right.
+QString besideOf(const report::Page& page, const report::PlacedItem& label) {
+    for (const auto& it : page.items)
+        if (&it != &label && it.y == label.y && it.x > label.x && !it.text.isEmpty())
+            return it.text;
+    return {};
+}
+
+TEST_F(ReportSet, TheShippedInvoiceTellsTheBalanceBelowItsLinesAndKeepsItsNoticesApart) {
+    // The Brown family's autumn invoice (135.00 and 80.00), part paid and the
+    // rest written off: nothing is owed.
+    const QString invoice =
+        valueOf(QStringLiteral("SELECT I.Invoice_id FROM Invoices AS I INNER JOIN Families AS F ON "
+                               "I.Invoice_Family_Id = F.Family_id WHERE F.Family_Name = 'Brown' "
+                               "AND I.Invoice_Reason = 'Autumn fees'"))
+            .toString();
+    execute(QStringLiteral("INSERT INTO Receipts (Receipt_Invoice_id, Receipt_Date, "
+                           "Receipt_Amount, Receipt_Method) VALUES (%1, #10/01/2024#, 150, "
+                           "'Cheque')")
+                .arg(invoice));
+    execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                           "Description, Amount) VALUES (%1, 9, 'Written off', -65)")
+                .arg(invoice));
+    // Payment details long enough to take two lines.
+    const QString details = QStringLiteral(
+        "Please pay by the second lesson of the term, by bank transfer to the school account "
+        "or in cash at the office; a family with more than one pupil may pay in two parts.");
+    execute(QStringLiteral("UPDATE Standard_Values SET Course_Payment_Details = '%1', "
+                           "Cheque_Payments = 'Eastwick Dance'")
+                .arg(details));
+    request(formats() + QStringLiteral("/Invoice.rpt"));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(GCR_Report->pageCount(), 1);
+    const report::Page& page = GCR_Report->pages()[0];
+
+    const report::PlacedItem* pay = itemWith(page, details);
+    const report::PlacedItem* cheques =
+        itemWith(page, QStringLiteral("Cheques payable to: Eastwick Dance"));
+    ASSERT_TRUE(pay && cheques);
+    EXPECT_GT(pay->h, 300) << "the details take two lines";
+    EXPECT_GE(cheques->y, pay->y + pay->h) << "the cheque line stands below the details";
+
+    struct Row {
+        const char* label;
+        const char* amount;
+    } rows[] = {{"Invoice total", "150.00"}, {"Received", "150.00"}, {"Balance due", "0.00"}};
+    int above = 0;
+    for (const Row& r : rows) {
+        const report::PlacedItem* label = itemWith(page, QLatin1String(r.label));
+        ASSERT_NE(label, nullptr) << r.label;
+        EXPECT_EQ(besideOf(page, *label), QLatin1String(r.amount)) << r.label;
+        EXPECT_GT(label->y, above) << r.label;
+        above = label->y;
+    }
+    EXPECT_EQ(itemWith(page, QStringLiteral("Total due")), nullptr);
+    EXPECT_NE(itemWith(page, QStringLiteral("Written off")), nullptr);
+    EXPECT_NE(itemWith(page, QStringLiteral("Page 1 of 1")), nullptr);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ReportSet, TheShippedCoursePupilsReportCarriesACourseAcrossAPageBreak) {
+    openSampleSchool();
+    // Every pupil on the first course by title: more than a page of pupils.
+    const QString course =
+        valueOf(QStringLiteral("SELECT Course_id FROM Courses ORDER BY Course_Title")).toString();
+    const QString title =
+        valueOf(QStringLiteral("SELECT Course_Title FROM Courses WHERE Course_id = %1").arg(course))
+            .toString();
+    execute(QStringLiteral("INSERT INTO Register_Courses (Pupil_id, Course_id) SELECT Pupil_id, "
+                           "%1 FROM Pupils WHERE Pupil_id NOT IN (SELECT Pupil_id FROM "
+                           "Register_Courses WHERE Course_id = %1)")
+                .arg(course));
+    request(formats() + QStringLiteral("/Course_Pupils.rpt"));
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    const auto& pages = GCR_Report->pages();
+    ASSERT_GE(pages.size(), 2u);
+
+    int continued = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        std::vector<const report::PlacedItem*> items;
+        for (const auto& it : pages[p].items)
+            if (it.type == report::PlacedItem::Text && !it.text.isEmpty())
+                items.push_back(&it);
+        std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->y < b->y; });
+        int lastDetail = -1, lastHeader = -1, firstDetail = -1;
+        for (const auto* it : items) {
+            if (it->areaKind == report::area::Details) {
+                lastDetail = it->y;
+                if (firstDetail < 0)
+                    firstDetail = it->y;
+            }
+            if (it->areaKind == report::area::GroupHeader)
+                lastHeader = it->y;
+        }
+        // A course heading always has pupils under it on its page.
+        EXPECT_GT(lastDetail, lastHeader);
+        if (p == 0)
+            continue;
+        // A page that starts among a course's pupils names the course,
+        // continued, and its column headings first.
+        const auto* top = items.front();
+        EXPECT_TRUE(top->areaKind == report::area::PageHeader ||
+                    top->areaKind == report::area::GroupHeader)
+            << top->text.toStdString();
+        if (top->areaKind == report::area::PageHeader) {
+            ++continued;
+            EXPECT_TRUE(top->text.endsWith(QStringLiteral(" (continued)")))
+                << top->text.toStdString();
+            bool headings = false;
+            for (const auto* it : items)
+                if (it->text == QLatin1String("Pupil") && it->y < firstDetail)
+                    headings = true;
+            EXPECT_TRUE(headings);
+        }
+    }
+    EXPECT_GE(continued, 1);
+    bool found = false;
+    for (const auto& page : pages)
+        found = found || itemWith(page, title + QStringLiteral(" (continued)"));
+    EXPECT_TRUE(found) << title.toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 } // namespace
