@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLockFile>
 #include <QRegularExpression>
 
@@ -387,6 +389,67 @@ TEST_F(ReportSet, TheShippedCoursePupilsReportCarriesACourseAcrossAPageBreak) {
         found = found || itemWith(page, title + QStringLiteral(" (continued)"));
     EXPECT_TRUE(found) << title.toStdString();
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(ReportSet, MeasurementColumnsEachHaveTheirOwnRoomAtTheSchoolsHeadings) {
+    execute(QStringLiteral(
+        "UPDATE Standard_Values SET Pupil_Dress1_Heading = 'Leotard', Pupil_Dress2_Heading = "
+        "'Show costume', Pupil_Dress3_Heading = 'Tutu', Pupil_Dress6_Heading = 'Competition "
+        "dress and headpiece'"));
+    execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Dress1 = 'Medium', Pupil_Dress2 = "
+                           "'Age 9-10', Pupil_Dress6 = 'Small long'"));
+    for (const char* file : {"Course_Sizes.rpt", "Activity_Sizes.rpt"}) {
+        SCOPED_TRACE(file);
+        request(formats() + QLatin1Char('/') + QLatin1String(file));
+        ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        const report::Page& page = GCR_Report->pages()[0];
+        const report::PlacedItem* pupil = itemWith(page, QStringLiteral("Pupil"));
+        const report::PlacedItem* alice = itemWith(page, QStringLiteral("Alice Adams"));
+        ASSERT_TRUE(pupil && alice);
+        std::vector<const report::PlacedItem*> headings, values;
+        int rule = -1;
+        for (const auto& it : page.items) {
+            if (it.type == report::PlacedItem::Line && it.y > pupil->y && rule < 0)
+                rule = it.y;
+            if (it.type != report::PlacedItem::Text)
+                continue;
+            if (it.y == pupil->y)
+                headings.push_back(&it);
+            else if (it.y == alice->y)
+                values.push_back(&it);
+        }
+        QStringList texts;
+        for (const auto* h : headings)
+            texts << h->text;
+        EXPECT_EQ(texts.count(QStringLiteral("Leotard")), 2) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Show costume")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Dress 4")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Measured")));
+        for (auto* row : {&headings, &values}) {
+            std::sort(row->begin(), row->end(), [](auto* a, auto* b) { return a->x < b->x; });
+            for (size_t i = 1; i < row->size(); ++i)
+                EXPECT_LT((*row)[i - 1]->x + (*row)[i - 1]->w, (*row)[i]->x)
+                    << (*row)[i - 1]->text.toStdString() << " / " << (*row)[i]->text.toStdString();
+        }
+        // Every heading, wrapped or not, stands above the heading rule and
+        // fits its column; every value has a heading over it.
+        const report::PageSetup ps = GCR_Report->pageSetup();
+        for (const auto* h : headings) {
+            EXPECT_LE(h->y + h->h, rule) << h->text.toStdString();
+            EXPECT_LE(h->x + h->w, ps.widthTwips - ps.right) << h->text.toStdString();
+            QFont font(h->font.family);
+            font.setPixelSize(int(h->font.points * 20 + 0.5));
+            font.setBold(h->font.bold);
+            const QRectF need = QFontMetricsF(font).boundingRect(QRectF(0, 0, h->w, 1e6),
+                                                                 Qt::TextWordWrap, h->text);
+            EXPECT_LE(need.height(), h->h + 1) << h->text.toStdString();
+        }
+        for (const auto* v : values) {
+            const bool headed = std::any_of(headings.begin(), headings.end(),
+                                            [&](auto* h) { return h->x == v->x && h->w == v->w; });
+            EXPECT_TRUE(headed) << v->text.toStdString();
+        }
+    }
 }
 
 } // namespace
