@@ -284,8 +284,7 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
             choose(run == 1 ? QStringLiteral("Invoices a script picks")
                             : QStringLiteral("Term script"));
         screen->cmd_Do_Click();
-        EXPECT_EQ(status(), QStringLiteral("report finished OK - ") +
-                                formats(QStringLiteral("invoice_list.rpt")));
+        EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
         // Each run starts from the report's own selection: one restriction.
         EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("({Invoices.Invoice_id} = 1)"));
         const QString text = readFile(out);
@@ -320,8 +319,9 @@ TEST_F(ReportsScreen, APreviewRunThenAFileRunUsesTheKindShown) {
     screen->Set_Output_Extension();
     screen->cmd_Do_Click();
     EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("1"));
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
-    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/after.doc"));
+    const QString written = Glob_Settings.Report_Dir + QStringLiteral("/after.doc");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + written);
+    const QString text = readFile(written);
     EXPECT_TRUE(text.startsWith(QStringLiteral("{\\rtf"))) << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Chosen invoices")));
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
@@ -373,10 +373,10 @@ TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
     screen->opt_Exam->setChecked(true);
     toFile(4, QStringLiteral("adams"));
     screen->cmd_Do_Click();
-    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    const QString written = Glob_Settings.Report_Dir + QStringLiteral("/adams.txt");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + written);
     EXPECT_EQ(GCR_Request.Invoice_Type, QStringLiteral("1"));
-    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/adams.txt"));
+    const QString text = readFile(written);
     EXPECT_TRUE(text.contains(QStringLiteral("Adams"))) << text.toStdString();
     EXPECT_EQ(storedTotal(1), QStringLiteral("120.00"));
     EXPECT_TRUE(text.contains(storedTotal(1))) << text.toStdString();

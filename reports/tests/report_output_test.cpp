@@ -1,0 +1,196 @@
+// The files a run writes, with the school's reports as they ship: every kind
+// is written whole or not at all, printing goes to a PDF file when the print
+// dialog or a machine without printers says so, and the exports open well in
+// the programs that read them.
+#include "datastore/Global_DB_Handling.h"
+#include "platform/report/report.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/savefile.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace reports_test;
+
+namespace {
+
+QString shipped(const QString& name) {
+    return QStringLiteral(BREVALTO_REPORT_FORMATS "/") + name;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ReportOutput : public ReportsTest {
+protected:
+    void TearDown() override {
+        ui::testing::setWriteDevice(QString());
+        ReportsTest::TearDown();
+    }
+    // Files left in the temporary folder under a temporary name.
+    QStringList leftovers() const {
+        return QDir(tempDir.path())
+            .entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    }
+    // The one box a failed run showed.
+    QString failureBox() const {
+        EXPECT_EQ(boxes.boxes().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+        return boxes.boxes().isEmpty() ? QString() : boxes.boxes().last().text;
+    }
+};
+
+// The disk fills while each kind of file is written: the file written before
+// stays as it was, no temporary file is left, and the message says the disk
+// is full.
+TEST_F(ReportOutput, FullDiskKeepsTheEarlierFileOfEveryKindAndSaysSo) {
+    struct Kind {
+        const char* type; // Export_Type
+        const char* ext;
+    } kinds[] = {{"1", "doc"}, {"2", "xlsx"}, {"3", "xlsx"}, {"4", "csv"},
+                 {"5", "txt"}, {"6", "rtf"},  {"7", "html"}, {"9", "pdf"}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.type);
+        const QString out = tempPath(QStringLiteral("earlier-%1.%2").arg(k.type, k.ext));
+        request(shipped(QStringLiteral("Money_Received.rpt")), QLatin1String(k.type), out);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const QByteArray earlier = bytesOf(out);
+        ASSERT_FALSE(earlier.isEmpty());
+
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        ui::testing::setWriteDevice(QStringLiteral("/dev/full"));
+        request(shipped(QStringLiteral("Money_Received.rpt")), QLatin1String(k.type), out);
+        EXPECT_FALSE(GCR_Run_Export());
+        ui::testing::setWriteDevice(QString());
+        EXPECT_TRUE(failureBox().contains(out + QStringLiteral(" cannot be written: the disk is "
+                                                               "full")))
+            << failureBox().toStdString();
+        EXPECT_EQ(bytesOf(out), earlier);
+    }
+
+    // Printing to a PDF file.
+    report::testing::setDefaultPrinter(std::nullopt);
+    const QString printed = tempPath(QStringLiteral("printed.pdf"));
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        s.pdfFile = printed;
+        return true;
+    });
+    boxes.clear();
+    request(shipped(QStringLiteral("Money_Received.rpt")));
+    ASSERT_TRUE(GCR_Run_Printer(nullptr)) << boxes.boxTexts().join(u'|').toStdString();
+    const QByteArray earlierPdf = bytesOf(printed);
+    ASSERT_TRUE(earlierPdf.startsWith("%PDF"));
+    boxes.queueAnswer(ui::AnswerOk);
+    ui::testing::setWriteDevice(QStringLiteral("/dev/full"));
+    EXPECT_FALSE(GCR_Run_Printer(nullptr));
+    ui::testing::setWriteDevice(QString());
+    EXPECT_TRUE(failureBox().contains(QStringLiteral("the disk is full")))
+        << failureBox().toStdString();
+    EXPECT_EQ(bytesOf(printed), earlierPdf);
+
+    // A locale-adjusted copy of a report file.
+    const QString copy = tempPath(QStringLiteral("Money_Received.rpt"));
+    auto r = GCR_Application->openReport(shipped(QStringLiteral("Money_Received.rpt")));
+    r->saveAs(copy);
+    const QByteArray earlierCopy = bytesOf(copy);
+    ui::testing::setWriteDevice(QStringLiteral("/dev/full"));
+    try {
+        r->saveAs(copy);
+        ADD_FAILURE() << "a copy was written to a full disk";
+    } catch (const report::ReportError& e) {
+        EXPECT_TRUE(e.description().endsWith(QStringLiteral("the disk is full")))
+            << e.description().toStdString();
+    }
+    ui::testing::setWriteDevice(QString());
+    EXPECT_EQ(bytesOf(copy), earlierCopy);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(ReportOutput, AFileInAMissingFolderNamesTheFolder) {
+    const QString out = tempPath(QStringLiteral("gone/list.xlsx"));
+    request(shipped(QStringLiteral("Money_Received.rpt")), QStringLiteral("2"), out);
+    boxes.queueAnswer(ui::AnswerOk);
+    EXPECT_FALSE(GCR_Run_Export());
+    EXPECT_TRUE(failureBox().contains(
+        QStringLiteral("the folder %1 does not exist").arg(tempPath(QStringLiteral("gone")))))
+        << failureBox().toStdString();
+}
+
+// The print dialog's "Print to File (PDF)" writes the file named there, not a
+// job for the default printer.
+TEST_F(ReportOutput, PrintingToTheDialogsPdfFileWritesThatFile) {
+    const QString out = tempPath(QStringLiteral("chosen.pdf"));
+    auto r = GCR_Application->openReport(shipped(QStringLiteral("Money_Received.rpt")));
+    for (int t = 1; t <= r->tableCount(); ++t)
+        r->table(t).setLocation(DB_Database_Name);
+    QString offered;
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        offered = s.name;
+        s.name = report::PdfFilePrinterName;
+        s.pdfFile = out;
+        return true;
+    });
+    ASSERT_TRUE(r->printerSetup(nullptr));
+    EXPECT_EQ(offered, QStringLiteral("Office"));
+    EXPECT_EQ(r->printerName(), report::PdfFilePrinterName);
+    EXPECT_EQ(r->printFile(), out);
+    ASSERT_TRUE(r->printOut());
+    EXPECT_TRUE(report::testing::printedFiles().isEmpty()) << "nothing went to the Office printer";
+    const QString text = pdfText(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Money Received"))) << text.toStdString();
+}
+
+// A machine without printers prints through the PDF file printer: the set-up
+// dialog offers it, the paper check asks nothing, and the file is written.
+TEST_F(ReportOutput, WithoutAPrinterPrintingOffersThePdfFilePrinter) {
+    report::testing::setDefaultPrinter(std::nullopt);
+    EXPECT_EQ(report::defaultPrinter().name, report::PdfFilePrinterName);
+    const QString out = tempPath(QStringLiteral("no-printer.pdf"));
+    QString offered;
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        offered = s.name;
+        s.pdfFile = out;
+        return true;
+    });
+    // A landscape report: the PDF takes its paper, so no question is asked.
+    request(shipped(QStringLiteral("Activity_Sizes.rpt")));
+    ASSERT_TRUE(GCR_Run_Printer(nullptr)) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(offered, report::PdfFilePrinterName);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(bytesOf(out).startsWith("%PDF"));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {out});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString pdf = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Page size: +841.8\\d* x 595"))) ||
+                pdf.contains(QRegularExpression(QStringLiteral("Page size: +842 x 595"))))
+        << pdf.toStdString();
+
+    // The page set-up of a report on the printer's paper names the PDF
+    // file printer's, with no failure.
+    short paper = -1, orientation = -1;
+    QString description;
+    GCR_Request.Report_File = tempPath(QStringLiteral("default-paper.rpt"));
+    {
+        QJsonObject json =
+            QJsonDocument::fromJson(bytesOf(shipped(QStringLiteral("Money_Received.rpt"))))
+                .object();
+        json[QStringLiteral("paper")] = 0;
+        json[QStringLiteral("orientation")] = 0;
+        writeReport(QStringLiteral("default-paper.rpt"), json);
+    }
+    GCR_Get_Report_Page_Setup(paper, orientation, description);
+    EXPECT_EQ(description, QStringLiteral("Default - Default"));
+    EXPECT_EQ(paper, report::paper::A4);
+    EXPECT_EQ(orientation, report::orientation::Portrait);
+}
+
+} // namespace
