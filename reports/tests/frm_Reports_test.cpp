@@ -120,6 +120,22 @@ TEST_F(ReportsScreen, LoadsTheCatalogueWithScreenOutputChosen) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
+TEST_F(ReportsScreen, WithoutAPrinterTheLabelNamesThePdfFilePrinterAndNoBoxShows) {
+    report::testing::setDefaultPrinter(std::nullopt);
+    open();
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click(); // a run refreshes the label again
+    EXPECT_EQ(screen->lbl_Printer->text(), QStringLiteral("A4 - Portrait\n(PDF file)"));
+    EXPECT_EQ(screen->lbl_Printer->toolTip(), report::PdfFilePrinterName);
+    // The whole text shows within the label.
+    const QRect needed = screen->lbl_Printer->fontMetrics().boundingRect(
+        screen->lbl_Printer->contentsRect(), Qt::TextWordWrap, screen->lbl_Printer->text());
+    EXPECT_LE(needed.height(), screen->lbl_Printer->contentsRect().height());
+    EXPECT_LE(needed.width(), screen->lbl_Printer->contentsRect().width());
+    // Only the run's own "Please select a report" box: nothing about printers.
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Please select a report")});
+}
+
 TEST_F(ReportsScreen, HidingReportNumberOneLeavesChooseMyselfFirst) {
     writeText(QStringLiteral("mine.lst"),
               "\"-\",1,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n");

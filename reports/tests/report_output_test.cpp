@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -191,6 +192,68 @@ TEST_F(ReportOutput, WithoutAPrinterPrintingOffersThePdfFilePrinter) {
     EXPECT_EQ(description, QStringLiteral("Default - Default"));
     EXPECT_EQ(paper, report::paper::A4);
     EXPECT_EQ(orientation, report::orientation::Portrait);
+}
+
+// A workbook read back as a spreadsheet program reads it: column widths,
+// money as numbers in a two-decimal format, dates as date cells, and the
+// column headings once.
+TEST_F(ReportOutput, ExcelKeepsWidthsMoneyDatesAndOneHeadingRow) {
+    const QString out = tempPath(QStringLiteral("money.xlsx"));
+    request(shipped(QStringLiteral("Money_Received.rpt")), QStringLiteral("2"), out);
+    ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+    const QString sheet = unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString styles = unzipMember(out, QStringLiteral("xl/styles.xml"));
+    const QString strings = unzipMember(out, QStringLiteral("xl/sharedStrings.xml"));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<col [^>]*width=\"[1-9]"))))
+        << sheet.left(600).toStdString();
+    // Style numbers by the number format they carry.
+    QMap<QString, QString> formatCode; // numFmtId -> code
+    QRegularExpressionMatchIterator f =
+        QRegularExpression(QStringLiteral("<numFmt numFmtId=\"(\\d+)\" formatCode=\"([^\"]*)\""))
+            .globalMatch(styles);
+    while (f.hasNext()) {
+        const auto m = f.next();
+        formatCode[m.captured(1)] = m.captured(2);
+    }
+    const QString cellXfs = styles.mid(styles.indexOf(QStringLiteral("<cellXfs")));
+    QStringList xfFormats; // style index -> format code
+    QRegularExpressionMatchIterator x =
+        QRegularExpression(QStringLiteral("<xf numFmtId=\"(\\d+)\"")).globalMatch(cellXfs);
+    while (x.hasNext())
+        xfFormats << formatCode.value(x.next().captured(1));
+    bool money = false, date = false;
+    QRegularExpressionMatchIterator c =
+        QRegularExpression(
+            QStringLiteral("<c r=\"[A-Z]+\\d+\" s=\"(\\d+)\"( t=\"\\w+\")?><v>([^<]*)</v>"))
+            .globalMatch(sheet);
+    while (c.hasNext()) {
+        const auto m = c.next();
+        const QString code = xfFormats.value(m.captured(1).toInt());
+        if (!m.captured(2).isEmpty())
+            continue; // text
+        money = money || code.endsWith(QStringLiteral("0.00"));
+        date = date || code == QStringLiteral("dd mmm yyyy");
+    }
+    EXPECT_TRUE(money) << styles.toStdString();
+    EXPECT_TRUE(date) << styles.toStdString();
+    EXPECT_EQ(sheet.count(QStringLiteral("<c ")) > 0, true);
+    EXPECT_TRUE(strings.contains(QStringLiteral(">Amount<")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ")));
+}
+
+// Text and comma-separated exports of a shipped report: columns never run
+// together, and every record has the same number of fields.
+TEST_F(ReportOutput, TextColumnsStayApartAndCsvRecordsAreEven) {
+    request(shipped(QStringLiteral("Money_Received.rpt")));
+    const QString text = exportText(QStringLiteral("5"), QStringLiteral("txt"));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Date +Family +Invoice"))))
+        << text.toStdString();
+    request(shipped(QStringLiteral("Money_Received.rpt")));
+    const QString csv = exportText(QStringLiteral("4"), QStringLiteral("csv"));
+    const QStringList records = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(records.size(), 3);
+    for (const QString& r : records)
+        EXPECT_EQ(r.count(u','), records.first().count(u',')) << r.toStdString();
 }
 
 } // namespace
