@@ -268,8 +268,10 @@ void writeRtf(const Report& r, const QString& path) {
                .arg(ps.widthTwips > ps.heightTwips ? QStringLiteral("\\landscape") : QString());
     bool firstPage = true;
     for (const Page& p : pagesOf(r)) {
-        if (!firstPage)
-            out += QLatin1String("\\page\r\n");
+        // A new page starts with its first paragraph (page break before):
+        // a break of its own would sit in a paragraph that takes the space
+        // before of the line above it, and push the page down.
+        bool pageBreak = !firstPage;
         firstPage = false;
         // Items on one line (within 120 twips) make one paragraph, placed by
         // tab stops at their positions.
@@ -292,6 +294,9 @@ void writeRtf(const Report& r, const QString& path) {
             QString par =
                 QStringLiteral("\\pard\\plain\\nowidctlpar\\f0\\sl-%1\\slmult0").arg(lineHeight);
             par += QStringLiteral("\\sb%1").arg(qMax(0, y - lastY));
+            if (pageBreak)
+                par += QLatin1String("\\pagebb");
+            pageBreak = false;
             QString body;
             for (const PlacedItem* it : items) {
                 const int rel = qMax(0, it->x - ps.left);
@@ -310,6 +315,8 @@ void writeRtf(const Report& r, const QString& path) {
             out += par + QLatin1Char(' ') + body + QLatin1String("\\par\r\n");
             lastY = qMax(y, lastY) + lineHeight * lineCount;
         }
+        if (pageBreak) // a page without text still starts a page
+            out += QLatin1String("\\pard\\plain\\pagebb\\par\r\n");
     }
     out += QLatin1String("}\r\n");
     saveText(r, path, out.toLatin1());

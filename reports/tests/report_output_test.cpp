@@ -256,4 +256,22 @@ TEST_F(ReportOutput, TextColumnsStayApartAndCsvRecordsAreEven) {
         EXPECT_EQ(r.count(u','), records.first().count(u',')) << r.toStdString();
 }
 
+// A batch of invoices as rich text: each page starts with a page break
+// before its first line and every line has its exact height, so a word
+// processor keeps each invoice, footer and all, on its own page (checked by
+// hand in LibreOffice Writer: eight invoices, eight pages).
+TEST_F(ReportOutput, RichTextInvoicesBreakOncePerPageWithExactLines) {
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    const QString rtf = exportText(QStringLiteral("6"), QStringLiteral("rtf"));
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    ASSERT_TRUE(GCR_Open_Report());
+    const int pages = GCR_Report->pageCount();
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(rtf.count(QStringLiteral("\\pagebb")), pages - 1);
+    EXPECT_FALSE(rtf.contains(QRegularExpression(QStringLiteral("\\\\page[^b]"))));
+    EXPECT_EQ(rtf.count(QStringLiteral("\\pard")), rtf.count(QStringLiteral("\\slmult0")));
+}
+
 } // namespace
