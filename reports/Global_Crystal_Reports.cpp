@@ -4,6 +4,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/savefile.h"
 #include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -52,13 +53,17 @@ void pointTablesAt(report::Report& r) {
         r.table(t).setLocation(DB_Database_Name);
 }
 
-// The printer object's default printer; none installed is a run-time error,
-// as the runtime's printer object raised one.
-report::PrinterSettings printerOrFail() {
-    const auto p = report::defaultPrinter();
-    if (!p)
-        throw ui::RuntimeError(482, QStringLiteral("Printer error: no printer is installed"));
-    return *p;
+// The printer object's default printer: on a machine without printers, the
+// PDF file printer.
+report::PrinterSettings printer() {
+    return report::defaultPrinter();
+}
+
+// No printer to print to yet: none named, or the PDF file printer without
+// its file.
+bool printerUnchosen(report::Report& r) {
+    const QString name = r.printerName();
+    return name.isEmpty() || (name == report::PdfFilePrinterName && r.printFile().isEmpty());
 }
 
 } // namespace
@@ -216,7 +221,8 @@ bool GCR_Run_Printer(QWidget* ParentWindow) {
     try {
         if (!GCR_Check_Paper(*GCR_Report, ParentWindow))
             return false;
-        GCR_Report->printOut();
+        if (!GCR_Report->printOut())
+            return false;
         ui::doEvents();
         GCR_Show_Report_Messages();
         return true;
@@ -321,18 +327,21 @@ void GCR_Find_Personal_Header(QString& PersonalDir, QString& HeaderFile) {
 }
 
 bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow) {
-    if (Report.printerName().isEmpty()) {
+    if (printerUnchosen(Report)) {
         Report.printerSetup(ParentWindow);
-        if (Report.printerName().isEmpty())
+        if (printerUnchosen(Report))
             return false;
     }
+    // A PDF file takes whatever paper the report asks for.
+    if (Report.printerName() == report::PdfFilePrinterName)
+        return true;
     const int O = Report.paperOrientation();
     const int P = Report.paperSize();
     if (O == report::orientation::Default && P == report::paper::Default)
         return true;
-    const report::PrinterSettings printer = printerOrFail();
-    const int PP = printer.paperSize;
-    const int PO = printer.orientation;
+    const report::PrinterSettings settings = printer();
+    const int PP = settings.paperSize;
+    const int PO = settings.orientation;
     if (PP == P && PO == O)
         return true;
     const int n = Report.areaCount();
@@ -372,7 +381,7 @@ void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& De
         QString paperText;
         switch (r->paperSize()) {
         case report::paper::Default:
-            PaperSize = short(printerOrFail().paperSize);
+            PaperSize = short(printer().paperSize);
             paperText = QStringLiteral("Default");
             break;
         case report::paper::A4:
@@ -403,7 +412,7 @@ void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& De
             orientText = QStringLiteral("Landscape");
             break;
         default:
-            Orientation = short(printerOrFail().orientation);
+            Orientation = short(printer().orientation);
             orientText = r->paperOrientation() == report::orientation::Default
                              ? QStringLiteral("Default")
                              : QStringLiteral("Unknown");
@@ -474,9 +483,10 @@ bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& De
             throw ui::RuntimeError(75, QStringLiteral("Path/File access error: ") + DestDir);
         if (!QDir().mkpath(DestDir))
             throw ui::RuntimeError(75, QStringLiteral("Path/File access error: ") + DestDir);
-        QFile::remove(copiedList);
-        if (!QFile::copy(standardList, copiedList))
+        QFile list(standardList);
+        if (!list.open(QIODevice::ReadOnly))
             throw ui::RuntimeError(53, QStringLiteral("File not found: ") + standardList);
+        ui::saveWholeFile(copiedList, list.readAll());
         return true;
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

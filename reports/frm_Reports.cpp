@@ -211,6 +211,10 @@ frm_Reports::frm_Reports() : ui::Screen(QStringLiteral("frm_Reports")) {
     Label1 = frame::addLabel(this, "Label1", QStringLiteral("Printer set to"), 6300, 4890, 1200);
     lbl_Printer = frame::addLabel(this, "lbl_Printer", QStringLiteral("Unknown  - Unknown "), 7560,
                                   4890, 1800);
+    // Room for a second line naming the PDF file printer.
+    lbl_Printer->setWordWrap(true);
+    ui::place(lbl_Printer, 7560, 4890, 1800, 600);
+    lbl_Printer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_Viewer_Reply =
         ui::addControl<QLabel>(this, QStringLiteral("lbl_Viewer_Reply"), 4320, 5400, 600, 285);
     lbl_Viewer_Reply->hide();
@@ -592,19 +596,19 @@ void frm_Reports::cmd_Select_Click() {
 }
 
 void frm_Reports::Determine_Printer_Settings() {
-    const std::optional<report::PrinterSettings> printer = report::defaultPrinter();
-    if (!printer) {
-        // Said once per opening: a machine without a printer still previews
-        // and exports, and would otherwise hear of it at every step.
-        if (!printerMissingSaid_) {
-            printerMissingSaid_ = true;
-            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
-                              QStringLiteral("Determine_Printer_Settings"));
-        }
-        return;
+    try {
+        // A machine without printers prints to a PDF file: the label says so.
+        const report::PrinterSettings printer = report::defaultPrinter();
+        QString text = paperName(printer.paperSize) + QStringLiteral(" - ") +
+                       orientationName(printer.orientation);
+        if (printer.isPdfFile())
+            text += QStringLiteral("\n(PDF file)");
+        lbl_Printer->setText(text);
+        lbl_Printer->setToolTip(printer.name);
+    } catch (const std::exception& e) {
+        reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,
+                        QStringLiteral("Determine_Printer_Settings"));
     }
-    lbl_Printer->setText(paperName(printer->paperSize) + QStringLiteral(" - ") +
-                         orientationName(printer->orientation));
 }
 
 // --- Running ---------------------------------------------------------------------------
@@ -767,9 +771,10 @@ void frm_Reports::Produce_Report() {
             if (!kind.isEmpty())
                 GCR_Request.Export_Type = QString::number(kind.first()->data(Qt::UserRole).toInt());
             GCR_Request.Export_File = txt_Filename->text();
-            txt_Status->setText(GCR_Run_Export()
-                                    ? QStringLiteral("report finished OK - ") + file
-                                    : QStringLiteral("error occurred during run of ") + file);
+            // The status names the file written, which the user goes on to open.
+            txt_Status->setText(
+                GCR_Run_Export() ? QStringLiteral("report finished OK - ") + GCR_Request.Export_File
+                                 : QStringLiteral("error occurred during run of ") + file);
         }
     } catch (const std::exception& ex) {
         reportException(ex, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

@@ -106,5 +106,4 @@ private:
     // every run starts from it, so one run's invoices never narrow the next.
     QString Base_Record_Selection;
     QString statusText_;
-    bool printerMissingSaid_ = false;
 };

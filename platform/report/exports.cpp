@@ -2,10 +2,11 @@
 // (also under the Word choice), one self-contained HTML file, and an Excel
 // workbook through libxlsxwriter. Each reads the laid-out pages.
 #include "platform/report/model.h"
+#include "platform/ui/savefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <xlsxwriter.h>
@@ -23,12 +24,38 @@ namespace {
                                               .arg(r.fileName(), path, why));
 }
 
+} // namespace
+
+// Every export file, and the PDF, goes to the disk here: whole or not at all.
+void saveExport(const Report& r, const QString& path, const QByteArray& bytes) {
+    try {
+        ui::saveWholeFile(path, bytes);
+    } catch (const ui::FileWriteError& e) {
+        writeFailed(r, path, e.reason());
+    }
+}
+
+namespace {
+
 void saveText(const Report& r, const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        writeFailed(r, path, f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        writeFailed(r, path, f.errorString());
+    saveExport(r, path, bytes);
+}
+
+// A zip archive is whole when its end record lies at its end and the
+// central directory it points at ends just before that record.
+bool zipIsWhole(const QByteArray& zip) {
+    constexpr int EndRecord = 22;
+    if (zip.size() < EndRecord)
+        return false;
+    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + EndRecord > zip.size())
+        return false;
+    auto u32 = [&](qsizetype at) {
+        const auto* b = reinterpret_cast<const uchar*>(zip.constData() + at);
+        return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+    };
+    const quint64 size = u32(end + 12), offset = u32(end + 16);
+    return offset + size == quint64(end);
 }
 
 const std::vector<Page>& pagesOf(const Report& r) {
@@ -37,17 +64,24 @@ const std::vector<Page>& pagesOf(const Report& r) {
 
 // The text items of the printed sections, one list per section in print
 // order, each sorted from left to right.
+// A table has one heading row: the page header and footer come once, from
+// the first page.
 std::vector<std::vector<const PlacedItem*>> sectionRows(const Report& r, bool groupAreasOnly) {
     std::map<int, std::vector<const PlacedItem*>> rows;
-    for (const Page& p : pagesOf(r))
+    bool firstPage = true;
+    for (const Page& p : pagesOf(r)) {
         for (const PlacedItem& it : p.items) {
             if (it.type != PlacedItem::Text)
                 continue;
             if (groupAreasOnly && it.areaKind != area::GroupHeader &&
                 it.areaKind != area::Details && it.areaKind != area::GroupFooter)
                 continue;
+            if (!firstPage && (it.areaKind == area::PageHeader || it.areaKind == area::PageFooter))
+                continue;
             rows[it.row].push_back(&it);
         }
+        firstPage = false;
+    }
     std::vector<std::vector<const PlacedItem*>> out;
     for (auto& [row, items] : rows) {
         std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
@@ -57,6 +91,62 @@ std::vector<std::vector<const PlacedItem*>> sectionRows(const Report& r, bool gr
     }
     return out;
 }
+
+// The columns of a table made from the printed sections: one per distinct
+// edge of the items (the left edge, or the right edge of right-aligned
+// ones), left to right, each as wide as its widest item.
+struct ColumnGrid {
+    std::vector<int> edges;
+    std::vector<int> widths;                           // twips
+    std::vector<std::vector<const PlacedItem*>> cells; // per row, one per column
+
+    explicit ColumnGrid(const std::vector<std::vector<const PlacedItem*>>& rows) {
+        for (const auto& row : rows)
+            for (const PlacedItem* it : row)
+                edges.push_back(edgeOf(it));
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end(),
+                                [](int a, int b) { return std::abs(a - b) < 60; }),
+                    edges.end());
+        for (const auto& row : rows) {
+            std::vector<const PlacedItem*> line(edges.size(), nullptr);
+            for (const PlacedItem* it : row) {
+                size_t col = columnOf(it);
+                while (col < line.size() && line[col]) // two items at one edge
+                    ++col;
+                if (col >= line.size()) {
+                    line.resize(col + 1, nullptr);
+                }
+                line[col] = it;
+            }
+            cells.push_back(std::move(line));
+        }
+        size_t n = edges.size();
+        for (const auto& line : cells)
+            n = std::max(n, line.size());
+        widths.assign(n, 0);
+        for (auto& line : cells) {
+            line.resize(n, nullptr);
+            for (size_t c = 0; c < n; ++c)
+                if (line[c])
+                    widths[c] = std::max(widths[c], line[c]->w);
+        }
+    }
+    size_t columnCount() const { return widths.size(); }
+
+private:
+    static int edgeOf(const PlacedItem* it) {
+        return it->align == Align::Right ? it->x + it->w : it->x;
+    }
+    size_t columnOf(const PlacedItem* it) const {
+        const int e = edgeOf(it);
+        size_t best = 0;
+        for (size_t i = 0; i < edges.size(); ++i)
+            if (std::abs(edges[i] - e) < std::abs(edges[best] - e))
+                best = i;
+        return best;
+    }
+};
 
 QString csvField(const QString& s) {
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
@@ -89,12 +179,15 @@ QString rtfText(const QString& s) {
 } // namespace
 
 void writeCsv(const Report& r, const QString& path) {
+    // One record per printed section, every record as many fields as the
+    // table has columns, so that a spreadsheet lines them up.
+    const ColumnGrid grid(sectionRows(r, true));
     QString out;
-    for (const auto& row : sectionRows(r, true)) {
-        QStringList cells;
-        for (const PlacedItem* it : row)
-            cells << csvField(it->text);
-        out += cells.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    for (const auto& line : grid.cells) {
+        QStringList fields;
+        for (const PlacedItem* it : line)
+            fields << (it ? csvField(it->text) : QString());
+        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     saveText(r, path, out.toUtf8());
 }
@@ -105,21 +198,35 @@ void writeText(const Report& r, const QString& path) {
     bool firstPage = true;
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
     for (const Page& p : pagesOf(r)) {
+        // Each item keeps its column; one that would reach into the item
+        // before it moves right, so that at least one blank parts them.
+        std::map<int, std::vector<const PlacedItem*>> items;
+        for (const PlacedItem& it : p.items)
+            if (it.type == PlacedItem::Text && !it.text.isEmpty())
+                items[qMax(0, (it.y - ps.top) / LineTwips)].push_back(&it);
         std::map<int, QString> lines;
-        for (const PlacedItem& it : p.items) {
-            if (it.type != PlacedItem::Text || it.text.isEmpty())
-                continue;
-            const QString text = QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const int line = qMax(0, (it.y - ps.top) / LineTwips);
-            int col = qMax(0, (it.x - ps.left) / ColTwips);
-            if (it.align == Align::Right)
-                col = qMax(0, (it.x + it.w - ps.left) / ColTwips - int(text.size()));
-            else if (it.align == Align::Center)
-                col = qMax(0, (it.x + it.w / 2 - ps.left) / ColTwips - int(text.size()) / 2);
+        for (auto& [line, onLine] : items) {
+            std::stable_sort(onLine.begin(), onLine.end(),
+                             [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
             QString& l = lines[line];
-            if (l.size() < col + text.size())
-                l.resize(col + text.size(), QLatin1Char(' '));
-            l.replace(col, text.size(), text);
+            for (const PlacedItem* it : onLine) {
+                const QString text =
+                    QString(it->text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+                if (text.isEmpty())
+                    continue;
+                int col = qMax(0, (it->x - ps.left) / ColTwips);
+                if (it->align == Align::Right)
+                    col = qMax(0, (it->x + it->w - ps.left) / ColTwips - int(text.size()));
+                else if (it->align == Align::Center)
+                    col = qMax(0, (it->x + it->w / 2 - ps.left) / ColTwips - int(text.size()) / 2);
+                int end = int(l.size());
+                while (end > 0 && l.at(end - 1) == QLatin1Char(' '))
+                    --end;
+                if (end > 0)
+                    col = qMax(col, end + 1);
+                l.resize(col, QLatin1Char(' '));
+                l += text;
+            }
         }
         if (!firstPage)
             out += QLatin1Char('\f');
@@ -145,18 +252,26 @@ void writeRtf(const Report& r, const QString& path) {
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
                                  "{\\fonttbl{\\f0\\fswiss Arial;}}\r\n");
+    // Each page's lines stand where the layout put them: a paragraph's space
+    // before is the distance from the line above, and its line height is
+    // exact, so a word processor fits the page as the layout did. The bottom
+    // margin leaves a little slack for the processor's rounding, so a full
+    // page never spills onto one more.
+    constexpr int Slack = 240;
     out += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margr%4\\margt%5\\margb%6%7\r\n")
                .arg(ps.widthTwips)
                .arg(ps.heightTwips)
                .arg(ps.left)
                .arg(ps.right)
                .arg(ps.top)
-               .arg(ps.bottom)
+               .arg(qMax(0, ps.bottom - Slack))
                .arg(ps.widthTwips > ps.heightTwips ? QStringLiteral("\\landscape") : QString());
     bool firstPage = true;
     for (const Page& p : pagesOf(r)) {
-        if (!firstPage)
-            out += QLatin1String("\\page\r\n");
+        // A new page starts with its first paragraph (page break before):
+        // a break of its own would sit in a paragraph that takes the space
+        // before of the line above it, and push the page down.
+        bool pageBreak = !firstPage;
         firstPage = false;
         // Items on one line (within 120 twips) make one paragraph, placed by
         // tab stops at their positions.
@@ -169,9 +284,19 @@ void writeRtf(const Report& r, const QString& path) {
             std::sort(items.begin(), items.end(),
                       [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
             const int y = items.front()->y;
-            QString par = QStringLiteral("\\pard\\plain\\f0");
-            if (y - lastY > 0)
-                par += QStringLiteral("\\sb%1").arg(qMax(0, y - lastY - 240));
+            // The tallest font sets the line height; the item with most lines
+            // the number of lines.
+            int lineHeight = 0, lineCount = 1;
+            for (const PlacedItem* it : items) {
+                lineHeight = qMax(lineHeight, int(it->font.points * 20 * 1.2 + 0.5));
+                lineCount = qMax(lineCount, int(it->text.count(QLatin1Char('\n'))) + 1);
+            }
+            QString par =
+                QStringLiteral("\\pard\\plain\\nowidctlpar\\f0\\sl-%1\\slmult0").arg(lineHeight);
+            par += QStringLiteral("\\sb%1").arg(qMax(0, y - lastY));
+            if (pageBreak)
+                par += QLatin1String("\\pagebb");
+            pageBreak = false;
             QString body;
             for (const PlacedItem* it : items) {
                 const int rel = qMax(0, it->x - ps.left);
@@ -188,8 +313,10 @@ void writeRtf(const Report& r, const QString& path) {
                             .arg(rtfText(it->text));
             }
             out += par + QLatin1Char(' ') + body + QLatin1String("\\par\r\n");
-            lastY = y + 240;
+            lastY = qMax(y, lastY) + lineHeight * lineCount;
         }
+        if (pageBreak) // a page without text still starts a page
+            out += QLatin1String("\\pard\\plain\\pagebb\\par\r\n");
     }
     out += QLatin1String("}\r\n");
     saveText(r, path, out.toLatin1());
@@ -246,53 +373,117 @@ void writeHtml(const Report& r, const QString& path) {
     saveText(r, path, out.toUtf8());
 }
 
+namespace {
+
+// The spreadsheet number format that shows a number as the report prints
+// it: its decimals, thousands separators and prefix ("£"), read off the
+// printed text.
+std::string numberFormatOf(const PlacedItem& it) {
+    const QString& t = it.text;
+    qsizetype first = 0;
+    while (first < t.size() && !t.at(first).isDigit())
+        ++first;
+    QString prefix = t.left(first);
+    prefix.remove(QLatin1Char('-'));
+    const qsizetype point = t.lastIndexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (point >= 0)
+        while (point + 1 + decimals < t.size() && t.at(point + 1 + decimals).isDigit())
+            ++decimals;
+    const bool thousands = t.contains(QLatin1Char(','));
+    if (prefix.isEmpty() && decimals == 0 && !thousands)
+        return {};
+    QString f = thousands ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    if (!prefix.isEmpty())
+        f = QLatin1Char('"') + prefix + QLatin1Char('"') + f;
+    return f.toStdString();
+}
+
+} // namespace
+
 void writeXlsx(const Report& r, const QString& path) {
     const auto rows = sectionRows(r, false);
-    // Columns: every distinct left edge of a text item, left to right.
-    std::vector<int> edges;
-    for (const auto& row : rows)
-        for (const PlacedItem* it : row)
-            edges.push_back(it->align == Align::Right ? it->x + it->w : it->x);
-    std::sort(edges.begin(), edges.end());
-    edges.erase(
-        std::unique(edges.begin(), edges.end(), [](int a, int b) { return std::abs(a - b) < 60; }),
-        edges.end());
-    auto columnOf = [&](const PlacedItem* it) {
-        const int e = it->align == Align::Right ? it->x + it->w : it->x;
-        int best = 0;
-        for (size_t i = 0; i < edges.size(); ++i)
-            if (std::abs(edges[i] - e) < std::abs(edges[size_t(best)] - e))
-                best = int(i);
-        return best;
-    };
-    const QByteArray file = path.toUtf8();
-    lxw_workbook* wb = workbook_new(file.constData());
+    const ColumnGrid grid(rows);
+    // The library writes only to a path of its own choosing: it builds the
+    // workbook in a folder of its own, and the bytes, once known whole, go to
+    // the target through the one writer of export files.
+    QTemporaryDir stage;
+    if (!stage.isValid())
+        writeFailed(
+            r, path,
+            QStringLiteral("no temporary folder for the workbook (%1)").arg(stage.errorString()));
+    const QString staged = stage.filePath(QStringLiteral("book.xlsx"));
+    const QByteArray file = QFile::encodeName(staged);
+    lxw_workbook_options options{};
+    const QByteArray tmpdir = QFile::encodeName(stage.path());
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
     if (!wb)
         writeFailed(r, path, QStringLiteral("the workbook cannot be created"));
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    int rowNo = 0;
-    for (const auto& row : rows) {
-        std::map<int, QString> used;
-        for (const PlacedItem* it : row) {
-            int col = columnOf(it);
-            while (used.count(col)) // two items at one edge: the next free cell
-                ++col;
-            used[col] = it->text;
-            lxw_format* fmt = it->font.bold ? bold : nullptr;
-            if (it->numeric) {
-                worksheet_write_number(ws, lxw_row_t(rowNo), lxw_col_t(col), it->number, fmt);
+    // Formats by bold and number format, made once each.
+    std::map<std::pair<bool, std::string>, lxw_format*> formats;
+    auto formatFor = [&](bool bold, const std::string& numberFormat) -> lxw_format* {
+        if (!bold && numberFormat.empty())
+            return nullptr;
+        lxw_format*& f = formats[{bold, numberFormat}];
+        if (!f) {
+            f = workbook_add_format(wb);
+            if (bold)
+                format_set_bold(f);
+            if (!numberFormat.empty())
+                format_set_num_format(f, numberFormat.c_str());
+        }
+        return f;
+    };
+    // Column widths in the spreadsheet's unit, a digit's width: about seven
+    // pixels of fifteen twips, plus five pixels of padding.
+    for (size_t c = 0; c < grid.columnCount(); ++c)
+        if (grid.widths[c] > 0)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
+                                 qMax(2.0, (grid.widths[c] / 15.0 - 5) / 7.0), nullptr);
+    int headingRow = -1;
+    for (size_t rowNo = 0; rowNo < grid.cells.size(); ++rowNo) {
+        bool heading = true;
+        for (size_t c = 0; c < grid.columnCount(); ++c) {
+            const PlacedItem* it = grid.cells[rowNo][c];
+            if (!it)
+                continue;
+            heading = heading && it->areaKind == area::PageHeader && !it->numeric;
+            const auto row = lxw_row_t(rowNo);
+            const auto col = lxw_col_t(c);
+            if (it->date.isValid()) {
+                lxw_datetime d{it->date.year(), it->date.month(), it->date.day(), 0, 0, 0};
+                worksheet_write_datetime(ws, row, col, &d, formatFor(it->font.bold, "dd mmm yyyy"));
+            } else if (it->numeric) {
+                worksheet_write_number(ws, row, col, it->number,
+                                       formatFor(it->font.bold, numberFormatOf(*it)));
             } else {
                 const QByteArray t = it->text.left(32000).toUtf8();
-                worksheet_write_string(ws, lxw_row_t(rowNo), lxw_col_t(col), t.constData(), fmt);
+                worksheet_write_string(ws, row, col, t.constData(), formatFor(it->font.bold, {}));
             }
         }
-        ++rowNo;
+        if (heading && headingRow < 0)
+            headingRow = int(rowNo);
     }
+    // The heading row stays in sight while the rows below it scroll.
+    if (headingRow >= 0)
+        worksheet_freeze_panes(ws, lxw_row_t(headingRow + 1), 0);
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR)
         writeFailed(r, path, QString::fromUtf8(lxw_strerror(e)));
+    QFile built(staged);
+    if (!built.open(QIODevice::ReadOnly))
+        writeFailed(r, path, built.errorString());
+    const QByteArray bytes = built.readAll();
+    if (!zipIsWhole(bytes))
+        writeFailed(r, path,
+                    QStringLiteral("the workbook was not written whole (%1 bytes; the disk "
+                                   "holding the temporary folder may be full)")
+                        .arg(bytes.size()));
+    saveExport(r, path, bytes);
 }
 
 } // namespace report

@@ -631,6 +631,8 @@ public:
                 } else {
                     FValue v = evalIn(run_, run_.parsedText(od.field), row, begin, end, od.field);
                     it.text = formatValue(v, o, it.numeric, it.number);
+                    if (v.type == FValue::Date)
+                        it.date = v.date;
                 }
                 break;
             }

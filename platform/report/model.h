@@ -51,6 +51,7 @@ struct Report::Impl {
     std::vector<Area> areas;
     std::vector<Alert> alerts;
     QString printer;
+    QString printFile; // chosen for the PDF file printer
     int paper = paper::Default;
     int orient = orientation::Default;
     int marginLeft = 720, marginTop = 720, marginRight = 720, marginBottom = 720;
@@ -109,5 +110,7 @@ void writeRtf(const Report& report, const QString& path);
 void writeHtml(const Report& report, const QString& path);
 void writeXlsx(const Report& report, const QString& path);
 void writePdf(Report& report, const QString& path);
+// Writes an export file whole or not at all; throws ReportError naming why.
+void saveExport(const Report& report, const QString& path, const QByteArray& bytes);
 
 } // namespace report

@@ -4,7 +4,9 @@
 #include "platform/report/model.h"
 #include "platform/ui/responder.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -76,12 +78,26 @@ void setUpDevice(Report& report, QPagedPaintDevice& device) {
 
 } // namespace
 
-std::optional<PrinterSettings> defaultPrinter() {
+namespace {
+
+// Stands in for a printer on a machine that has none: what it prints is
+// written to a PDF file, on the paper the report asks for.
+PrinterSettings pdfFilePrinter() {
+    return PrinterSettings{PdfFilePrinterName, paper::A4, orientation::Portrait, {}};
+}
+
+} // namespace
+
+bool PrinterSettings::isPdfFile() const {
+    return name == PdfFilePrinterName;
+}
+
+PrinterSettings defaultPrinter() {
     if (state().fixedPrinter)
-        return state().printer;
+        return state().printer ? *state().printer : pdfFilePrinter();
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        return std::nullopt;
+        return pdfFilePrinter();
     PrinterSettings p;
     p.name = info.printerName();
     p.paperSize = paperCodeOf(info.defaultPageSize());
@@ -94,9 +110,10 @@ std::optional<PrinterSettings> defaultPrinter() {
 
 bool Report::printerSetup(QWidget* parent) {
     PrinterSettings chosen;
-    chosen.name = d_->printer;
+    chosen.name = printerName(); // the report's, else the default printer
     chosen.paperSize = d_->paper;
     chosen.orientation = d_->orient;
+    chosen.pdfFile = d_->printFile;
     if (state().setupHandler) {
         ++state().setupCount;
         if (!state().setupHandler(chosen))
@@ -108,21 +125,39 @@ bool Report::printerSetup(QWidget* parent) {
         return false;
     } else {
         QPrinter printer(QPrinter::HighResolution);
-        if (!chosen.name.isEmpty())
+        if (chosen.isPdfFile()) {
+            // The dialog then opens on its "Print to File (PDF)" choice with a
+            // file name to keep or change.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(
+                chosen.pdfFile.isEmpty()
+                    ? QDir::home().filePath(QFileInfo(d_->file).completeBaseName() +
+                                            QStringLiteral(".pdf"))
+                    : chosen.pdfFile);
+        } else if (!chosen.name.isEmpty()) {
             printer.setPrinterName(chosen.name);
+        }
         setUpDevice(*this, printer);
         QPrintDialog dialog(&printer, parent);
         dialog.setWindowTitle(QStringLiteral("Printer Setup"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        chosen.name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF")
-                                                                    : printer.printerName();
+        if (printer.outputFormat() == QPrinter::PdfFormat) {
+            if (printer.outputFileName().isEmpty())
+                return false;
+            chosen.name = PdfFilePrinterName;
+            chosen.pdfFile = printer.outputFileName();
+        } else {
+            chosen.name = printer.printerName();
+            chosen.pdfFile.clear();
+        }
         chosen.paperSize = paperCodeOf(printer.pageLayout().pageSize());
         chosen.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape
                                  ? orientation::Landscape
                                  : orientation::Portrait;
     }
     d_->printer = chosen.name;
+    d_->printFile = chosen.isPdfFile() ? chosen.pdfFile : QString();
     if (chosen.paperSize != d_->paper || chosen.orientation != d_->orient) {
         d_->paper = chosen.paperSize;
         d_->orient = chosen.orientation;
@@ -131,21 +166,29 @@ bool Report::printerSetup(QWidget* parent) {
     return true;
 }
 
-void Report::printOut() {
+QString Report::printFile() const {
+    return printerName() == PdfFilePrinterName ? d_->printFile : QString();
+}
+
+bool Report::printOut() {
     run();
+    const QString name = printerName();
+    if (name == PdfFilePrinterName && !d_->printFile.isEmpty()) {
+        writePdf(*this, d_->printFile);
+        return true;
+    }
     if (!state().printFolder.isEmpty()) {
         const QString file =
             QDir(state().printFolder)
                 .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
         writePdf(*this, file);
         state().printed << file;
-        return;
+        return true;
     }
+    // The PDF file printer with no file chosen: nothing to print to.
+    if (name == PdfFilePrinterName || name.isEmpty())
+        return false;
     QPrinter printer(QPrinter::HighResolution);
-    const QString name = printerName();
-    if (name.isEmpty())
-        throw ReportError(rerr::PrintFailed,
-                          QStringLiteral("Report file %1: no printer is installed").arg(d_->file));
     printer.setPrinterName(name);
     if (!printer.isValid())
         throw ReportError(
@@ -155,15 +198,23 @@ void Report::printOut() {
     printer.setFullPage(true);
     setUpDevice(*this, printer);
     paintAll(*this, printer, printer.resolution());
+    return true;
 }
 
 void writePdf(Report& report, const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setTitle(report.title());
-    writer.setCreator(QStringLiteral("Brevalto"));
-    setUpDevice(report, writer);
-    paintAll(report, writer, 1200);
+    // Made in memory, then written whole: QPdfWriter does not say when a
+    // write to its file fails.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setTitle(report.title());
+        writer.setCreator(QStringLiteral("Brevalto"));
+        setUpDevice(report, writer);
+        paintAll(report, writer, 1200);
+    }
+    saveExport(report, path, buffer.data());
 }
 
 namespace testing {

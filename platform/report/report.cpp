@@ -217,8 +217,7 @@ bool Report::hasSavedData() const {
 QString Report::printerName() const {
     if (!d_->printer.isEmpty())
         return d_->printer;
-    const auto p = defaultPrinter();
-    return p ? p->name : QString();
+    return defaultPrinter().name;
 }
 void Report::setPrinterName(const QString& name) {
     d_->printer = name;
@@ -242,11 +241,11 @@ PageSetup Report::pageSetup() const {
     int paperCode = d_->paper;
     int orient = d_->orient;
     if (paperCode == paper::Default || orient == orientation::Default) {
-        const auto p = defaultPrinter();
+        const PrinterSettings p = defaultPrinter();
         if (paperCode == paper::Default)
-            paperCode = p ? p->paperSize : paper::A4;
+            paperCode = p.paperSize;
         if (orient == orientation::Default)
-            orient = p ? p->orientation : orientation::Portrait;
+            orient = p.orientation;
     }
     PageSetup ps;
     switch (paperCode) {

@@ -14,6 +14,7 @@
 
 #include "platform/ui/runtimeerror.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -293,6 +294,7 @@ struct PlacedItem {
     Align align = Align::Left;
     bool numeric = false; // for exports that keep numbers as numbers
     double number = 0;
+    QDate date; // a date field's value, for exports that keep dates as dates
     int areaKind = 0; // the area the item came from
     int row = 0;      // the printed section the item came from (0-based, whole run)
     int lineWidth = 20;
@@ -363,10 +365,16 @@ public:
     int recordCount();
 
     // The printer set-up dialog: false when cancelled. Sets printer name,
-    // paper and orientation from what was chosen.
+    // paper and orientation from what was chosen; choosing "Print to File
+    // (PDF)" makes the printer the PDF file printer with the file named.
     bool printerSetup(QWidget* parent);
-    // Prints every page on the report's printer.
-    void printOut();
+    // The file the PDF file printer writes; "" for a real printer or when no
+    // file was chosen yet.
+    QString printFile() const;
+    // Prints every page on the report's printer, or writes them to the PDF
+    // file chosen for the PDF file printer. False when there is nothing to
+    // print to: the PDF file printer with no file chosen.
+    bool printOut();
 
     ExportOptions& exportOptions();
     // Writes exportOptions().diskFileName in exportOptions().formatType.
@@ -408,14 +416,21 @@ private:
 
 // --- Printers ---------------------------------------------------------------
 
+// The printer that writes a PDF file: what the print dialog offers as
+// "Print to File (PDF)", and the default printer of a machine without one.
+inline const QString PdfFilePrinterName = QStringLiteral("Print to File (PDF)");
+
 struct PrinterSettings {
     QString name;
     int paperSize = paper::A4;
     int orientation = orientation::Portrait;
+    QString pdfFile = {}; // the PDF file printer's file
+    bool isPdfFile() const;
 };
 
-// The system's default printer; none when no printer is installed.
-std::optional<PrinterSettings> defaultPrinter();
+// The system's default printer; the PDF file printer (A4, portrait) when no
+// printer is installed.
+PrinterSettings defaultPrinter();
 
 // Test hooks: a fixed default printer (nullopt: none installed; reset():
 // the system's again), print jobs written as PDF into a folder instead of

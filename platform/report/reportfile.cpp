@@ -2,13 +2,13 @@
 // Every fault is refused with a message naming the file and the place in it.
 #include "platform/report/formula.h"
 #include "platform/report/model.h"
+#include "platform/ui/savefile.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace report {
 
@@ -589,12 +589,12 @@ void Report::saveAs(const QString& path, int formatCode) {
     QJsonObject j = ReportFile::toJson(*this);
     j[QStringLiteral("format")] = QStringLiteral("brevalto-report");
     j[QStringLiteral("version")] = FormatVersion;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(QJsonDocument(j).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-        throw ReportError(
-            rerr::ExportFailed,
-            QStringLiteral("Report %1 cannot be written: %2").arg(path, f.errorString()));
+    try {
+        ui::saveWholeFile(path, QJsonDocument(j).toJson(QJsonDocument::Indented));
+    } catch (const ui::FileWriteError& e) {
+        throw ReportError(rerr::ExportFailed,
+                          QStringLiteral("Report %1 cannot be written: %2").arg(path, e.reason()));
+    }
 }
 
 } // namespace report

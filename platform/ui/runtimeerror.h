@@ -28,6 +28,7 @@ private:
 namespace rterr {
 constexpr int InternalError = 51; // any other exception
 constexpr int FileNotFound = 53;
+constexpr int DiskFull = 61;
 constexpr int FileAlreadyOpen = 55;
 constexpr int FileAlreadyExists = 58;
 constexpr int PermissionDenied = 70;

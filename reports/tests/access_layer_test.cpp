@@ -2,11 +2,11 @@
 // selections, formulas, subreports, alerts, every export read back, and
 // report files that are missing or wrong.
 #include "datastore/Global_DB_Handling.h"
-#include "services/Globals.h"
 #include "platform/report/report.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,9 +195,12 @@ TEST_F(AccessLayer, CsvAndHeaderlessExcelDropReportAndPageHeadersAndFooters) {
     const QString csv = exportText(QStringLiteral("4"), QStringLiteral("csv"));
     const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("Adams"));
+    // Every record has the table's three fields.
+    EXPECT_EQ(lines.first(), QStringLiteral("Adams,,"));
     EXPECT_TRUE(lines.contains(QStringLiteral("1,Alice's Ballet 1,80.10")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Family total,192.30")));
+    EXPECT_TRUE(lines.contains(QStringLiteral(",Family total,192.30"))) << csv.toStdString();
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count(u','), 2) << line.toStdString();
     EXPECT_FALSE(csv.contains(QStringLiteral("Invoice List")));
     EXPECT_FALSE(csv.contains(QStringLiteral("Page 1")));
     EXPECT_FALSE(csv.contains(QStringLiteral("Grand total")));

@@ -120,6 +120,22 @@ TEST_F(ReportsScreen, LoadsTheCatalogueWithScreenOutputChosen) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
+TEST_F(ReportsScreen, WithoutAPrinterTheLabelNamesThePdfFilePrinterAndNoBoxShows) {
+    report::testing::setDefaultPrinter(std::nullopt);
+    open();
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click(); // a run refreshes the label again
+    EXPECT_EQ(screen->lbl_Printer->text(), QStringLiteral("A4 - Portrait\n(PDF file)"));
+    EXPECT_EQ(screen->lbl_Printer->toolTip(), report::PdfFilePrinterName);
+    // The whole text shows within the label.
+    const QRect needed = screen->lbl_Printer->fontMetrics().boundingRect(
+        screen->lbl_Printer->contentsRect(), Qt::TextWordWrap, screen->lbl_Printer->text());
+    EXPECT_LE(needed.height(), screen->lbl_Printer->contentsRect().height());
+    EXPECT_LE(needed.width(), screen->lbl_Printer->contentsRect().width());
+    // Only the run's own "Please select a report" box: nothing about printers.
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Please select a report")});
+}
+
 TEST_F(ReportsScreen, HidingReportNumberOneLeavesChooseMyselfFirst) {
     writeText(QStringLiteral("mine.lst"),
               "\"-\",1,\"\",\"\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\n");
@@ -286,8 +302,7 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
             choose(run == 1 ? QStringLiteral("Invoices a script picks")
                             : QStringLiteral("Term script"));
         screen->cmd_Do_Click();
-        EXPECT_EQ(status(), QStringLiteral("report finished OK - ") +
-                                formats(QStringLiteral("invoice_list.rpt")));
+        EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
         // Each run starts from the report's own selection: one restriction.
         EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("({Invoices.Invoice_id} = 1)"));
         const QString text = readFile(out);
@@ -322,8 +337,9 @@ TEST_F(ReportsScreen, APreviewRunThenAFileRunUsesTheKindShown) {
     screen->Set_Output_Extension();
     screen->cmd_Do_Click();
     EXPECT_EQ(GCR_Request.Export_Type, QStringLiteral("1"));
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
-    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/after.doc"));
+    const QString written = Glob_Settings.Report_Dir + QStringLiteral("/after.doc");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + written);
+    const QString text = readFile(written);
     EXPECT_TRUE(text.startsWith(QStringLiteral("{\\rtf"))) << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Chosen invoices")));
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
@@ -375,10 +391,10 @@ TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
     screen->opt_Exam->setChecked(true);
     toFile(4, QStringLiteral("adams"));
     screen->cmd_Do_Click();
-    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    const QString written = Glob_Settings.Report_Dir + QStringLiteral("/adams.txt");
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + written);
     EXPECT_EQ(GCR_Request.Invoice_Type, QStringLiteral("1"));
-    const QString text = readFile(Glob_Settings.Report_Dir + QStringLiteral("/adams.txt"));
+    const QString text = readFile(written);
     EXPECT_TRUE(text.contains(QStringLiteral("Adams"))) << text.toStdString();
     EXPECT_EQ(storedTotal(1), QStringLiteral("120.00"));
     EXPECT_TRUE(text.contains(storedTotal(1))) << text.toStdString();

@@ -1,0 +1,174 @@
+#include "platform/ui/savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+QString& writeDevice() {
+    static QString device;
+    return device;
+}
+
+int numberFor(int systemError) {
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return rterr::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return rterr::PermissionDenied;
+    case ENOENT:
+    case ENOTDIR:
+        return rterr::PathNotFound;
+    default:
+        return rterr::PathFileAccessError;
+    }
+}
+
+[[noreturn]] void fail(int systemError, const QString& path) {
+    throw FileWriteError(numberFor(systemError), path, writeFailureReason(systemError, path));
+}
+
+// Writes all of bytes to fd, going on after a partial write or a signal.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC; // no room and no error given: a full device
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+// Opens a new file beside target under a name no other file has; -1 with
+// errno when the folder cannot take one.
+int openTemporary(const QString& target, QByteArray& name) {
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name =
+            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
+                                                            8, 16, QLatin1Char('0')));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+FileWriteError::FileWriteError(int number, const QString& path, const QString& reason)
+    : RuntimeError(number, QStringLiteral("%1 cannot be written: %2").arg(path, reason)),
+      path_(path), reason_(reason) {}
+
+QString writeFailureReason(int systemError, const QString& path) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (systemError) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk is full (your share of it is used up)");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("there is no permission to write in the folder %1").arg(folder);
+    case EROFS:
+        return QStringLiteral("the disk holding the folder %1 is read-only").arg(folder);
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("the folder %1 does not exist").arg(folder);
+    case EISDIR:
+        return QStringLiteral("it is a folder");
+    case ENAMETOOLONG:
+        return QStringLiteral("the name is too long");
+    case EIO:
+        return QStringLiteral("the disk reported an input/output error");
+    default:
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    }
+}
+
+void saveWholeFile(const QString& path, const QByteArray& bytes) {
+    if (path.trimmed().isEmpty())
+        fail(ENOENT, path);
+    QFileInfo info(path);
+    if (info.isSymLink())
+        info = QFileInfo(info.symLinkTarget());
+    const QString target = info.absoluteFilePath();
+    if (info.isDir())
+        fail(EISDIR, path);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        fail(ENOENT, path);
+
+    QByteArray temporary;
+    const int fd = openTemporary(target, temporary);
+    if (fd < 0)
+        fail(errno, path);
+    auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        fail(error, path);
+    };
+    // The new file takes the permissions of the one it replaces.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+
+    int error = 0;
+    if (writeDevice().isEmpty()) {
+        error = writeAll(fd, bytes);
+    } else {
+        const int dev = ::open(QFile::encodeName(writeDevice()).constData(), O_WRONLY | O_CLOEXEC);
+        if (dev < 0) {
+            error = errno;
+        } else {
+            error = writeAll(dev, bytes);
+            ::close(dev);
+        }
+    }
+    if (error != 0)
+        abandon(error);
+    // A disk that fills while the data is flushed says so here, not at the
+    // write.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        abandon(errno);
+    if (::close(fd) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        fail(error, path);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        fail(error, path);
+    }
+}
+
+namespace testing {
+void setWriteDevice(const QString& device) {
+    writeDevice() = device;
+}
+} // namespace testing
+
+} // namespace ui
