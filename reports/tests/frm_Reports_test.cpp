@@ -438,7 +438,6 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
     execute(QStringLiteral("DELETE FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
     Glob_Sel_Terms.append(spring);
     open();
-    const QString file = Glob_Settings.Repfmt_Dir + QStringLiteral("/Invoice.rpt");
     const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
 
     // Printed again before they are made, the term's invoices are nothing.
@@ -453,7 +452,7 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
     ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
     toFile(4, QStringLiteral("spring"));
     screen->cmd_Do_Click();
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
     const qint32 made = count(
         QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
     EXPECT_GT(made, 0);
@@ -471,7 +470,7 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
     QFile::remove(out);
     choose(QStringLiteral("Invoices of a term, printed again"));
     screen->cmd_Do_Click();
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
     EXPECT_EQ(readFile(out).count(QStringLiteral("Invoice for Spring 2025")),
               text.count(QStringLiteral("Invoice for Spring 2025")));
     EXPECT_EQ(
