@@ -2,10 +2,12 @@
 
 #include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/Shown_Row.h"
 #include "frame/screenregistry.h"
 #include "invoicing/invoicerules.h"
 #include "platform/data/recordsource.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -31,6 +33,18 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int DateRole = Qt::UserRole + 1;
 
+// The columns a change of the invoice or the line is checked against.
+constexpr std::initializer_list<const char*> InvoiceColumns = {
+    "Invoice_Family_id", "Invoice_Date",      "Invoice_Activity_Date", "Invoice_Term_id",
+    "Invoice_Reason",    "Invoice_Generated", "Invoice_Notes"};
+constexpr std::initializer_list<const char*> LineColumns = {"Inv_Line_Inv_id",
+                                                            "Inv_Line_Pupil_id",
+                                                            "Inv_Line_Course_id",
+                                                            "Inv_Line_Exam_id",
+                                                            "Inv_Line_Type",
+                                                            "Description",
+                                                            "Amount"};
+
 void setMark(QWidget* w, bool on) {
     ui::setBackColour(w, on ? frm_Invoice_Lines::ChangedColour : frm_Invoice_Lines::ClearColour);
 }
@@ -44,9 +58,18 @@ std::int32_t itemData(const QListWidget* list, int row) {
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
-// The selected entry's item data; std::nullopt when nothing is selected.
-invoicing::ListChoice choiceOf(const QListWidget* list) {
+// The entry the user (or the program for the user) chose: the current entry
+// only when it is also selected. Tabbing into a list without a choice makes
+// its first entry current but chooses nothing.
+int chosenRow(const QListWidget* list) {
     const int row = list->currentRow();
+    const QListWidgetItem* item = list->item(row);
+    return item && item->isSelected() ? row : -1;
+}
+
+// The chosen entry's item data; std::nullopt when nothing is chosen.
+invoicing::ListChoice choiceOf(const QListWidget* list) {
+    const int row = chosenRow(list);
     if (row < 0)
         return std::nullopt;
     return itemData(list, row);
@@ -144,7 +167,7 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     label(frame_Line, "lbl_Activities", "Activities taken by the selected Pupil:", 6000, 300, 3400);
     lst_Activities = list(frame_Line, "lst_Activities", 6000, 600, 3360, 1260);
     label(frame_Line, "lbl_Amount", "Amount :", 120, 2000, 1200);
-    txt_Amount = box(frame_Line, "txt_Amount", 1440, 2000, 1500, 8);
+    txt_Amount = box(frame_Line, "txt_Amount", 1440, 2000, 1500, AmountLength);
     label(frame_Line, "lbl_Description", "Description :", 3120, 2000, 1400);
     txt_Description = box(frame_Line, "txt_Description", 4560, 2000, 4800, 255);
     cmd_Update_Line = button(frame_Line, "cmd_Update_Line", "U&pdate Line", 3480, 2600);
@@ -179,12 +202,12 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     for (QLineEdit* b : {txt_Date, txt_Reason, txt_Notes, txt_Amount, txt_Description})
         connect(b, &QLineEdit::returnPressed, this, [this] { focusNextPrevChild(true); });
 
-    connect(lst_Terms, &QListWidget::currentRowChanged, this, [this] { lst_Terms_Click(); });
-    connect(lst_Activity_Dates, &QListWidget::currentRowChanged, this,
+    connect(lst_Terms, &QListWidget::itemSelectionChanged, this, [this] { lst_Terms_Click(); });
+    connect(lst_Activity_Dates, &QListWidget::itemSelectionChanged, this,
             [this] { lst_Activity_Dates_Click(); });
-    connect(lst_Pupils, &QListWidget::currentRowChanged, this, [this] { lst_Pupils_Click(); });
-    connect(lst_Courses, &QListWidget::currentRowChanged, this, [this] { lst_Courses_Click(); });
-    connect(lst_Activities, &QListWidget::currentRowChanged, this,
+    connect(lst_Pupils, &QListWidget::itemSelectionChanged, this, [this] { lst_Pupils_Click(); });
+    connect(lst_Courses, &QListWidget::itemSelectionChanged, this, [this] { lst_Courses_Click(); });
+    connect(lst_Activities, &QListWidget::itemSelectionChanged, this,
             [this] { lst_Activities_Click(); });
     connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
     connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
@@ -434,6 +457,7 @@ void frm_Invoice_Lines::Display_Invoice() {
             Clear_Invoice_screen();
             return;
         }
+        Shown_Invoice = datastore::shownRow(*rs, InvoiceColumns);
         Stored_Date = data::formatValue(rs->field(QStringLiteral("Invoice_Date")),
                                         Glob_Formats.Fmt_Long_Date);
         Stored_Reason = rs->field(QStringLiteral("Invoice_Reason")).toString();
@@ -556,7 +580,7 @@ void frm_Invoice_Lines::txt_Notes_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Terms_LostFocus() {
-    const int row = lst_Terms->currentRow();
+    const int row = chosenRow(lst_Terms);
     const bool changed = row < 0 || itemData(lst_Terms, row) != Cur_Term_Id;
     if (!changed)
         return;
@@ -567,7 +591,7 @@ void frm_Invoice_Lines::lst_Terms_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Activity_Dates_LostFocus() {
-    const int row = lst_Activity_Dates->currentRow();
+    const int row = chosenRow(lst_Activity_Dates);
     bool changed;
     if (row >= 0)
         changed = Cur_Activity_Date.isNull() || !sameDay(activityDateOf(row), Cur_Activity_Date);
@@ -588,7 +612,7 @@ void frm_Invoice_Lines::refuseBoth(QListWidget* Other, const QString& What, cons
     const bool term = Other == lst_Terms || Other == lst_Activity_Dates;
     QListWidget* a = term ? lst_Terms : lst_Courses;
     QListWidget* b = term ? lst_Activity_Dates : lst_Activities;
-    if (a->currentRow() > 0 && b->currentRow() > 0) {
+    if (chosenRow(a) > 0 && chosenRow(b) > 0) {
         ui::messageBox(QStringLiteral("You cannot invoice for both a ") + What + CrLf + Choose, 0);
         setListRow(Other, -1);
     }
@@ -626,8 +650,8 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("par_Invoice_Notes"), db::Value(txt_Notes->text()));
     Query.setParameter(QStringLiteral("par_Invoice_Generated"),
                        db::Value::fromByte(invoicing::Generated_Manual));
-    const int term = lst_Terms->currentRow();
-    const int activity = lst_Activity_Dates->currentRow();
+    const int term = chosenRow(lst_Terms);
+    const int activity = chosenRow(lst_Activity_Dates);
     if (term < 0 && activity < 0) {
         ui::messageBox(QStringLiteral("Please choose a term or an activity"), 0);
         lst_Terms->setFocus(Qt::OtherFocusReason);
@@ -641,15 +665,22 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveInvoice() {
-    bool began = false;
     try {
         if (invoiceId() != 0) {
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Invoice"));
             query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoiceId()));
             if (!Validate_Data(query))
                 return false;
-            // An invoice deleted meanwhile is not reported as updated.
-            if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+            // Written only over the invoice as shown; an invoice deleted
+            // meanwhile is not reported as updated.
+            datastore::setShownParameters(query, Shown_Invoice, QStringLiteral("par_"));
+            const std::int32_t id = invoiceId();
+            if (!datastore::executeShownRowUpdate(query, [id] {
+                    return !activities::openStoredQuery(
+                                QStringLiteral("Qry_Select_Invoice"),
+                                {{"par_Invoice_Id", db::Value::fromLong(id)}})
+                                ->eof();
+                })) {
                 setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
                 return false;
             }
@@ -659,13 +690,12 @@ bool frm_Invoice_Lines::saveInvoice() {
         db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice"));
         if (!Validate_Data(query))
             return false;
-        DB_Workspace->beginTrans();
-        began = true;
+        // The new invoice's id is read back in the same transaction.
+        db::Transaction transaction(*DB_Workspace);
         if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
             Glob_Handle_Error(Err_Program_Detected, QStringLiteral("Could not insert record."), 0,
                               QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
             setStatus(QStringLiteral("Failed to add new Invoice"));
-            DB_Workspace->rollback();
             return false;
         }
         const db::Value term = query.parameter(QStringLiteral("par_Invoice_Term_id"));
@@ -689,14 +719,12 @@ bool frm_Invoice_Lines::saveInvoice() {
                               QStringLiteral("Could not find newly inserted record."), 0,
                               QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
             setStatus(QStringLiteral("Failed to find new Invoice"));
-            rs.reset();
-            DB_Workspace->rollback();
             return false;
         }
-        txt_Invoice_id->setText(QString::number(rs->field(QStringLiteral("Invoice_id")).toLong()));
+        const std::int32_t added = rs->field(QStringLiteral("Invoice_id")).toLong();
         rs.reset();
-        DB_Workspace->commitTrans();
-        began = false;
+        transaction.commit();
+        txt_Invoice_id->setText(QString::number(added));
         setStatus(QStringLiteral("Invoice added successfully"));
         Display_Invoice();
         Enable_Line_Buttons(true);
@@ -705,31 +733,41 @@ bool frm_Invoice_Lines::saveInvoice() {
         cmd_Add_Line_Click();
         selectEntry(lst_Pupils, lst_Pupils->count() >= 2 ? 1 : 0);
         return true;
+    } catch (const db::EngineError& e) {
+        if (e.number() != db::err::WriteConflict) {
+            reportSaveError(e);
+            return false;
+        }
+        // Another user changed the invoice since it was shown: nothing was
+        // written, and the invoice is shown as it now is.
+        ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+        setMark(txt_Invoice_id, false);
+        Display_Invoice();
+        setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
+        return false;
     } catch (const std::exception& e) {
-        ui::pendingError().setFrom(e);
-        bool duplicate = ui::pendingError().number() == 3022;
-        if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
-            duplicate =
-                duplicate || (!engine->errors().empty() && engine->errors().back().number == 3022);
-        if (duplicate) {
-            ui::messageBox(
-                QStringLiteral("There is already an invoice") +
-                    QStringLiteral(" with this combination of Reason/Term Name/Activity Date.") +
-                    CrLf + QStringLiteral("Change the Reason and try again."),
-                0);
-        } else {
-            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64,
-                              QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
-        }
-        ui::pendingError().clear();
-        if (began) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
+        reportSaveError(e);
         return false;
     }
+}
+
+void frm_Invoice_Lines::reportSaveError(const std::exception& e) {
+    ui::pendingError().setFrom(e);
+    bool duplicate = ui::pendingError().number() == 3022;
+    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
+        duplicate =
+            duplicate || (!engine->errors().empty() && engine->errors().back().number == 3022);
+    if (duplicate) {
+        ui::messageBox(
+            QStringLiteral("There is already an invoice") +
+                QStringLiteral(" with this combination of Reason/Term Name/Activity Date.") + CrLf +
+                QStringLiteral("Change the Reason and try again."),
+            0);
+    } else {
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64,
+                          QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
+    }
+    ui::pendingError().clear();
 }
 
 void frm_Invoice_Lines::cmd_Update_Click() {
@@ -780,7 +818,9 @@ void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
             return;
         }
         Stored_Description = rs->field(QStringLiteral("Description")).toString();
-        Stored_Amount = amountText(rs->field(QStringLiteral("Amount")));
+        Shown_Line = datastore::shownRow(*rs, LineColumns);
+        Stored_Amount_Value = rs->field(QStringLiteral("Amount"));
+        Stored_Amount = amountText(Stored_Amount_Value);
         Cur_Pupil_Id = idOf(rs->field(QStringLiteral("Inv_Line_Pupil_id")));
         Cur_Course_Id = idOf(rs->field(QStringLiteral("Inv_Line_Course_id")));
         Cur_Activity_Id = idOf(rs->field(QStringLiteral("Inv_Line_Exam_id")));
@@ -846,7 +886,7 @@ namespace {
 // The pupil the course and activity lists are for: the selected entry of the
 // pupils list (0 for none), as the click that refills them sees it.
 std::int32_t pupilFor(const QListWidget* pupils, std::int32_t current) {
-    const int row = pupils->currentRow();
+    const int row = chosenRow(pupils);
     return row >= 0 ? itemData(pupils, row) : current;
 }
 } // namespace
@@ -902,7 +942,7 @@ void frm_Invoice_Lines::Get_Activities() {
 }
 
 void frm_Invoice_Lines::lst_Pupils_Click() {
-    const int row = lst_Pupils->currentRow();
+    const int row = chosenRow(lst_Pupils);
     if (row >= 0 && itemData(lst_Pupils, row) != Cur_Pupil_Id)
         setMark(lst_Pupils, true);
     Get_Courses();
@@ -956,7 +996,7 @@ void frm_Invoice_Lines::txt_Description_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Courses_LostFocus() {
-    const int row = lst_Courses->currentRow();
+    const int row = chosenRow(lst_Courses);
     if (row >= 0 && itemData(lst_Courses, row) == Cur_Course_Id)
         return;
     if (!Check_LostFocus_Line(lst_Courses))
@@ -966,7 +1006,7 @@ void frm_Invoice_Lines::lst_Courses_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Activities_LostFocus() {
-    const int row = lst_Activities->currentRow();
+    const int row = chosenRow(lst_Activities);
     if (row >= 0 && itemData(lst_Activities, row) == Cur_Activity_Id)
         return;
     if (!Check_LostFocus_Line(lst_Activities))
@@ -985,6 +1025,8 @@ void frm_Invoice_Lines::cmd_Add_Line_Click() {
     txt_Line_id->setText(QStringLiteral("0"));
     lst_Pupils->setEnabled(true);
     Stored_Amount.clear();
+    Stored_Amount_Value = db::Value::null();
+    Shown_Line.clear();
     Stored_Description.clear();
     Cur_Pupil_Id = Cur_Course_Id = Cur_Activity_Id = 0;
     Pupil_Pos = Course_Pos = Activity_Pos = -1;
@@ -998,11 +1040,20 @@ void frm_Invoice_Lines::cmd_Add_Line_Click() {
 
 bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(0));
-    const auto amount = invoicing::readAmount(txt_Amount->text(), ui::formatLocale());
-    if (!amount) {
-        ui::messageBox(QStringLiteral("Invalid amount"), 0);
-        txt_Amount->setFocus(Qt::OtherFocusReason);
-        return false;
+    // An amount the user left alone is written back exactly as stored; a
+    // typed one only when it can be stored exactly as typed.
+    std::optional<db::Currency> amount;
+    if (!Stored_Amount_Value.isNull() && txt_Amount->text() == Stored_Amount) {
+        amount = Stored_Amount_Value.toCurrency();
+    } else {
+        const invoicing::TypedAmount typed =
+            invoicing::readTypedAmount(txt_Amount->text(), ui::formatLocale());
+        if (!typed.amount) {
+            ui::messageBox(invoicing::typedAmountMessage(typed.problem), 0);
+            txt_Amount->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        amount = typed.amount;
     }
     bool numeric = false;
     const int invoice = txt_Invoice_id->text().trimmed().toInt(&numeric);
@@ -1031,7 +1082,6 @@ bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveLine() {
-    bool began = false;
     try {
         const bool adding = lineId() == 0;
         db::QueryDef query =
@@ -1043,37 +1093,61 @@ bool frm_Invoice_Lines::saveLine() {
             return false;
         // The new line's id is read back in the same transaction, so the line
         // just added is the one shown and can be changed at once.
-        DB_Workspace->beginTrans();
-        began = true;
-        const long long rows = query.execute(db::dbFailOnError | db::dbConsistent);
-        if (rows != 1) {
-            DB_Workspace->rollback();
-            began = false;
+        db::Transaction transaction(*DB_Workspace);
+        bool written = false;
+        if (adding) {
+            written = query.execute(db::dbFailOnError | db::dbConsistent) == 1;
+        } else {
+            // Written only over the line as shown.
+            datastore::setShownParameters(query, Shown_Line, QStringLiteral("par_"));
+            const std::int32_t id = lineId();
+            written = datastore::executeShownRowUpdate(query, [id] {
+                return !activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                                                    {{"par_Line_id", db::Value::fromLong(id)}})
+                            ->eof();
+            });
+        }
+        if (!written) {
             setStatus(adding ? QStringLiteral("COULD NOT ADD LINE")
                              : QStringLiteral("COULD NOT UPDATE LINE"));
             return false;
         }
+        std::int32_t line = lineId();
         if (adding) {
             auto rs = DB_Database->openRecordset(
                 QStringLiteral("SELECT MAX(Invoice_Line_id) AS Line_id FROM Invoice_Lines WHERE "
                                "Inv_Line_Inv_id = ") +
                     QString::number(invoiceId()),
                 db::RecordsetType::Snapshot);
-            txt_Line_id->setText(QString::number(rs->field(QStringLiteral("Line_id")).toLong()));
+            line = rs->field(QStringLiteral("Line_id")).toLong();
         }
-        DB_Workspace->commitTrans();
-        began = false;
+        // What is now stored is what a further change is checked against.
+        auto stored = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                                                  {{"par_Line_id", db::Value::fromLong(line)}});
+        datastore::ShownRow shown = datastore::shownRow(*stored, LineColumns);
+        stored.reset();
+        transaction.commit();
+        txt_Line_id->setText(QString::number(line));
+        Shown_Line = std::move(shown);
+        Stored_Amount_Value = query.parameter(QStringLiteral("par_Amount"));
         setStatus(adding ? QStringLiteral("Line added successfully")
                          : QStringLiteral("Line updated successfully"));
         return true;
+    } catch (const db::EngineError& e) {
+        if (e.number() != db::err::WriteConflict) {
+            reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
+            return false;
+        }
+        // Another user changed the line since it was shown: nothing was
+        // written, and the line is shown as it now is.
+        ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+        setMark(txt_Line_id, false);
+        Display_Line(lineId());
+        Clear_Line_Highlights();
+        setStatus(QStringLiteral("COULD NOT UPDATE LINE"));
+        return false;
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
-        if (began) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
         return false;
     }
 }
@@ -1092,9 +1166,9 @@ void frm_Invoice_Lines::cmd_Update_Line_Click() {
     Cur_Pupil_Id = choiceOf(lst_Pupils).value_or(0);
     Cur_Course_Id = choiceOf(lst_Courses).value_or(0);
     Cur_Activity_Id = choiceOf(lst_Activities).value_or(0);
-    Pupil_Pos = lst_Pupils->currentRow();
-    Course_Pos = lst_Courses->currentRow();
-    Activity_Pos = lst_Activities->currentRow();
+    Pupil_Pos = chosenRow(lst_Pupils);
+    Course_Pos = chosenRow(lst_Courses);
+    Activity_Pos = chosenRow(lst_Activities);
     setMark(txt_Line_id, false);
     Clear_Line_Highlights();
 }
@@ -1122,6 +1196,7 @@ void frm_Invoice_Lines::Clear_Line_screen() {
     setListRow(lst_Activities, -1);
     Clear_Line_Highlights();
     Stored_Amount = txt_Amount->text();
+    Stored_Amount_Value = db::Value::null();
     Stored_Description = txt_Description->text();
 }
 
