@@ -14,6 +14,8 @@ add_library(brevalto_datastore STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade_Steps.h
     ${CMAKE_CURRENT_SOURCE_DIR}/DB_Querydefs.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/Shown_Row.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Shown_Row.h
     ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
 )
 target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_services Qt6::Core)

@@ -1,11 +1,15 @@
 #include "invoicing/frm_Invoice_Lines.h"
 
+#include "invoicing/invoiceeditor_support.h"
+
 #include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/Shown_Row.h"
 #include "frame/screenregistry.h"
 #include "invoicing/invoicerules.h"
 #include "platform/data/recordsource.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -28,42 +32,7 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-constexpr int DateRole = Qt::UserRole + 1;
-
-void setMark(QWidget* w, bool on) {
-    ui::setBackColour(w, on ? frm_Invoice_Lines::ChangedColour : frm_Invoice_Lines::ClearColour);
-}
-
-bool marked(const QWidget* w) {
-    return ui::backColour(w) == frm_Invoice_Lines::ChangedColour;
-}
-
-std::int32_t itemData(const QListWidget* list, int row) {
-    const QListWidgetItem* item = list->item(row);
-    return item ? item->data(Qt::UserRole).toInt() : 0;
-}
-
-// The selected entry's item data; std::nullopt when nothing is selected.
-invoicing::ListChoice choiceOf(const QListWidget* list) {
-    const int row = list->currentRow();
-    if (row < 0)
-        return std::nullopt;
-    return itemData(list, row);
-}
-
-void addEntry(QListWidget* list, const QString& text, std::int32_t data) {
-    auto* item = new QListWidgetItem(text, list);
-    item->setData(Qt::UserRole, data);
-}
-
-db::Value idOrNull(std::int32_t id) {
-    return id > 0 ? db::Value::fromLong(id) : db::Value::null();
-}
-
-std::int32_t idOf(const db::Value& v) {
-    return v.isNull() ? 0 : v.toLong();
-}
+using namespace invoicing::editor;
 
 bool sameDay(const db::Value& a, const db::Value& b) {
     if (a.isNull() || b.isNull())
@@ -144,7 +113,7 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     label(frame_Line, "lbl_Activities", "Activities taken by the selected Pupil:", 6000, 300, 3400);
     lst_Activities = list(frame_Line, "lst_Activities", 6000, 600, 3360, 1260);
     label(frame_Line, "lbl_Amount", "Amount :", 120, 2000, 1200);
-    txt_Amount = box(frame_Line, "txt_Amount", 1440, 2000, 1500, 8);
+    txt_Amount = box(frame_Line, "txt_Amount", 1440, 2000, 1500, AmountLength);
     label(frame_Line, "lbl_Description", "Description :", 3120, 2000, 1400);
     txt_Description = box(frame_Line, "txt_Description", 4560, 2000, 4800, 255);
     cmd_Update_Line = button(frame_Line, "cmd_Update_Line", "U&pdate Line", 3480, 2600);
@@ -179,12 +148,12 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     for (QLineEdit* b : {txt_Date, txt_Reason, txt_Notes, txt_Amount, txt_Description})
         connect(b, &QLineEdit::returnPressed, this, [this] { focusNextPrevChild(true); });
 
-    connect(lst_Terms, &QListWidget::currentRowChanged, this, [this] { lst_Terms_Click(); });
-    connect(lst_Activity_Dates, &QListWidget::currentRowChanged, this,
+    connect(lst_Terms, &QListWidget::itemSelectionChanged, this, [this] { lst_Terms_Click(); });
+    connect(lst_Activity_Dates, &QListWidget::itemSelectionChanged, this,
             [this] { lst_Activity_Dates_Click(); });
-    connect(lst_Pupils, &QListWidget::currentRowChanged, this, [this] { lst_Pupils_Click(); });
-    connect(lst_Courses, &QListWidget::currentRowChanged, this, [this] { lst_Courses_Click(); });
-    connect(lst_Activities, &QListWidget::currentRowChanged, this,
+    connect(lst_Pupils, &QListWidget::itemSelectionChanged, this, [this] { lst_Pupils_Click(); });
+    connect(lst_Courses, &QListWidget::itemSelectionChanged, this, [this] { lst_Courses_Click(); });
+    connect(lst_Activities, &QListWidget::itemSelectionChanged, this,
             [this] { lst_Activities_Click(); });
     connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
     connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
@@ -434,6 +403,7 @@ void frm_Invoice_Lines::Display_Invoice() {
             Clear_Invoice_screen();
             return;
         }
+        Shown_Invoice = datastore::shownRow(*rs, InvoiceColumns);
         Stored_Date = data::formatValue(rs->field(QStringLiteral("Invoice_Date")),
                                         Glob_Formats.Fmt_Long_Date);
         Stored_Reason = rs->field(QStringLiteral("Invoice_Reason")).toString();
@@ -556,7 +526,7 @@ void frm_Invoice_Lines::txt_Notes_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Terms_LostFocus() {
-    const int row = lst_Terms->currentRow();
+    const int row = chosenRow(lst_Terms);
     const bool changed = row < 0 || itemData(lst_Terms, row) != Cur_Term_Id;
     if (!changed)
         return;
@@ -567,7 +537,7 @@ void frm_Invoice_Lines::lst_Terms_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Activity_Dates_LostFocus() {
-    const int row = lst_Activity_Dates->currentRow();
+    const int row = chosenRow(lst_Activity_Dates);
     bool changed;
     if (row >= 0)
         changed = Cur_Activity_Date.isNull() || !sameDay(activityDateOf(row), Cur_Activity_Date);
@@ -588,7 +558,7 @@ void frm_Invoice_Lines::refuseBoth(QListWidget* Other, const QString& What, cons
     const bool term = Other == lst_Terms || Other == lst_Activity_Dates;
     QListWidget* a = term ? lst_Terms : lst_Courses;
     QListWidget* b = term ? lst_Activity_Dates : lst_Activities;
-    if (a->currentRow() > 0 && b->currentRow() > 0) {
+    if (chosenRow(a) > 0 && chosenRow(b) > 0) {
         ui::messageBox(QStringLiteral("You cannot invoice for both a ") + What + CrLf + Choose, 0);
         setListRow(Other, -1);
     }
@@ -626,8 +596,8 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("par_Invoice_Notes"), db::Value(txt_Notes->text()));
     Query.setParameter(QStringLiteral("par_Invoice_Generated"),
                        db::Value::fromByte(invoicing::Generated_Manual));
-    const int term = lst_Terms->currentRow();
-    const int activity = lst_Activity_Dates->currentRow();
+    const int term = chosenRow(lst_Terms);
+    const int activity = chosenRow(lst_Activity_Dates);
     if (term < 0 && activity < 0) {
         ui::messageBox(QStringLiteral("Please choose a term or an activity"), 0);
         lst_Terms->setFocus(Qt::OtherFocusReason);
@@ -641,15 +611,22 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveInvoice() {
-    bool began = false;
     try {
         if (invoiceId() != 0) {
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Invoice"));
             query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoiceId()));
             if (!Validate_Data(query))
                 return false;
-            // An invoice deleted meanwhile is not reported as updated.
-            if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+            // Written only over the invoice as shown; an invoice deleted
+            // meanwhile is not reported as updated.
+            datastore::setShownParameters(query, Shown_Invoice, QStringLiteral("par_"));
+            const std::int32_t id = invoiceId();
+            if (!datastore::executeShownRowUpdate(query, [id] {
+                    return !activities::openStoredQuery(
+                                QStringLiteral("Qry_Select_Invoice"),
+                                {{"par_Invoice_Id", db::Value::fromLong(id)}})
+                                ->eof();
+                })) {
                 setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
                 return false;
             }
@@ -659,13 +636,12 @@ bool frm_Invoice_Lines::saveInvoice() {
         db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice"));
         if (!Validate_Data(query))
             return false;
-        DB_Workspace->beginTrans();
-        began = true;
+        // The new invoice's id is read back in the same transaction.
+        db::Transaction transaction(*DB_Workspace);
         if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
             Glob_Handle_Error(Err_Program_Detected, QStringLiteral("Could not insert record."), 0,
                               QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
             setStatus(QStringLiteral("Failed to add new Invoice"));
-            DB_Workspace->rollback();
             return false;
         }
         const db::Value term = query.parameter(QStringLiteral("par_Invoice_Term_id"));
@@ -689,14 +665,12 @@ bool frm_Invoice_Lines::saveInvoice() {
                               QStringLiteral("Could not find newly inserted record."), 0,
                               QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
             setStatus(QStringLiteral("Failed to find new Invoice"));
-            rs.reset();
-            DB_Workspace->rollback();
             return false;
         }
-        txt_Invoice_id->setText(QString::number(rs->field(QStringLiteral("Invoice_id")).toLong()));
+        const std::int32_t added = rs->field(QStringLiteral("Invoice_id")).toLong();
         rs.reset();
-        DB_Workspace->commitTrans();
-        began = false;
+        transaction.commit();
+        txt_Invoice_id->setText(QString::number(added));
         setStatus(QStringLiteral("Invoice added successfully"));
         Display_Invoice();
         Enable_Line_Buttons(true);
@@ -705,31 +679,41 @@ bool frm_Invoice_Lines::saveInvoice() {
         cmd_Add_Line_Click();
         selectEntry(lst_Pupils, lst_Pupils->count() >= 2 ? 1 : 0);
         return true;
+    } catch (const db::EngineError& e) {
+        if (e.number() != db::err::WriteConflict) {
+            reportSaveError(e);
+            return false;
+        }
+        // Another user changed the invoice since it was shown: nothing was
+        // written, and the invoice is shown as it now is.
+        ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+        setMark(txt_Invoice_id, false);
+        Display_Invoice();
+        setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
+        return false;
     } catch (const std::exception& e) {
-        ui::pendingError().setFrom(e);
-        bool duplicate = ui::pendingError().number() == 3022;
-        if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
-            duplicate =
-                duplicate || (!engine->errors().empty() && engine->errors().back().number == 3022);
-        if (duplicate) {
-            ui::messageBox(
-                QStringLiteral("There is already an invoice") +
-                    QStringLiteral(" with this combination of Reason/Term Name/Activity Date.") +
-                    CrLf + QStringLiteral("Change the Reason and try again."),
-                0);
-        } else {
-            Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64,
-                              QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
-        }
-        ui::pendingError().clear();
-        if (began) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
+        reportSaveError(e);
         return false;
     }
+}
+
+void frm_Invoice_Lines::reportSaveError(const std::exception& e) {
+    ui::pendingError().setFrom(e);
+    bool duplicate = ui::pendingError().number() == 3022;
+    if (const auto* engine = dynamic_cast<const db::EngineError*>(&e))
+        duplicate =
+            duplicate || (!engine->errors().empty() && engine->errors().back().number == 3022);
+    if (duplicate) {
+        ui::messageBox(
+            QStringLiteral("There is already an invoice") +
+                QStringLiteral(" with this combination of Reason/Term Name/Activity Date.") + CrLf +
+                QStringLiteral("Change the Reason and try again."),
+            0);
+    } else {
+        Glob_Handle_Error(Err_Runtime, QStringLiteral("Unexpected error "), 64,
+                          QStringLiteral("fInvLine"), QStringLiteral("cmd_Update"));
+    }
+    ui::pendingError().clear();
 }
 
 void frm_Invoice_Lines::cmd_Update_Click() {
@@ -763,373 +747,6 @@ void frm_Invoice_Lines::cmd_Cancel_Click() {
                                    : QStringLiteral("Addition cancelled"));
     }
     Enable_Line_Buttons(true);
-}
-
-// --- The lines ----------------------------------------------------------------------------
-
-void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
-    try {
-        if (LineId == 0) {
-            Clear_Line_screen();
-            return;
-        }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                              {{"par_Line_id", db::Value::fromLong(LineId)}});
-        if (rs->eof()) {
-            Clear_Line_screen();
-            return;
-        }
-        Stored_Description = rs->field(QStringLiteral("Description")).toString();
-        Stored_Amount = amountText(rs->field(QStringLiteral("Amount")));
-        Cur_Pupil_Id = idOf(rs->field(QStringLiteral("Inv_Line_Pupil_id")));
-        Cur_Course_Id = idOf(rs->field(QStringLiteral("Inv_Line_Course_id")));
-        Cur_Activity_Id = idOf(rs->field(QStringLiteral("Inv_Line_Exam_id")));
-        Get_Pupils();
-        Get_Courses();
-        Get_Activities();
-        txt_Description->setText(Stored_Description);
-        txt_Amount->setText(Stored_Amount);
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Display_Line for ") + QString::number(LineId),
-                         QStringLiteral("fInvoices"));
-    }
-}
-
-void frm_Invoice_Lines::fillLineList(
-    QListWidget* List, const QString& Query,
-    std::initializer_list<std::pair<const char*, db::Value>> Parameters, const QString& TextColumn,
-    const QString& IdColumn, std::int32_t Id, int& Position, bool WithDate) {
-    ui::setMousePointer(ui::MousePointer::Hourglass);
-    auto rs = activities::openStoredQuery(Query, Parameters);
-    if (rs->eof()) {
-        addEntry(List, QStringLiteral("(None)"), 0);
-    } else {
-        addEntry(List, QStringLiteral("(Blank)"), 0);
-        for (; !rs->eof(); rs->moveNext()) {
-            QString text = rs->field(TextColumn).toString();
-            if (WithDate)
-                text += QStringLiteral(" on ") +
-                        data::formatValue(rs->field(QStringLiteral("Activity_Date")));
-            const std::int32_t id = rs->field(IdColumn).toLong();
-            if (id == Id)
-                Position = List->count();
-            addEntry(List, text, id);
-        }
-    }
-    List->setCurrentRow(Id == 0 ? 0 : Position);
-    if (Id != 0 && Position < 0)
-        List->clearSelection();
-    ui::setMousePointer(ui::MousePointer::Default);
-}
-
-void frm_Invoice_Lines::Get_Pupils() {
-    try {
-        {
-            const QSignalBlocker blocker(lst_Pupils);
-            lst_Pupils->clear();
-            Pupil_Pos = -1;
-            if (Cur_Family_Id <= 0) {
-                addEntry(lst_Pupils, QStringLiteral("(None)"), 0);
-                return;
-            }
-            fillLineList(lst_Pupils, QStringLiteral("Qry_Select_Pupil_Names"),
-                         {{"par_fid", db::Value::fromLong(Cur_Family_Id)}},
-                         QStringLiteral("Pupil_FirstName"), QStringLiteral("Pupil_id"),
-                         Cur_Pupil_Id, Pupil_Pos);
-        }
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Get_Pupils"), QStringLiteral("fInvLines"));
-    }
-}
-
-namespace {
-// The pupil the course and activity lists are for: the selected entry of the
-// pupils list (0 for none), as the click that refills them sees it.
-std::int32_t pupilFor(const QListWidget* pupils, std::int32_t current) {
-    const int row = pupils->currentRow();
-    return row >= 0 ? itemData(pupils, row) : current;
-}
-} // namespace
-
-void frm_Invoice_Lines::Get_Courses() {
-    try {
-        const QSignalBlocker blocker(lst_Courses);
-        lst_Courses->clear();
-        Course_Pos = -1;
-        const std::int32_t pupil = pupilFor(lst_Pupils, Cur_Pupil_Id);
-        if (Cur_Term_Id == 0) {
-            addEntry(lst_Courses, QStringLiteral("(Not Applicable)"), 0);
-            return;
-        }
-        if (pupil == -1)
-            return;
-        if (pupil == 0) {
-            addEntry(lst_Courses, QStringLiteral("(None)"), 0);
-            return;
-        }
-        fillLineList(lst_Courses, QStringLiteral("Qry_Select_Pupil_Courses"),
-                     {{"par_Pupil_id", db::Value::fromLong(pupil)}}, QStringLiteral("Course_Title"),
-                     QStringLiteral("Course_id"), Cur_Course_Id, Course_Pos);
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Get_Courses"), QStringLiteral("fInvLines"));
-    }
-}
-
-void frm_Invoice_Lines::Get_Activities() {
-    try {
-        const QSignalBlocker blocker(lst_Activities);
-        lst_Activities->clear();
-        Activity_Pos = -1;
-        const std::int32_t pupil = pupilFor(lst_Pupils, Cur_Pupil_Id);
-        if (Cur_Activity_Date.isNull()) {
-            addEntry(lst_Activities, QStringLiteral("(Not Applicable)"), 0);
-            return;
-        }
-        if (pupil == -1)
-            return;
-        if (pupil == 0) {
-            addEntry(lst_Activities, QStringLiteral("(None)"), 0);
-            return;
-        }
-        fillLineList(
-            lst_Activities, QStringLiteral("Qry_Select_Pupil_Activities"),
-            {{"par_Pupil_id", db::Value::fromLong(pupil)}, {"par_Date", Cur_Activity_Date}},
-            QStringLiteral("Activity_Title"), QStringLiteral("Activity_id"), Cur_Activity_Id,
-            Activity_Pos, true);
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Get_Activities"), QStringLiteral("fInvLines"));
-    }
-}
-
-void frm_Invoice_Lines::lst_Pupils_Click() {
-    const int row = lst_Pupils->currentRow();
-    if (row >= 0 && itemData(lst_Pupils, row) != Cur_Pupil_Id)
-        setMark(lst_Pupils, true);
-    Get_Courses();
-    Get_Activities();
-}
-
-void frm_Invoice_Lines::lst_Courses_Click() {
-    refuseBoth(lst_Activities, QStringLiteral("course and an activity. "),
-               QStringLiteral("Choose either a course OR an activity."));
-}
-
-void frm_Invoice_Lines::lst_Activities_Click() {
-    refuseBoth(lst_Courses, QStringLiteral("course and an activity. "),
-               QStringLiteral("Choose either a course OR an activity."));
-}
-
-bool frm_Invoice_Lines::Check_LostFocus_Line(QWidget* Control) {
-    try {
-        if (invoiceMarkOn()) {
-            ui::messageBox(QStringLiteral("There are already changes to the Invoice in progress.") +
-                               CrLf + QStringLiteral("Press Update or Cancel first."),
-                           0);
-            return false;
-        }
-        if (!lineMarkOn()) {
-            if (lineId() == 0) {
-                ui::messageBox(QStringLiteral("There is nothing to edit. ") + CrLf +
-                                   QStringLiteral("Choose a Line to edit, or ") +
-                                   QStringLiteral("press Add New"),
-                               0);
-                return false;
-            }
-            setMark(txt_Line_id, true);
-        }
-        setMark(Control, true);
-        return true;
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("Check_LostFocus_Line"));
-        return false;
-    }
-}
-
-void frm_Invoice_Lines::txt_Amount_LostFocus() {
-    if (txt_Amount->text() != Stored_Amount && !Check_LostFocus_Line(txt_Amount))
-        txt_Amount->setText(Stored_Amount);
-}
-
-void frm_Invoice_Lines::txt_Description_LostFocus() {
-    if (txt_Description->text() != Stored_Description && !Check_LostFocus_Line(txt_Description))
-        txt_Description->setText(Stored_Description);
-}
-
-void frm_Invoice_Lines::lst_Courses_LostFocus() {
-    const int row = lst_Courses->currentRow();
-    if (row >= 0 && itemData(lst_Courses, row) == Cur_Course_Id)
-        return;
-    if (!Check_LostFocus_Line(lst_Courses))
-        setListRow(lst_Courses, Course_Pos);
-    else
-        setMark(lst_Activities, false);
-}
-
-void frm_Invoice_Lines::lst_Activities_LostFocus() {
-    const int row = lst_Activities->currentRow();
-    if (row >= 0 && itemData(lst_Activities, row) == Cur_Activity_Id)
-        return;
-    if (!Check_LostFocus_Line(lst_Activities))
-        setListRow(lst_Activities, Activity_Pos);
-    else
-        setMark(lst_Courses, false);
-}
-
-void frm_Invoice_Lines::cmd_Add_Line_Click() {
-    if (lineMarkOn()) {
-        ui::messageBox(QStringLiteral("There are already changes to the Invoice in progress"), 0);
-        return;
-    }
-    setStatus(QStringLiteral("Adding a new Line"));
-    setMark(txt_Line_id, true);
-    txt_Line_id->setText(QStringLiteral("0"));
-    lst_Pupils->setEnabled(true);
-    Stored_Amount.clear();
-    Stored_Description.clear();
-    Cur_Pupil_Id = Cur_Course_Id = Cur_Activity_Id = 0;
-    Pupil_Pos = Course_Pos = Activity_Pos = -1;
-    setListRow(lst_Pupils, -1);
-    setListRow(lst_Courses, -1);
-    setListRow(lst_Activities, -1);
-    txt_Amount->clear();
-    txt_Description->clear();
-    Clear_Line_Highlights();
-}
-
-bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
-    Query.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(0));
-    const auto amount = invoicing::readAmount(txt_Amount->text(), ui::formatLocale());
-    if (!amount) {
-        ui::messageBox(QStringLiteral("Invalid amount"), 0);
-        txt_Amount->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    bool numeric = false;
-    const int invoice = txt_Invoice_id->text().trimmed().toInt(&numeric);
-    if (!numeric || invoice == 0) {
-        ui::messageBox(QStringLiteral("Invalid invoice number - ") +
-                           QStringLiteral("Please exit and try again"),
-                       0);
-        txt_Amount->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    Query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoice));
-    const auto line = invoicing::chooseLineKind(
-        {choiceOf(lst_Pupils), choiceOf(lst_Courses), choiceOf(lst_Activities), *amount});
-    if (!line) {
-        ui::messageBox(QStringLiteral("Invalid pupil"), 0);
-        lst_Pupils->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    Query.setParameter(QStringLiteral("par_Pupil_id"), idOrNull(line->pupilId));
-    Query.setParameter(QStringLiteral("par_Course_id"), idOrNull(line->courseId));
-    Query.setParameter(QStringLiteral("par_Activity_id"), idOrNull(line->activityId));
-    Query.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(std::uint8_t(line->kind)));
-    Query.setParameter(QStringLiteral("par_Amount"), db::Value(*amount));
-    Query.setParameter(QStringLiteral("par_Description"), db::Value(txt_Description->text()));
-    return true;
-}
-
-bool frm_Invoice_Lines::saveLine() {
-    bool began = false;
-    try {
-        const bool adding = lineId() == 0;
-        db::QueryDef query =
-            DB_Database->queryDef(adding ? QStringLiteral("Qry_Insert_Invoice_Line")
-                                         : QStringLiteral("Qry_Update_Invoice_Line"));
-        if (!adding)
-            query.setParameter(QStringLiteral("par_Line_id"), db::Value::fromLong(lineId()));
-        if (!Validate_Line_Data(query))
-            return false;
-        // The new line's id is read back in the same transaction, so the line
-        // just added is the one shown and can be changed at once.
-        DB_Workspace->beginTrans();
-        began = true;
-        const long long rows = query.execute(db::dbFailOnError | db::dbConsistent);
-        if (rows != 1) {
-            DB_Workspace->rollback();
-            began = false;
-            setStatus(adding ? QStringLiteral("COULD NOT ADD LINE")
-                             : QStringLiteral("COULD NOT UPDATE LINE"));
-            return false;
-        }
-        if (adding) {
-            auto rs = DB_Database->openRecordset(
-                QStringLiteral("SELECT MAX(Invoice_Line_id) AS Line_id FROM Invoice_Lines WHERE "
-                               "Inv_Line_Inv_id = ") +
-                    QString::number(invoiceId()),
-                db::RecordsetType::Snapshot);
-            txt_Line_id->setText(QString::number(rs->field(QStringLiteral("Line_id")).toLong()));
-        }
-        DB_Workspace->commitTrans();
-        began = false;
-        setStatus(adding ? QStringLiteral("Line added successfully")
-                         : QStringLiteral("Line updated successfully"));
-        return true;
-    } catch (const std::exception& e) {
-        reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
-        if (began) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
-        return false;
-    }
-}
-
-void frm_Invoice_Lines::cmd_Update_Line_Click() {
-    if (!lineMarkOn()) {
-        setStatus(QStringLiteral("No changes to update"));
-        return;
-    }
-    // A line that was not stored keeps its mark and its fields, so the user
-    // can try again or cancel.
-    if (!saveLine())
-        return;
-    Stored_Amount = txt_Amount->text();
-    Stored_Description = txt_Description->text();
-    Cur_Pupil_Id = choiceOf(lst_Pupils).value_or(0);
-    Cur_Course_Id = choiceOf(lst_Courses).value_or(0);
-    Cur_Activity_Id = choiceOf(lst_Activities).value_or(0);
-    Pupil_Pos = lst_Pupils->currentRow();
-    Course_Pos = lst_Courses->currentRow();
-    Activity_Pos = lst_Activities->currentRow();
-    setMark(txt_Line_id, false);
-    Clear_Line_Highlights();
-}
-
-void frm_Invoice_Lines::cmd_Line_Cancel_Click() {
-    if (!lineMarkOn()) {
-        setStatus(QStringLiteral("Nothing to cancel"));
-        return;
-    }
-    txt_Amount->setText(Stored_Amount);
-    txt_Description->setText(Stored_Description);
-    setListRow(lst_Courses, Course_Pos);
-    setListRow(lst_Activities, Activity_Pos);
-    setMark(txt_Line_id, false);
-    Clear_Line_Highlights();
-    setStatus(lineId() != 0 ? QStringLiteral("Change cancelled")
-                            : QStringLiteral("Addition cancelled"));
-}
-
-void frm_Invoice_Lines::Clear_Line_screen() {
-    txt_Amount->clear();
-    txt_Description->clear();
-    setListRow(lst_Pupils, -1);
-    setListRow(lst_Courses, -1);
-    setListRow(lst_Activities, -1);
-    Clear_Line_Highlights();
-    Stored_Amount = txt_Amount->text();
-    Stored_Description = txt_Description->text();
-}
-
-void frm_Invoice_Lines::Clear_Line_Highlights() {
-    for (QWidget* w : {static_cast<QWidget*>(txt_Amount), static_cast<QWidget*>(txt_Description),
-                       static_cast<QWidget*>(lst_Pupils), static_cast<QWidget*>(lst_Courses),
-                       static_cast<QWidget*>(lst_Activities)})
-        setMark(w, false);
 }
 
 // --- Leaving ------------------------------------------------------------------------------

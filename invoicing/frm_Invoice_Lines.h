@@ -7,6 +7,7 @@
 // a field has changed when its box differs from it.
 #pragma once
 
+#include "datastore/Shown_Row.h"
 #include "platform/db/value.h"
 #include "platform/ui/screen.h"
 
@@ -35,6 +36,10 @@ public:
     static constexpr std::int32_t HelpContextId = 1340;
     static constexpr qint32 ChangedColour = 0x02FFC0C0; // light blue
     static constexpr qint32 ClearColour = 0x00FFFFFF;   // white
+    // Wide enough for any currency value with its sign, decimal separator
+    // and the group separators a user may type, so a stored amount is never
+    // shown cut.
+    static constexpr int AmountLength = 32;
 
     // The entry operation: family, its name and address, the invoice (0 a
     // new one) and the line (0 a new one, -1 none); ok false when the
@@ -130,6 +135,12 @@ public:
 
     // The stored copies of the paired fields.
     QString Stored_Date, Stored_Reason, Stored_Notes, Stored_Amount, Stored_Description;
+    // The line's amount as stored (Null for none): written back as it is
+    // while the amount box still shows Stored_Amount.
+    db::Value Stored_Amount_Value;
+    // The shown invoice's and line's columns as read: a change is written
+    // only over them.
+    datastore::ShownRow Shown_Invoice, Shown_Line;
 
 protected:
     void Form_Load() override;
@@ -149,6 +160,8 @@ private:
                       int& Position, bool WithDate = false);
     bool saveInvoice();
     bool saveLine();
+    // A failed save of the invoice: the duplicate message, or the error.
+    void reportSaveError(const std::exception& e);
     void setListRow(QListWidget* List, int Index);
     // Term and activity date (or course and activity) are never both chosen:
     // the message, and Other loses its selection.

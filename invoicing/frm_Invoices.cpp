@@ -5,6 +5,7 @@
 #include "frame/screenregistry.h"
 #include "invoicing/frm_Invoice_Lines.h"
 #include "invoicing/invoicerules.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -222,7 +223,6 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         ui::messageBox(QStringLiteral("There are no Invoices to select"), 0);
         return;
     }
-    bool began = false;
     try {
         auto receipts = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
                                                     {{"par_Invoice_Id", db::Value::fromLong(*id)}});
@@ -242,8 +242,7 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         }
         // All or nothing: the lines go only with the invoice itself, so a
         // failure at any step leaves invoice and lines as they were.
-        DB_Workspace->beginTrans();
-        began = true;
+        db::Transaction transaction(*DB_Workspace);
         activities::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
                                    {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         DB_Database->execute(QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
@@ -252,12 +251,10 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         const long long deleted = activities::runStoredQuery(
             QStringLiteral("Qry_Delete_Invoice"), {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (deleted != 1) {
-            DB_Workspace->rollback();
-            began = false;
+            transaction.rollback();
             setStatus(QStringLiteral("COULD NOT DELETE"));
         } else {
-            DB_Workspace->commitTrans();
-            began = false;
+            transaction.commit();
             setStatus(QStringLiteral("Deletion successful"));
         }
         Get_Invoices();
@@ -277,12 +274,6 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
                               QStringLiteral("cmd_Delete"));
         }
         ui::pendingError().clear();
-        if (began) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
         setStatus(QStringLiteral("COULD NOT DELETE"));
     }
 }

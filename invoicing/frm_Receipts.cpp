@@ -3,6 +3,7 @@
 #include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
+#include "invoicing/receiptstore.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -92,7 +93,7 @@ frm_Receipts::frm_Receipts() : invoicing::AccountScreen(parameters()) {
         connect(box, &QLineEdit::returnPressed, this, [this] { focusNextPrevChild(true); });
         return box;
     };
-    txt_Amount = field("txt_Amount", "Amount Paid :", 4860, 1800, 20);
+    txt_Amount = field("txt_Amount", "Amount Paid :", 4860, 1800, AmountLength);
     txt_Date = field("txt_Date", "Payment Date :", 5220, 1800, 40);
     addLabel(QStringLiteral("lbl_Method"), QStringLiteral("Method :"), 4440, 5610, 1500);
     cmb_Method =
@@ -123,6 +124,13 @@ frm_Receipts::frm_Receipts() : invoicing::AccountScreen(parameters()) {
     connect(cmd_Prev_Owing, &QPushButton::clicked, this, [this] { cmd_Prev_Owing_Click(); });
     connect(cmd_Next_Owing, &QPushButton::clicked, this, [this] { cmd_Next_Owing_Click(); });
     connect(lst_Receipts, &QListWidget::currentRowChanged, this, [this] { lst_Receipts_Click(); });
+    // A click on the invoice already shown moves nothing, yet it still drops
+    // a receipt the screen prepared by itself.
+    connect(lst_Invoices, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (lst_Invoices->row(item) == lst_Invoices->currentRow() &&
+            receiptMark() == AutomaticColour)
+            lst_Invoices_Click();
+    });
     connect(cmb_Method, qOverload<int>(&QComboBox::activated), this,
             [this] { cmb_Method_Click(); });
     connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
@@ -195,6 +203,7 @@ void frm_Receipts::Clear_highlights() {
 
 void frm_Receipts::Clear_screen() {
     try {
+        Shown_Receipt.clear();
         Stored_Amount.clear();
         Stored_Date.clear();
         Stored_Method.clear();
@@ -302,15 +311,17 @@ void frm_Receipts::lst_Invoices_Click() {
             ui::setBackColour(txt_Outstanding, ClearColour);
             return;
         }
-        if (*id != Shown_Invoice_Id && !Check_Changes_In_Progress()) {
+        // The receipt being changed belongs to the invoice shown: a click on
+        // that invoice leaves it be.
+        if (*id == Shown_Invoice_Id && receiptMark() == ChangedColour)
+            return;
+        if (!Check_Changes_In_Progress()) {
             // Refused: the list goes back to the invoice whose totals and
             // receipt are on display, so what is saved is what is shown.
             const QSignalBlocker blocker(lst_Invoices);
             lst_Invoices->setCurrentRow(Glob_Search_List(lst_Invoices, Shown_Invoice_Id));
             return;
         }
-        if (*id == Shown_Invoice_Id && receiptMark() == ChangedColour)
-            return;
         Shown_Invoice_Id = *id;
         amounts_ = invoicing::readInvoiceAmounts(*DB_Database, *id);
         txt_Invoice_Total->setText(amounts_.hasLines ? money(amounts_.owed) : QStringLiteral("0"));
@@ -419,6 +430,8 @@ void frm_Receipts::Display_Receipt() {
                               64, Tag, QStringLiteral("Display_Receipt"));
             return;
         }
+        Shown_Receipt = datastore::shownRow(
+            *rs, {"Receipt_Date", "Receipt_Amount", "Receipt_Method", "Receipt_Notes"});
         const db::Value amount = rs->field(QStringLiteral("Receipt_Amount"));
         Stored_Amount = amount.isNull() ? QString() : money(amount.toCurrency());
         Stored_Date = data::formatValue(rs->field(QStringLiteral("Receipt_Date")),
@@ -519,6 +532,7 @@ void frm_Receipts::Setup_Add() {
         if (lst_Invoices->count() == 0 || listItemData(lst_Invoices, 0) == 0)
             return;
         setStatus(QStringLiteral("Adding a new Receipt"));
+        Shown_Receipt.clear();
         if (txt_Invoice_Total->text().trimmed().isEmpty())
             txt_Invoice_Total->setText(QStringLiteral("0"));
         if (txt_Receipt_Total->text().trimmed().isEmpty())
@@ -569,20 +583,39 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
         return false;
     }
     Query.setParameter(QStringLiteral("p_invoice_id"), db::Value::fromLong(Shown_Invoice_Id));
-    const auto amount = invoicing::readAmount(txt_Amount->text(), ui::formatLocale());
+    // A field the user left alone is written back exactly as stored (the
+    // date with its time of day); a typed amount only when it can be stored
+    // exactly as typed.
+    const auto unchanged = [this](const QLineEdit* box, const QString& stored, const char* column) {
+        const db::Value value = Shown_Receipt.value(QString::fromLatin1(column));
+        return box->text() == stored && !value.isNull() ? std::optional<db::Value>(value)
+                                                        : std::nullopt;
+    };
+    std::optional<db::Value> amount = unchanged(txt_Amount, Stored_Amount, "Receipt_Amount");
     if (!amount) {
-        setStatus(QStringLiteral("Invalid Amount"));
-        txt_Amount->setFocus(Qt::OtherFocusReason);
-        return false;
+        const invoicing::TypedAmount typed =
+            invoicing::readTypedAmount(txt_Amount->text(), ui::formatLocale());
+        if (!typed.amount) {
+            setStatus(typed.problem == invoicing::TypedAmountProblem::NotAnAmount
+                          ? QStringLiteral("Invalid Amount")
+                          : invoicing::typedAmountMessage(typed.problem));
+            txt_Amount->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        amount = db::Value(*typed.amount);
     }
-    Query.setParameter(QStringLiteral("p_Amount"), db::Value(*amount));
+    Query.setParameter(QStringLiteral("p_Amount"), *amount);
     Query.setParameter(QStringLiteral("p_Method"), db::Value(cmb_Method->currentText()));
     Query.setParameter(QStringLiteral("p_notes"), db::Value(txt_Pay_Notes->text()));
-    const auto date = activities::readDate(txt_Date->text());
+    std::optional<db::Value> date = unchanged(txt_Date, Stored_Date, "Receipt_Date");
     if (!date) {
-        setStatus(QStringLiteral("Invalid Date"));
-        txt_Date->setFocus(Qt::OtherFocusReason);
-        return false;
+        const auto typed = activities::readDate(txt_Date->text());
+        if (!typed) {
+            setStatus(QStringLiteral("Invalid Date"));
+            txt_Date->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        date = *typed;
     }
     Query.setParameter(QStringLiteral("p_Date"), *date);
     return true;
@@ -605,7 +638,17 @@ void frm_Receipts::cmd_Update_Click() {
             query.setParameter(QStringLiteral("p_Receipt_id"), db::Value::fromLong(receipt));
             if (!Validate_Data(query))
                 return;
-            if (query.execute(db::dbFailOnError | db::dbConsistent) != 1) {
+            bool written = false;
+            try {
+                written = invoicing::executeReceiptUpdate(*DB_Database, query, receipt,
+                                                          Shown_Invoice_Id, Shown_Receipt);
+            } catch (const db::EngineError& e) {
+                if (e.number() != db::err::WriteConflict)
+                    throw;
+                showChangedReceipt(e, receipt);
+                return;
+            }
+            if (!written) {
                 setStatus(QStringLiteral("COULD NOT UPDATE RECEIPT"));
                 ui::messageBox(QStringLiteral("The receipt could not be updated: it is no longer "
                                               "stored for this invoice."),
@@ -629,6 +672,18 @@ void frm_Receipts::cmd_Update_Click() {
     } catch (const std::exception& e) {
         reportReceipt(e, QStringLiteral("cmd_Update"));
     }
+}
+
+void frm_Receipts::showChangedReceipt(const db::EngineError& e, std::int32_t receipt) {
+    setStatus(QStringLiteral("COULD NOT UPDATE RECEIPT"));
+    ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+    Clear_highlights();
+    setMark(ClearColour);
+    Get_Receipts();
+    const int row = Glob_Search_List(lst_Receipts, receipt);
+    selectReceiptEntry(row >= 0 ? row : 0);
+    Calculate_Overall_Posn();
+    setStatus(QStringLiteral("COULD NOT UPDATE RECEIPT"));
 }
 
 void frm_Receipts::cmd_Cancel_Click() {

@@ -9,6 +9,8 @@
 // never merely the one the list happens to have selected.
 #pragma once
 
+#include "datastore/Shown_Row.h"
+
 #include "invoicing/familyaccount.h"
 #include "invoicing/invoicerules.h"
 
@@ -20,6 +22,8 @@ public:
     static constexpr std::int32_t HelpContextId = 1320;
     static constexpr qint32 ChangedColour = 0x02FFC0C0;   // light blue: user change
     static constexpr qint32 AutomaticColour = 0x0000FFFF; // yellow: prepared by the screen
+    // Wide enough for any currency value in the currency format.
+    static constexpr int AmountLength = 40;
 
     QString Last_Pay_Method;
     // The invoice whose totals and receipts are shown (0: none).
@@ -71,6 +75,10 @@ public:
 
     // The stored or prepared copies of the receipt fields.
     QString Stored_Amount, Stored_Date, Stored_Method, Stored_Notes;
+    // The displayed receipt's columns as read (empty for a new one): a
+    // change is written only over them, and a field left alone is written
+    // back as stored.
+    datastore::ShownRow Shown_Receipt;
 
 protected:
     void Clear_screen() override;
@@ -89,6 +97,9 @@ private:
     void owingCommand(bool next);
     void setMark(qint32 colour);
     void reportReceipt(const std::exception& e, const QString& proc);
+    // Another user changed the receipt being saved: the engine's message,
+    // and the receipt shown as it now is.
+    void showChangedReceipt(const db::EngineError& e, std::int32_t receipt);
 
     invoicing::InvoiceAmounts amounts_;
 };

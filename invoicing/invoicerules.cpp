@@ -94,11 +94,16 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId) {
                                 familyId, QStringLiteral("Paid")));
 }
 
-std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
+namespace {
+
+// The typed text with the locale's separators, symbol and signs taken out:
+// plain digits, '.', and a leading sign; bracketed set when accounts'
+// brackets marked a debit. Empty when it is not an amount.
+QString canonicalAmount(const QString& text, const QLocale& locale, bool& bracketed) {
     QString t = text.trimmed();
     // Accounts write a debit in brackets, as the locale's currency format
     // does for a negative amount: "(£5.01)".
-    bool bracketed = false;
+    bracketed = false;
     if (t.size() > 2 && t.front() == u'(' && t.back() == u')') {
         bracketed = true;
         t = t.mid(1, t.size() - 2).trimmed();
@@ -117,14 +122,14 @@ std::optional<db::Currency> readAmount(const QString& text, const QLocale& local
         plain += c.isSpace() ? group.at(0) : c;
     }
     if (plain.isEmpty())
-        return std::nullopt;
+        return {};
     // The locale's own reading checks the separators are where it puts
     // them; the exact value is then read from the canonical digits, never
     // through a double.
     bool ok = false;
     locale.toDouble(plain, &ok);
     if (!ok)
-        return std::nullopt;
+        return {};
     QString canonical;
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
@@ -146,11 +151,62 @@ std::optional<db::Currency> readAmount(const QString& text, const QLocale& local
             ++i;
         }
     }
+    return canonical;
+}
+
+} // namespace
+
+std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
+    bool bracketed = false;
+    const QString canonical = canonicalAmount(text, locale, bracketed);
+    if (canonical.isEmpty())
+        return std::nullopt;
     bool exact = false;
     const db::Currency amount = db::Currency::fromString(canonical, &exact);
     if (!exact || (bracketed && amount < db::Currency{}))
         return std::nullopt;
     return bracketed ? db::Currency{} - amount : amount;
+}
+
+TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
+    bool bracketed = false;
+    const QString canonical = canonicalAmount(text, locale, bracketed);
+    if (canonical.isEmpty())
+        return {};
+    // Digits beyond the fourth decimal would be rounded away; only zeros
+    // may stand there.
+    const qsizetype point = canonical.indexOf(u'.');
+    if (canonical.contains(u'e', Qt::CaseInsensitive))
+        return {}; // "1e3" is no amount anyone types
+    if (point >= 0) {
+        const QString decimals = canonical.mid(point + 1);
+        for (qsizetype i = 4; i < decimals.size(); ++i)
+            if (decimals.at(i) != u'0')
+                return {std::nullopt, TypedAmountProblem::TooManyDecimals};
+    }
+    const auto amount = readAmount(text, locale);
+    if (amount)
+        return {amount, TypedAmountProblem::None};
+    // A number the locale reads that is not a currency value: too large.
+    bool digitsOnly = true;
+    for (const QChar c : canonical)
+        if (!(c.isDigit() || c == u'.' || c == u'-' || c == u'+'))
+            digitsOnly = false;
+    if (digitsOnly && !(bracketed && canonical.startsWith(u'-')))
+        return {std::nullopt, TypedAmountProblem::OutOfRange};
+    return {};
+}
+
+QString typedAmountMessage(TypedAmountProblem problem) {
+    switch (problem) {
+    case TypedAmountProblem::OutOfRange:
+        return QStringLiteral("The amount is too large: an amount lies between "
+                              "-922337203685477.5807 and 922337203685477.5807");
+    case TypedAmountProblem::TooManyDecimals:
+        return QStringLiteral("An amount has at most 4 decimal places");
+    default:
+        return QStringLiteral("Invalid amount");
+    }
 }
 
 QString formatAmount(db::Currency amount, const QLocale& locale) {

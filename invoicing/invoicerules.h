@@ -105,6 +105,19 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId);
 // std::nullopt for text that is not an amount.
 std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale);
 
+// An amount the user typed, read only when it can be stored exactly as
+// typed: within the range of a currency value and with no more than its
+// four decimals, so that what is stored is what was typed.
+enum class TypedAmountProblem { None, NotAnAmount, OutOfRange, TooManyDecimals };
+struct TypedAmount {
+    std::optional<db::Currency> amount; // set when problem is None
+    TypedAmountProblem problem = TypedAmountProblem::NotAnAmount;
+};
+TypedAmount readTypedAmount(const QString& text, const QLocale& locale);
+// What the user is told of an amount refused for a problem other than not
+// being an amount at all.
+QString typedAmountMessage(TypedAmountProblem problem);
+
 // The amount in the locale's currency format: two decimals, or as many as
 // the amount has (up to four), so that readAmount gives it back exactly.
 QString formatAmount(db::Currency amount, const QLocale& locale);

@@ -177,6 +177,27 @@ TEST_F(QueryAccounts, FamilyPaidAndOwedCountsEachLineAndReceiptOnce) {
     });
 }
 
+namespace {
+
+// The row as a screen shows it: each named column of the only row of a
+// select, as the update's "Shown_" parameter after the query's own prefix.
+Params shownParams(const QueryResult& shown, const char* prefix,
+                   std::initializer_list<const char*> columns) {
+    Params params;
+    for (const char* column : columns)
+        params.emplace_back(QString::fromLatin1(prefix) + QStringLiteral("Shown_") +
+                                QString::fromLatin1(column),
+                            shown.at(0, QString::fromLatin1(column)));
+    return params;
+}
+
+Params operator+(Params a, const Params& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
 TEST_F(QueryAccounts, Receipts) {
     const QStringList columns = {"Receipt_id",     "Receipt_Invoice_id", "Receipt_Date",
                                  "Receipt_Amount", "Receipt_Method",     "Receipt_Notes"};
@@ -192,17 +213,23 @@ TEST_F(QueryAccounts, Receipts) {
          false},
     });
 
+    const QueryResult shown = select("Qry_Select_Receipt", {{"par_receipt_id", 3}});
     const auto update = [&](int invoice) {
-        return execute("Qry_Update_Receipt", {{"p_Receipt_id", 3},
-                                              {"p_invoice_id", invoice},
-                                              {"p_Amount", money("72.30")},
-                                              {"p_Method", "Cash"},
-                                              {"p_date", date(2025, 1, 21)},
-                                              {"p_notes", "corrected"}});
+        return execute("Qry_Update_Receipt", Params{{"p_Receipt_id", 3},
+                                                    {"p_invoice_id", invoice},
+                                                    {"p_Amount", money("72.30")},
+                                                    {"p_Method", "Cash"},
+                                                    {"p_date", date(2025, 1, 21)},
+                                                    {"p_notes", "corrected"}} +
+                                                 shownParams(shown, "p_",
+                                                             {"Receipt_Date", "Receipt_Amount",
+                                                              "Receipt_Method", "Receipt_Notes"}));
     };
     // Another invoice's number changes nothing: a receipt never moves.
     EXPECT_EQ(update(school.invAdamsAutumn), 0);
     EXPECT_EQ(update(school.invAdamsSpring), 1);
+    // Written over what was shown only: the receipt no longer holds it.
+    EXPECT_EQ(update(school.invAdamsSpring), 0);
     checkSelects({
         {"Qry_Select_Receipt",
          {{"par_receipt_id", 3}},
@@ -226,15 +253,25 @@ TEST_F(QueryAccounts, InvoicesByHand) {
                    columns,
                    {{"6", "3", "~", "2024-10-02", "~", "Costume", "~", "1"}}}});
 
-    EXPECT_EQ(execute("Qry_Update_Invoice", {{"par_Invoice_id", school.invClarkCostume},
-                                             {"par_Invoice_Family_Id", school.clark},
-                                             {"par_Invoice_Date", date(2024, 10, 5)},
-                                             {"par_Invoice_Activity_Date", db::Value()},
-                                             {"par_Invoice_Term_id", school.spring},
-                                             {"par_Invoice_Reason", "Costume hire"},
-                                             {"par_Invoice_Generated", db::Value::fromByte(0)},
-                                             {"par_Invoice_Notes", "two costumes"}}),
-              1);
+    const QueryResult shownInvoice =
+        select("Qry_Select_Invoice", {{"par_Invoice_id", school.invClarkCostume}});
+    const auto updateInvoice = [&] {
+        return execute("Qry_Update_Invoice",
+                       Params{{"par_Invoice_id", school.invClarkCostume},
+                              {"par_Invoice_Family_Id", school.clark},
+                              {"par_Invoice_Date", date(2024, 10, 5)},
+                              {"par_Invoice_Activity_Date", db::Value()},
+                              {"par_Invoice_Term_id", school.spring},
+                              {"par_Invoice_Reason", "Costume hire"},
+                              {"par_Invoice_Generated", db::Value::fromByte(0)},
+                              {"par_Invoice_Notes", "two costumes"}} +
+                           shownParams(shownInvoice, "par_",
+                                       {"Invoice_Family_id", "Invoice_Date",
+                                        "Invoice_Activity_Date", "Invoice_Term_id",
+                                        "Invoice_Reason", "Invoice_Generated", "Invoice_Notes"}));
+    };
+    EXPECT_EQ(updateInvoice(), 1);
+    EXPECT_EQ(updateInvoice(), 0); // no longer as shown
     checkSelects({{"Qry_Select_Invoice",
                    {{"par_Invoice_id", school.invClarkCostume}},
                    columns,
@@ -320,15 +357,24 @@ TEST_F(QueryAccounts, InvoiceLines) {
         {"Qry_Select_Invoice_Amount", {{"par_Invoice_id", school.invDyerLone}}, {"total"}, {{"~"}}},
     });
 
-    EXPECT_EQ(execute("Qry_Update_Invoice_Line", {{"par_Line_id", 4},
-                                                  {"par_Invoice_id", school.invAdamsSpring},
-                                                  {"par_Pupil_id", school.arthur},
-                                                  {"par_Course_id", db::Value()},
-                                                  {"par_Activity_id", school.festivalSolo},
-                                                  {"par_Type", db::Value::fromByte(1)},
-                                                  {"par_Amount", money("0.25")},
-                                                  {"par_Description", "Arthur's extra"}}),
-              1);
+    const QueryResult shownLine = select("Qry_Select_Invoice_Line", {{"par_Line_id", 4}});
+    const auto updateLine = [&] {
+        return execute(
+            "Qry_Update_Invoice_Line",
+            Params{{"par_Line_id", 4},
+                   {"par_Invoice_id", school.invAdamsSpring},
+                   {"par_Pupil_id", school.arthur},
+                   {"par_Course_id", db::Value()},
+                   {"par_Activity_id", school.festivalSolo},
+                   {"par_Type", db::Value::fromByte(1)},
+                   {"par_Amount", money("0.25")},
+                   {"par_Description", "Arthur's extra"}} +
+                shownParams(shownLine, "par_",
+                            {"Inv_Line_Inv_id", "Inv_Line_Pupil_id", "Inv_Line_Course_id",
+                             "Inv_Line_Exam_id", "Inv_Line_Type", "Description", "Amount"}));
+    };
+    EXPECT_EQ(updateLine(), 1);
+    EXPECT_EQ(updateLine(), 0); // no longer as shown
     checkSelects({
         {"Qry_Select_Invoice_Line",
          {{"par_Line_id", 4}},

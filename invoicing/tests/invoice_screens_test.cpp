@@ -11,9 +11,11 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -224,6 +227,49 @@ protected:
         l.amount = rs->field(QStringLiteral("Amount"));
         l.description = rs->field(QStringLiteral("Description")).toString();
         return l;
+    }
+    // A line of the invoice written as a run or an earlier edit left it.
+    int addLine(int invoice, const char* amount, const char* description) {
+        db::QueryDef insert = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice_Line"));
+        insert.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoice));
+        insert.setParameter(QStringLiteral("par_Pupil_id"), db::Value::null());
+        insert.setParameter(QStringLiteral("par_Course_id"), db::Value::null());
+        insert.setParameter(QStringLiteral("par_Activity_id"), db::Value::null());
+        insert.setParameter(QStringLiteral("par_Type"),
+                            db::Value::fromByte(invoicing::Line_Type_Family_Other));
+        insert.setParameter(QStringLiteral("par_Amount"), db::Value(money(amount)));
+        insert.setParameter(QStringLiteral("par_Description"),
+                            db::Value(QString::fromUtf8(description)));
+        EXPECT_EQ(insert.execute(db::dbFailOnError), 1);
+        return int(count(QStringLiteral("SELECT MAX(Invoice_Line_id) FROM Invoice_Lines")));
+    }
+    StoredLine line(int id) {
+        auto rs = DB_Database->openRecordset(
+            QStringLiteral("SELECT * FROM Invoice_Lines WHERE Invoice_Line_id = %1").arg(id),
+            db::RecordsetType::Snapshot);
+        StoredLine l;
+        l.kind = rs->field(QStringLiteral("Inv_Line_Type")).toLong();
+        l.pupil = rs->field(QStringLiteral("Inv_Line_Pupil_id"));
+        l.amount = rs->field(QStringLiteral("Amount"));
+        l.description = rs->field(QStringLiteral("Description")).toString();
+        return l;
+    }
+    // The keyboard as the office uses it: a key on whatever has the focus
+    // (Tab, or Enter in a box, moves on and runs the leave step).
+    QWidget* press(Qt::Key key) {
+        QWidget* w = QApplication::focusWidget();
+        EXPECT_NE(w, nullptr);
+        if (w)
+            QTest::keyClick(w, key);
+        flushEvents();
+        return QApplication::focusWidget();
+    }
+    // Types over the text of the box that has the focus.
+    void typeHere(const QString& text) {
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        QTest::keyClicks(box, text);
     }
     void typeLine(frm_Invoice_Lines* e, const QString& amount, const QString& description) {
         e->txt_Amount->setText(amount);
@@ -480,6 +526,145 @@ TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
               "Paid by cheque");
 }
 
+TEST_F(InvoiceEditorTest, AStoredAmountIsShownWholeAndWrittenOnlyWhenChanged) {
+    // Course costs worked out per minute and amounts of every width.
+    for (const char* stored :
+         {"1234.5678", "-12345.67", "123456.78", "72.3333", "-98765432109.8765"}) {
+        SCOPED_TRACE(stored);
+        const int id = addLine(school.invClarkCostume, stored, "Hire");
+        auto* e = editor(school.clark, school.invClarkCostume, id);
+        EXPECT_EQ(e->txt_Amount->text(), stored);
+        // Leaving the amount box as it was shown is no change.
+        ASSERT_EQ(QApplication::focusWidget(), e->txt_Amount);
+        ASSERT_EQ(press(Qt::Key_Tab), e->txt_Description);
+        EXPECT_FALSE(e->lineMarkOn());
+        QTest::keyClick(e->txt_Description, Qt::Key_End);
+        QTest::keyClicks(e->txt_Description, QStringLiteral(" and shoes"));
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+        EXPECT_TRUE(e->lineMarkOn());
+        press(Qt::Key_Space);
+        EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+        EXPECT_EQ(line(id).amount.toCurrency(), money(stored));
+        EXPECT_EQ(line(id).description, "Hire and shoes");
+        e->mnu_Exit_Click(); // nothing unsaved: no question
+        flushEvents();
+    }
+}
+
+TEST_F(InvoiceEditorTest, ATypedAmountIsStoredAsTypedOrRefusedWithAReason) {
+    auto* e = editor(school.clark, school.invClarkCostume, -1);
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+        const char* message; // the refusal
+    };
+    const Case cases[] = {
+        {"123456.78", "123456.78", nullptr},
+        {"-12345.67", "-12345.67", nullptr},
+        {"1234.5678", "1234.5678", nullptr},
+        {"98765432109.8765", "98765432109.8765", nullptr},
+        {"922337203685477.5808", nullptr,
+         "The amount is too large: an amount lies between -922337203685477.5807 and "
+         "922337203685477.5807"},
+        {"1.23456", nullptr, "An amount has at most 4 decimal places"},
+        {"12x", nullptr, "Invalid amount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        e->cmd_Add_Line_Click();
+        e->selectEntry(e->lst_Pupils, 0);
+        focus(e->txt_Amount);
+        typeHere(QString::fromLatin1(c.typed));
+        ASSERT_EQ(press(Qt::Key_Return), e->txt_Description);
+        typeHere(QStringLiteral("Fee"));
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+        const int before = lineCount(school.invClarkCostume);
+        if (!c.stored)
+            boxes.queueAnswer(ui::AnswerOk);
+        press(Qt::Key_Space);
+        if (!c.stored) {
+            EXPECT_EQ(lastBox(), c.message);
+            EXPECT_EQ(lineCount(school.invClarkCostume), before);
+            EXPECT_EQ(e->txt_Amount->text(), c.typed);
+            e->cmd_Line_Cancel_Click();
+            continue;
+        }
+        EXPECT_EQ(e->txt_Status->text(), "Line added successfully");
+        EXPECT_EQ(lastLine().amount.toCurrency(), money(c.stored));
+    }
+}
+
+TEST_F(InvoiceEditorTest, TabbingThroughTheListsChoosesNothing) {
+    // A new invoice of neither term nor activity date, entered by keyboard
+    // alone: Enter moves on like Tab, and the space bar presses a button.
+    auto* e = editor(school.clark, 0, -1);
+    ASSERT_EQ(QApplication::focusWidget(), e->txt_Reason);
+    typeHere(QStringLiteral("Shoes"));
+    ASSERT_EQ(press(Qt::Key_Return), e->txt_Notes);
+    ASSERT_EQ(press(Qt::Key_Return), e->lst_Terms);
+    ASSERT_EQ(press(Qt::Key_Tab), e->lst_Activity_Dates);
+    ASSERT_EQ(press(Qt::Key_Tab), e->cmd_Update);
+    press(Qt::Key_Space);
+    ASSERT_EQ(e->txt_Status->text(), "Adding a new Line");
+    EXPECT_EQ(e->lst_Pupils->currentItem()->text(), "Cara");
+    ASSERT_EQ(press(Qt::Key_Tab), e->cmd_Cancel);
+    ASSERT_EQ(press(Qt::Key_Tab), e->lst_Pupils);
+    // The two "(Not Applicable)" lists are passed through, not chosen.
+    ASSERT_EQ(press(Qt::Key_Tab), e->lst_Courses);
+    ASSERT_EQ(press(Qt::Key_Tab), e->lst_Activities);
+    ASSERT_EQ(press(Qt::Key_Tab), e->txt_Amount);
+    EXPECT_TRUE(e->lst_Courses->selectedItems().isEmpty());
+    EXPECT_TRUE(e->lst_Activities->selectedItems().isEmpty());
+    typeHere(QStringLiteral("25"));
+    ASSERT_EQ(press(Qt::Key_Return), e->txt_Description);
+    typeHere(QStringLiteral("Ballet shoes"));
+    ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+    press(Qt::Key_Space);
+    EXPECT_EQ(e->txt_Status->text(), "Line added successfully");
+    const StoredLine l = lastLine();
+    EXPECT_EQ(l.kind, invoicing::Line_Type_Charge);
+    EXPECT_EQ(l.pupil.toLong(), school.cara);
+    EXPECT_EQ(l.amount.toCurrency(), money("25"));
+}
+
+TEST_F(InvoiceEditorTest, AChangeOverAnotherUsersChangeIsRefusedAndTheRowShownAsItIsNow) {
+    const QString conflict = QStringLiteral(
+        "The database engine stopped the process because you and another user are attempting "
+        "to change the same data at the same time.");
+    const int id = addLine(school.invClarkCostume, "10", "Hire");
+    auto* e = editor(school.clark, school.invClarkCostume, id);
+    typeLine(e, QStringLiteral("12"), QStringLiteral("Hire"));
+    ASSERT_TRUE(e->lineMarkOn());
+    // Meanwhile another user changes the amount.
+    execute(
+        QStringLiteral("UPDATE Invoice_Lines SET Amount = 11 WHERE Invoice_Line_id = %1").arg(id));
+    boxes.queueAnswer(ui::AnswerOk);
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(lastBox(), conflict);
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE LINE");
+    EXPECT_EQ(line(id).amount.toCurrency(), money("11"));
+    EXPECT_EQ(e->txt_Amount->text(), "11");
+    EXPECT_FALSE(e->lineMarkOn());
+    // Changed again from what is now shown, it is stored.
+    typeLine(e, QStringLiteral("12"), QStringLiteral("Hire"));
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+    EXPECT_EQ(line(id).amount.toCurrency(), money("12"));
+
+    // Likewise the invoice.
+    e->txt_Notes->setText(QStringLiteral("Mine"));
+    e->txt_Notes_LostFocus();
+    execute(QStringLiteral("UPDATE Invoices SET Invoice_Notes = 'Theirs' WHERE Invoice_id = %1")
+                .arg(school.invClarkCostume));
+    boxes.queueAnswer(ui::AnswerOk);
+    e->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), conflict);
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE INVOICE");
+    EXPECT_EQ(e->txt_Notes->text(), "Theirs");
+    EXPECT_FALSE(e->invoiceMarkOn());
+}
+
 TEST_F(InvoiceScreensTest, TheEditorOpensOverTheInvoiceScreenWhichThenShowsTheNewInvoice) {
     auto* s = openOn<frm_Invoices>(school.clark, -1);
     s->chk_Show_Outstanding->click(); // every invoice: Autumn and Costume
@@ -563,6 +748,235 @@ TEST_F(InvoiceScreensTest, AnUpdateThatChangesNoRowIsNotReportedAsDone) {
     r->cmd_Update_Click();
     EXPECT_EQ(r->txt_Status->text(), "COULD NOT UPDATE RECEIPT");
     EXPECT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+}
+
+TEST_F(InvoiceScreensTest, AReceiptChangedByAnotherUserIsNotWrittenOver) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    const int receipt = r->txt_Receipt_id->text().toInt();
+    ASSERT_GT(receipt, 0);
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    execute(QStringLiteral("UPDATE Receipts SET Receipt_Notes = 'by phone' WHERE Receipt_id = %1")
+                .arg(receipt));
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "The database engine stopped the process because you and another user "
+                         "are attempting to change the same data at the same time.");
+    EXPECT_EQ(r->txt_Status->text(), "COULD NOT UPDATE RECEIPT");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("35"));
+    // The receipt as it now is, nothing pending.
+    EXPECT_EQ(r->txt_Pay_Notes->text(), "by phone");
+    EXPECT_EQ(r->txt_Amount->text(), "£35.00");
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    // Changed again from what is shown, it is stored, and the notes stay.
+    r->txt_Amount->setText(QStringLiteral("30"));
+    r->txt_Amount_LostFocus();
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("30"));
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Receipt_Notes FROM Receipts WHERE Receipt_id = %1").arg(receipt))
+            .toString(),
+        "by phone");
+}
+
+TEST_F(InvoiceScreensTest, AReceiptLeftAloneKeepsItsStoredAmountAndTimeOfDay) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    const int receipt = r->txt_Receipt_id->text().toInt();
+    execute(QStringLiteral("UPDATE Receipts SET Receipt_Amount = 35.1234, Receipt_Date = "
+                           "#2024-11-20 14:35:00# WHERE Receipt_id = %1")
+                .arg(receipt));
+    r->Display_Receipt();
+    const db::Value date = value(
+        QStringLiteral("SELECT Receipt_Date FROM Receipts WHERE Receipt_id = %1").arg(receipt));
+    r->txt_Pay_Notes->setText(QStringLiteral("cheque 0042"));
+    r->txt_Pay_Notes_LostFocus();
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("35.1234"));
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Receipt_Date FROM Receipts WHERE Receipt_id = %1").arg(receipt))
+            .toDate(),
+        date.toDate());
+}
+
+TEST_F(InvoiceScreensTest, AClickOnTheInvoiceShownDropsAPreparedReceipt) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownAutumn);
+    ASSERT_EQ(r->receiptMark(), frm_Receipts::AutomaticColour);
+    r->cmd_Bad_Debt_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Cannot write off while changes in progress");
+    QListWidgetItem* shown = r->lst_Invoices->currentItem();
+    ASSERT_NE(shown, nullptr);
+    QTest::mouseClick(r->lst_Invoices->viewport(), Qt::LeftButton, {},
+                      r->lst_Invoices->visualItemRect(shown).center());
+    flushEvents();
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    EXPECT_EQ(r->txt_Amount->text(), "");
+    EXPECT_EQ(r->selectedInvoiceId(), school.invBrownAutumn);
+    // Now the write-off is asked for.
+    boxes.queueAnswer(ui::AnswerNo);
+    r->cmd_Bad_Debt_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Write off cancelled");
+}
+
+// While a receipt is being changed another receipt is not shown: showing it
+// would drop the change unasked.
+TEST_F(InvoiceScreensTest, AnotherReceiptIsNotShownWhileOneIsBeingChanged) {
+    auto* r = openOn<frm_Receipts>(school.adams, school.invAdamsAutumn);
+    r->chk_Show_Outstanding->click(); // Autumn is paid: every invoice is listed
+    r->selectInvoiceEntry(Glob_Search_List(r->lst_Invoices, school.invAdamsAutumn));
+    ASSERT_EQ(r->lst_Receipts->count(), 2);
+    const int first = r->txt_Receipt_id->text().toInt();
+    r->txt_Amount->setText(QStringLiteral("99"));
+    r->txt_Amount_LostFocus();
+    boxes.queueAnswer(ui::AnswerOk);
+    r->lst_Receipts->setCurrentRow(1);
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    EXPECT_EQ(r->lst_Receipts->currentRow(), 0);
+    EXPECT_EQ(r->txt_Receipt_id->text().toInt(), first);
+    EXPECT_EQ(r->txt_Amount->text(), "99");
+    // Cancelled, the stored receipt is shown again and the other can be.
+    r->cmd_Cancel_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Change cancelled");
+    EXPECT_NE(r->txt_Amount->text(), "99");
+    r->lst_Receipts->setCurrentRow(1);
+    EXPECT_NE(r->txt_Receipt_id->text().toInt(), first);
+}
+
+TEST_F(InvoiceScreensTest, CancellingAReceipt) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    r->cmd_Cancel_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Nothing to cancel");
+    r->cmd_Add_Click();
+    ASSERT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+    r->cmd_Cancel_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Addition cancelled");
+    EXPECT_EQ(r->txt_Amount->text(), "");
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    EXPECT_EQ(amounts(school.invBrownExam).paid, money("35"));
+}
+
+TEST_F(InvoiceScreensTest, DeletingReceipts) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    ASSERT_EQ(r->lst_Receipts->count(), 1);
+    // Refused while a change is pending.
+    r->txt_Pay_Notes->setText(QStringLiteral("x"));
+    r->txt_Pay_Notes_LostFocus();
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    r->cmd_Cancel_Click();
+    // No: nothing deleted.
+    boxes.queueAnswer(ui::AnswerNo);
+    r->cmd_Delete_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Deletion cancelled");
+    EXPECT_TRUE(amounts(school.invBrownExam).hasReceipts);
+    // Yes: gone, "(None)" listed and nothing prepared.
+    boxes.queueAnswer(ui::AnswerYes);
+    r->cmd_Delete_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Deletion successful");
+    EXPECT_FALSE(amounts(school.invBrownExam).hasReceipts);
+    EXPECT_EQ(entries(r->lst_Receipts), (QStringList{"(None)"}));
+    EXPECT_EQ(r->txt_Amount->text(), "");
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    EXPECT_EQ(r->overallPosition(), money("240"));
+    // Nothing left to delete.
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "There are no receipts to select");
+}
+
+TEST_F(InvoiceScreensTest, TheMethodAndTheDateOfAReceipt) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    ASSERT_EQ(r->cmb_Method->currentText(), "Cheque");
+    // A method chosen marks the receipt and is offered for the next one.
+    r->cmb_Method->setCurrentIndex(r->cmb_Method->findText(QStringLiteral("Debit Card")));
+    r->cmb_Method_Click();
+    EXPECT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+    EXPECT_EQ(r->Last_Pay_Method, "Debit Card");
+    // A date that is no date is refused on leaving and marks nothing more.
+    boxes.queueAnswer(ui::AnswerOk);
+    r->txt_Date->setText(QStringLiteral("31/02/2025"));
+    r->txt_Date_LostFocus();
+    EXPECT_EQ(lastBox(), "This is not a valid date");
+    EXPECT_EQ(ui::backColour(r->txt_Date), invoicing::AccountScreen::ClearColour);
+    r->txt_Date->setText(QStringLiteral("12/11/2024"));
+    r->txt_Date_LostFocus();
+    EXPECT_EQ(ui::backColour(r->txt_Date), frm_Receipts::ChangedColour);
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+    EXPECT_EQ(value(QStringLiteral("SELECT Receipt_Method FROM Receipts WHERE "
+                                   "Receipt_Invoice_id = %1")
+                        .arg(school.invBrownExam))
+                  .toString(),
+              "Debit Card");
+    r->cmd_Add_Click();
+    EXPECT_EQ(r->cmb_Method->currentText(), "Debit Card");
+    r->cmd_Cancel_Click();
+    // With nothing on display there is nothing to change.
+    r->selectInvoiceEntry(1); // Autumn, no receipts, selected by hand
+    ASSERT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmb_Method->setCurrentIndex(0);
+    r->cmb_Method_Click();
+    EXPECT_TRUE(lastBox().startsWith("There is no record to edit. "));
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+}
+
+TEST_F(InvoiceScreensTest, TheInvoiceScreenOpensTheEditorForALineAnInvoiceOrAChange) {
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    ASSERT_EQ(s->selectedInvoiceId(), school.invBrownAutumn);
+    // Add Line: a new line is begun at once.
+    boxes.queueDialog([](ui::Screen& screen) {
+        auto& e = static_cast<frm_Invoice_Lines&>(screen);
+        EXPECT_EQ(e.txt_Status->text(), "Adding a new Line");
+        e.selectEntry(e.lst_Pupils, 0);
+        e.txt_Amount->setText(QStringLiteral("-15"));
+        e.txt_Description->setText(QStringLiteral("Sibling discount"));
+        e.cmd_Update_Line_Click();
+        e.mnu_Exit_Click();
+    });
+    s->cmd_Add_Line_Click();
+    flushEvents();
+    EXPECT_TRUE(entries(s->lst_Lines).contains("(£15.00) for Sibling discount"));
+    EXPECT_EQ(s->overallPosition(), money("190"));
+    // Change Invoice: the invoice shown, its notes changed.
+    boxes.queueDialog([](ui::Screen& screen) {
+        auto& e = static_cast<frm_Invoice_Lines&>(screen);
+        EXPECT_EQ(e.txt_Reason->text(), "Autumn fees");
+        e.txt_Notes->setText(QStringLiteral("Sent twice"));
+        e.txt_Notes_LostFocus();
+        e.cmd_Update_Click();
+        e.mnu_Exit_Click();
+    });
+    s->cmd_Change_Invoice_Click();
+    flushEvents();
+    EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                        .arg(school.invBrownAutumn))
+                  .toString(),
+              "Sent twice");
+    // Change Line: the selected line shown whole, its amount changed.
+    const int row = s->lst_Lines->count() - 1;
+    s->lst_Lines->setCurrentRow(row);
+    const int line = s->lst_Lines->item(row)->data(Qt::UserRole).toInt();
+    boxes.queueDialog([line](ui::Screen& screen) {
+        auto& e = static_cast<frm_Invoice_Lines&>(screen);
+        EXPECT_EQ(e.txt_Line_id->text().toInt(), line);
+        e.txt_Amount->setText(QStringLiteral("81.25"));
+        e.txt_Amount_LostFocus();
+        e.cmd_Update_Line_Click();
+        EXPECT_EQ(e.txt_Status->text(), "Line updated successfully");
+        e.mnu_Exit_Click();
+    });
+    s->cmd_Change_Line_Click();
+    flushEvents();
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Amount FROM Invoice_Lines WHERE Invoice_Line_id = %1").arg(line))
+            .toCurrency(),
+        money("81.25"));
 }
 
 TEST_F(InvoiceScreensTest, BadReceiptAmountsAreRefused) {

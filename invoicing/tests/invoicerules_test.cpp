@@ -201,4 +201,41 @@ TEST(InvoiceRules, FormattedAmountsReadBackExactly) {
     }
 }
 
+TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
+    using P = TypedAmountProblem;
+    struct Case {
+        const char* text;
+        const char* expected; // nullptr: refused
+        P problem;
+    };
+    const Case cases[] = {
+        {"1234.5678", "1234.5678", P::None},
+        {"-12345.67", "-12345.67", P::None},
+        {"123456.78", "123456.78", P::None},
+        {"1.50000", "1.5", P::None},
+        {"922337203685477.5807", "922337203685477.5807", P::None},
+        {"-922337203685477.5807", "-922337203685477.5807", P::None},
+        {"-922337203685477.5808", nullptr, P::OutOfRange},
+        {"0.00005", nullptr, P::TooManyDecimals},
+        {"1.23456", nullptr, P::TooManyDecimals},
+        {"922337203685477.5808", nullptr, P::OutOfRange},
+        {"99999999999999999999", nullptr, P::OutOfRange},
+        {"1e3", nullptr, P::NotAnAmount},
+        {"abc", nullptr, P::NotAnAmount},
+        {"", nullptr, P::NotAnAmount},
+    };
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TypedAmount typed = readTypedAmount(QString::fromUtf8(c.text), locale);
+        EXPECT_EQ(typed.problem, c.problem);
+        if (!c.expected) {
+            EXPECT_FALSE(typed.amount.has_value());
+            continue;
+        }
+        ASSERT_TRUE(typed.amount.has_value());
+        EXPECT_EQ(*typed.amount, money(c.expected));
+    }
+}
+
 } // namespace

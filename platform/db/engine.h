@@ -103,6 +103,11 @@ private:
     QByteArray what_;
 };
 
+// The engine's own error for a number (its description, with %1, %2 filled
+// from args), for callers that detect the condition themselves, as a save
+// that finds its row changed by another user (3197).
+EngineError engineError(int number, const QStringList& args = {});
+
 // The errors of the last failing call, as the engine kept them (replaced by
 // the next failing call, not cleared by successful ones). The engine sets
 // the list wherever it raises an error; whoever takes up an EngineError

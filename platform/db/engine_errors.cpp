@@ -227,3 +227,11 @@ void raiseSqlite(sqlite3* conn, int rc, const QString& path) {
 }
 
 } // namespace db::detail
+
+namespace db {
+
+EngineError engineError(int number, const QStringList& args) {
+    return EngineError(number, detail::describe(number, args));
+}
+
+} // namespace db
