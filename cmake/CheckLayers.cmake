@@ -4,7 +4,7 @@
 # Each folder may include headers from the folders listed for it. Tests,
 # benchmarks and fuzz targets sit above everything and are not checked.
 # The order is: engine -> platform layers -> services -> data store ->
-# frame -> subsystem screens -> program.
+# frame -> screen kit -> subsystem screens -> program.
 cmake_minimum_required(VERSION 3.25)
 
 set(platform_db       platform/db)
@@ -15,18 +15,19 @@ set(platform_all      platform/db platform/ui platform/data platform/report)
 set(services          services ${platform_all})
 set(datastore         datastore ${services})
 set(frame             frame ${datastore})
+set(screenkit         screenkit ${frame})
 # The subsystems' screens hand over to each other through the screen
 # registry, but may share a header where one screen's module serves another.
-set(screens           people courses activities invoicing reports ${frame})
+set(screens           people courses activities invoicing reports ${screenkit})
 set(app               app ${screens})
 
 set(layers
     "platform/db:platform_db" "platform/ui:platform_ui" "platform/data:platform_data"
     "platform/report:platform_report" "services:services" "datastore:datastore"
-    "frame:frame" "people:screens" "courses:screens" "activities:screens"
+    "frame:frame" "screenkit:screenkit" "people:screens" "courses:screens" "activities:screens"
     "invoicing:screens" "reports:screens" "app:app")
 
-set(known_roots platform services datastore frame people courses activities invoicing reports app
+set(known_roots platform services datastore frame screenkit people courses activities invoicing reports app
     testsupport)
 
 set(failures "")
@@ -69,5 +70,5 @@ endforeach()
 
 if(failures)
     message(FATAL_ERROR "Includes against the layer order "
-        "(engine -> platform -> services -> datastore -> frame -> screens -> app):\n${failures}")
+        "(engine -> platform -> services -> datastore -> frame -> screenkit -> screens -> app):\n${failures}")
 endif()

@@ -1,6 +1,5 @@
 #include "invoicing/frm_Invoice_Lines.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/invoicerules.h"
@@ -10,6 +9,8 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -370,7 +371,7 @@ void frm_Invoice_Lines::Get_Terms() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const QSignalBlocker blocker(lst_Terms);
         lst_Terms->clear();
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Terms"), {});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Terms"), {});
         if (rs->eof()) {
             addEntry(lst_Terms, QStringLiteral("(None)"), 0);
         } else {
@@ -390,7 +391,7 @@ void frm_Invoice_Lines::Get_Activity_Dates() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const QSignalBlocker blocker(lst_Activity_Dates);
         lst_Activity_Dates->clear();
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
         if (rs->eof()) {
             addEntry(lst_Activity_Dates, QStringLiteral("(None)"), 0);
         } else {
@@ -428,8 +429,8 @@ void frm_Invoice_Lines::Display_Invoice() {
             return;
         }
         auto rs =
-            activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
-                                        {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
+                                       {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
         if (rs->eof()) {
             Clear_Invoice_screen();
             return;
@@ -533,7 +534,7 @@ void frm_Invoice_Lines::Enable_Line_Buttons(bool Flag) {
 void frm_Invoice_Lines::txt_Date_LostFocus() {
     const QString typed = txt_Date->text().trimmed();
     if (!typed.isEmpty()) {
-        const auto date = activities::readDate(typed);
+        const auto date = screenkit::readDate(typed);
         if (!date) {
             ui::messageBox(QStringLiteral("Invalid date"), 0);
             txt_Date->setFocus(Qt::OtherFocusReason);
@@ -605,7 +606,7 @@ void frm_Invoice_Lines::lst_Activity_Dates_Click() {
 }
 
 bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
-    const auto date = activities::readDate(txt_Date->text());
+    const auto date = screenkit::readDate(txt_Date->text());
     if (!date) {
         ui::messageBox(QStringLiteral("Invalid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);
@@ -773,8 +774,8 @@ void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
             Clear_Line_screen();
             return;
         }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                              {{"par_Line_id", db::Value::fromLong(LineId)}});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                                             {{"par_Line_id", db::Value::fromLong(LineId)}});
         if (rs->eof()) {
             Clear_Line_screen();
             return;
@@ -800,7 +801,7 @@ void frm_Invoice_Lines::fillLineList(
     std::initializer_list<std::pair<const char*, db::Value>> Parameters, const QString& TextColumn,
     const QString& IdColumn, std::int32_t Id, int& Position, bool WithDate) {
     ui::setMousePointer(ui::MousePointer::Hourglass);
-    auto rs = activities::openStoredQuery(Query, Parameters);
+    auto rs = screenkit::openStoredQuery(Query, Parameters);
     if (rs->eof()) {
         addEntry(List, QStringLiteral("(None)"), 0);
     } else {

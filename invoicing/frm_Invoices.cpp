@@ -1,6 +1,5 @@
 #include "invoicing/frm_Invoices.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/frm_Invoice_Lines.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -125,16 +125,16 @@ void frm_Invoices::Get_Invoice_Lines() {
             const db::Value v = rs.field(QStringLiteral("Amount"));
             return v.isNull() ? QString() : invoicing::formatAmount(v.toCurrency(), locale);
         };
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
-                                              {{"par_Invoice_Id", db::Value::fromLong(id)}});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
+                                             {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
                          rs->field(QStringLiteral("Pupil_Name")).toString() + QLatin1Char(' ') +
                              amount(*rs) + QStringLiteral(" --- ") +
                              rs->field(QStringLiteral("Description")).toString(),
                          rs->field(QStringLiteral("Line_id")).toLong());
-        rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
-                                         {{"par_Invoice_Id", db::Value::fromLong(id)}});
+        rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
+                                        {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
                          amount(*rs) + QStringLiteral(" for ") +
@@ -224,8 +224,8 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
     }
     bool began = false;
     try {
-        auto receipts = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
-                                                    {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+        auto receipts = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
+                                                   {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (!receipts->eof()) {
             const long long n = receipts->recordCount();
             ui::messageBox(QStringLiteral("There are ") + QString::number(n) +
@@ -244,12 +244,12 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         // failure at any step leaves invoice and lines as they were.
         DB_Workspace->beginTrans();
         began = true;
-        activities::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
-                                   {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+        screenkit::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
+                                  {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         DB_Database->execute(QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
                                  QString::number(*id) + QStringLiteral(" ;"),
                              db::dbFailOnError);
-        const long long deleted = activities::runStoredQuery(
+        const long long deleted = screenkit::runStoredQuery(
             QStringLiteral("Qry_Delete_Invoice"), {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (deleted != 1) {
             DB_Workspace->rollback();
@@ -307,9 +307,9 @@ void frm_Invoices::cmd_Delete_Line_Click() {
             return;
         }
         const long long n =
-            activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
-                                       {{"par_Line_id", db::Value::fromLong(line)},
-                                        {"par_Invoice_Id", db::Value::fromLong(invoice)}});
+            screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
+                                      {{"par_Line_id", db::Value::fromLong(line)},
+                                       {"par_Invoice_Id", db::Value::fromLong(invoice)}});
         setStatus(n == 1 ? QStringLiteral("Deletion successful")
                          : QStringLiteral("COULD NOT DELETE"));
         Get_Invoice_Lines();

@@ -1,12 +1,13 @@
 #include "invoicing/frm_Receipts.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -247,7 +248,7 @@ void frm_Receipts::txt_Amount_LostFocus() {
 void frm_Receipts::txt_Date_LostFocus() {
     if (txt_Date->text() == Stored_Date)
         return;
-    if (!txt_Date->text().trimmed().isEmpty() && !activities::readDate(txt_Date->text())) {
+    if (!txt_Date->text().trimmed().isEmpty() && !screenkit::readDate(txt_Date->text())) {
         ui::messageBox(QStringLiteral("This is not a valid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);
         return;
@@ -338,9 +339,9 @@ void frm_Receipts::Get_Receipts() {
             return;
         }
         ui::setMousePointer(ui::MousePointer::Hourglass);
-        auto rs = activities::openStoredQuery(
-            QStringLiteral("Qry_Select_Invoice_Receipts"),
-            {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)}});
+        auto rs =
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
+                                       {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)}});
         QList<db::Currency> receipts;
         for (; !rs->eof(); rs->moveNext()) {
             const db::Value amount = rs->field(QStringLiteral("Receipt_Amount"));
@@ -411,8 +412,8 @@ void frm_Receipts::Display_Receipt() {
             Clear_screen();
             return;
         }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Receipt"),
-                                              {{"par_Receipt_id", db::Value::fromLong(id)}});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Receipt"),
+                                             {{"par_Receipt_id", db::Value::fromLong(id)}});
         if (rs->eof()) {
             setStatus(QStringLiteral("No Receipt found"));
             Glob_Handle_Error(Err_Data_Missing, QStringLiteral("Could not find selected Receipt"),
@@ -578,7 +579,7 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("p_Amount"), db::Value(*amount));
     Query.setParameter(QStringLiteral("p_Method"), db::Value(cmb_Method->currentText()));
     Query.setParameter(QStringLiteral("p_notes"), db::Value(txt_Pay_Notes->text()));
-    const auto date = activities::readDate(txt_Date->text());
+    const auto date = screenkit::readDate(txt_Date->text());
     if (!date) {
         setStatus(QStringLiteral("Invalid Date"));
         txt_Date->setFocus(Qt::OtherFocusReason);
@@ -671,7 +672,7 @@ void frm_Receipts::cmd_Delete_Click() {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
-        const long long n = activities::runStoredQuery(
+        const long long n = screenkit::runStoredQuery(
             QStringLiteral("Qry_Delete_Receipt"), {{"par_Receipt_id", db::Value::fromLong(id)}});
         setStatus(n == 1 ? QStringLiteral("Deletion successful")
                          : QStringLiteral("COULD NOT DELETE"));
@@ -733,7 +734,7 @@ bool frm_Receipts::Insert_Bad_Debt() {
             return false;
         }
         const QString notes = txt_Pay_Notes->text();
-        const long long n = activities::runStoredQuery(
+        const long long n = screenkit::runStoredQuery(
             QStringLiteral("Qry_Insert_Invoice_Line"),
             {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)},
              {"par_Pupil_id", db::Value::null()},
