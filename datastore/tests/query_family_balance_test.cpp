@@ -5,7 +5,7 @@
 // give for that family's invoices.
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include <QTemporaryDir>
 
@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 struct Amounts {
