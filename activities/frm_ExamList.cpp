@@ -1,16 +1,18 @@
 #include "activities/frm_ExamList.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/textboxgridboxes.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -90,8 +92,8 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
 
     // The header boxes stand in one row; the grid places the cell boxes
     // under them. Register rows are dropped on the cells.
-    activities::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
-                                    {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
+    screenkit::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
+                                   {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
     for (int i = 0; i < Row::ColumnCount; ++i)
         Grid.Hdr[i]->setToolTip(HeaderTips[i]);
     for (const QPointer<QLineEdit>& cell : Grid.Element) {
@@ -286,8 +288,8 @@ void frm_ExamList::Get_Register() {
     try {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         dbg_Register->setCaption(QStringLiteral("Pupils without times on ") +
-                                 ui::formatDate(activities::dayOf(date), Glob_Formats.Fmt_Date));
-        db::QueryDef query = activities::storedQuery(
+                                 ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date));
+        db::QueryDef query = screenkit::storedQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Without_Times"), {{"par_date", date}});
         const bool wasMoving = moving_;
         moving_ = true;
@@ -311,13 +313,13 @@ void frm_ExamList::Setup_Grid() {
         }
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         if (const std::optional<qint64> total =
-                activities::storedCount(QStringLiteral("Qry_Exam_Timetable_Count_Pupils"),
-                                        {{"par_date", date}}, QStringLiteral("TotalPupils")))
+                screenkit::storedCount(QStringLiteral("Qry_Exam_Timetable_Count_Pupils"),
+                                       {{"par_date", date}}, QStringLiteral("TotalPupils")))
             lbl_Counters->setText(QStringLiteral("There are ") + QString::number(*total) +
                                   QStringLiteral(" registered exams"));
 
         QList<StoredEntry> entries;
-        std::unique_ptr<db::Recordset> rs = activities::openStoredQuery(
+        std::unique_ptr<db::Recordset> rs = screenkit::openStoredQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Times"), {{"par_date", date}});
         while (!rs->eof()) {
             entries << StoredEntry{rs->field(QStringLiteral("Results_Time_txt")).toString(),
@@ -500,11 +502,11 @@ bool frm_ExamList::Update_Register(qint64 ResultId, const QString& Time, qint64 
         const QString time = Time.trimmed().isEmpty() ? QString() : storedTimeText(Time);
         // An id beyond the long range matches no entry, as 0 does.
         const qint32 id = ResultId > 0 && ResultId <= 2147483647 ? qint32(ResultId) : 0;
-        activities::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Time"),
-                                   {{"par_Result_id", db::Value::fromLong(id)},
-                                    {"par_time", db::Value(time)},
-                                    {"par_Order", db::Value::fromInteger(qint16(Order))}},
-                                   db::dbFailOnError);
+        screenkit::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Time"),
+                                  {{"par_Result_id", db::Value::fromLong(id)},
+                                   {"par_time", db::Value(time)},
+                                   {"par_Order", db::Value::fromInteger(qint16(Order))}},
+                                  db::dbFailOnError);
         return true;
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Update_Register"), 0);

@@ -2,8 +2,7 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "platform/db/engine.h"
 
 #include <QDir>
@@ -12,16 +11,37 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace demo {
 
 namespace {
 
-using datastore::testing::executeQuery;
-using datastore::testing::lastId;
-
 constexpr int kFailOnError = db::dbFailOnError | db::dbConsistent;
+
+using Params = std::vector<std::pair<QString, db::Value>>;
+
+// Runs a stored action query of the catalogue with its parameters set by name.
+long long executeQuery(db::Database& database, const QString& name, const Params& params) {
+    db::QueryDef query = database.queryDef(name);
+    for (const auto& [parameter, value] : params)
+        query.setParameter(parameter, value);
+    return query.execute(kFailOnError);
+}
+
+// The id the engine gave the row just inserted: the highest of its counter.
+int lastId(db::Database& database, const QString& table, const QString& column) {
+    std::unique_ptr<db::Recordset> rs =
+        database.openRecordset(QStringLiteral("SELECT max(%1) AS id FROM %2").arg(column, table),
+                               db::RecordsetType::Snapshot);
+    const int id = rs->eof() ? 0 : int(rs->field(0).toLong());
+    rs->close();
+    return id;
+}
+
 constexpr unsigned kSeed = 20261214;
 
 struct DemoCourse {
@@ -89,8 +109,8 @@ QDate saturdayOnOrBefore(const QDate& day) {
 
 // The three terms of the school year that holds `today`, each with a
 // half-term week; their holidays are added to `holidays`.
-std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
-                                                       std::vector<QDate>& holidays) {
+std::vector<datastore::sample::SampleTerm> schoolYear(const QDate& today,
+                                                      std::vector<QDate>& holidays) {
     const int year = today.month() >= 8 ? today.year() : today.year() - 1;
     struct Shape {
         QString name;
@@ -102,7 +122,7 @@ std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
         {QStringLiteral("Spring %1").arg(year + 1), mondayOnOrAfter(QDate(year + 1, 1, 5)), 12, 6},
         {QStringLiteral("Summer %1").arg(year + 1), mondayOnOrAfter(QDate(year + 1, 4, 14)), 13, 6},
     };
-    std::vector<datastore::testing::SampleTerm> terms;
+    std::vector<datastore::sample::SampleTerm> terms;
     for (const Shape& s : shapes) {
         const QDate halfTerm = s.start.addDays(7 * s.halfTermWeek);
         for (int d = 0; d < 7; ++d)
@@ -111,12 +131,12 @@ std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
         terms.push_back({s.name, s.start, s.start.addDays(7 * s.weeks - 2), {}});
     }
     for (auto& term : terms)
-        term.lessons = datastore::testing::countLessons(term.start, term.end, holidays);
+        term.lessons = datastore::sample::countLessons(term.start, term.end, holidays);
     return terms;
 }
 
-datastore::testing::SampleSchool demoSchool(const QDate& today) {
-    datastore::testing::SampleSchoolSize size;
+datastore::sample::SampleSchool demoSchool(const QDate& today) {
+    datastore::sample::SampleSchoolSize size;
     size.families = 24;
     size.pupils = 40;
     size.courses = int(std::size(kCourses));
@@ -124,7 +144,7 @@ datastore::testing::SampleSchool demoSchool(const QDate& today) {
     size.activities = int(std::size(kActivities));
     size.teachers = int(std::size(kTeachers));
     size.seed = kSeed;
-    datastore::testing::SampleSchool school = datastore::testing::generateSampleSchool(size);
+    datastore::sample::SampleSchool school = datastore::sample::generateSampleSchool(size);
 
     for (std::size_t i = 0; i < school.teachers.size(); ++i)
         school.teachers[i] = {QString::fromUtf8(kTeachers[i].name),
@@ -202,7 +222,7 @@ void setStandardValues(db::Database& database) {
 }
 
 // Sizes for most pupils, growing with their age.
-void addMeasurements(db::Database& database, const datastore::testing::SampleSchool& school,
+void addMeasurements(db::Database& database, const datastore::sample::SampleSchool& school,
                      const QDate& measured) {
     db::QueryDef q = database.createQueryDef(
         QString(),
@@ -232,8 +252,8 @@ void addMeasurements(db::Database& database, const datastore::testing::SampleSch
 // An exam day in the current term: entries in every exam, timed one after
 // another from 10:00, with marks and grades once the day is past; and a
 // show with a course's pupils entered.
-QDate addActivities(db::Database& database, const datastore::testing::SampleSchool& school,
-                    const datastore::testing::SampleTerm& term, const QDate& today) {
+QDate addActivities(db::Database& database, const datastore::sample::SampleSchool& school,
+                    const datastore::sample::SampleTerm& term, const QDate& today) {
     QDate examDay = saturdayOnOrBefore(std::min(today.addDays(-7), term.end));
     if (examDay < term.start.addDays(14))
         examDay = saturdayOnOrBefore(term.start.addDays(7 * 9));
@@ -310,8 +330,8 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
 // The term's invoices, one a family with courses, as a term run makes them;
 // then money received: most paid in full, some in part, one part-paid
 // invoice written off, the rest not yet paid.
-void addInvoices(db::Database& database, const datastore::testing::SampleSchool& school,
-                 const datastore::testing::SampleTerm& term, int termId, const QDate& today,
+void addInvoices(db::Database& database, const datastore::sample::SampleSchool& school,
+                 const datastore::sample::SampleTerm& term, int termId, const QDate& today,
                  DemoFacts& facts) {
     std::map<int, int> lessonsOnDay;
     for (const auto& l : term.lessons)
@@ -396,7 +416,7 @@ void addInvoices(db::Database& database, const datastore::testing::SampleSchool&
 } // namespace
 
 DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
-    const datastore::testing::SampleSchool school = demoSchool(today);
+    const datastore::sample::SampleSchool school = demoSchool(today);
     std::size_t current = 0;
     for (std::size_t i = 0; i < school.terms.size(); ++i)
         if (school.terms[i].start <= today)
@@ -409,7 +429,7 @@ DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
     try {
         // The generator writes the one Standard_Values row itself.
         database.execute(QStringLiteral("DELETE FROM Standard_Values"), kFailOnError);
-        datastore::testing::loadSampleSchool(database, school);
+        datastore::sample::loadSampleSchool(database, school);
         setStandardValues(database);
         addMeasurements(database, school, school.terms[current].start.addDays(3));
         facts.examDay = addActivities(database, school, school.terms[current], today);

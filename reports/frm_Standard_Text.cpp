@@ -3,10 +3,11 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -37,15 +38,6 @@ QString textOf(const QWidget* w) {
     if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
         return p->toPlainText();
     return {};
-}
-
-// A number as the user's locale writes it, or plainly.
-bool readNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
 }
 
 // The currency type: fixed point with four decimals in 64 bits.
@@ -431,8 +423,8 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
     for (const Money& m : money) {
         if (m.box->text().trimmed().isEmpty())
             m.box->setText(QStringLiteral("0"));
-        double v = 0;
-        if (!readNumber(m.box->text(), v) || !fitsCurrency(v) || !fitsSingle(v)) {
+        const std::optional<double> v = screenkit::readNumber(m.box->text());
+        if (!v || !fitsCurrency(*v) || !fitsSingle(*v)) {
             refuse(m.box, m.tab, QString::fromLatin1(m.message));
             return;
         }
@@ -444,12 +436,12 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
             else
                 continue;
         }
-        double v = 0;
-        if (!readNumber(box->text(), v)) {
+        const std::optional<double> v = screenkit::readNumber(box->text());
+        if (!v) {
             refuse(box, 7, QStringLiteral("The VAT percent must be a decimal number"));
             return;
         }
-        if (!fitsSingle(v)) {
+        if (!fitsSingle(*v)) {
             refuse(box, 7, QStringLiteral("The VAT Percent must be a decimal number"));
             return;
         }

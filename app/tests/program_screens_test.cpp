@@ -156,10 +156,11 @@ TEST_F(ProgramScreensTest, EveryEnabledCommandOfTheMenuOpensItsScreen) {
         EXPECT_EQ(activeName(), screen);
         EXPECT_TRUE(shown->isVisible());
         EXPECT_FALSE(menu()->isVisible());
-        if (*expected->option)
+        if (*expected->option) {
             EXPECT_TRUE(shown->findChild<QObject*>(QString::fromLatin1(expected->option))
                             ->property("checked")
                             .toBool());
+        }
         shown->close();
         expectBackOnTheMenu(screen);
         ++opened;
@@ -194,8 +195,9 @@ TEST_F(ProgramScreensTest, EveryScreensHelpCommandOpensAPageThatShips) {
         SCOPED_TRACE(name.toStdString());
         showMenu();
         queueScreenQuestions(name);
-        if (name != QStringLiteral("frm_Main_Menu"))
+        if (name != QStringLiteral("frm_Main_Menu")) {
             ASSERT_TRUE(frame::openScreen(menu(), name));
+        }
         QPointer<ui::Screen> shown = ui::findScreen(name);
         ASSERT_NE(shown, nullptr);
         ui::closeHelp();

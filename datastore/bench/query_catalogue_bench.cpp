@@ -4,7 +4,7 @@
 // SQLite with prepared statements. The last line is the ratio of the two
 // loads.
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {

@@ -5,7 +5,7 @@
 // give for that family's invoices.
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include <QTemporaryDir>
 
@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 struct Amounts {
@@ -160,10 +161,12 @@ TEST_F(FamilyBalance, EachFamilysRowsAreTheWholeSchoolsForItsInvoices) {
         const db::Value o = position.at(0, QStringLiteral("Owed"));
         EXPECT_EQ(p.isNull(), !paid.has_value());
         EXPECT_EQ(o.isNull(), !owed.has_value());
-        if (paid)
+        if (paid) {
             EXPECT_EQ(p.toCurrency(), *paid);
-        if (owed)
+        }
+        if (owed) {
             EXPECT_EQ(o.toCurrency(), *owed);
+        }
     }
     // The school holds both kinds.
     EXPECT_GT(unpaidSeen, 0);

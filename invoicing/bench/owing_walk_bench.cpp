@@ -8,7 +8,7 @@
 // what the school holds.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "invoicing/frm_Receipts.h"
 #include "invoicing/invoicerules.h"
 #include "services/Globals.h"
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {

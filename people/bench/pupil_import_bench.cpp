@@ -6,7 +6,7 @@
 // line is the ratio.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "people/frm_Pupil_Import.h"
 #include "platform/ui/responder.h"
 #include "services/Globals.h"
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {

@@ -5,7 +5,7 @@
 // 10 s.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "reports/Global_Crystal_Reports.h"
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     DB_Create_Workspace();
     const QString path = dir.filePath(QStringLiteral("sample.mdb"));
     db::Database& database = datastore::testing::createSchoolDatabase(*DB_Workspace, path);
-    datastore::testing::loadSampleSchool(database, datastore::testing::generateSampleSchool());
+    datastore::sample::loadSampleSchool(database, datastore::sample::generateSampleSchool());
     DB_Database = &database;
     DB_Database_Name = database.name();
 

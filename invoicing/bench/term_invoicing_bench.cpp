@@ -30,7 +30,7 @@
 // statements run bare at each size, and, for the term run and the check,
 // the raw ratio (the engine's time over SQLite's, at the largest size).
 //
-// Usage: datastore_term_invoicing_bench [runs] [course-cost script] [term script]
+// Usage: invoicing_term_invoicing_bench [runs] [course-cost script] [term script]
 // (defaults: 3 runs, the default scripts of invoicing/scripts);
 // BENCH_SCALES="1 4" measures other sizes.
 #include "datastore/Global_DB_Handling.h"
@@ -38,7 +38,7 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include "invoicing/autoinvoicing.h"
 
@@ -60,6 +60,7 @@
 #include <string>
 #include <vector>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {

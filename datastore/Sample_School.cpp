@@ -1,15 +1,14 @@
-#include "datastore/testing/Sample_School.h"
-
-#include "datastore/testing/Query_Runner.h"
+#include "datastore/Sample_School.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
 
-namespace datastore::testing {
+namespace datastore::sample {
 
 namespace {
 
@@ -212,9 +211,11 @@ SampleSchool generateSampleSchool(const SampleSchoolSize& size) {
 }
 
 void loadSampleSchool(db::Database& database, const SampleSchool& school) {
-    const QueryResult existing =
-        selectSql(database, QStringLiteral("SELECT count(*) AS count FROM Families"));
-    if (existing.rows.empty() || existing.rows.front().front().toLong() != 0)
+    std::unique_ptr<db::Recordset> existing = database.openRecordset(
+        QStringLiteral("SELECT count(*) AS count FROM Families"), db::RecordsetType::Snapshot);
+    const bool empty = !existing->eof() && existing->field(0).toLong() == 0;
+    existing->close();
+    if (!empty)
         throw std::logic_error("sample school: the database already holds families");
 
     db::Workspace& workspace = database.workspace();
@@ -332,4 +333,4 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
     }
 }
 
-} // namespace datastore::testing
+} // namespace datastore::sample

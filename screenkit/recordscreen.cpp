@@ -1,4 +1,4 @@
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
