@@ -2,12 +2,12 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "platform/ui/colours.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/runtimeerror.h"
 
 #include <QAction>
 #include <QCheckBox>
