@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/criteria.h"
 #include "screenkit/storedqueries.h"
@@ -247,7 +248,8 @@ void frm_Activity_Dates::cmd_Update_Click() {
                 return;
             }
             result = title + QStringLiteral(" updated successfully");
-            DB_Workspace->beginTrans();
+            // Left by an exception, the date's changes are undone together.
+            db::Transaction trans(*DB_Workspace);
             inTransaction = true;
             if (moves && usage.entries != 0)
                 screenkit::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Activity"),
@@ -260,7 +262,7 @@ void frm_Activity_Dates::cmd_Update_Click() {
             }
             data->updateRecord();
             stored = true;
-            DB_Workspace->commitTrans();
+            trans.commit();
             inTransaction = false;
         }
         Clear_highlights();
@@ -277,12 +279,6 @@ void frm_Activity_Dates::cmd_Update_Click() {
         data->updateControls();
         Display_Data();
     } catch (const std::exception& e) {
-        if (inTransaction) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
         const auto* engine = dynamic_cast<const db::EngineError*>(&e);
         if (engine && engine->number() == db::err::DuplicateKey && !stored) {
             ui::messageBox(QStringLiteral("The Activity Title must be unique"), 0);

@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,8 +426,8 @@ DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
     DemoFacts facts;
     facts.currentTerm = school.terms[current].name;
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         // The generator writes the one Standard_Values row itself.
         database.execute(QStringLiteral("DELETE FROM Standard_Values"), kFailOnError);
         datastore::sample::loadSampleSchool(database, school);
@@ -434,10 +435,7 @@ DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
         addMeasurements(database, school, school.terms[current].start.addDays(3));
         facts.examDay = addActivities(database, school, school.terms[current], today);
         addInvoices(database, school, school.terms[current], int(current + 1), today, facts);
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return facts;
 }

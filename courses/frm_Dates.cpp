@@ -5,6 +5,7 @@
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -50,13 +51,6 @@ QList<QDate> holidaysBetween(const QDate& start, const QDate& end) {
     }
     rs->close();
     return days;
-}
-
-void rollbackQuietly() {
-    try {
-        DB_Workspace->rollback();
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -454,9 +448,9 @@ bool frm_Dates::Save_Term() {
     std::int32_t id = 0;
     bool termStep = true; // the failure messages of the term row and of its counts differ
     try {
-        DB_Workspace->beginTrans();
+        // Left without commit (a return, an exception), the term is not saved.
+        db::Transaction trans(*DB_Workspace);
         if (!Build_Holiday_Strings(start, end)) {
-            rollbackQuietly();
             return false;
         }
         const QString idText = txt_Term_id->text().trimmed();
@@ -482,7 +476,6 @@ bool frm_Dates::Save_Term() {
                 Glob_Handle_Error(Err_Program_Detected,
                                   QStringLiteral("Unexpected error writing to Term_Dates"), 16,
                                   Module, QStringLiteral("Couldn't find after insert"));
-                rollbackQuietly();
                 return false;
             }
         }
@@ -502,9 +495,8 @@ bool frm_Dates::Save_Term() {
             ins.execute(db::dbFailOnError);
         }
         // Only a committed term is reported as saved.
-        DB_Workspace->commitTrans();
+        trans.commit();
     } catch (const db::EngineError& e) {
-        rollbackQuietly();
         if (termStep && e.number() == db::err::DuplicateKey) {
             ui::messageBox(QStringLiteral("There is already a term with this ") +
                                QStringLiteral("name or start date.") + CrLf +
@@ -518,7 +510,6 @@ bool frm_Dates::Save_Term() {
         }
         return false;
     } catch (const std::exception& e) {
-        rollbackQuietly();
         reportException(e, Err_Runtime,
                         termStep ? QStringLiteral("Unexpected error writing to Term_Dates")
                                  : QStringLiteral("Unexpected error writing to Number Lessons"),

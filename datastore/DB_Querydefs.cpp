@@ -8,6 +8,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Query_Definitions.h"
 #include "datastore/datastoresupport.h"
+#include "platform/db/transaction.h"
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -35,8 +36,7 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
         const QString sql = QString::fromUtf8(definition.sql);
         // The deletion and the creation stand or fall together: a text
         // that cannot be created leaves the one it would have replaced.
-        db::Workspace& ws = datastore::support::workspace();
-        ws.beginTrans();
+        db::Transaction trans(datastore::support::workspace());
         bool ok = true;
         try {
             datastore::support::database().deleteQueryDef(name);
@@ -59,9 +59,9 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
             }
         }
         if (ok) {
-            ws.commitTrans();
+            trans.commit();
         } else {
-            ws.rollback();
+            trans.rollback();
         }
     }
     return failures;
@@ -72,17 +72,13 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
 template <typename Build> bool inOneTransaction(Build build) {
     db::Workspace& ws = datastore::support::workspace();
     datastore::support::database();
-    ws.beginTrans();
+    db::Transaction trans(ws);
     bool ok = false;
     try {
         ok = build();
-        ws.commitTrans();
+        trans.commit();
     } catch (const std::exception& e) {
         reportFailure(e, QStringLiteral("Error during querydef creation "), QString());
-        try {
-            ws.rollback();
-        } catch (...) {
-        }
         return false;
     }
     return ok;

@@ -6,13 +6,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QLocale>
@@ -503,16 +504,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         return false;
     }
 
-    bool inTransaction = false;
-    auto rollbackQuietly = [&]() {
-        if (inTransaction && DB_Workspace != nullptr) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
-        inTransaction = false;
-    };
+    // The whole script is one transaction: any way out but the end of the
+    // file undoes it.
+    std::optional<db::Transaction> trans;
 
     try {
         const QByteArray bytes = file.readAll();
@@ -522,8 +516,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         LineReader reader(ui::decodeText(bytes));
 
         QString pending;
-        datastore::support::workspace().beginTrans();
-        inTransaction = true;
+        trans.emplace(datastore::support::workspace());
         ResultText.clear();
 
         while (!reader.atEnd()) {
@@ -556,7 +549,6 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 const int answer = ui::messageBox(line.mid(9) + CrLf + QStringLiteral("Continue?"),
                                                   ui::MbYesNo | ui::MbQuestion);
                 if (answer != ui::AnswerYes) {
-                    rollbackQuietly();
                     file.close();
                     return false;
                 }
@@ -570,7 +562,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             }
             QString command = pending + line.left(semicolon);
             if (!Obey_Command(command)) {
-                rollbackQuietly();
+                trans.reset();
                 ResultText = QStringLiteral("Script file abandoned and all changes undone");
                 file.close();
                 return false;
@@ -578,8 +570,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             pending = line.mid(semicolon + 1);
         }
 
-        DB_Workspace->commitTrans();
-        inTransaction = false;
+        trans->commit();
         if (!stripBlanks(pending).isEmpty()) {
             // Text after the last ";" is not a command of the format; leave
             // a trace of it for whoever wonders why it had no effect.
@@ -596,7 +587,6 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                             QString::number(lineNumber),
                         0, Tag);
         file.close();
-        rollbackQuietly();
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "datastore/Sample_School.h"
+#include "platform/db/transaction.h"
 
 #include <QStringList>
 
@@ -219,8 +220,8 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
         throw std::logic_error("sample school: the database already holds families");
 
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         database.execute(
             "INSERT INTO Standard_Values (stndrd_id, School_Name, Deflt_Course_Hourly_Rate, "
             "Deflt_Exam_Hourly_Rate, Show_Cost_per_Pupil, VAT_Type) "
@@ -326,10 +327,7 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
                          number(a.expenses), QString::number(a.teacher)),
                 kFailOnError);
 
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
 }
 

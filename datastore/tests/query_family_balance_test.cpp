@@ -6,6 +6,7 @@
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
 #include "datastore/Sample_School.h"
+#include "platform/db/transaction.h"
 
 #include <QTemporaryDir>
 
@@ -38,7 +39,7 @@ protected:
         // Family f gets f % 3 + 1 invoices; invoice k of a family has k % 3 lines
         // and (k + f) % 4 receipts, amounts chosen so that some invoices are
         // paid to the penny and some are over or under.
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         int invoice = 0;
         for (int f = 1; f <= families; ++f) {
             for (int k = 0; k < f % 3 + 1; ++k) {
@@ -62,7 +63,7 @@ protected:
                             .arg(r == 0 && (k % 3) == 1 ? 10 + f * 0.01 : 0.05, 0, 'f', 2));
             }
         }
-        workspace.commitTrans();
+        trans.commit();
     }
 
     void run(const QString& sql) { database->execute(sql, db::dbFailOnError); }

@@ -5,6 +5,7 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "services/Globals.h"
 
@@ -500,11 +501,11 @@ TEST_F(ScriptRunner, LinesAndLineLengthsStopAt32767) {
 }
 
 TEST_F(ScriptRunner, RunNestsInACallersTransaction) {
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     QString result;
     ASSERT_TRUE(Run_SQL_Script(fixture("no_display.sql"), result));
     EXPECT_EQ(holidays("01/02/2030"), 1);
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(holidays("01/02/2030"), 0);
 }
 

@@ -41,6 +41,7 @@
 #include "datastore/Sample_School.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "platform/db/transaction.h"
 
 #include "platform/ui/responder.h"
 #include "services/Globals.h"
@@ -212,18 +213,15 @@ double runBare(db::Database& database, const QStringList& commands) {
     QElapsedTimer t;
     t.start();
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         for (const QString& command : commands) {
             if (command.startsWith(u'Q', Qt::CaseInsensitive))
                 database.queryDef(command).execute(db::dbFailOnError);
             else
                 database.execute(command, db::dbFailOnError);
         }
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return elapsedMs(t);
 }

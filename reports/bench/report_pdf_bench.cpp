@@ -8,7 +8,9 @@
 #include "datastore/Sample_School.h"
 #include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "reports/Global_Crystal_Reports.h"
+#include "services/Globals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
 
     // 1,000 invoices of two to four lines each, for families in turn.
     const int invoices = 1000;
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     int lines = 0;
     for (int i = 1; i <= invoices; ++i) {
         database.execute(QStringLiteral("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Date, "
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
                                  .arg(12.5 + l),
                              db::dbFailOnError);
     }
-    DB_Workspace->commitTrans();
+    trans.commit();
 
     // The bare query: the report's own data source, every column read.
     QFile f(reportFile);

@@ -4,6 +4,7 @@
 // same statement prepared once on SQLite. Both sides hand SQLite their text
 // as UTF-8, so neither pays a conversion the other does not.
 #include "platform/db/engine_internal.h"
+#include "platform/db/transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,12 +44,12 @@ double layerRuns(db::Workspace& ws, db::Database& d, const char* query, int runs
     db::QueryDef q = d.queryDef(QString::fromLatin1(query));
     QElapsedTimer t;
     t.start();
-    ws.beginTrans();
+    db::Transaction trans(ws);
     for (int i = 0; i < runs; ++i) {
         setParameters(q, i);
         q.execute(db::dbFailOnError);
     }
-    ws.commitTrans();
+    trans.commit();
     return elapsedMs(t);
 }
 
@@ -173,13 +174,13 @@ int main(int argc, char** argv) {
                     "PARAMETERS p_Name Text, p_Family Long, p_Birth DateTime, p_Fee Currency; "
                     "INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Birthdate, "
                     "Pupil_Fee) VALUES (p_name, p_family, p_birth, p_fee)"));
-            ws.beginTrans();
+            db::Transaction trans(ws);
             for (int i = 0; i < Pupils; ++i) {
                 d.execute(
                     QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('p%1')").arg(i),
                     128);
             }
-            ws.commitTrans();
+            trans.commit();
         }
         double layerU, layerI, rawU, rawI, layerM = 0, rawM = 0;
         std::int64_t layerSum = 0, rawSum = 0;
