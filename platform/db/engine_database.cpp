@@ -735,6 +735,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
     }
     // After a crash or a power cut, look before trusting the file.
     const bool unclean = leftUncleanly(path);
+    if (readOnly) {
+        playBackJournal(path);
+    }
     auto impl = newImpl(impl_.get(), path, readOnly);
     impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
                                 &impl->skipRows);
@@ -742,6 +745,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         configure(impl->conn);
         if (!hasOurCatalogue(impl->conn)) {
             const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
+            if (code == SQLITE_READONLY) {
+                raise(unfinishedError(path));
+            }
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                 raise(err::FileInUse, {path});
             }

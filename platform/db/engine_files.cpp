@@ -187,10 +187,14 @@ void copyClosed(const QString& source, const QString& target) {
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         raise(err::DatabaseExists);
     }
+    playBackJournal(source);
     Conn src;
     src.c = openConnection(source, SQLITE_OPEN_READONLY);
     if (!hasOurCatalogue(src.c)) {
         const int code = sqlite3_extended_errcode(src.c) & 0xff;
+        if (code == SQLITE_READONLY) {
+            raise(unfinishedError(source));
+        }
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
             raise(damagedError(source));
         }
@@ -446,6 +450,7 @@ RepairReport repairDatabase(const QString& path) {
     checkOurFile(path);
     requireNotHeldByAnotherProgram(path);
     RepairReport report;
+    playBackJournal(path);
     {
         Conn c;
         try {
@@ -680,6 +685,7 @@ bool quickCheck(const QString& path) {
         return false;
     }
     try {
+        playBackJournal(path);
         Conn c;
         c.c = openConnection(path, SQLITE_OPEN_READONLY);
         return quickCheckConnection(c.c);
@@ -721,6 +727,52 @@ void detail::removeStaleJournal(sqlite3* conn, const QString& dbPath) {
         sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_busy_timeout(conn, BusyTimeoutMs);
+}
+
+void detail::playBackJournal(const QString& dbPath) {
+    if (!QFileInfo::exists(dbPath + QStringLiteral("-journal"))) {
+        return;
+    }
+    // A read-only connection meets such a journal as "attempt to write a
+    // readonly database": it may not undo the half-written commit, and no
+    // page of the file can be trusted before that is done. Reading the schema
+    // on a read-write connection plays it back; SQLite does so only under the
+    // file's exclusive lock, and never touches the journal of a transaction
+    // that another connection still has open.
+    int rc = SQLITE_OK;
+    QString message;
+    try {
+        Conn c;
+        c.c = openConnection(dbPath, SQLITE_OPEN_READWRITE);
+        rc = sqlite3_exec(c.c, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            rc = sqlite3_extended_errcode(c.c);
+            message = QString::fromUtf8(sqlite3_errmsg(c.c));
+        }
+    } catch (const EngineError&) {
+        rc = SQLITE_CANTOPEN;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+        return;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        raise(unfinishedError(dbPath));
+    default:
+        // Damage, a lock held too long: said by the use that follows.
+        return;
+    }
+}
+
+EngineError detail::unfinishedError(const QString& path) {
+    return EngineError(err::CannotOpenDatabase,
+                       QStringLiteral("The database '%1' was left unfinished by a program that "
+                                      "ended while it was saving a change. Open it once in the "
+                                      "program (from a folder where it can be changed) so that "
+                                      "the change is undone, then try again.")
+                           .arg(path));
 }
 
 EngineError detail::damagedError(const QString& path) {

@@ -276,3 +276,78 @@ TEST_F(EngineFiles, RepairKeepsTheRowsADamagedPageDoesNotHold) {
     db = &ws.openDatabase(path);
     EXPECT_EQ(db->queryDefNames(), QStringList{"Qry_Insert_Row"});
 }
+
+// A file whose writer ended in the middle of a commit: pages of the change
+// already in the file, the journal that undoes them beside it. Every
+// read-only use plays the journal back first and sees the file as it was
+// before the change; none takes it for a file that is not ours or damaged.
+TEST_F(EngineFiles, ReadOnlyUsesOfAFileLeftMidCommitPlayItsJournalBack) {
+    const long long before = rowsIn(path);
+    ws.close();
+    // A writer whose change no longer fits its page cache: SQLite writes
+    // pages into the file before the commit. A copy of the file and its
+    // journal taken then is what a kill at that moment leaves.
+    sqlite3* writer = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                           "PRAGMA cache_size=8; BEGIN; "
+                           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                           "WHERE i < 3000) INSERT INTO Rows (n, t) SELECT i, "
+                           "printf('%0200d', i) FROM k;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    const QByteArray fileBytes = readAll(path);
+    const QByteArray journalBytes = readAll(path + QStringLiteral("-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+    ASSERT_FALSE(journalBytes.isEmpty());
+
+    const auto leftMidCommit = [&](const QString& name) {
+        const QString copy = file(name);
+        write(copy, fileBytes);
+        write(copy + QStringLiteral("-journal"), journalBytes);
+        return copy;
+    };
+    const struct {
+        const char* use;
+        std::function<QString(const QString&)> run; // the file to count rows in
+    } uses[] = {
+        {"integrity check",
+         [](const QString& f) {
+             EXPECT_TRUE(db::quickCheck(f));
+             return f;
+         }},
+        {"copy",
+         [&](const QString& f) {
+             const QString target = f + QStringLiteral(".copy.mdb");
+             db::compactDatabase(f, target);
+             return target;
+         }},
+        {"repair",
+         [](const QString& f) {
+             EXPECT_FALSE(db::repairDatabase(f).wasDamaged);
+             return f;
+         }},
+        {"read-only open",
+         [&](const QString& f) {
+             db::Workspace w;
+             auto rs = w.openDatabase(f, true).openRecordset(
+                 QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+             EXPECT_EQ(rs->field(0).toLong(), before);
+             return f;
+         }},
+    };
+    int n = 0;
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.use);
+        const QString copy = leftMidCommit(QStringLiteral("left%1.mdb").arg(++n));
+        QString result;
+        const int error = errorOf([&] { result = u.run(copy); });
+        ASSERT_EQ(error, 0);
+        EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
+        EXPECT_TRUE(integrityOk(result));
+        EXPECT_EQ(rowsIn(result), before);
+    }
+    db = &ws.openDatabase(path);
+}
