@@ -772,6 +772,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         throw;
     }
     acquireLockFile(path);
+    // Copies that killed builds, upgrades and merges left beside the file:
+    // nothing else ever removes them, and a merge's holds the whole school.
+    removeLeftoversBeside(path);
     impl_->databases.push_back(std::unique_ptr<Database>(new Database(std::move(impl))));
     return *impl_->databases.back();
 }
