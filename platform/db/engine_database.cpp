@@ -662,14 +662,18 @@ namespace {
 // A recordset holds its rows in many small blocks. The C library's default
 // is to hand freed memory back to the system as soon as a few hundred
 // kilobytes lie free at the top of the heap, and to map each larger block
-// apart; a large read freed and read again (a report previewed twice, a
-// check run at a large school) then takes every page from the system anew,
-// which makes reading grow faster than the rows read. Freed memory is kept
-// for the next read, up to a bound.
+// apart; a read freed and read again (a report previewed twice, a check
+// run at a large school) then takes every page from the system anew, which
+// makes reading grow faster than the rows read. Freed memory is kept for the
+// next read, up to a bound small beside what a large school's screens hold:
+// a higher one kept hundreds of megabytes that screens long closed had
+// freed. What a large read frees goes back at once (freedRows).
+constexpr int KeptFreeBytes = 16 * 1024 * 1024;
+
 void keepFreedMemory() {
 #ifdef __GLIBC__
     static const bool done = [] {
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         return true;
     }();
@@ -677,6 +681,20 @@ void keepFreedMemory() {
 #endif
 }
 } // namespace
+
+void detail::freedRows(std::size_t values) {
+#ifdef __GLIBC__
+    // Some 40 bytes a value and more for its text: about the bound above.
+    constexpr std::size_t LargeRead = 200000;
+    if (values >= LargeRead) {
+        // The freed blocks lie all over the heap, among those still in use:
+        // only a trim gives their pages back, the threshold never does.
+        malloc_trim(KeptFreeBytes);
+    }
+#else
+    (void)values;
+#endif
+}
 
 Workspace::Workspace() : impl_(std::make_unique<Impl>()) {
     keepFreedMemory();
