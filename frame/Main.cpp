@@ -1,11 +1,11 @@
 #include "frame/Main.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals_Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/frm_Startup.h"
 #include "frame/screenregistry.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,6 +96,11 @@ void releaseInstanceLock() {
 
 bool programEnding() {
     return endingFlag();
+}
+
+void endWithoutAsking() {
+    Glob_Ending = true;
+    Glob_End_Program(nullptr);
 }
 
 } // namespace frame
