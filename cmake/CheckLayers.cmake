@@ -46,6 +46,10 @@ set(shared_modules
     # and pupils) are chosen on the reports' criteria screen and read by
     # automated invoicing, which invoices what was chosen.
     "invoicing:reports/reportcriteria.h"
+    # The invoicing work tables are filled from the chosen criteria in one
+    # place; the reports' "make the invoices and print them" entries fill
+    # them exactly as automated invoicing does before running its scripts.
+    "reports:invoicing/autoinvoicing.h"
 )
 
 set(layers
