@@ -1,5 +1,7 @@
 #include "platform/report/formula.h"
 
+#include "platform/report/formula_tree.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -16,37 +18,6 @@ bool FValue::truth() const {
         return false;
     }
 }
-
-enum class Op {
-    Literal,
-    Field,
-    Formula,
-    Call,
-    Neg,
-    Not,
-    And,
-    Or,
-    Add,
-    Sub,
-    Mul,
-    Div,
-    Concat,
-    Eq,
-    Ne,
-    Lt,
-    Gt,
-    Le,
-    Ge,
-    In,
-    If,
-};
-
-struct Node {
-    Op op = Op::Literal;
-    FValue value;
-    QString name; // field ref, formula name or function (lower case)
-    std::vector<NodePtr> args;
-};
 
 namespace {
 
@@ -195,11 +166,7 @@ private:
         advance();
     }
     static NodePtr make(Op op, std::vector<NodePtr> args, QString name = {}) {
-        auto n = std::make_shared<Node>();
-        n->op = op;
-        n->args = std::move(args);
-        n->name = std::move(name);
-        return n;
+        return makeNode(op, std::move(args), std::move(name));
     }
 
     NodePtr expr() {
