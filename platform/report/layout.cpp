@@ -852,23 +852,34 @@ void runReport(Report& report) {
     // Each item carries the printed section it came from, for the exports
     // that write rows.
     int bandNo = 0;
-    auto place = [&](const Band& b) {
-        for (const PlacedItem& it0 : b.items) {
-            PlacedItem it = it0;
+    // A band printed once gives its items up to the page; the repeated
+    // group headers are copied.
+    auto placeItems = [&](std::vector<PlacedItem>&& items, int height) {
+        for (PlacedItem& it : items) {
             it.x += ps.left;
             it.y += y;
             it.row = bandNo;
             page.items.push_back(std::move(it));
         }
-        y += b.height;
+        y += height;
         ++bandNo;
+    };
+    auto place = [&](const Band& b) {
+        std::vector<PlacedItem> items = b.items;
+        placeItems(std::move(items), b.height);
+    };
+    auto placeOnce = [&](Band& b) {
+        placeItems(std::move(b.items), b.height);
+        b.items = {};
     };
     auto pageArea = [&](const Area& a, int row) {
         if (a.suppressed())
             return;
         for (const Section& s : a.sections())
-            if (!s.suppressed())
-                place(builder.band(s, a.kind(), row, 0, count));
+            if (!s.suppressed()) {
+                Band b = builder.band(s, a.kind(), row, 0, count);
+                placeOnce(b);
+            }
     };
     int phH = 0;
     if (!phArea.suppressed())
@@ -919,13 +930,13 @@ void runReport(Report& report) {
     // The report header comes above the first page header.
     page = Page();
     while (i < bands.size() && bands[i].areaKind == area::ReportHeader) {
-        place(bands[i]);
+        placeOnce(bands[i]);
         lastRow = bands[i].row;
         ++i;
     }
     pageArea(phArea, i < bands.size() ? bands[i].row : lastRow);
     for (; i < bands.size(); ++i) {
-        const Band& b = bands[i];
+        Band& b = bands[i];
         while (!open.empty() && open.back().end <= int(i))
             open.pop_back();
         const int room = bodyBottom - y;
@@ -963,7 +974,7 @@ void runReport(Report& report) {
         } else if (b.resetPages) {
             pageSeries = seriesCount;
         }
-        place(b);
+        placeOnce(b);
         body = true;
         if (b.row >= 0)
             lastRow = b.row;
