@@ -630,6 +630,9 @@ void frm_ExamList::cmd_Add_Pupil_Click() {
 
 void frm_ExamList::cmd_Add_Break_Click() {
     ui::BusyPointer busy;
+    // Whatever keeps the break out is said in the status box, so the
+    // command never does nothing without a word.
+    txt_Status->clear();
     const QString minutes = QString::number(BreakMinutes);
     const int highlighted = Grid.Highlight_Row;
     if (highlighted >= 1 && highlighted <= Grid.Row_Count) {
@@ -638,11 +641,18 @@ void frm_ExamList::cmd_Add_Break_Click() {
         QString time;
         bool ok = false;
         Determine_Time(Grid.Row_Count + 1, time, ok);
-        if (!ok)
+        if (!ok) {
+            const QString last = Grid.Data[ColTime][Grid.Row_Count];
+            txt_Status->setText(
+                readTime(last) ? QStringLiteral("No break added: it would start after midnight")
+                               : QStringLiteral("No break added: the last row has no valid time; "
+                                                "highlight a row to put the break before it"));
             return;
+        }
         Add_Break(-1, time, minutes);
     } else {
         if (!readTime(txt_Start->text())) {
+            txt_Status->setText(QStringLiteral("Please enter a valid start time"));
             ui::messageBox(QStringLiteral("Please enter a valid start time"), 0);
             return;
         }

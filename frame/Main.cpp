@@ -110,6 +110,9 @@ void Main() {
 
     QPointer<ui::Screen> startup = new frm_Startup();
     startup->showScreen();
+    // Start-up holds the event loop until the menu shows: the splash is
+    // painted now, or it stays an empty box the whole time.
+    ui::doEvents();
 
     Glob_Settings.Default_DB.clear();
     Glob_Settings.Log_File.clear();

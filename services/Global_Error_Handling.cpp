@@ -1,13 +1,15 @@
 #include "services/Global_Error_Handling.h"
 
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Globals.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -64,6 +66,9 @@ void Glob_Write_Log(const QString& Text) {
             return;
         const QString when = ui::generalDateTime(QDateTime::currentDateTime());
         QFile file(Glob_Log_File);
+        // The log's folder in the user's data folder may not be there yet.
+        if (!file.exists())
+            QDir().mkpath(QFileInfo(Glob_Log_File).absolutePath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         file.write((when + " -- " + Text + CrLf).toUtf8());

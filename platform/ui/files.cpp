@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
 #include <QStringDecoder>
+#include <utility>
 
 namespace ui {
 
@@ -30,6 +32,34 @@ QString programFolder() {
 
 void setProgramFolder(const QString& folder) {
     overrideFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+namespace {
+std::pair<QString, QString>& userFolders() {
+    static std::pair<QString, QString> folders;
+    return folders;
+}
+} // namespace
+
+QString documentsFolder() {
+    if (!userFolders().first.isEmpty())
+        return userFolders().first;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir::cleanPath(documents);
+}
+
+QString dataFolder() {
+    if (!userFolders().second.isEmpty())
+        return userFolders().second;
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           "/Velmora");
+}
+
+void setUserFolders(const QString& documents, const QString& data) {
+    userFolders() = {documents.isEmpty() ? QString() : QDir::cleanPath(documents),
+                     data.isEmpty() ? QString() : QDir::cleanPath(data)};
 }
 
 bool moveToTrash(const QString& path) {
