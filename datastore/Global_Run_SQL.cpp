@@ -6,13 +6,13 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QLocale>
@@ -334,6 +334,15 @@ db::Value convertScriptValue(const QString& text, db::DataType type) {
 
 // --- Errors of a command ----------------------------------------------------------
 
+QString commitFailedMessage(const std::exception& e) {
+    QString text = QStringLiteral("The changes of the script file could not be saved in the "
+                                  "database, so none of them is stored.");
+    const int number = errorNumberOf(e);
+    if (number == db::err::ResourceExceeded || number == db::err::DiskError)
+        text += CrLf + QStringLiteral("The disk that holds the database may be full.");
+    return text;
+}
+
 void reportCommandError(const std::exception& e, const QString& message, const QString& command) {
     reportException(e, Err_Runtime, message, 0, Tag, QStringLiteral("Obey_Command - ") + command);
 }
@@ -578,7 +587,18 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             pending = line.mid(semicolon + 1);
         }
 
-        DB_Workspace->commitTrans();
+        try {
+            DB_Workspace->commitTrans();
+        } catch (const std::exception& e) {
+            // Every line ran; it is the saving that failed (a full disk,
+            // above all), and nothing of the run is stored.
+            reportException(e, Err_Runtime, commitFailedMessage(e), 0, Tag,
+                            QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+            file.close();
+            rollbackQuietly();
+            ResultText = QStringLiteral("Script file abandoned and all changes undone");
+            return false;
+        }
         inTransaction = false;
         if (!stripBlanks(pending).isEmpty()) {
             // Text after the last ";" is not a command of the format; leave
@@ -597,6 +617,8 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                         0, Tag);
         file.close();
         rollbackQuietly();
+        // Whatever a display line said, the run did not happen.
+        ResultText = QStringLiteral("Script file abandoned and all changes undone");
         return false;
     }
 }
