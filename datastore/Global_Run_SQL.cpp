@@ -335,6 +335,15 @@ db::Value convertScriptValue(const QString& text, db::DataType type) {
 
 // --- Errors of a command ----------------------------------------------------------
 
+QString commitFailedMessage(const std::exception& e) {
+    QString text = QStringLiteral("The changes of the script file could not be saved in the "
+                                  "database, so none of them is stored.");
+    const int number = errorNumberOf(e);
+    if (number == db::err::ResourceExceeded || number == db::err::DiskError)
+        text += CrLf + QStringLiteral("The disk that holds the database may be full.");
+    return text;
+}
+
 void reportCommandError(const std::exception& e, const QString& message, const QString& command) {
     reportException(e, Err_Runtime, message, 0, Tag, QStringLiteral("Obey_Command - ") + command);
 }
@@ -570,7 +579,18 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             pending = line.mid(semicolon + 1);
         }
 
-        trans->commit();
+        try {
+            trans->commit();
+        } catch (const std::exception& e) {
+            // Every line ran; it is the saving that failed (a full disk,
+            // above all), and nothing of the run is stored.
+            reportException(e, Err_Runtime, commitFailedMessage(e), 0, Tag,
+                            QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+            file.close();
+            trans.reset();
+            ResultText = QStringLiteral("Script file abandoned and all changes undone");
+            return false;
+        }
         if (!stripBlanks(pending).isEmpty()) {
             // Text after the last ";" is not a command of the format; leave
             // a trace of it for whoever wonders why it had no effect.
@@ -587,6 +607,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                             QString::number(lineNumber),
                         0, Tag);
         file.close();
+        trans.reset();
+        // Whatever a display line said, the run did not happen.
+        ResultText = QStringLiteral("Script file abandoned and all changes undone");
         return false;
     }
 }

@@ -19,6 +19,8 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/datastore_safety_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
+    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.cpp
+    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.h
 )
 
 if(BREVALTO_TESTS)

@@ -35,6 +35,9 @@ void handle(qint32 ErrNum, const QString& Msg, short Buttons, const QString& Mod
             for (const auto& entry : engineErrors)
                 logText += " Num:" + QString::number(entry.number) + " Descr: " + entry.description;
         }
+        // Reported once: a later report, of another failure, must not carry
+        // these errors as its own.
+        db::clearLastErrors();
     } else {
         logText = tag + " : " + Msg;
     }
