@@ -663,6 +663,36 @@ bool DB_Delete_With_Check(const std::function<bool()>& Check,
 
 // --- Bulk invoice deletion, work tables and changed pupils --------------------------
 
+namespace {
+
+// The rows whose invoice is listed in the work table of invoices to delete.
+QString ofListedInvoices(const QString& invoiceColumn) {
+    return QStringLiteral(" WHERE ") + invoiceColumn +
+           QStringLiteral(" IN (SELECT * FROM Tmp_Invoices); ");
+}
+
+// Lists the invoices of the chosen terms (or activity dates) for the chosen
+// pupils' families; with chosen courses (or activities), only the invoices
+// with a line for one of them.
+QString listSelectedInvoicesSql(bool TermMode, bool ByLine) {
+    QString from = TermMode ? QStringLiteral("Invoices I, tmp_Terms T, tmp_Pupils P")
+                            : QStringLiteral("Invoices I, tmp_Activities A, tmp_Pupils P");
+    QString where = (TermMode ? QStringLiteral("I.Invoice_Term_Id = T.tmp_Term_id")
+                              : QStringLiteral("I.Invoice_Activity_Date = A.tmp_Date")) +
+                    QStringLiteral(" AND I.Invoice_Family_id = P.Tmp_Family_id");
+    if (ByLine) {
+        from = QStringLiteral("Invoice_Lines L, ") + from +
+               (TermMode ? QStringLiteral(", tmp_Courses C") : QString());
+        where = QStringLiteral("I.Invoice_id = L.Inv_Line_Inv_id AND ") + where +
+                (TermMode ? QStringLiteral(" AND L.Inv_Line_Course_id = C.Tmp_Course_id")
+                          : QStringLiteral(" AND L.Inv_Line_Exam_id = A.Tmp_Activity_id"));
+    }
+    return QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) SELECT I.Invoice_id FROM ") +
+           from + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY I.Invoice_id; ");
+}
+
+} // namespace
+
 bool DB_Delete_All_Invoices(std::int32_t& Count) {
     return inOwnTransaction(QStringLiteral("Unexpected error deleting All Invoices and Receipts"),
                             [&Count](StatementRun& run) {
@@ -683,54 +713,13 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
                        "Receipts"),
         [TermMode, &Count](StatementRun& run) {
             run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
-            QString sql;
+            run.execute(listSelectedInvoicesSql(TermMode, TermMode ? !Glob_Sel_Courses.isEmpty()
+                                                                   : !Glob_Sel_Exams.isEmpty()));
 
-            if (TermMode) {
-                if (Glob_Sel_Courses.isEmpty()) {
-                    sql = QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) ") +
-                          QStringLiteral("SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoices I, tmp_Terms T, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_Term_Id = T.tmp_Term_id ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                } else {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                          QStringLiteral("       tmp_Terms T, tmp_Courses C, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                          QStringLiteral("  AND I.Invoice_Term_Id = T.tmp_Term_id ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  AND L.Inv_Line_Course_id = C.Tmp_Course_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                }
-            } else {
-                if (Glob_Sel_Exams.isEmpty()) {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoices I, tmp_Activities A, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_Activity_Date = A.tmp_Date ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                } else {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                          QStringLiteral("       tmp_Activities A, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                          QStringLiteral("  AND I.Invoice_Activity_Date = A.tmp_Date ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  AND L.Inv_Line_Exam_id = A.Tmp_Activity_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                }
-            }
-            run.execute(sql);
-
-            sql = QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts ") +
-                  QStringLiteral(" FROM Receipts ") +
-                  QStringLiteral(" WHERE Receipt_Invoice_id IN ") +
-                  QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-            const std::optional<qint64> receipts = run.count(sql, QStringLiteral("Num_Receipts"));
+            const std::optional<qint64> receipts = run.count(
+                QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts FROM Receipts") +
+                    ofListedInvoices(QStringLiteral("Receipt_Invoice_id")),
+                QStringLiteral("Num_Receipts"));
             if (receipts && *receipts > 0) {
                 ui::messageBox(QStringLiteral("Cannot delete the Invoices because there are ") +
                                    num(*receipts) + QStringLiteral(" receipts for them"),
@@ -738,8 +727,8 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
                 return false;
             }
 
-            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
+            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines") +
+                        ofListedInvoices(QStringLiteral("Inv_Line_inv_id")));
             return DB_Delete_Tmp_Invoices(Count);
         });
 }
@@ -747,21 +736,19 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
 namespace {
 
 bool deleteListedWithReceipts(const QString& fillSql, std::int32_t& Count) {
-    return inOwnTransaction(
-        QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
-        [&fillSql, &Count](StatementRun& run) {
-            run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
-            if (run.execute(fillSql) == 0) {
-                Count = 0;
-                return true;
-            }
-            run.execute(QStringLiteral("DELETE * FROM Receipts ") +
-                        QStringLiteral("WHERE Receipt_Invoice_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
-            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
-            return DB_Delete_Tmp_Invoices(Count);
-        });
+    return inOwnTransaction(QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
+                            [&fillSql, &Count](StatementRun& run) {
+                                run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
+                                if (run.execute(fillSql) == 0) {
+                                    Count = 0;
+                                    return true;
+                                }
+                                run.execute(QStringLiteral("DELETE * FROM Receipts") +
+                                            ofListedInvoices(QStringLiteral("Receipt_Invoice_id")));
+                                run.execute(QStringLiteral("DELETE * FROM Invoice_Lines") +
+                                            ofListedInvoices(QStringLiteral("Inv_Line_inv_id")));
+                                return DB_Delete_Tmp_Invoices(Count);
+                            });
 }
 
 } // namespace
