@@ -7,9 +7,7 @@
 #include "services/Globals.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -69,9 +67,6 @@ void Glob_Write_Log(const QString& Text) {
             return;
         const QString when = ui::generalDateTime(QDateTime::currentDateTime());
         QFile file(Glob_Log_File);
-        // The log's folder in the user's data folder may not be there yet.
-        if (!file.exists())
-            QDir().mkpath(QFileInfo(Glob_Log_File).absolutePath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         file.write((when + " -- " + Text + CrLf).toUtf8());

@@ -213,6 +213,8 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
         // program's own copies are put there when they are not (a program
         // folder that cannot be written keeps its files elsewhere).
         Glob_Install_Default_Scripts(defaults.User_Dir);
+        // The log goes into the user's data folder, which a first run makes.
+        QDir().mkpath(QFileInfo(defaults.Log_File).absolutePath());
         Glob_Set_Default_DB(defaults.Default_DB);
         Glob_Ending = false;
     } else {
