@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -318,6 +319,14 @@ TEST_P(ScreensFitTest, EveryScreenFitsTheDisplay) {
         ASSERT_NE(shown, nullptr);
         flushEvents();
         expectFits(shown, pixels);
+        // With BREVALTO_SCREENSHOT_DIR set, each screen is also kept as a
+        // picture, to be looked at as the user sees it.
+        const QString shots = qEnvironmentVariable("BREVALTO_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            shown->grab().save(QStringLiteral("%1/%2-%3x%4.png")
+                                   .arg(shots, name)
+                                   .arg(pixels.width())
+                                   .arg(pixels.height()));
         shown->close();
         expectBackOnTheMenu(name);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
