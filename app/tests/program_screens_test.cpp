@@ -114,6 +114,22 @@ protected:
             << error.toStdString();
         return path;
     }
+
+    // Opens a registered screen from the menu; null when it did not open. The
+    // reports screen offers the report list that ships, with a printer of our
+    // own (the test machine has none).
+    QPointer<ui::Screen> openFromTheMenu(const QString& name) {
+        showMenu();
+        if (name == QStringLiteral("frm_Reports")) {
+            Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+            report::testing::setDefaultPrinter(report::PrinterSettings{
+                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+        }
+        if (!frame::openScreen(menu(), name))
+            return nullptr;
+        return ui::findScreen(name);
+    }
 };
 
 // Presses the command that opens a screen's own help page: the main
@@ -243,17 +259,7 @@ TEST_F(DemoScreensTest, EveryScreenOpensOnTheDemoSchoolWithoutAMessage) {
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        showMenu();
-        // The reports screen offers the report list that ships, with a
-        // printer of our own (the test machine has none).
-        if (name == QStringLiteral("frm_Reports")) {
-            Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
-            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
-            report::testing::setDefaultPrinter(report::PrinterSettings{
-                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
-        }
-        ASSERT_TRUE(frame::openScreen(menu(), name));
-        QPointer<ui::Screen> shown = ui::findScreen(name);
+        QPointer<ui::Screen> shown = openFromTheMenu(name);
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isVisible());
         shown->close();
@@ -307,15 +313,7 @@ TEST_P(ScreensFitTest, EveryScreenFitsTheDisplay) {
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        showMenu();
-        if (name == QStringLiteral("frm_Reports")) {
-            Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
-            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
-            report::testing::setDefaultPrinter(report::PrinterSettings{
-                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
-        }
-        ASSERT_TRUE(frame::openScreen(menu(), name));
-        QPointer<ui::Screen> shown = ui::findScreen(name);
+        QPointer<ui::Screen> shown = openFromTheMenu(name);
         ASSERT_NE(shown, nullptr);
         flushEvents();
         expectFits(shown, pixels);
