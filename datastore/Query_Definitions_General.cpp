@@ -193,8 +193,8 @@ UPDATE Exam_Results SET Results_Time_txt = par_time, Results_Order = par_Order W
                  R"(PARAMETERS par_Name Text, par_Start_date Date, par_End_date Date;
 INSERT INTO Term_Dates (Term_Name, Term_Start, Term_End) VALUES (par_Name, par_Start_date, par_End_date);)"},
                 {"Qry_Update_Term",
-                 R"(PARAMETERS par_id Long, par_Name Text, par_Start_date DATETIME, par_End_date DATETIME;
-UPDATE Term_Dates SET Term_Name = par_Name, Term_Start = par_Start_date, Term_End = par_End_date WHERE Term_id = par_id;)"},
+                 R"(PARAMETERS par_id Long, par_Name Text, par_Start_date DATETIME, par_End_date DATETIME, par_Shown_Term_Name Text, par_Shown_Term_Start DATETIME, par_Shown_Term_End DATETIME;
+UPDATE Term_Dates SET Term_Name = par_Name, Term_Start = par_Start_date, Term_End = par_End_date WHERE Term_id = par_id AND (StrComp(Term_Name, par_Shown_Term_Name, 0) = 0 OR (Term_Name Is Null AND par_Shown_Term_Name Is Null)) AND (Term_Start = par_Shown_Term_Start OR (Term_Start Is Null AND par_Shown_Term_Start Is Null)) AND (Term_End = par_Shown_Term_End OR (Term_End Is Null AND par_Shown_Term_End Is Null));)"},
                 {"Qry_Insert_Number_Lessons",
                  R"(PARAMETERS p_Term_id Long, p_Day_Number Short, p_Num_Lessons Short, p_First DATETIME, p_Last DATETIME, p_Hols_Str Text;
 INSERT INTO Number_Lessons (Term_id, Day_Number, Num_Lessons, First_Date, Last_Date, Hols_Str) VALUES (p_Term_id, p_Day_Number, p_Num_Lessons, p_First, p_Last, p_Hols_Str);)"},
