@@ -20,6 +20,24 @@ namespace {
 
 using datastore::testing::executeQuery;
 using datastore::testing::lastId;
+using datastore::testing::Params;
+using datastore::testing::shownRowParams;
+
+// Runs one of the exam-result updates over the result as it now is.
+void updateResult(db::Database& database, const QString& query, int result, Params values) {
+    const bool timeOnly = query.endsWith(QStringLiteral("_Time"));
+    values.emplace_back(QStringLiteral("par_Result_id"), db::Value::fromLong(result));
+    const Params shown =
+        timeOnly
+            ? shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
+                             result, QStringLiteral("par_"), {"Results_Time_txt", "Results_Order"})
+            : shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
+                             result, QStringLiteral("par_"),
+                             {"Results_Date", "Results_Time_txt", "Results_Order", "Results_Mark",
+                              "Results_Grade"});
+    values.insert(values.end(), shown.begin(), shown.end());
+    executeQuery(database, query, values);
+}
 
 constexpr int kFailOnError = db::dbFailOnError | db::dbConsistent;
 constexpr unsigned kSeed = 20261214;
@@ -276,9 +294,8 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
                                      .arg(minute % 60, 2, 10, QLatin1Char('0'));
             if (past) {
                 const int mark = 62 + (pupil * 7) % 30;
-                executeQuery(database, QStringLiteral("Qry_Update_Exam_Results"),
-                             {{"par_Result_id", result},
-                              {"par_date", db::Value::fromDate(examDay)},
+                updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), result,
+                             {{"par_date", db::Value::fromDate(examDay)},
                               {"par_time", time},
                               {"par_Order", db::Value::fromInteger(std::int16_t(order))},
                               {"par_Mark", db::Value::fromInteger(std::int16_t(mark))},
@@ -286,9 +303,8 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
                                                                        : mark >= 75 ? 1
                                                                                     : 2])}});
             } else {
-                executeQuery(database, QStringLiteral("Qry_Update_Exam_Results_Time"),
-                             {{"par_Result_id", result},
-                              {"par_time", time},
+                updateResult(database, QStringLiteral("Qry_Update_Exam_Results_Time"), result,
+                             {{"par_time", time},
                               {"par_Order", db::Value::fromInteger(std::int16_t(order))}});
             }
             minute += kActivities[a].minutes;

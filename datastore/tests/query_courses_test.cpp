@@ -196,10 +196,23 @@ TEST_F(QueryCourses, ExamDayTimetable) {
          {{"0"}}},
     });
 
-    EXPECT_EQ(execute("Qry_Update_Exam_Results_Time", {{"par_Result_id", school.resBobGrade1},
-                                                       {"par_time", "09:40"},
-                                                       {"par_Order", db::Value::fromInteger(3)}}),
-              1);
+    // Written over the entry as shown only: a time set since stops it.
+    const auto updateTime = [&](const Params& shown) {
+        return execute("Qry_Update_Exam_Results_Time",
+                       Params{{"par_Result_id", school.resBobGrade1},
+                              {"par_time", "09:40"},
+                              {"par_Order", db::Value::fromInteger(3)}} +
+                           shown);
+    };
+    const auto shownEntry = [&] {
+        return shownParams(sql(QStringLiteral("SELECT * FROM Exam_Results WHERE Results_id = %1")
+                                   .arg(school.resBobGrade1)),
+                           "par_", {"Results_Time_txt", "Results_Order"});
+    };
+    const Params untimed = shownEntry();
+    EXPECT_EQ(updateTime(untimed), 1);
+    EXPECT_EQ(updateTime(untimed), 0);
+    EXPECT_EQ(updateTime(shownEntry()), 1);
     checkSelects({
         {"Qry_Exam_Timetable_Pupils_Without_Times",
          {{"par_date", day(school.examDay)}},
