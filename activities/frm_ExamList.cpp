@@ -306,6 +306,7 @@ void frm_ExamList::Get_Register() {
         data_Register->setRecordset(query.openRecordset(db::RecordsetType::Dynaset));
         dbg_Register->clearSelBookmarks();
         moving_ = wasMoving;
+        rememberRegister();
         Setup_Grid();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Get_Register"));
@@ -452,8 +453,6 @@ void frm_ExamList::Handle_Add_Pupil() {
                     data_Register->field(QStringLiteral("Exam_Duration")).toString();
                 selection.Names << data_Register->field(QStringLiteral("DisplayName")).toString();
                 selection.Ids << data_Register->field(QStringLiteral("Results_id")).toString();
-                if (const db::Recordset* entry = data_Register->recordset())
-                    rememberShownEntry(*entry);
             }
             moving_ = wasMoving;
         }
@@ -648,6 +647,19 @@ void frm_ExamList::refreshRegister() {
         data_Register->requery();
     dbg_Register->clearSelBookmarks();
     moving_ = wasMoving;
+    rememberRegister();
+}
+
+void frm_ExamList::rememberRegister() {
+    if (!data_Register->isOpen() || data_Register->isEmpty())
+        return;
+    std::unique_ptr<db::Recordset> entries = data_Register->clone();
+    entries->moveFirst();
+    while (!entries->eof()) {
+        rememberShownEntry(*entries);
+        entries->moveNext();
+    }
+    entries->close();
 }
 
 // --- Commands and events -------------------------------------------------------------------

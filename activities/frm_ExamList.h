@@ -109,6 +109,8 @@ private:
     void appendRow(const activities::examtimetable::Row& row, bool noRedisplay);
     // Keeps an entry's time and order as read for display.
     void rememberShownEntry(const db::Recordset& entry);
+    // Keeps every entry the register lists.
+    void rememberRegister();
 
     bool loading_ = false;
     bool moving_ = false;
