@@ -1,7 +1,7 @@
 #include "activities/examtimetable.h"
 
-#include "activities/activitysupport.h"
 #include "platform/ui/localeformats.h"
+#include "screenkit/typedvalues.h"
 #include "services/Globals.h"
 
 #include <QTime>
@@ -44,7 +44,7 @@ Row breakRow(const QString& startTime, const QString& minutes) {
 }
 
 std::optional<qint64> readTime(const QString& text) {
-    const std::optional<db::Value> v = activities::readDate(text);
+    const std::optional<db::Value> v = screenkit::readDate(text);
     if (!v)
         return std::nullopt;
     const double day = v->toDate();
@@ -65,7 +65,7 @@ QString storedTimeText(const QString& text) {
 }
 
 std::optional<qint64> readWhole(const QString& text) {
-    const std::optional<double> d = activities::readNumber(text);
+    const std::optional<double> d = screenkit::readNumber(text);
     if (!d)
         return std::nullopt;
     const double whole = std::nearbyint(*d);

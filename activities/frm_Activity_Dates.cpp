@@ -1,10 +1,13 @@
 #include "activities/frm_Activity_Dates.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/criteria.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
@@ -115,7 +118,7 @@ void frm_Activity_Dates::Move_Selected(std::int32_t Id) {
         }
         const int entry = cmb_Names->currentIndex();
         if (entry < 0 || entry >= listDates_.size() ||
-            !data->findFirst(activities::dateCriterion(DateColumn, listDates_[entry])))
+            !data->findFirst(screenkit::dateCriterion(DateColumn, listDates_[entry])))
             Glob_Handle_Error(
                 Err_Program_Detected,
                 QStringLiteral("Unexpected error - selected title could not be found"), 64,
@@ -132,7 +135,7 @@ frm_Activity_Dates::Usage frm_Activity_Dates::countUsage(const db::Value& date) 
                                    "Qry_Count_Receipts_Activity"};
     for (int i = 0; i < 3; ++i) {
         const std::optional<qint64> n =
-            activities::storedCount(QString::fromLatin1(queries[i]), {{"p_Date", date}});
+            screenkit::storedCount(QString::fromLatin1(queries[i]), {{"p_Date", date}});
         if (n) {
             *counts[i] = *n;
         } else {
@@ -182,7 +185,7 @@ void frm_Activity_Dates::Validate_Data(bool& Result) {
         message = QStringLiteral("There must be an Activity Title");
     } else if (title.contains(QLatin1Char('"'))) {
         message = QStringLiteral("The title cannot include quotes");
-    } else if (!activities::readDate(txt_Date->text())) {
+    } else if (!screenkit::readDate(txt_Date->text())) {
         message = QStringLiteral("There must be a date");
         field = txt_Date;
     } else {
@@ -216,7 +219,7 @@ void frm_Activity_Dates::cmd_Update_Click() {
         if (!ok)
             return;
         const QString title = txt_Activity_Title->text();
-        const db::Value newDate = *activities::readDate(txt_Date->text());
+        const db::Value newDate = *screenkit::readDate(txt_Date->text());
         QString result;
         if (mode == data::dbEditAdd) {
             result = title + QStringLiteral(" added successfully");
@@ -245,20 +248,21 @@ void frm_Activity_Dates::cmd_Update_Click() {
                 return;
             }
             result = title + QStringLiteral(" updated successfully");
-            DB_Workspace->beginTrans();
+            // Left by an exception, the date's changes are undone together.
+            db::Transaction trans(*DB_Workspace);
             inTransaction = true;
             if (moves && usage.entries != 0)
-                activities::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Activity"),
-                                           {{"p_Date", oldDate}, {"p_New_date", newDate}});
+                screenkit::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Activity"),
+                                          {{"p_Date", oldDate}, {"p_New_date", newDate}});
             if (moves && usage.invoices != 0) {
-                activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Lines_Activity"),
-                                           {{"p_Date", oldDate}});
-                activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoices_Activity"),
-                                           {{"p_Date", oldDate}});
+                screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Lines_Activity"),
+                                          {{"p_Date", oldDate}});
+                screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Invoices_Activity"),
+                                          {{"p_Date", oldDate}});
             }
             data->updateRecord();
             stored = true;
-            DB_Workspace->commitTrans();
+            trans.commit();
             inTransaction = false;
         }
         Clear_highlights();
@@ -266,7 +270,7 @@ void frm_Activity_Dates::cmd_Update_Click() {
         data->requery();
         Setup_List();
         // Found again by its date: another date may carry the same title.
-        data->findFirst(activities::dateCriterion(DateColumn, newDate));
+        data->findFirst(screenkit::dateCriterion(DateColumn, newDate));
         if (data->noMatch())
             Glob_Handle_Error(Err_Runtime,
                               QStringLiteral("Could not find the Activity Date that has just "
@@ -275,12 +279,6 @@ void frm_Activity_Dates::cmd_Update_Click() {
         data->updateControls();
         Display_Data();
     } catch (const std::exception& e) {
-        if (inTransaction) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
         const auto* engine = dynamic_cast<const db::EngineError*>(&e);
         if (engine && engine->number() == db::err::DuplicateKey && !stored) {
             ui::messageBox(QStringLiteral("The Activity Title must be unique"), 0);
@@ -317,5 +315,5 @@ bool frm_Activity_Dates::Deletion_Rule(std::int32_t Id) {
 
 bool frm_Activity_Dates::Find_After_Delete(const QString& Name) {
     return recordSource()->findFirst(
-        activities::textCriterion(TitleColumn, QStringLiteral("="), Name));
+        screenkit::textCriterion(TitleColumn, QStringLiteral("="), Name));
 }

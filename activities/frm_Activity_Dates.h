@@ -6,7 +6,7 @@
 // date that is moved, all in one transaction with the row.
 #pragma once
 
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 class frm_Activity_Dates : public people::RecordScreen {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "activities/frm_Exam.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenregistry.h"
@@ -8,6 +7,8 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -48,7 +49,7 @@ people::RecordScreenParameters parameters() {
 // The largest amount the currency type holds.
 constexpr double CurrencyLimit = 922337203685477.5807;
 
-using activities::readNumber;
+using screenkit::readNumber;
 
 } // namespace
 
@@ -199,7 +200,7 @@ void frm_Exam::Setup_Style() {
         const bool changed = data::isDataChanged(box);
         cmb_Style->clear();
         std::unique_ptr<db::Recordset> rs =
-            activities::openStoredQuery(QStringLiteral("Qry_Select_Exam_Dance_Styles"), {});
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Exam_Dance_Styles"), {});
         while (!rs->eof()) {
             const db::Value style = rs->field(QStringLiteral("Exam_Dance"));
             if (!style.isNull())

@@ -4,7 +4,7 @@
 // bound holders; the dance style is free text over the styles in use.
 #pragma once
 
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 class QComboBox;
 

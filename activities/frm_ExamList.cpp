@@ -1,16 +1,18 @@
 #include "activities/frm_ExamList.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/textboxgridboxes.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -102,8 +104,8 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
 
     // The header boxes stand in one row; the grid places the cell boxes
     // under them. Register rows are dropped on the cells.
-    activities::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
-                                    {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
+    screenkit::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
+                                   {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
     for (int i = 0; i < Row::ColumnCount; ++i)
         Grid.Hdr[i]->setToolTip(HeaderTips[i]);
     for (const QPointer<QLineEdit>& cell : Grid.Element) {
@@ -298,8 +300,8 @@ void frm_ExamList::Get_Register() {
     try {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         dbg_Register->setCaption(QStringLiteral("Pupils without times on ") +
-                                 ui::formatDate(activities::dayOf(date), Glob_Formats.Fmt_Date));
-        db::QueryDef query = activities::storedQuery(
+                                 ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date));
+        db::QueryDef query = screenkit::storedQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Without_Times"), {{"par_date", date}});
         const bool wasMoving = moving_;
         moving_ = true;
@@ -324,13 +326,13 @@ void frm_ExamList::Setup_Grid() {
         }
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         if (const std::optional<qint64> total =
-                activities::storedCount(QStringLiteral("Qry_Exam_Timetable_Count_Pupils"),
-                                        {{"par_date", date}}, QStringLiteral("TotalPupils")))
+                screenkit::storedCount(QStringLiteral("Qry_Exam_Timetable_Count_Pupils"),
+                                       {{"par_date", date}}, QStringLiteral("TotalPupils")))
             lbl_Counters->setText(QStringLiteral("There are ") + QString::number(*total) +
                                   QStringLiteral(" registered exams"));
 
         QList<StoredEntry> entries;
-        std::unique_ptr<db::Recordset> rs = activities::openStoredQuery(
+        std::unique_ptr<db::Recordset> rs = screenkit::openStoredQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Times"), {{"par_date", date}});
         while (!rs->eof()) {
             rememberShownEntry(*rs);
@@ -683,6 +685,9 @@ void frm_ExamList::cmd_Add_Pupil_Click() {
 
 void frm_ExamList::cmd_Add_Break_Click() {
     ui::BusyPointer busy;
+    // Whatever keeps the break out is said in the status box, so the
+    // command never does nothing without a word.
+    txt_Status->clear();
     const QString minutes = QString::number(BreakMinutes);
     const int highlighted = Grid.Highlight_Row;
     if (highlighted >= 1 && highlighted <= Grid.Row_Count) {
@@ -691,11 +696,18 @@ void frm_ExamList::cmd_Add_Break_Click() {
         QString time;
         bool ok = false;
         Determine_Time(Grid.Row_Count + 1, time, ok);
-        if (!ok)
+        if (!ok) {
+            const QString last = Grid.Data[ColTime][Grid.Row_Count];
+            txt_Status->setText(
+                readTime(last) ? QStringLiteral("No break added: it would start after midnight")
+                               : QStringLiteral("No break added: the last row has no valid time; "
+                                                "highlight a row to put the break before it"));
             return;
+        }
         Add_Break(-1, time, minutes);
     } else {
         if (!readTime(txt_Start->text())) {
+            txt_Status->setText(QStringLiteral("Please enter a valid start time"));
             ui::messageBox(QStringLiteral("Please enter a valid start time"), 0);
             return;
         }

@@ -1,17 +1,18 @@
 #include "activities/frm_ExamRegister.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -319,8 +320,8 @@ void frm_ExamRegister::Get_Register() {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         std::unique_ptr<db::Recordset> rs;
         if (opt_All->isChecked()) {
-            rs = activities::openStoredQuery(QStringLiteral("Qry_Select_All_Pupil_doing_Exam"),
-                                             {{"par_Exam_id", examId}, {"par_Date", date}});
+            rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_All_Pupil_doing_Exam"),
+                                            {{"par_Exam_id", examId}, {"par_Date", date}});
         } else {
             if (dbg_Course->SelBookmarks().isEmpty()) {
                 ui::messageBox(QStringLiteral("Please select a course"), 0);
@@ -328,7 +329,7 @@ void frm_ExamRegister::Get_Register() {
                 return;
             }
             data_Courses->setBookmark(dbg_Course->SelBookmarks().first());
-            rs = activities::openStoredQuery(
+            rs = screenkit::openStoredQuery(
                 QStringLiteral("Qry_Select_Course_Pupil_doing_Exam"),
                 {{"par_Exam_id", examId},
                  {"par_Date", date},
@@ -337,7 +338,7 @@ void frm_ExamRegister::Get_Register() {
         txt_Num_Records->clear();
         data_Register->setRecordset(std::move(rs));
         dbg_Register->setCaption(QStringLiteral("Register for ") + title + QStringLiteral(" on ") +
-                                 ui::formatDate(activities::dayOf(date), Glob_Formats.Fmt_Date));
+                                 ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date));
         txt_Num_Records->setText(QString::number(dbg_Register->rowCount()));
         finish();
     } catch (const std::exception& e) {
@@ -353,11 +354,11 @@ void frm_ExamRegister::Get_Pupils(bool All) {
     try {
         std::unique_ptr<db::Recordset> rs;
         if (All) {
-            rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Pupils_Not_Hidden"), {});
+            rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Pupils_Not_Hidden"), {});
         } else {
             if (dbg_Course->SelBookmarks().size() == 1)
                 data_Courses->setBookmark(dbg_Course->SelBookmarks().first());
-            rs = activities::openStoredQuery(
+            rs = screenkit::openStoredQuery(
                 QStringLiteral("Qry_Select_Pupil_on_Course"),
                 {{"par_Course_id", data_Courses->field(QStringLiteral("Course_id"))}});
         }
@@ -398,7 +399,7 @@ void frm_ExamRegister::cmd_Add_Click() {
             moving_ = false;
             return;
         }
-        const QDate date = activities::dayOf(Data_Dates->field(QStringLiteral("ActT_Date")));
+        const QDate date = screenkit::dayOf(Data_Dates->field(QStringLiteral("ActT_Date")));
         QString added;
         QString notAdded;
         const QList<QByteArray> exams = dbg_Exam->SelBookmarks();
@@ -452,7 +453,7 @@ void frm_ExamRegister::cmd_Delete_Click() {
             data_Register->setBookmark(row);
             const std::int32_t examId = data_Register->field(QStringLiteral("Exam_id")).toLong();
             const std::int32_t pupilId = data_Register->field(QStringLiteral("Pid")).toLong();
-            const QDate date = activities::dayOf(data_Register->field(QStringLiteral("EDate")));
+            const QDate date = screenkit::dayOf(data_Register->field(QStringLiteral("EDate")));
             if (DB_Delete_Pupil_doing_Exam(examId, pupilId, date))
                 Glob_Add_Changed_Pupil(pupilId);
             else

@@ -1,16 +1,19 @@
 #include "activities/frm_ExamTimes.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/criteria.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/textboxgridboxes.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -37,7 +40,7 @@ constexpr int VisibleRows = 11;
 // A whole number as the old runtime's 16-bit conversion reads it (a half
 // to the even neighbour); no value when the text is no such number.
 std::optional<qint16> readShort(const QString& text) {
-    const std::optional<double> d = activities::readNumber(text);
+    const std::optional<double> d = screenkit::readNumber(text);
     if (!d)
         return std::nullopt;
     const double whole = std::nearbyint(*d);
@@ -59,7 +62,7 @@ QString timeText(const db::Value& v) {
     if (v.isNull())
         return QString();
     const QString text = v.toString();
-    const std::optional<db::Value> t = activities::readDate(text);
+    const std::optional<db::Value> t = screenkit::readDate(text);
     if (!t)
         return text;
     return ui::formatTime(timeOf(*t), Glob_Formats.Fmt_Time);
@@ -102,8 +105,8 @@ frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
 
     // The header boxes stand in one row; the grid places the cell boxes
     // under them.
-    activities::addTextBoxGridBoxes(this, Grid, 120, HeaderTop, HeaderHeight,
-                                    {1800, 1800, 1200, 700, 600, 600, 900, 1200, 300}, VisibleRows);
+    screenkit::addTextBoxGridBoxes(this, Grid, 120, HeaderTop, HeaderHeight,
+                                   {1800, 1800, 1200, 700, 600, 600, 900, 1200, 300}, VisibleRows);
 
     frame_status = frame::addStatusBox(this, 6000, txt_Status);
     ui::place(frame_status, 120, 6000, 6000, 780);
@@ -237,7 +240,7 @@ void frm_ExamTimes::Get_Register() {
             return;
         }
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
-        std::unique_ptr<db::Recordset> rs = activities::openStoredQuery(
+        std::unique_ptr<db::Recordset> rs = screenkit::openStoredQuery(
             QStringLiteral("Qry_Select_Exam_Date"), {{"par_startdate", date}});
         loadedDate_ = DBG_Dates->Bookmark();
         loading_ = true;
@@ -254,7 +257,7 @@ void frm_ExamTimes::Get_Register() {
                             {rs->field(QStringLiteral("DisplayName")).toString(),
                              rs->field(QStringLiteral("Title")).toString(),
                              day.isNull() ? QString()
-                                          : ui::formatDate(activities::dayOf(day),
+                                          : ui::formatDate(screenkit::dayOf(day),
                                                            Glob_Formats.Fmt_Long_Date),
                              timeText(rs->field(QStringLiteral("ETime"))),
                              rs->field(QStringLiteral("EOrder")).toString(),
@@ -307,12 +310,12 @@ QString frm_ExamTimes::Find_Teacher_Name(const db::Value& TeacherId) {
 
 bool frm_ExamTimes::Check_Date_on_List(const QString& Text) {
     try {
-        const std::optional<db::Value> date = activities::readDate(Text);
+        const std::optional<db::Value> date = screenkit::readDate(Text);
         if (!date || !Data_Dates->isOpen() || Data_Dates->isEmpty())
             return false;
         std::unique_ptr<db::Recordset> copy = Data_Dates->clone();
         const bool found =
-            copy->findFirst(activities::sameDayCriterion(QStringLiteral("ActT_Date"), *date));
+            copy->findFirst(screenkit::sameDayCriterion(QStringLiteral("ActT_Date"), *date));
         copy->close();
         return found;
     } catch (const std::exception& e) {
@@ -327,7 +330,7 @@ bool frm_ExamTimes::Validate_Element(const QString& Text, int Col) {
     case ColDate:
         if (Text.trimmed().isEmpty())
             message = QStringLiteral("Please enter a date");
-        else if (!activities::readDate(Text))
+        else if (!screenkit::readDate(Text))
             message = QStringLiteral("The entered date is invalid");
         else if (!Check_Date_on_List(Text))
             message = QStringLiteral("The entered date is NOT on the activities list");
@@ -335,7 +338,7 @@ bool frm_ExamTimes::Validate_Element(const QString& Text, int Col) {
     case ColTime:
         if (Text.trimmed().isEmpty())
             message = QStringLiteral("Please select a time");
-        else if (!activities::readDate(Text))
+        else if (!screenkit::readDate(Text))
             message = QStringLiteral("The time is invalid");
         break;
     case ColMark: {
@@ -410,10 +413,10 @@ bool frm_ExamTimes::Update_Result_Row(int Row) {
             // Text that is no number goes on as text: the store refuses it.
             return n ? db::Value::fromInteger(*n) : db::Value(text);
         };
-        const std::optional<db::Value> date = activities::readDate(cell[ColDate]);
+        const std::optional<db::Value> date = screenkit::readDate(cell[ColDate]);
         db::Value time;
         if (!cell[ColTime].trimmed().isEmpty()) {
-            const std::optional<db::Value> t = activities::readDate(cell[ColTime]);
+            const std::optional<db::Value> t = screenkit::readDate(cell[ColTime]);
             time = t ? db::Value(ui::formatTime(timeOf(*t), Glob_Formats.Fmt_Time))
                      : db::Value(cell[ColTime]);
         }
@@ -469,7 +472,7 @@ bool frm_ExamTimes::showStoredResult(int Row, std::int32_t ResultId) {
             this, Grid, Row,
             {Grid.Data[ColName][Row], Grid.Data[ColTitle][Row],
              day.isNull() ? QString()
-                          : ui::formatDate(activities::dayOf(day), Glob_Formats.Fmt_Long_Date),
+                          : ui::formatDate(screenkit::dayOf(day), Glob_Formats.Fmt_Long_Date),
              timeText(rs->field(QStringLiteral("Results_Time_txt"))),
              rs->field(QStringLiteral("Results_Order")).toString(),
              rs->field(QStringLiteral("Results_Mark")).toString(),
@@ -554,7 +557,7 @@ void frm_ExamTimes::cmd_Teachers_Click() {
             ui::messageBox(QStringLiteral("Please select a date"), 0);
             return;
         }
-        activities::runStoredQuery(
+        screenkit::runStoredQuery(
             QStringLiteral("Qry_Update_Exam_Teachers"),
             {{"par_startdate", Data_Dates->field(QStringLiteral("ActT_Date"))}}, db::dbFailOnError);
         Get_Register();

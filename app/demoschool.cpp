@@ -2,9 +2,12 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
+#include "datastore/Shown_Row.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/localeformats.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,56 +15,108 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace demo {
 
 namespace {
 
-using datastore::testing::executeQuery;
-using datastore::testing::lastId;
-using datastore::testing::Params;
-using datastore::testing::shownRowParams;
+constexpr int kFailOnError = db::dbFailOnError | db::dbConsistent;
+
+using Params = std::vector<std::pair<QString, db::Value>>;
+
+// Runs a stored action query of the catalogue with its parameters set by name.
+long long executeQuery(db::Database& database, const QString& name, const Params& params) {
+    db::QueryDef query = database.queryDef(name);
+    for (const auto& [parameter, value] : params)
+        query.setParameter(parameter, value);
+    return query.execute(kFailOnError);
+}
+
+// The id the engine gave the row just inserted: the highest of its counter.
+int lastId(db::Database& database, const QString& table, const QString& column) {
+    std::unique_ptr<db::Recordset> rs =
+        database.openRecordset(QStringLiteral("SELECT max(%1) AS id FROM %2").arg(column, table),
+                               db::RecordsetType::Snapshot);
+    const int id = rs->eof() ? 0 : int(rs->field(0).toLong());
+    rs->close();
+    return id;
+}
 
 // Runs one of the exam-result updates over the result as it now is.
 void updateResult(db::Database& database, const QString& query, int result, Params values) {
-    const bool timeOnly = query.endsWith(QStringLiteral("_Time"));
+    db::QueryDef select = database.createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Key Long; "
+                                  "SELECT * FROM Exam_Results WHERE Results_id = p_Key;"));
+    select.setParameter(QStringLiteral("p_Key"), db::Value::fromLong(result));
+    std::unique_ptr<db::Recordset> rs = select.openRecordset(db::RecordsetType::Snapshot);
+    const datastore::ShownRow shown =
+        query.endsWith(QStringLiteral("_Time"))
+            ? datastore::shownRow(*rs, {"Results_Time_txt", "Results_Order"})
+            : datastore::shownRow(*rs, {"Results_Date", "Results_Time_txt", "Results_Order",
+                                        "Results_Mark", "Results_Grade"});
+    rs->close();
     values.emplace_back(QStringLiteral("par_Result_id"), db::Value::fromLong(result));
-    const Params shown =
-        timeOnly
-            ? shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
-                             result, QStringLiteral("par_"), {"Results_Time_txt", "Results_Order"})
-            : shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
-                             result, QStringLiteral("par_"),
-                             {"Results_Date", "Results_Time_txt", "Results_Order", "Results_Mark",
-                              "Results_Grade"});
-    values.insert(values.end(), shown.begin(), shown.end());
-    executeQuery(database, query, values);
+    db::QueryDef update = database.queryDef(query);
+    for (const auto& [parameter, value] : values)
+        update.setParameter(parameter, value);
+    datastore::setShownParameters(update, shown, QStringLiteral("par_"));
+    update.execute(kFailOnError);
 }
 
-constexpr int kFailOnError = db::dbFailOnError | db::dbConsistent;
 constexpr unsigned kSeed = 20261214;
 
 struct DemoCourse {
     const char* title;
     const char* description;
-    double price; // a lesson
+    double price;         // a lesson
+    int youngest, eldest; // the ages the class is for
 };
 
 // Titles a school office would recognise, in place of the generator's
 // numbered ones; the generator's days, times and lengths are kept.
 const DemoCourse kCourses[] = {
-    {"Baby Ballet", "Ballet for ages 3 to 5", 6.00},
-    {"Ballet Grade 1", "Graded ballet, first year", 7.50},
-    {"Ballet Grade 3", "Graded ballet, third year", 8.00},
-    {"Tap Beginners", "Tap for new starters", 6.50},
-    {"Tap Grade 2", "Graded tap, second year", 7.00},
-    {"Jazz Juniors", "Jazz for ages 7 to 11", 7.00},
-    {"Modern Seniors", "Modern for ages 12 and over", 8.50},
-    {"Contemporary", "Contemporary, mixed levels", 8.50},
-    {"Street Dance", "Street dance for teenagers", 7.00},
-    {"Adult Ballet", "Ballet for grown-ups, all levels", 9.00},
+    {"Baby Ballet", "Ballet for ages 3 to 5", 6.00, 3, 5},
+    {"Ballet Grade 1", "Graded ballet, first year", 7.50, 6, 8},
+    {"Ballet Grade 3", "Graded ballet, third year", 8.00, 8, 11},
+    {"Tap Beginners", "Tap for new starters", 6.50, 5, 9},
+    {"Tap Grade 2", "Graded tap, second year", 7.00, 7, 10},
+    {"Jazz Juniors", "Jazz for ages 7 to 11", 7.00, 7, 11},
+    {"Modern Seniors", "Modern for ages 12 and over", 8.50, 12, 17},
+    {"Contemporary", "Contemporary, mixed levels", 8.50, 11, 17},
+    {"Street Dance", "Street dance for teenagers", 7.00, 13, 17},
+    {"Adult Ballet", "Ballet for grown-ups, all levels", 9.00, 18, 60},
 };
+
+// The course whose pupils sit an exam (by title), 0 for none.
+int examCourse(const char* examTitle) {
+    const QString exam = QString::fromUtf8(examTitle);
+    for (std::size_t c = 0; c < std::size(kCourses); ++c)
+        if (exam.startsWith(QString::fromUtf8(kCourses[c].title)))
+            return int(c + 1);
+    if (exam.startsWith(QStringLiteral("Modern")))
+        return 7; // the graded modern exams are taken from the seniors' class
+    return 0;
+}
+
+// A child's typical height in cm at an age (girls and boys together), from
+// three to fully grown.
+double typicalHeight(int age) {
+    static const double heights[] = {96,  103, 110, 116, 122, 128, 133,
+                                     138, 144, 150, 156, 160, 163, 165};
+    return heights[std::clamp(age, 3, 16) - 3];
+}
+
+int ageOn(const QDate& birth, const QDate& day) {
+    int age = day.year() - birth.year();
+    if (QDate(day.year(), birth.month(), std::min(birth.day(), 28)) > day)
+        --age;
+    return age;
+}
 
 struct DemoActivity {
     int type; // 1 exam, 2 show, 3 outing, 4 competition, 5 spare
@@ -107,8 +162,8 @@ QDate saturdayOnOrBefore(const QDate& day) {
 
 // The three terms of the school year that holds `today`, each with a
 // half-term week; their holidays are added to `holidays`.
-std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
-                                                       std::vector<QDate>& holidays) {
+std::vector<datastore::sample::SampleTerm> schoolYear(const QDate& today,
+                                                      std::vector<QDate>& holidays) {
     const int year = today.month() >= 8 ? today.year() : today.year() - 1;
     struct Shape {
         QString name;
@@ -120,7 +175,7 @@ std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
         {QStringLiteral("Spring %1").arg(year + 1), mondayOnOrAfter(QDate(year + 1, 1, 5)), 12, 6},
         {QStringLiteral("Summer %1").arg(year + 1), mondayOnOrAfter(QDate(year + 1, 4, 14)), 13, 6},
     };
-    std::vector<datastore::testing::SampleTerm> terms;
+    std::vector<datastore::sample::SampleTerm> terms;
     for (const Shape& s : shapes) {
         const QDate halfTerm = s.start.addDays(7 * s.halfTermWeek);
         for (int d = 0; d < 7; ++d)
@@ -129,12 +184,66 @@ std::vector<datastore::testing::SampleTerm> schoolYear(const QDate& today,
         terms.push_back({s.name, s.start, s.start.addDays(7 * s.weeks - 2), {}});
     }
     for (auto& term : terms)
-        term.lessons = datastore::testing::countLessons(term.start, term.end, holidays);
+        term.lessons = datastore::sample::countLessons(term.start, term.end, holidays);
     return terms;
 }
 
-datastore::testing::SampleSchool demoSchool(const QDate& today) {
-    datastore::testing::SampleSchoolSize size;
+// The generator registers pupils with no regard to age: each pupil keeps
+// the courses whose ages agree with the first course on the pupil's list,
+// and is given a birthday that makes the pupil an age those courses are
+// for.
+void fitPupilsToTheirClasses(datastore::sample::SampleSchool& school, const QDate& today) {
+    std::map<int, std::pair<int, int>> ages; // pupil -> (youngest, eldest)
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& reg : school.registers) {
+        const DemoCourse& course = kCourses[std::size_t(reg.second - 1)];
+        auto it = ages.find(reg.first);
+        if (it == ages.end()) {
+            ages.emplace(reg.first, std::pair{course.youngest, course.eldest});
+            kept.push_back(reg);
+            continue;
+        }
+        const int youngest = std::max(it->second.first, course.youngest);
+        const int eldest = std::min(it->second.second, course.eldest);
+        if (youngest > eldest)
+            continue; // a class for another age
+        it->second = {youngest, eldest};
+        kept.push_back(reg);
+    }
+    school.registers = kept;
+    for (std::size_t i = 0; i < school.pupils.size(); ++i) {
+        auto& pupil = school.pupils[i];
+        const int pupilNo = int(i + 1);
+        // Pupils on no course are of the school's usual ages.
+        const auto [youngest, eldest] = ages.count(pupilNo) ? ages.at(pupilNo) : std::pair{5, 14};
+        const int span = std::min(eldest, youngest + 6) - youngest + 1;
+        const int age = youngest + (pupilNo * 7) % span;
+        pupil.birthdate = today.addYears(-age).addDays(-((pupilNo * 37) % 360) - 1);
+        if (pupil.startdate.isValid() && pupil.startdate < pupil.birthdate.addYears(3))
+            pupil.startdate = pupil.birthdate.addYears(3);
+    }
+}
+
+// Course times as the course screen writes them, so that a course of the
+// demo and one the user adds show their times alike.
+void writeCourseTimes(db::Database& database, const datastore::sample::SampleSchool& school) {
+    db::QueryDef q = database.createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Title TEXT, p_Start TEXT, p_End TEXT; UPDATE "
+                                  "Courses SET Course_Start_txt = p_Start, Course_End_txt = p_End "
+                                  "WHERE Course_Title = p_Title"));
+    const QString format = Glob_Formats.Fmt_Time_AmPm;
+    for (const auto& c : school.courses) {
+        const QTime start = QTime(0, 0).addSecs(c.startMinute * 60);
+        q.setParameter(QStringLiteral("p_Title"), c.title);
+        q.setParameter(QStringLiteral("p_Start"), ui::formatTime(start, format));
+        q.setParameter(QStringLiteral("p_End"),
+                       ui::formatTime(start.addSecs(c.minutes * 60), format));
+        q.execute(kFailOnError);
+    }
+}
+
+datastore::sample::SampleSchool demoSchool(const QDate& today) {
+    datastore::sample::SampleSchoolSize size;
     size.families = 24;
     size.pupils = 40;
     size.courses = int(std::size(kCourses));
@@ -142,7 +251,7 @@ datastore::testing::SampleSchool demoSchool(const QDate& today) {
     size.activities = int(std::size(kActivities));
     size.teachers = int(std::size(kTeachers));
     size.seed = kSeed;
-    datastore::testing::SampleSchool school = datastore::testing::generateSampleSchool(size);
+    datastore::sample::SampleSchool school = datastore::sample::generateSampleSchool(size);
 
     for (std::size_t i = 0; i < school.teachers.size(); ++i)
         school.teachers[i] = {QString::fromUtf8(kTeachers[i].name),
@@ -176,6 +285,7 @@ datastore::testing::SampleSchool demoSchool(const QDate& today) {
         else if (p.gender == QStringLiteral("b"))
             p.gender = QStringLiteral("M");
     }
+    fitPupilsToTheirClasses(school, today);
     school.holidays.clear();
     school.terms = schoolYear(today, school.holidays);
     return school;
@@ -220,7 +330,7 @@ void setStandardValues(db::Database& database) {
 }
 
 // Sizes for most pupils, growing with their age.
-void addMeasurements(db::Database& database, const datastore::testing::SampleSchool& school,
+void addMeasurements(db::Database& database, const datastore::sample::SampleSchool& school,
                      const QDate& measured) {
     db::QueryDef q = database.createQueryDef(
         QString(),
@@ -233,16 +343,22 @@ void addMeasurements(db::Database& database, const datastore::testing::SampleSch
     for (std::size_t i = 0; i < school.pupils.size(); ++i) {
         if (i % 5 == 4)
             continue; // not yet measured
-        const int age = std::clamp(int(school.pupils[i].birthdate.daysTo(measured) / 365), 3, 18);
+        const int age = std::clamp(ageOn(school.pupils[i].birthdate, measured), 3, 18);
+        // A few centimetres either side of the typical height for the age.
+        const double height = typicalHeight(age) + double(int(i * 5) % 9 - 4);
+        const int grown = std::min(age, 16);
         q.setParameter(QStringLiteral("p_Pupil"), int(i + 1));
         q.setParameter(QStringLiteral("p_Date"), db::Value::fromDate(measured));
-        q.setParameter(QStringLiteral("p_Height"), 95.0 + age * 5.5);
-        q.setParameter(QStringLiteral("p_Waist"), 48.0 + age * 1.2);
-        q.setParameter(QStringLiteral("p_Hip"), 52.0 + age * 2.0);
-        q.setParameter(QStringLiteral("p_Head"), 50.0 + age * 0.3);
-        q.setParameter(QStringLiteral("p_Shoe"), QString::number(std::min(10, age / 2 + 6)));
+        q.setParameter(QStringLiteral("p_Height"), height);
+        q.setParameter(QStringLiteral("p_Waist"), 48.0 + grown * 1.2);
+        q.setParameter(QStringLiteral("p_Hip"), 52.0 + grown * 2.0);
+        q.setParameter(QStringLiteral("p_Head"), 49.0 + grown * 0.3);
+        // Children's shoe sizes 8 to 13, then adult sizes 1 to 6.
+        const int shoe = 7 + grown;
+        q.setParameter(QStringLiteral("p_Shoe"),
+                       QString::number(shoe <= 13 ? shoe : std::min(6, shoe - 13)));
         q.setParameter(QStringLiteral("p_Leotard"),
-                       QString::fromLatin1(leotards[std::min(4, (age - 3) / 3)]));
+                       QString::fromLatin1(leotards[std::min(4, (grown - 3) / 3)]));
         q.execute(kFailOnError);
     }
 }
@@ -250,8 +366,8 @@ void addMeasurements(db::Database& database, const datastore::testing::SampleSch
 // An exam day in the current term: entries in every exam, timed one after
 // another from 10:00, with marks and grades once the day is past; and a
 // show with a course's pupils entered.
-QDate addActivities(db::Database& database, const datastore::testing::SampleSchool& school,
-                    const datastore::testing::SampleTerm& term, const QDate& today) {
+QDate addActivities(db::Database& database, const datastore::sample::SampleSchool& school,
+                    const datastore::sample::SampleTerm& term, const QDate& today) {
     QDate examDay = saturdayOnOrBefore(std::min(today.addDays(-7), term.end));
     if (examDay < term.start.addDays(14))
         examDay = saturdayOnOrBefore(term.start.addDays(7 * 9));
@@ -283,11 +399,27 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
     const bool past = examDay < today;
     const char* const grades[] = {"Distinction", "Merit", "Pass", "Merit"};
     int minute = 10 * 60;
-    int pupil = 1;
+    int next = 1;
+    std::set<int> entered;
     for (std::size_t a = 0; a < std::size(kActivities); ++a) {
         if (kActivities[a].type != 1)
             continue;
-        for (int order = 1; order <= 3; ++order, ++pupil) {
+        // The candidates come from the class the exam is for, so their ages
+        // fit its grade; other pupils make up three when the class is small.
+        std::vector<int> candidates;
+        const int course = examCourse(kActivities[a].title);
+        for (const auto& [p, c] : school.registers)
+            if (c == course && candidates.size() < 3 && !entered.count(p))
+                candidates.push_back(p);
+        while (candidates.size() < 3) {
+            while (entered.count(next) ||
+                   std::find(candidates.begin(), candidates.end(), next) != candidates.end())
+                ++next;
+            candidates.push_back(next);
+        }
+        for (int order = 1; order <= 3; ++order) {
+            const int pupil = candidates[std::size_t(order - 1)];
+            entered.insert(pupil);
             const int result = enter(pupil, int(a + 1), examDay);
             const QString time = QStringLiteral("%1:%2")
                                      .arg(minute / 60, 2, 10, QLatin1Char('0'))
@@ -326,8 +458,8 @@ QDate addActivities(db::Database& database, const datastore::testing::SampleScho
 // The term's invoices, one a family with courses, as a term run makes them;
 // then money received: most paid in full, some in part, one part-paid
 // invoice written off, the rest not yet paid.
-void addInvoices(db::Database& database, const datastore::testing::SampleSchool& school,
-                 const datastore::testing::SampleTerm& term, int termId, const QDate& today,
+void addInvoices(db::Database& database, const datastore::sample::SampleSchool& school,
+                 const datastore::sample::SampleTerm& term, int termId, const QDate& today,
                  DemoFacts& facts) {
     std::map<int, int> lessonsOnDay;
     for (const auto& l : term.lessons)
@@ -412,7 +544,7 @@ void addInvoices(db::Database& database, const datastore::testing::SampleSchool&
 } // namespace
 
 DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
-    const datastore::testing::SampleSchool school = demoSchool(today);
+    const datastore::sample::SampleSchool school = demoSchool(today);
     std::size_t current = 0;
     for (std::size_t i = 0; i < school.terms.size(); ++i)
         if (school.terms[i].start <= today)
@@ -421,19 +553,17 @@ DemoFacts fillDemoSchool(db::Database& database, const QDate& today) {
     DemoFacts facts;
     facts.currentTerm = school.terms[current].name;
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         // The generator writes the one Standard_Values row itself.
         database.execute(QStringLiteral("DELETE FROM Standard_Values"), kFailOnError);
-        datastore::testing::loadSampleSchool(database, school);
+        datastore::sample::loadSampleSchool(database, school);
+        writeCourseTimes(database, school);
         setStandardValues(database);
         addMeasurements(database, school, school.terms[current].start.addDays(3));
         facts.examDay = addActivities(database, school, school.terms[current], today);
         addInvoices(database, school, school.terms[current], int(current + 1), today, facts);
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return facts;
 }

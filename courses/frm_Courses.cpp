@@ -7,6 +7,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -26,20 +27,6 @@ BREVALTO_REGISTER_SCREEN(frm_Courses);
 namespace {
 
 constexpr int LabelLeft = 120, LabelWidth = 1560, FieldLeft = 1800;
-
-// A number as the user types it: the locale's form, else the plain one.
-std::optional<double> numberIn(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double d = ui::formatLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
 
 // The time of day a text names; nullopt when it names none.
 std::optional<QTime> timeIn(const QString& text) {
@@ -352,15 +339,15 @@ void frm_Courses::Validate_Data(bool& Result) {
         if (title.contains(QLatin1Char('"')))
             return refuse("The title cannot include quotes", txt_Course_Title);
         const QString priceText = txt_Price->text().trimmed();
-        if (!priceText.isEmpty() && !numberIn(priceText))
+        if (!priceText.isEmpty() && !screenkit::readNumber(priceText))
             return refuse("The price must be a decimal number", txt_Price);
         if (priceText.isEmpty())
             txt_Price->setText(QStringLiteral("0"));
         // The money type's range.
-        if (std::abs(*numberIn(txt_Price->text())) > 922337203685477.0)
+        if (std::abs(*screenkit::readNumber(txt_Price->text())) > 922337203685477.0)
             return refuse("The price must be a decimal number", txt_Price);
 
-        const std::optional<double> duration = numberIn(txt_Duration->text());
+        const std::optional<double> duration = screenkit::readNumber(txt_Duration->text());
         if (!duration)
             return refuse("The duration must be a number", txt_Duration);
         // A fraction goes to the nearest whole minute, a half to the even one.

@@ -4,7 +4,7 @@
 // start and end times are written out as texts for the invoices and reports.
 #pragma once
 
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 class QListWidget;
 

@@ -4,11 +4,12 @@
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -60,13 +61,6 @@ bool termStored(std::int32_t id) {
     const bool stored = !rs->eof();
     rs->close();
     return stored;
-}
-
-void rollbackQuietly() {
-    try {
-        DB_Workspace->rollback();
-    } catch (...) {
-    }
 }
 
 } // namespace
@@ -486,9 +480,9 @@ bool frm_Dates::Save_Term() {
     std::int32_t id = 0;
     bool termStep = true; // the failure messages of the term row and of its counts differ
     try {
-        DB_Workspace->beginTrans();
+        // Left without commit (a return, an exception), the term is not saved.
+        db::Transaction trans(*DB_Workspace);
         if (!Build_Holiday_Strings(start, end)) {
-            rollbackQuietly();
             return false;
         }
         const QString idText = txt_Term_id->text().trimmed();
@@ -504,7 +498,7 @@ bool frm_Dates::Save_Term() {
         if (!idText.isEmpty()) {
             datastore::setShownParameters(q, Shown_Term, QStringLiteral("par_"));
             if (!datastore::executeShownRowUpdate(q, [id] { return termStored(id); })) {
-                rollbackQuietly();
+                trans.rollback();
                 ui::messageBox(QStringLiteral("The term could not be saved: it is no longer "
                                               "stored."),
                                16);
@@ -525,7 +519,6 @@ bool frm_Dates::Save_Term() {
                 Glob_Handle_Error(Err_Program_Detected,
                                   QStringLiteral("Unexpected error writing to Term_Dates"), 16,
                                   Module, QStringLiteral("Couldn't find after insert"));
-                rollbackQuietly();
                 return false;
             }
         }
@@ -545,9 +538,8 @@ bool frm_Dates::Save_Term() {
             ins.execute(db::dbFailOnError);
         }
         // Only a committed term is reported as saved.
-        DB_Workspace->commitTrans();
+        trans.commit();
     } catch (const db::EngineError& e) {
-        rollbackQuietly();
         if (termStep && e.number() == db::err::WriteConflict) {
             showChangedTerm(e, id);
         } else if (termStep && e.number() == db::err::DuplicateKey) {
@@ -563,7 +555,6 @@ bool frm_Dates::Save_Term() {
         }
         return false;
     } catch (const std::exception& e) {
-        rollbackQuietly();
         reportException(e, Err_Runtime,
                         termStep ? QStringLiteral("Unexpected error writing to Term_Dates")
                                  : QStringLiteral("Unexpected error writing to Number Lessons"),

@@ -4,11 +4,11 @@
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -176,6 +176,8 @@ void frm_Register::Get_Register(std::int32_t CourseId, const QString& CourseTitl
     const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         ui::setMousePointer(ui::MousePointer::Hourglass);
+        ++registerLoads_;
+        shownCourse_ = -1;
         dbg_Register->setCaption(QStringLiteral("Register"));
         txt_Num_Records->clear();
         db::QueryDef q = DB_Database->queryDef(QStringLiteral("Qry_Select_Pupil_on_Course"));
@@ -184,6 +186,7 @@ void frm_Register::Get_Register(std::int32_t CourseId, const QString& CourseTitl
         data_Register->updateControls();
         dbg_Register->setCaption(QStringLiteral("Register for ") + CourseTitle);
         txt_Num_Records->setText(QString::number(data_Register->recordCount()));
+        shownCourse_ = CourseId;
         ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
         ui::setMousePointer(ui::MousePointer::Default);
@@ -191,9 +194,11 @@ void frm_Register::Get_Register(std::int32_t CourseId, const QString& CourseTitl
     }
 }
 
-void frm_Register::loadCurrentCourse() {
-    Get_Register(data_Courses->field(QStringLiteral("Course_id")).toLong(),
-                 data_Courses->field(QStringLiteral("Course_Title")).toString());
+void frm_Register::loadCurrentCourse(bool force) {
+    const std::int32_t course = data_Courses->field(QStringLiteral("Course_id")).toLong();
+    if (!force && course == shownCourse_)
+        return;
+    Get_Register(course, data_Courses->field(QStringLiteral("Course_Title")).toString());
 }
 
 void frm_Register::dbg_Course_RowColChange() {
@@ -336,7 +341,7 @@ void frm_Register::cmd_Delete_Click() {
                                 ? QStringLiteral("Pupils successfully deleted from the Register")
                                 : QStringLiteral("The following could NOT be deleted") + failed);
         if (data_Courses->hasCurrentRow())
-            loadCurrentCourse();
+            loadCurrentCourse(true);
     } catch (const std::exception& e) {
         report(e, QStringLiteral("cmd_delete_click"));
     }

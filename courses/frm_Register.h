@@ -31,6 +31,8 @@ public:
 
     void Setup_Controls();
     void Get_Register(std::int32_t CourseId, const QString& CourseTitle);
+    // How many times a register has been read since the screen was made.
+    int registerLoads() const { return registerLoads_; }
 
     void cmd_Add_Click();
     void cmd_Delete_Click();
@@ -63,9 +65,14 @@ private:
     void selectCurrentRow(data::DataGrid* Grid, data::RecordSource* Source, const char* Proc);
     void selectAllRows(data::DataGrid* Grid, data::RecordSource* Source, const char* Proc);
     void gridError(const char* Proc, int DataError);
-    void loadCurrentCourse();
+    // The current course's register, unless it is the one shown already (a
+    // click both moves and selects, and each would load it); force reads it
+    // again after the register changed.
+    void loadCurrentCourse(bool force = false);
     void report(const std::exception& e, const QString& proc);
 
-    bool adding_ = false; // Add moves the course list and loads registers itself
-    bool quiet_ = false;  // the screen loads rows: nothing is selected by it
+    bool adding_ = false;           // Add moves the course list and loads registers itself
+    bool quiet_ = false;            // the screen loads rows: nothing is selected by it
+    std::int32_t shownCourse_ = -1; // whose register the register grid shows
+    int registerLoads_ = 0;
 };

@@ -6,15 +6,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <optional>
 #include <utility>
@@ -89,12 +88,11 @@ void removeQuietly(const QString& path) {
 }
 
 // A name for a working copy beside the file, so that replacing the file by
-// it is a rename within one folder.
+// it is a rename within one folder. It carries this process's id: a copy
+// left by a merge that was killed is removed the next time a file beside it
+// opens.
 QString workingCopyName(const QString& target) {
-    const QFileInfo info(target);
-    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("mdb") : info.suffix();
-    return info.absolutePath() + QStringLiteral("/~merge-") +
-           QUuid::createUuid().toString(QUuid::Id128).left(12) + QLatin1Char('.') + suffix;
+    return db::workingCopyNameBeside(target, QStringLiteral("merge"));
 }
 
 } // namespace

@@ -3,39 +3,20 @@
 // whatever it held before; a failing definition is reported, keeps the text
 // it had, and the build goes on with the next one. The whole build is one
 // transaction: a program killed half-way leaves the catalogue as it was.
+#include "datastore/DB_Build_Seams.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Query_Definitions.h"
 #include "datastore/datastoresupport.h"
-#include "datastore/testing/Query_Catalogue_Override.h"
+#include "platform/db/transaction.h"
 
-#include "services/Global_Error_Handling.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
 
 #include <QHash>
 
-#include <optional>
-
 namespace {
-
-struct Override {
-    std::span<const datastore::QueryDefinition> invoice;
-    std::span<const datastore::QueryDefinition> general;
-};
-
-std::optional<Override>& activeOverride() {
-    static std::optional<Override> value;
-    return value;
-}
-
-std::span<const datastore::QueryDefinition> invoiceDefinitions() {
-    return activeOverride() ? activeOverride()->invoice : datastore::invoiceQueryDefinitions();
-}
-
-std::span<const datastore::QueryDefinition> generalDefinitions() {
-    return activeOverride() ? activeOverride()->general : datastore::generalQueryDefinitions();
-}
 
 void reportFailure(const std::exception& e, const QString& message, const QString& context) {
     datastore::support::reportCaught(e, Err_Runtime, message + context, ui::MbOkOnly,
@@ -55,8 +36,7 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
         const QString sql = QString::fromUtf8(definition.sql);
         // The deletion and the creation stand or fall together: a text
         // that cannot be created leaves the one it would have replaced.
-        db::Workspace& ws = datastore::support::workspace();
-        ws.beginTrans();
+        db::Transaction trans(datastore::support::workspace());
         bool ok = true;
         try {
             datastore::support::database().deleteQueryDef(name);
@@ -79,9 +59,9 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
             }
         }
         if (ok) {
-            ws.commitTrans();
+            trans.commit();
         } else {
-            ws.rollback();
+            trans.rollback();
         }
     }
     return failures;
@@ -92,17 +72,13 @@ int buildDefinitions(std::span<const datastore::QueryDefinition> definitions,
 template <typename Build> bool inOneTransaction(Build build) {
     db::Workspace& ws = datastore::support::workspace();
     datastore::support::database();
-    ws.beginTrans();
+    db::Transaction trans(ws);
     bool ok = false;
     try {
         ok = build();
-        ws.commitTrans();
+        trans.commit();
     } catch (const std::exception& e) {
         reportFailure(e, QStringLiteral("Error during querydef creation "), QString());
-        try {
-            ws.rollback();
-        } catch (...) {
-        }
         return false;
     }
     return ok;
@@ -112,7 +88,7 @@ template <typename Build> bool inOneTransaction(Build build) {
 
 bool DB_Create_Invoice_Querydefs() {
     return inOneTransaction([] {
-        return buildDefinitions(invoiceDefinitions(),
+        return buildDefinitions(datastore::seams::invoiceCatalogue(),
                                 QStringLiteral("Error during Invoicing querydef creation ")) == 0;
     });
 }
@@ -123,7 +99,7 @@ bool DB_Create_Querydefs() {
         if (!DB_Create_Invoice_Querydefs()) {
             ++failures;
         }
-        failures += buildDefinitions(generalDefinitions(),
+        failures += buildDefinitions(datastore::seams::generalCatalogue(),
                                      QStringLiteral("Error during querydef creation "));
         return failures == 0;
     });
@@ -135,7 +111,8 @@ bool queryCatalogueComplete() {
     db::Database& database = support::database();
     // In build order: a name defined twice keeps its last text.
     QHash<QString, QString> expected;
-    for (const auto definitions : {invoiceDefinitions(), generalDefinitions()}) {
+    for (const auto definitions :
+         {datastore::seams::invoiceCatalogue(), datastore::seams::generalCatalogue()}) {
         for (const QueryDefinition& definition : definitions) {
             expected.insert(QString::fromUtf8(definition.name).toLower(),
                             QString::fromUtf8(definition.sql));
@@ -154,16 +131,3 @@ bool queryCatalogueComplete() {
 }
 
 } // namespace datastore
-
-namespace datastore::testing {
-
-void overrideQueryDefinitions(std::span<const QueryDefinition> invoice,
-                              std::span<const QueryDefinition> general) {
-    activeOverride() = Override{invoice, general};
-}
-
-void resetQueryDefinitions() {
-    activeOverride().reset();
-}
-
-} // namespace datastore::testing

@@ -1,5 +1,6 @@
 #include "datastore/DB_Schema.h"
-#include "datastore/testing/Schema_Step_Failure.h"
+
+#include "datastore/DB_Build_Seams.h"
 
 namespace datastore::schema {
 
@@ -316,20 +317,13 @@ const char* const TmpCourseCosts =
 const char* const InvLinesPupilCourse = "CREATE INDEX Inv_Lines_Pupil_Course ON Invoice_Lines "
                                         "(Inv_Line_Pupil_id, Inv_Line_Course_id)";
 
-QString& failingStep() {
-    static QString label;
-    return label;
-}
-
 SchemaStep step(const char* label, std::initializer_list<const char*> statements) {
     SchemaStep s;
     s.label = QString::fromLatin1(label);
     for (const char* statement : statements) {
         s.statements << QString::fromLatin1(statement);
     }
-    if (!failingStep().isEmpty() && failingStep() == s.label) {
-        s.statements << QStringLiteral("CREATE TABLE Refused_Step (");
-    }
+    s.statements = seams::schemaStepStatements(s.label, s.statements);
     return s;
 }
 
@@ -390,11 +384,3 @@ QString createResultsPeIndex() {
 }
 
 } // namespace datastore::schema
-
-namespace datastore::testing {
-
-void failSchemaStep(const QString& label) {
-    schema::failingStep() = label;
-}
-
-} // namespace datastore::testing

@@ -6,12 +6,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -22,16 +24,13 @@ bool runStep(const datastore::upgrade::UpgradeStep& step, std::uint8_t& Version)
     using datastore::upgrade::UpgradeStatement;
     QString label;
     QString statement;
+    std::optional<db::Transaction> trans;
     try {
         datastore::support::database();
-        datastore::support::workspace().beginTrans();
+        trans.emplace(datastore::support::workspace());
         if (step.invoiceTablesFirst) {
             if (!DB_Create_Invoice_Tables().isEmpty()) {
                 // Already reported by the table creation.
-                try {
-                    DB_Workspace->rollback();
-                } catch (...) {
-                }
                 return false;
             }
         }
@@ -49,7 +48,7 @@ bool runStep(const datastore::upgrade::UpgradeStep& step, std::uint8_t& Version)
                 }
             }
         }
-        DB_Workspace->commitTrans();
+        trans->commit();
         Version = std::uint8_t(step.to);
         return true;
     } catch (const std::exception& e) {
@@ -64,12 +63,6 @@ bool runStep(const datastore::upgrade::UpgradeStep& step, std::uint8_t& Version)
                               .arg(step.to),
                           ui::MbOkOnly, TagGlobDbHand, proc);
         ui::pendingError().clear();
-        try {
-            if (DB_Workspace != nullptr) {
-                DB_Workspace->rollback();
-            }
-        } catch (...) {
-        }
         return false;
     }
 }

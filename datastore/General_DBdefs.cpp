@@ -5,16 +5,19 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 Sys_Record DB_Sys;
 
@@ -255,8 +258,9 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
     // Failure handling A: the tables are being made.
     QString label;
     bool failedA = false;
+    std::optional<db::Transaction> trans;
     try {
-        workspace().beginTrans();
+        trans.emplace(workspace());
         for (const datastore::schema::SchemaStep& step : steps) {
             label = step.label;
             for (const QString& statement : step.statements) {
@@ -284,10 +288,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database table ") + label,
                           ui::MbCritical, TagGenDbDe);
         ui::pendingError().clear();
-        try {
-            workspace().rollback();
-        } catch (...) {
-        }
+        trans.reset();
         closeNewDatabase(created);
         discard();
         restoreDatabase(previous);
@@ -304,7 +305,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
             if (WithDefaults) {
                 DB_Init_Blank_Db();
             }
-            workspace().commitTrans();
+            trans->commit();
             workspace().closeDatabase(database());
             DB_Database = nullptr;
         }
@@ -316,10 +317,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database ") + file,
                           ui::MbCritical, TagGenDbDe);
         ui::pendingError().clear();
-        try {
-            workspace().rollback();
-        } catch (...) {
-        }
+        trans.reset();
         closeNewDatabase(created);
         discard();
         restoreDatabase(previous);

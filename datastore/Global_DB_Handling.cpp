@@ -3,6 +3,7 @@
 #include "datastore/DB_Schema.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/datastoresupport.h"
+#include "platform/db/transaction.h"
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -176,15 +177,11 @@ QStringList addMissingJoinIndexes(db::Database& database) {
         }
         db::Workspace& workspace = database.workspace();
         try {
-            workspace.beginTrans();
+            db::Transaction trans(workspace);
             database.execute(index.statement, db::dbFailOnError);
-            workspace.commitTrans();
+            trans.commit();
             added << index.name;
         } catch (const std::exception& e) {
-            try {
-                workspace.rollback();
-            } catch (...) {
-            }
             Glob_Handle_Error(Err_Log_Only,
                               QStringLiteral("Could not add the index %1 to %2: %3")
                                   .arg(index.name, index.table, QString::fromLocal8Bit(e.what())),

@@ -5,13 +5,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <memory>
 #include <optional>
@@ -70,37 +71,6 @@ long long runQuery(const QString& name,
     return query.execute(options);
 }
 
-// A transaction begun by one procedure; only the level it began is ever
-// rolled back, never one its caller holds.
-class OwnTransaction {
-public:
-    void begin() {
-        workspace().beginTrans();
-        open_ = true;
-    }
-    void commit() {
-        workspace().commitTrans();
-        open_ = false;
-    }
-    // Errors of the rollback are passed to the caller.
-    void rollback() {
-        if (open_) {
-            open_ = false;
-            workspace().rollback();
-        }
-    }
-    void rollbackQuietly() {
-        try {
-            rollback();
-        } catch (...) {
-        }
-    }
-    bool isOpen() const { return open_; }
-
-private:
-    bool open_ = false;
-};
-
 // A date in the text of a report: the user's short date form.
 QString dateText(const QDate& day) {
     return ui::shortDate(day);
@@ -126,19 +96,17 @@ public:
 // here as Msg with "SQl = " and the statement under way), everything is
 // rolled back and the result is false.
 bool inOwnTransaction(const QString& Msg, const std::function<bool(StatementRun&)>& work) {
-    OwnTransaction trans;
+    std::optional<db::Transaction> trans;
     StatementRun run;
     try {
-        trans.begin();
+        trans.emplace(workspace());
         if (!work(run)) {
-            trans.rollbackQuietly();
             return false;
         }
-        trans.commit();
+        trans->commit();
         return true;
     } catch (const std::exception& e) {
         reportError(e, Msg, QStringLiteral("SQl = ") + run.current);
-        trans.rollbackQuietly();
         return false;
     }
 }
@@ -289,16 +257,15 @@ bool DB_Tidy_Holidays() {
 // --- Deletion rules and invoice counts --------------------------------------------
 
 bool DB_Delete_Pupil(std::int32_t PupilId) {
-    OwnTransaction trans;
+    std::optional<db::Transaction> trans;
     try {
-        trans.begin();
+        trans.emplace(workspace());
         const std::optional<qint64> n = readCount(
             QStringLiteral("Select count(*) as count from Invoice_Lines ") +
             QStringLiteral("WHERE Inv_Line_Pupil_id = ") + num(PupilId) + QStringLiteral(";"));
         if (!n) {
             reportDetected(QStringLiteral("Unexpected error deleting pupil"),
                            QStringLiteral("DB_Delete_Pupil - no count of invoices "));
-            trans.rollbackQuietly();
             return false;
         }
         if (*n > 0) {
@@ -307,7 +274,6 @@ bool DB_Delete_Pupil(std::int32_t PupilId) {
                                QStringLiteral("Please delete them manually. ") + CrLf +
                                QStringLiteral("Abandoning Deletion"),
                            ui::MbOkOnly);
-            trans.rollbackQuietly();
             return false;
         }
         runQuery(QStringLiteral("Qry_Delete_Pupil_from_Courses"),
@@ -319,12 +285,11 @@ bool DB_Delete_Pupil(std::int32_t PupilId) {
                            db::dbFailOnError);
         runQuery(QStringLiteral("Qry_Delete_Pupil"),
                  {{"p_Pupil_Id", db::Value::fromLong(PupilId)}});
-        trans.commit();
+        trans->commit();
         return true;
     } catch (const std::exception& e) {
         reportError(e, QStringLiteral("Unexpected error deleting pupil"),
                     QStringLiteral("pupil_id = ") + num(PupilId));
-        trans.rollbackQuietly();
         return false;
     }
 }
@@ -421,14 +386,16 @@ struct RegisterCheck {
 };
 
 bool runRegisterCheck(const RegisterCheck& c, std::int32_t id) {
-    OwnTransaction trans;
+    std::optional<db::Transaction> trans;
     QString label;
     const QString idText = num(id);
 
     auto abandon = [&]() {
         label = QStringLiteral("rollback");
         try {
-            trans.rollback();
+            if (trans) {
+                trans->rollback();
+            }
         } catch (const std::exception& e) {
             reportError(e, c.failureMsg, c.labelProc + QStringLiteral("rollback"));
         }
@@ -437,7 +404,7 @@ bool runRegisterCheck(const RegisterCheck& c, std::int32_t id) {
 
     try {
         label = c.firstLabel;
-        trans.begin();
+        trans.emplace(workspace());
         if (c.clearCosts) {
             label = QStringLiteral("Delete Course from Costs");
             database().execute(
@@ -498,7 +465,7 @@ bool runRegisterCheck(const RegisterCheck& c, std::int32_t id) {
         }
 
         label = QStringLiteral("commit");
-        trans.commit();
+        trans->commit();
         return true;
     } catch (const std::exception& e) {
         reportError(e, c.failureMsg, c.labelProc + label);
@@ -562,7 +529,7 @@ bool Check_Exam_Deletion(std::int32_t ExamId) {
 
 bool Check_Family_Deletion(std::int32_t FamilyId) {
     const QString failure = QStringLiteral("Unexpected error deleting Family");
-    OwnTransaction trans;
+    std::optional<db::Transaction> trans;
     QString label;
     std::unique_ptr<db::Recordset> pupils;
     try {
@@ -585,7 +552,7 @@ bool Check_Family_Deletion(std::int32_t FamilyId) {
             return false;
         }
         label = QStringLiteral("begin transaction");
-        trans.begin();
+        trans.emplace(workspace());
 
         db::QueryDef query = database().queryDef(QStringLiteral("Qry_Select_Pupil_Names"));
         query.setParameter(QStringLiteral("par_fid"), db::Value::fromLong(FamilyId));
@@ -594,14 +561,13 @@ bool Check_Family_Deletion(std::int32_t FamilyId) {
             const std::int32_t pupilId = pupils->field(QStringLiteral("pupil_id")).toLong();
             if (!DB_Delete_Pupil(pupilId)) {
                 pupils->close();
-                trans.rollbackQuietly();
                 return false;
             }
             pupils->moveNext();
         }
         pupils->close();
         label = QStringLiteral("commit");
-        trans.commit();
+        trans->commit();
         return true;
     } catch (const std::exception& e) {
         reportError(e, failure, QStringLiteral("Check_Family_Deletion - ") + label);
@@ -615,7 +581,9 @@ bool Check_Family_Deletion(std::int32_t FamilyId) {
         try {
             // Only the level this check began; a caller's transaction is
             // left to the caller.
-            trans.rollback();
+            if (trans) {
+                trans->rollback();
+            }
         } catch (const std::exception& rollbackError) {
             if (errorNumberOf(rollbackError) != db::err::NoTransaction) {
                 reportError(rollbackError, failure,
@@ -678,24 +646,52 @@ bool Check_Teacher_Deletion(std::int32_t TeacherId) {
 
 bool DB_Delete_With_Check(const std::function<bool()>& Check,
                           const std::function<void()>& DeleteRow, const QString& Msg) {
-    OwnTransaction trans;
+    std::optional<db::Transaction> trans;
     try {
-        trans.begin();
+        trans.emplace(workspace());
         if (!Check()) {
-            trans.rollbackQuietly();
             return false;
         }
         DeleteRow();
-        trans.commit();
+        trans->commit();
         return true;
     } catch (const std::exception& e) {
         reportError(e, Msg, QStringLiteral("DB_Delete_With_Check"));
-        trans.rollbackQuietly();
         return false;
     }
 }
 
 // --- Bulk invoice deletion, work tables and changed pupils --------------------------
+
+namespace {
+
+// The rows whose invoice is listed in the work table of invoices to delete.
+QString ofListedInvoices(const QString& invoiceColumn) {
+    return QStringLiteral(" WHERE ") + invoiceColumn +
+           QStringLiteral(" IN (SELECT * FROM Tmp_Invoices); ");
+}
+
+// Lists the invoices of the chosen terms (or activity dates) for the chosen
+// pupils' families; with chosen courses (or activities), only the invoices
+// with a line for one of them.
+QString listSelectedInvoicesSql(bool TermMode, bool ByLine) {
+    QString from = TermMode ? QStringLiteral("Invoices I, tmp_Terms T, tmp_Pupils P")
+                            : QStringLiteral("Invoices I, tmp_Activities A, tmp_Pupils P");
+    QString where = (TermMode ? QStringLiteral("I.Invoice_Term_Id = T.tmp_Term_id")
+                              : QStringLiteral("I.Invoice_Activity_Date = A.tmp_Date")) +
+                    QStringLiteral(" AND I.Invoice_Family_id = P.Tmp_Family_id");
+    if (ByLine) {
+        from = QStringLiteral("Invoice_Lines L, ") + from +
+               (TermMode ? QStringLiteral(", tmp_Courses C") : QString());
+        where = QStringLiteral("I.Invoice_id = L.Inv_Line_Inv_id AND ") + where +
+                (TermMode ? QStringLiteral(" AND L.Inv_Line_Course_id = C.Tmp_Course_id")
+                          : QStringLiteral(" AND L.Inv_Line_Exam_id = A.Tmp_Activity_id"));
+    }
+    return QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) SELECT I.Invoice_id FROM ") +
+           from + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY I.Invoice_id; ");
+}
+
+} // namespace
 
 bool DB_Delete_All_Invoices(std::int32_t& Count) {
     return inOwnTransaction(QStringLiteral("Unexpected error deleting All Invoices and Receipts"),
@@ -717,54 +713,13 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
                        "Receipts"),
         [TermMode, &Count](StatementRun& run) {
             run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
-            QString sql;
+            run.execute(listSelectedInvoicesSql(TermMode, TermMode ? !Glob_Sel_Courses.isEmpty()
+                                                                   : !Glob_Sel_Exams.isEmpty()));
 
-            if (TermMode) {
-                if (Glob_Sel_Courses.isEmpty()) {
-                    sql = QStringLiteral("INSERT INTO tmp_Invoices (tmp_Invoice_id) ") +
-                          QStringLiteral("SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoices I, tmp_Terms T, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_Term_Id = T.tmp_Term_id ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                } else {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                          QStringLiteral("       tmp_Terms T, tmp_Courses C, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                          QStringLiteral("  AND I.Invoice_Term_Id = T.tmp_Term_id ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  AND L.Inv_Line_Course_id = C.Tmp_Course_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                }
-            } else {
-                if (Glob_Sel_Exams.isEmpty()) {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoices I, tmp_Activities A, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_Activity_Date = A.tmp_Date ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                } else {
-                    sql = QStringLiteral(
-                              "INSERT INTO tmp_Invoices(tmp_Invoice_id) SELECT I.Invoice_id ") +
-                          QStringLiteral("  FROM Invoice_Lines L, Invoices I, ") +
-                          QStringLiteral("       tmp_Activities A, tmp_Pupils P ") +
-                          QStringLiteral("  WHERE I.Invoice_id = L.Inv_Line_Inv_id ") +
-                          QStringLiteral("  AND I.Invoice_Activity_Date = A.tmp_Date ") +
-                          QStringLiteral("  AND I.Invoice_Family_id = P.Tmp_Family_id ") +
-                          QStringLiteral("  AND L.Inv_Line_Exam_id = A.Tmp_Activity_id ") +
-                          QStringLiteral("  GROUP BY I.Invoice_id ; ");
-                }
-            }
-            run.execute(sql);
-
-            sql = QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts ") +
-                  QStringLiteral(" FROM Receipts ") +
-                  QStringLiteral(" WHERE Receipt_Invoice_id IN ") +
-                  QStringLiteral("(SELECT * FROM Tmp_Invoices); ");
-            const std::optional<qint64> receipts = run.count(sql, QStringLiteral("Num_Receipts"));
+            const std::optional<qint64> receipts = run.count(
+                QStringLiteral("SELECT DISTINCT count(Receipt_id) AS Num_Receipts FROM Receipts") +
+                    ofListedInvoices(QStringLiteral("Receipt_Invoice_id")),
+                QStringLiteral("Num_Receipts"));
             if (receipts && *receipts > 0) {
                 ui::messageBox(QStringLiteral("Cannot delete the Invoices because there are ") +
                                    num(*receipts) + QStringLiteral(" receipts for them"),
@@ -772,8 +727,8 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
                 return false;
             }
 
-            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
+            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines") +
+                        ofListedInvoices(QStringLiteral("Inv_Line_inv_id")));
             return DB_Delete_Tmp_Invoices(Count);
         });
 }
@@ -781,21 +736,19 @@ bool DB_Delete_Selected_Invoices(bool TermMode, std::int32_t& Count) {
 namespace {
 
 bool deleteListedWithReceipts(const QString& fillSql, std::int32_t& Count) {
-    return inOwnTransaction(
-        QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
-        [&fillSql, &Count](StatementRun& run) {
-            run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
-            if (run.execute(fillSql) == 0) {
-                Count = 0;
-                return true;
-            }
-            run.execute(QStringLiteral("DELETE * FROM Receipts ") +
-                        QStringLiteral("WHERE Receipt_Invoice_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
-            run.execute(QStringLiteral("DELETE * FROM Invoice_Lines WHERE Inv_Line_inv_id IN ") +
-                        QStringLiteral("(SELECT * FROM Tmp_Invoices); "));
-            return DB_Delete_Tmp_Invoices(Count);
-        });
+    return inOwnTransaction(QStringLiteral("Unexpected error deleting Paid Invoices and Receipts"),
+                            [&fillSql, &Count](StatementRun& run) {
+                                run.execute(QStringLiteral("DELETE * FROM Tmp_Invoices;"));
+                                if (run.execute(fillSql) == 0) {
+                                    Count = 0;
+                                    return true;
+                                }
+                                run.execute(QStringLiteral("DELETE * FROM Receipts") +
+                                            ofListedInvoices(QStringLiteral("Receipt_Invoice_id")));
+                                run.execute(QStringLiteral("DELETE * FROM Invoice_Lines") +
+                                            ofListedInvoices(QStringLiteral("Inv_Line_inv_id")));
+                                return DB_Delete_Tmp_Invoices(Count);
+                            });
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/datastoresupport.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QFile>
 #include <QLocale>
@@ -334,6 +335,15 @@ db::Value convertScriptValue(const QString& text, db::DataType type) {
 
 // --- Errors of a command ----------------------------------------------------------
 
+QString commitFailedMessage(const std::exception& e) {
+    QString text = QStringLiteral("The changes of the script file could not be saved in the "
+                                  "database, so none of them is stored.");
+    const int number = errorNumberOf(e);
+    if (number == db::err::ResourceExceeded || number == db::err::DiskError)
+        text += CrLf + QStringLiteral("The disk that holds the database may be full.");
+    return text;
+}
+
 void reportCommandError(const std::exception& e, const QString& message, const QString& command) {
     reportException(e, Err_Runtime, message, 0, Tag, QStringLiteral("Obey_Command - ") + command);
 }
@@ -503,16 +513,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         return false;
     }
 
-    bool inTransaction = false;
-    auto rollbackQuietly = [&]() {
-        if (inTransaction && DB_Workspace != nullptr) {
-            try {
-                DB_Workspace->rollback();
-            } catch (...) {
-            }
-        }
-        inTransaction = false;
-    };
+    // The whole script is one transaction: any way out but the end of the
+    // file undoes it.
+    std::optional<db::Transaction> trans;
 
     try {
         const QByteArray bytes = file.readAll();
@@ -522,8 +525,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         LineReader reader(ui::decodeText(bytes));
 
         QString pending;
-        datastore::support::workspace().beginTrans();
-        inTransaction = true;
+        trans.emplace(datastore::support::workspace());
         ResultText.clear();
 
         while (!reader.atEnd()) {
@@ -556,7 +558,6 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 const int answer = ui::messageBox(line.mid(9) + CrLf + QStringLiteral("Continue?"),
                                                   ui::MbYesNo | ui::MbQuestion);
                 if (answer != ui::AnswerYes) {
-                    rollbackQuietly();
                     file.close();
                     return false;
                 }
@@ -570,7 +571,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             }
             QString command = pending + line.left(semicolon);
             if (!Obey_Command(command)) {
-                rollbackQuietly();
+                trans.reset();
                 ResultText = QStringLiteral("Script file abandoned and all changes undone");
                 file.close();
                 return false;
@@ -578,8 +579,18 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             pending = line.mid(semicolon + 1);
         }
 
-        DB_Workspace->commitTrans();
-        inTransaction = false;
+        try {
+            trans->commit();
+        } catch (const std::exception& e) {
+            // Every line ran; it is the saving that failed (a full disk,
+            // above all), and nothing of the run is stored.
+            reportException(e, Err_Runtime, commitFailedMessage(e), 0, Tag,
+                            QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+            file.close();
+            trans.reset();
+            ResultText = QStringLiteral("Script file abandoned and all changes undone");
+            return false;
+        }
         if (!stripBlanks(pending).isEmpty()) {
             // Text after the last ";" is not a command of the format; leave
             // a trace of it for whoever wonders why it had no effect.
@@ -596,7 +607,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                             QString::number(lineNumber),
                         0, Tag);
         file.close();
-        rollbackQuietly();
+        trans.reset();
+        // Whatever a display line said, the run did not happen.
+        ResultText = QStringLiteral("Script file abandoned and all changes undone");
         return false;
     }
 }

@@ -14,7 +14,11 @@ extern bool Run_SQL_On_Error_Cont;
 // read to its end and its changes committed; ResultText then holds the last
 // display text followed by " Script successfully applied". False when the
 // file could not be opened, the user stopped the run or a command failed and
-// the run was abandoned; every change of the run is then undone.
+// the run was abandoned; every change of the run is then undone. A run that
+// failed after the file was opened (a command, a line, the commit) leaves
+// "Script file abandoned and all changes undone" in ResultText, never the
+// text of a display line; a run the user stopped at a question line leaves
+// the text of the last display line.
 bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText);
 
 // Executes one command of a script; false when the run is to be abandoned.

@@ -13,16 +13,26 @@ add_library(brevalto_datastore STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade_Steps.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/DB_Upgrade_Steps.h
     ${CMAKE_CURRENT_SOURCE_DIR}/DB_Querydefs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Build_Seams.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DB_Build_Seams.h
     ${CMAKE_CURRENT_SOURCE_DIR}/Query_Definitions.h
     ${CMAKE_CURRENT_SOURCE_DIR}/Shown_Row.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Shown_Row.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
 )
 target_link_libraries(brevalto_datastore PUBLIC brevalto_db brevalto_services Qt6::Core)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake)
 
 if(BREVALTO_TESTS)
+    # Making a schema step fail and building a catalogue of a test's own:
+    # the test side of the seams in DB_Build_Seams.h. Only tests link it.
+    add_library(brevalto_datastore_faults STATIC
+        ${CMAKE_CURRENT_SOURCE_DIR}/testing/Build_Faults.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/testing/Schema_Step_Failure.h
+    )
+    target_link_libraries(brevalto_datastore_faults PUBLIC brevalto_datastore)
+
     # Database files of every older schema version, for the upgrade tests.
     add_library(brevalto_datastore_oldversions STATIC
         ${CMAKE_CURRENT_SOURCE_DIR}/testing/Old_Database_Generator.cpp

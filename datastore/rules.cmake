@@ -19,6 +19,8 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/datastore_safety_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
+    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.cpp
+    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.h
 )
 
 if(BREVALTO_TESTS)
@@ -48,4 +50,11 @@ if(BREVALTO_TESTS)
     target_link_libraries(datastore_crash_stress PRIVATE
         brevalto_testmain GTest::gtest ${brevalto_crash_libs})
     target_compile_definitions(datastore_crash_stress PRIVATE BREVALTO_CRASH_KILLS_DEFAULT=200)
+    # Copies of the crash test run side by side (96 runs, 8 at a time unless
+    # told otherwise), as CI's parallel runs meet them.
+    add_executable(datastore_crash_parallel ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash_parallel.cpp)
+    target_link_libraries(datastore_crash_parallel PRIVATE Qt6::Core)
+    add_dependencies(datastore_crash_parallel datastore_crash_tests)
+    target_compile_definitions(datastore_crash_parallel PRIVATE
+        BREVALTO_CRASH_TEST_PROGRAM="$<TARGET_FILE:datastore_crash_tests>")
 endif()

@@ -1,11 +1,11 @@
 #include "frame/Main.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals_Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/frm_Startup.h"
 #include "frame/screenregistry.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +98,11 @@ bool programEnding() {
     return endingFlag();
 }
 
+void endWithoutAsking() {
+    Glob_Ending = true;
+    Glob_End_Program(nullptr);
+}
+
 } // namespace frame
 
 void Main() {
@@ -105,6 +110,9 @@ void Main() {
 
     QPointer<ui::Screen> startup = new frm_Startup();
     startup->showScreen();
+    // Start-up holds the event loop until the menu shows: the splash is
+    // painted now, or it stays an empty box the whole time.
+    ui::doEvents();
 
     Glob_Settings.Default_DB.clear();
     Glob_Settings.Log_File.clear();

@@ -56,4 +56,10 @@ void releaseInstanceLock();
 // True while Glob_End_Program runs.
 bool programEnding();
 
+// Ends the program as its Exit command does, without asking whether the
+// user has finished: every screen unloaded, the database closed (its lock
+// file goes with it), the one-copy lock released. For an ending the system
+// asks for (shutdown, log-out), once the event loop has stopped.
+void endWithoutAsking();
+
 } // namespace frame

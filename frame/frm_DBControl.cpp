@@ -2,9 +2,6 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/Main.h"
 #include "frame/frm_DBChange.h"
 #include "frame/frm_Select_File.h"
@@ -13,9 +10,14 @@
 #include "platform/db/value.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/files.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,24 @@ template <class F> void passOver(F step) {
         step();
     } catch (...) {
     }
+}
+
+// A name the backup can be written to: the database's own name with the
+// day's date, in the folder the last backup went to (while it is there),
+// else beside the database; a number follows when the day has one already.
+QString proposedBackupName(const QString& database) {
+    const QFileInfo source(database.trimmed());
+    QString folder = source.absolutePath();
+    const QFileInfo last(DB_Sys.s_Backup_filename.trimmed());
+    if (!DB_Sys.s_Backup_filename.trimmed().isEmpty() && last.absoluteDir().exists())
+        folder = last.absolutePath();
+    const QString stem = source.completeBaseName() + QLatin1Char('_') +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QString name = QDir(folder).filePath(stem + QStringLiteral(".mdb"));
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = QDir(folder).filePath(stem + QLatin1Char('_') + QString::number(n) +
+                                     QStringLiteral(".mdb"));
+    return name;
 }
 
 } // namespace
@@ -118,6 +138,10 @@ void frm_DBControl::Form_Activate() {
     if (opt_backup->isChecked()) {
         lbl_posn->setText(lbl_backup->text());
         only(cmd_copy);
+        // The open database's own name would be refused as existing.
+        if (!Glob_Settings.Default_DB.trimmed().isEmpty() &&
+            txt_New_DB_Name->text().trimmed() == Glob_Settings.Default_DB.trimmed())
+            txt_New_DB_Name->setText(proposedBackupName(Glob_Settings.Default_DB));
     } else if (opt_refresh->isChecked()) {
         lbl_posn->setText(lbl_working->text());
         only(cmd_Refresh);

@@ -29,11 +29,26 @@ if(BREVALTO_TESTS)
                 ${CMAKE_CURRENT_LIST_DIR}/tests/frm_Auto_Invoice_test.cpp
                 ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.cpp
                 ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.h
+                ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.cpp
+                ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.h
         LIBS brevalto_auto_invoicing brevalto_report_params brevalto_datastore_testing
-             brevalto_ui_testing Qt6::Test)
+             brevalto_ui_testing Qt6::Test SQLite::SQLite3)
     if(TARGET auto_invoicing_test)
         target_compile_definitions(auto_invoicing_test PRIVATE
             BREVALTO_DEFAULT_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
             BREVALTO_HELP_DIR="${PROJECT_SOURCE_DIR}/help")
     endif()
+endif()
+
+# A term's invoicing on the sample school as the automated-invoicing screen
+# makes it, with the school's default scripts as they ship.
+brevalto_add_benchmark(invoicing_term_invoicing_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/term_invoicing_bench.cpp
+    LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore brevalto_services
+         brevalto_ui brevalto_db Qt6::Core SQLite::SQLite3)
+if(TARGET invoicing_term_invoicing_bench)
+    add_dependencies(invoicing_term_invoicing_bench brevalto_sqlite)
+    target_compile_definitions(invoicing_term_invoicing_bench PRIVATE
+        BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
+        BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
 endif()

@@ -1,13 +1,13 @@
 #include "invoicing/familyaccount.h"
 
-#include "activities/activitysupport.h"
 #include "datastore/Global_DB_Handling.h"
 #include "invoicing/invoicerules.h"
-#include "people/recordscreen.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/storedqueries.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -377,8 +377,8 @@ void AccountScreen::Get_Pupils() {
             txt_Pupils->clear();
             return;
         }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Pupil_Names"),
-                                              {{"par_fid", db::Value::fromLong(*id)}});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Pupil_Names"),
+                                             {{"par_fid", db::Value::fromLong(*id)}});
         QString names;
         for (; !rs->eof(); rs->moveNext())
             names += QLatin1Char(' ') + rs->field(QStringLiteral("Pupil_FirstName")).toString();
@@ -409,7 +409,7 @@ void AccountScreen::Get_Invoices() {
         const QString query = chk_Show_Outstanding->isChecked()
                                   ? QStringLiteral("Qry_Select_Family_Invoices_Unpaid")
                                   : QStringLiteral("Qry_Select_Family_Invoices");
-        auto rs = activities::openStoredQuery(query, {{"par_Family_id", db::Value::fromLong(*id)}});
+        auto rs = screenkit::openStoredQuery(query, {{"par_Family_id", db::Value::fromLong(*id)}});
         const QSignalBlocker blocker(lst_Invoices);
         const QString format = Glob_Formats.Fmt_Long_Date;
         for (; !rs->eof(); rs->moveNext()) {

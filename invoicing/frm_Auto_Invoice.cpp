@@ -307,8 +307,11 @@ void frm_Auto_Invoice::cmd_Insert_Term_Click() {
     txt_Filename->setText(Glob_Settings.CrTermInv_File);
     if (!scriptFileUsable(txt_Filename->text()))
         return;
-    runScript(txt_Filename->text(), result);
-    txt_Status->setText(result);
+    // A text of its own: the cost script's success must not stand for a
+    // term script that could not even be opened.
+    QString termResult;
+    runScript(txt_Filename->text(), termResult);
+    txt_Status->setText(termResult);
 }
 
 bool frm_Auto_Invoice::Check_Course_Costs() {

@@ -2,7 +2,8 @@
 
 #include "invoicing/invoiceeditor_support.h"
 
-#include "activities/activitysupport.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Shown_Row.h"
 #include "frame/screenregistry.h"
@@ -339,7 +340,7 @@ void frm_Invoice_Lines::Get_Terms() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const QSignalBlocker blocker(lst_Terms);
         lst_Terms->clear();
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Terms"), {});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Terms"), {});
         if (rs->eof()) {
             addEntry(lst_Terms, QStringLiteral("(None)"), 0);
         } else {
@@ -359,7 +360,7 @@ void frm_Invoice_Lines::Get_Activity_Dates() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const QSignalBlocker blocker(lst_Activity_Dates);
         lst_Activity_Dates->clear();
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
         if (rs->eof()) {
             addEntry(lst_Activity_Dates, QStringLiteral("(None)"), 0);
         } else {
@@ -397,7 +398,7 @@ void frm_Invoice_Lines::Display_Invoice() {
             return;
         }
         auto rs =
-            activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
                                         {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
         if (rs->eof()) {
             Clear_Invoice_screen();
@@ -503,7 +504,7 @@ void frm_Invoice_Lines::Enable_Line_Buttons(bool Flag) {
 void frm_Invoice_Lines::txt_Date_LostFocus() {
     const QString typed = txt_Date->text().trimmed();
     if (!typed.isEmpty()) {
-        const auto date = activities::readDate(typed);
+        const auto date = screenkit::readDate(typed);
         if (!date) {
             ui::messageBox(QStringLiteral("Invalid date"), 0);
             txt_Date->setFocus(Qt::OtherFocusReason);
@@ -575,7 +576,7 @@ void frm_Invoice_Lines::lst_Activity_Dates_Click() {
 }
 
 bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
-    const auto date = activities::readDate(txt_Date->text());
+    const auto date = screenkit::readDate(txt_Date->text());
     if (!date) {
         ui::messageBox(QStringLiteral("Invalid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);
@@ -622,7 +623,7 @@ bool frm_Invoice_Lines::saveInvoice() {
             datastore::setShownParameters(query, Shown_Invoice, QStringLiteral("par_"));
             const std::int32_t id = invoiceId();
             if (!datastore::executeShownRowUpdate(query, [id] {
-                    return !activities::openStoredQuery(
+                    return !screenkit::openStoredQuery(
                                 QStringLiteral("Qry_Select_Invoice"),
                                 {{"par_Invoice_Id", db::Value::fromLong(id)}})
                                 ->eof();

@@ -3,7 +3,7 @@
 // the line's kind when it is saved.
 #include "invoicing/frm_Invoice_Lines.h"
 
-#include "activities/activitysupport.h"
+#include "screenkit/storedqueries.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Shown_Row.h"
 #include "invoicing/invoiceeditor_support.h"
@@ -29,7 +29,7 @@ void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
             Clear_Line_screen();
             return;
         }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
                                               {{"par_Line_id", db::Value::fromLong(LineId)}});
         if (rs->eof()) {
             Clear_Line_screen();
@@ -58,7 +58,7 @@ void frm_Invoice_Lines::fillLineList(
     std::initializer_list<std::pair<const char*, db::Value>> Parameters, const QString& TextColumn,
     const QString& IdColumn, std::int32_t Id, int& Position, bool WithDate) {
     ui::setMousePointer(ui::MousePointer::Hourglass);
-    auto rs = activities::openStoredQuery(Query, Parameters);
+    auto rs = screenkit::openStoredQuery(Query, Parameters);
     if (rs->eof()) {
         addEntry(List, QStringLiteral("(None)"), 0);
     } else {
@@ -320,7 +320,7 @@ bool frm_Invoice_Lines::saveLine() {
             datastore::setShownParameters(query, Shown_Line, QStringLiteral("par_"));
             const std::int32_t id = lineId();
             written = datastore::executeShownRowUpdate(query, [id] {
-                return !activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                return !screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
                                                     {{"par_Line_id", db::Value::fromLong(id)}})
                             ->eof();
             });
@@ -340,7 +340,7 @@ bool frm_Invoice_Lines::saveLine() {
             line = rs->field(QStringLiteral("Line_id")).toLong();
         }
         // What is now stored is what a further change is checked against.
-        auto stored = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+        auto stored = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
                                                   {{"par_Line_id", db::Value::fromLong(line)}});
         datastore::ShownRow shown = datastore::shownRow(*stored, LineColumns);
         stored.reset();

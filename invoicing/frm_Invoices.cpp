@@ -1,6 +1,6 @@
 #include "invoicing/frm_Invoices.h"
 
-#include "activities/activitysupport.h"
+#include "screenkit/storedqueries.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/frm_Invoice_Lines.h"
@@ -126,7 +126,7 @@ void frm_Invoices::Get_Invoice_Lines() {
             const db::Value v = rs.field(QStringLiteral("Amount"));
             return v.isNull() ? QString() : invoicing::formatAmount(v.toCurrency(), locale);
         };
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
                                               {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
@@ -134,7 +134,7 @@ void frm_Invoices::Get_Invoice_Lines() {
                              amount(*rs) + QStringLiteral(" --- ") +
                              rs->field(QStringLiteral("Description")).toString(),
                          rs->field(QStringLiteral("Line_id")).toLong());
-        rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
+        rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
                                          {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
@@ -224,7 +224,7 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         return;
     }
     try {
-        auto receipts = activities::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
+        auto receipts = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
                                                     {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (!receipts->eof()) {
             const long long n = receipts->recordCount();
@@ -243,12 +243,12 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
         // All or nothing: the lines go only with the invoice itself, so a
         // failure at any step leaves invoice and lines as they were.
         db::Transaction transaction(*DB_Workspace);
-        activities::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
+        screenkit::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
                                    {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         DB_Database->execute(QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
                                  QString::number(*id) + QStringLiteral(" ;"),
                              db::dbFailOnError);
-        const long long deleted = activities::runStoredQuery(
+        const long long deleted = screenkit::runStoredQuery(
             QStringLiteral("Qry_Delete_Invoice"), {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (deleted != 1) {
             transaction.rollback();
@@ -298,7 +298,7 @@ void frm_Invoices::cmd_Delete_Line_Click() {
             return;
         }
         const long long n =
-            activities::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
+            screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
                                        {{"par_Line_id", db::Value::fromLong(line)},
                                         {"par_Invoice_Id", db::Value::fromLong(invoice)}});
         setStatus(n == 1 ? QStringLiteral("Deletion successful")

@@ -1,6 +1,7 @@
 #include "invoicing/frm_Receipts.h"
 
-#include "activities/activitysupport.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/receiptstore.h"
@@ -256,7 +257,7 @@ void frm_Receipts::txt_Amount_LostFocus() {
 void frm_Receipts::txt_Date_LostFocus() {
     if (txt_Date->text() == Stored_Date)
         return;
-    if (!txt_Date->text().trimmed().isEmpty() && !activities::readDate(txt_Date->text())) {
+    if (!txt_Date->text().trimmed().isEmpty() && !screenkit::readDate(txt_Date->text())) {
         ui::messageBox(QStringLiteral("This is not a valid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);
         return;
@@ -349,7 +350,7 @@ void frm_Receipts::Get_Receipts() {
             return;
         }
         ui::setMousePointer(ui::MousePointer::Hourglass);
-        auto rs = activities::openStoredQuery(
+        auto rs = screenkit::openStoredQuery(
             QStringLiteral("Qry_Select_Invoice_Receipts"),
             {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)}});
         QList<db::Currency> receipts;
@@ -422,7 +423,7 @@ void frm_Receipts::Display_Receipt() {
             Clear_screen();
             return;
         }
-        auto rs = activities::openStoredQuery(QStringLiteral("Qry_Select_Receipt"),
+        auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Receipt"),
                                               {{"par_Receipt_id", db::Value::fromLong(id)}});
         if (rs->eof()) {
             setStatus(QStringLiteral("No Receipt found"));
@@ -609,7 +610,7 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("p_notes"), db::Value(txt_Pay_Notes->text()));
     std::optional<db::Value> date = unchanged(txt_Date, Stored_Date, "Receipt_Date");
     if (!date) {
-        const auto typed = activities::readDate(txt_Date->text());
+        const auto typed = screenkit::readDate(txt_Date->text());
         if (!typed) {
             setStatus(QStringLiteral("Invalid Date"));
             txt_Date->setFocus(Qt::OtherFocusReason);
@@ -726,7 +727,7 @@ void frm_Receipts::cmd_Delete_Click() {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
-        const long long n = activities::runStoredQuery(
+        const long long n = screenkit::runStoredQuery(
             QStringLiteral("Qry_Delete_Receipt"), {{"par_Receipt_id", db::Value::fromLong(id)}});
         setStatus(n == 1 ? QStringLiteral("Deletion successful")
                          : QStringLiteral("COULD NOT DELETE"));
@@ -788,7 +789,7 @@ bool frm_Receipts::Insert_Bad_Debt() {
             return false;
         }
         const QString notes = txt_Pay_Notes->text();
-        const long long n = activities::runStoredQuery(
+        const long long n = screenkit::runStoredQuery(
             QStringLiteral("Qry_Insert_Invoice_Line"),
             {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)},
              {"par_Pupil_id", db::Value::null()},

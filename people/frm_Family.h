@@ -3,7 +3,7 @@
 // that have no pupils.
 #pragma once
 
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 class QListWidget;
 

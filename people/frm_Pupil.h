@@ -5,9 +5,9 @@
 // stored queries when Update is pressed, all of it in one transaction.
 #pragma once
 
+#include "screenkit/recordscreen.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
-#include "platform/ui/screen.h"
 
 #include <QDate>
 #include <QList>
@@ -52,16 +52,32 @@ private:
 
 } // namespace people
 
-class frm_Pupil : public ui::Screen {
+// The record-screen pattern over a record source that only displays: what
+// is pending is the screen's own account (the flags below), and the save is
+// its own (cmd_Update_Click).
+class frm_Pupil : public people::RecordScreen {
     Q_OBJECT
 public:
     frm_Pupil();
     ~frm_Pupil() override;
 
     static constexpr int SizeBoxes = 26;
-    static constexpr qint32 ChangedColour = 0x02FFC0C0; // light blue
-    static constexpr qint32 ClearColour = 0x00FFFFFF;   // white
     static constexpr std::int32_t HelpContextId = 1270;
+
+    // The pattern's controls.
+    using RecordScreen::cmd_Add;
+    using RecordScreen::cmd_Cancel;
+    using RecordScreen::cmd_Delete;
+    using RecordScreen::cmd_First;
+    using RecordScreen::cmd_Last;
+    using RecordScreen::cmd_Next;
+    using RecordScreen::cmd_Prev;
+    using RecordScreen::cmd_Update;
+    using RecordScreen::frame_Navigation;
+    using RecordScreen::frame_status;
+    using RecordScreen::mnu_Exit;
+    using RecordScreen::mnu_Help;
+    using RecordScreen::txt_Status;
 
     // --- Screen state --------------------------------------------------------
     QString Selected_Pupil_Name;
@@ -91,22 +107,13 @@ public:
     void Refresh_Navigation();
     int Find_Family_Name(const QString& Name) const;
 
-    void cmd_First_Click();
-    void cmd_Prev_Click();
-    void cmd_Next_Click();
-    void cmd_Last_Click();
     void cmb_Navigation_Click();
     void cmb_Family_Names_Click();
-    void cmd_Add_Click();
-    void cmd_Cancel_Click();
-    void cmd_Update_Click();
-    void cmd_Delete_Click();
+    void cmd_Update_Click() override;
     void cmd_Add_Family_Click();
     void cmd_Reg_Delete_Click();
     void cmd_Invoice_Receipt_Click(int Index);
     void chk_Show_Outstanding_Click();
-    void mnu_Exit_Click();
-    void mnu_Help_Click();
 
     // The age of a pupil born on BirthDate, on the day Today.
     static void ageOn(const QDate& BirthDate, const QDate& Today, int& Years, int& Months);
@@ -116,21 +123,14 @@ public:
     void selectFamilyEntry(int Index);
 
     // --- Controls --------------------------------------------------------------
-    data::RecordSource* data_Navigation = nullptr;
+    data::RecordSource* data_Navigation = nullptr; // the pattern's record source
     data::RecordSource* Data_Exams_Taken = nullptr;
     data::RecordSource* Data_Festivals = nullptr;
     data::RecordSource* Data_Courses_Taken = nullptr;
     data::RecordSource* Data_Accounts = nullptr;
     data::RecordSource* data_Sizes = nullptr;
 
-    QGroupBox* frame_Navigation = nullptr;
-    QPushButton* cmd_First = nullptr;
-    QPushButton* cmd_Next = nullptr;
-    QPushButton* cmd_Prev = nullptr;
-    QPushButton* cmd_Last = nullptr;
-    QComboBox* cmb_Navigation = nullptr;
-    QPushButton* cmd_Add = nullptr;
-    QPushButton* cmd_Delete = nullptr;
+    QComboBox* cmb_Navigation = nullptr; // the pattern's quick-find list
     people::ShapeCircle* Shape_Gender = nullptr;
 
     QLineEdit* txt_First_Name = nullptr;
@@ -187,19 +187,29 @@ public:
     std::array<QLineEdit*, SizeBoxes> TextArr{};
     std::array<QLabel*, 6> DressLabels{}; // Label44 .. Label49
 
-    QGroupBox* frame_status = nullptr;
-    QLineEdit* txt_Status = nullptr;
-    QPushButton* cmd_Update = nullptr;
-    QPushButton* cmd_Cancel = nullptr;
     QLineEdit* txt_Family_id = nullptr;
     QLineEdit* txt_Pupil_id = nullptr;
-    QAction* mnu_Exit = nullptr;
-    QAction* mnu_Help = nullptr;
 
 protected:
-    void Form_Load() override;
-    void Form_Activate() override;
+    // The pupil screen's steps in the pattern.
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void Setup_List() override;
+    void Move_Selected(std::int32_t Id) override { Move_Selected_Navigation(Id); }
+    void cmb_Names_Click() override { cmb_Navigation_Click(); }
+    void Validate_Data(bool& Result) override { Result = true; }
+    bool Deletion_Rule(std::int32_t Id) override;
+    void Load_Extra() override;
+    void Activate_Extra() override;
+    void Show_First_Record() override;
+    void Reposition_Extra() override { Display_Pupil(); }
+    bool Changes_Pending() override { return Check_Changes_Pending(); }
+    void Begin_Add() override;
+    QString Drop_Changes() override;
+    QString Row_Name() const override;
+    QString Deletion_Name() const override;
+    void Delete_Row(std::int32_t Id, const QString& Name) override;
+    void Setup_Extra() override;
+    void Close_Extra() override;
 
 private:
     struct SaveState;
@@ -218,13 +228,7 @@ private:
                       int labelLeft, int labelWidth, int left, int top, int width,
                       int maxLength = 255);
 
-    void Setup_Controls();
-    void data_Navigation_Reposition();
-    void reportUnexpected(const std::exception& e, const QString& proc,
-                          const QString& module = QStringLiteral("fpupils"));
-    void setStatus(const QString& text);
     void showTab(int index);
-    void moveCommand(const QString& proc, int which);
     std::unique_ptr<db::Recordset> openTabList(const QString& query, const QString& parameter,
                                                std::int32_t id);
     void showEmptyLists();
@@ -267,4 +271,7 @@ private:
     // Whether a course of lst_Courses_Added is ticked; unknown again after
     // any change to the list.
     std::optional<bool> courseTicked_;
+    // The family a name typed over the pupil's own takes the pupil out of;
+    // empty when no such new family is pending.
+    QString familyLeft_;
 };

@@ -7,6 +7,7 @@
 #include "frame/screenregistry.h"
 #include "people/pupilrules.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
 
 BREVALTO_REGISTER_SCREEN(frm_Pupil_Import);
 
@@ -119,8 +121,66 @@ const InsertParameter PupilInsert[] = {
     {"P_Gender", 5, "Pupil Gender"},     {"P_Ethn", 10, "Pupil Ethnicity"},
 };
 
-// A failure already reported by the step that met it: the record is left.
-struct Failed {};
+// The text columns the values go into, with the names the screen gives
+// them, for refusing a value longer than its column holds. The dates are
+// refused as dates and the gender as a gender.
+using TextField = frm_Pupil_Import::TextField;
+
+const TextField FamilyFields[] = {
+    {2, "Families", "Family_Name", "Family Name"},
+    {18, "Families", "Family_Address", "Address 1"},
+    {19, "Families", "Family_Address2", "Address 2"},
+    {20, "Families", "Family_Address3", "Address 3"},
+    {21, "Families", "Family_Address4", "Address 4"},
+    {22, "Families", "Family_PostCode", "Post Code"},
+    {23, "Families", "Family_Phone_1", "Phone 1"},
+    {24, "Families", "Family_Phone_2", "Phone 2"},
+    {25, "Families", "Family_Notes", "Family Notes"},
+    {26, "Families", "Family_Marker", "Family Marker"},
+    {27, "Families", "Family_Correspondence", "Write to"},
+};
+
+const TextField PupilFields[] = {
+    {1, "Pupils", "Pupil_FirstName", "Pupil First Name"},
+    {3, "Pupils", "Pupil_SurName", "Alternative Surname"},
+    {6, "Pupils", "Pupil_Marker", "Pupil Marker"},
+    {7, "Pupils", "Pupil_Medical", "Medical Info"},
+    {8, "Pupils", "Pupil_Special_Needs", "Special Needs"},
+    {9, "Pupils", "Pupil_E_Mail", "E-mail"},
+    {10, "Pupils", "Pupil_Ethnicity", "Ethnicity"},
+    {11, "Pupils", "Pupil_Notes", "Pupil Notes"},
+    {12, "Pupils", "Pupil_Ref_Num", "Official Reference 1"},
+    {13, "Pupils", "Pupil_Ref_Num2", "Official Reference 2"},
+    {14, "Pupils", "Pupil_Ref_Num3", "Official Reference 3"},
+    {15, "Pupils", "Pupil_Ref_Num4", "Official Reference 4"},
+    {17, "Pupils", "Pupil_Regn_Fee", "Registration"},
+};
+
+// How many characters of a value from the file a message or the log shows:
+// a value may be a whole megabyte.
+constexpr qsizetype ValueShown = 40;
+
+QString cut(const QString& value) {
+    if (value.size() <= ValueShown)
+        return value;
+    return value.left(ValueShown) + QStringLiteral("...");
+}
+
+// Characters as the database counts them (a sign outside the basic plane
+// is one).
+qsizetype characters(const QString& text) {
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
+
+// How many of the records read as Windows-1252 are named.
+constexpr int WindowsRecordsNamed = 10;
 
 } // namespace
 
@@ -128,6 +188,7 @@ struct Failed {};
 struct frm_Pupil_Import::Statements {
     std::unique_ptr<db::QueryDef> lookup;
     QHash<QString, db::QueryDef> updates; // by their text
+    QHash<QString, int> sizes;            // "table.column": characters it holds
 };
 
 frm_Pupil_Import::frm_Pupil_Import()
@@ -276,7 +337,56 @@ void frm_Pupil_Import::Show_Record() {
 }
 
 QString frm_Pupil_Import::pupilName() const {
-    return Value[1] + QLatin1Char(' ') + Value[3];
+    return cut(Value[1]) + QLatin1Char(' ') + cut(Value[3]);
+}
+
+int frm_Pupil_Import::columnSize(const char* table, const char* column) {
+    const QString key = QLatin1String(table) + QLatin1Char('.') + QLatin1String(column);
+    if (statements_->sizes.isEmpty()) {
+        for (const char* t : {"Families", "Pupils"}) {
+            for (const db::FieldInfo& f : DB_Database->tableDef(QLatin1String(t)).fields)
+                statements_->sizes.insert(QLatin1String(t) + QLatin1Char('.') + f.name, f.size);
+        }
+    }
+    for (auto it = statements_->sizes.cbegin(); it != statements_->sizes.cend(); ++it) {
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return 0;
+}
+
+bool frm_Pupil_Import::valuesFit(std::span<const TextField> fields) {
+    for (const TextField& f : fields) {
+        const qsizetype length = characters(Value[std::size_t(f.position)]);
+        const int size = columnSize(f.table, f.column);
+        if (size > 0 && length > size) {
+            Report_Import_Error(QStringLiteral("%1 is %2 characters long; it can hold at most %3")
+                                    .arg(QLatin1String(f.name))
+                                    .arg(length)
+                                    .arg(size));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frm_Pupil_Import::confirmWindowsRecords(const people::PupilImportFile& file) {
+    const QList<int>& records = file.windowsRecords();
+    if (records.isEmpty())
+        return true;
+    QStringList numbers;
+    for (int i = 0; i < records.size() && i < WindowsRecordsNamed; ++i)
+        numbers << QString::number(records[i] + 1);
+    QString text = QStringLiteral("In the file ") + txt_File_Name->text() +
+                   QStringLiteral(" these records are not UTF-8 and were read as Windows-1252: ") +
+                   numbers.join(QStringLiteral(", "));
+    if (records.size() > WindowsRecordsNamed)
+        text += QStringLiteral(" and %1 more").arg(records.size() - WindowsRecordsNamed);
+    text +=
+        CrLf + QStringLiteral("Check the accented letters of their names once they are stored.");
+    ui::messageBox(text, ui::MbOkOnly | ui::MbInformation);
+    Glob_Handle_Error(Err_Log_Only, text, 64, Module);
+    return true;
 }
 
 void frm_Pupil_Import::unexpected(const std::exception& e, const QString& message,
@@ -397,6 +507,8 @@ void frm_Pupil_Import::cmd_Add_Click() {
     // Misplaced line ends are told before anything is stored.
     if (!confirmMisalignedLines(file))
         Import_Cancelled = true;
+    else
+        confirmWindowsRecords(file);
     bool abandoned = false;
     int next = 0;
     while (next < file.recordCount() && !Import_Cancelled) {
@@ -452,8 +564,12 @@ void frm_Pupil_Import::Report_Import_Error(const QString& Message) {
 void frm_Pupil_Import::Import_Record() {
     if (!Validate_Family() || !Validate_Pupil())
         return;
+    // Left without a commit (a failed step, a failed commit), the record's
+    // transaction is rolled back, a failure of that rollback passed over:
+    // the record is lost with it either way.
+    std::optional<db::Transaction> transaction;
     try {
-        DB_Workspace->beginTrans();
+        transaction.emplace(*DB_Workspace);
     } catch (const std::exception& e) {
         unexpected(e, QStringLiteral("Unexpected error "), QStringLiteral("Import_Record"));
         return;
@@ -469,18 +585,12 @@ void frm_Pupil_Import::Import_Record() {
         else
             ok = Add_New_Family(familyId) && Add_New_Pupil(familyId);
     }
+    if (!ok)
+        return;
     try {
-        if (ok) {
-            DB_Workspace->commitTrans();
-            return;
-        }
+        transaction->commit();
     } catch (const std::exception& e) {
         unexpected(e, QStringLiteral("Unexpected error "), QStringLiteral("Import_Record"));
-    }
-    try {
-        DB_Workspace->rollback();
-    } catch (const std::exception&) {
-        // The record is already lost with its transaction.
     }
 }
 
@@ -496,9 +606,13 @@ bool frm_Pupil_Import::Validate_Family() {
             Report_Import_Error(people::familyNameQuoteMessage());
             return false;
         }
+        if (people::holdsNul(Value[2])) {
+            Report_Import_Error(people::familyNameNulMessage());
+            return false;
+        }
         if (people::blank(Value[18]))
             Value[18] = QStringLiteral(" ");
-        return true;
+        return valuesFit(FamilyFields);
     } catch (const std::exception& e) {
         unexpected(e, QStringLiteral("Unexpected error "), QStringLiteral("Validate_Family"));
         return false;
@@ -511,6 +625,13 @@ bool frm_Pupil_Import::Validate_Pupil() {
             Report_Import_Error(people::firstNameQuoteMessage());
             return false;
         }
+        if (people::holdsNul(Value[1]) || people::holdsNul(Value[3])) {
+            Report_Import_Error(people::holdsNul(Value[1]) ? people::firstNameNulMessage()
+                                                           : people::surnameNulMessage());
+            return false;
+        }
+        if (!valuesFit(PupilFields))
+            return false;
         const QString& born = Value[4];
         if (!people::blank(born)) {
             if (!people::readsAs(born, db::DataType::Date)) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
 
 class QAction;
 class QGroupBox;
@@ -33,6 +34,15 @@ public:
 
     static constexpr int Values = people::PupilImportFile::ValuesPerRecord;
     static constexpr std::int32_t HelpContextId = 1520;
+
+    // A text value of a record, the column it goes into and the name the
+    // screen gives it.
+    struct TextField {
+        int position;
+        const char* table;
+        const char* column;
+        const char* name;
+    };
 
     // --- Screen state --------------------------------------------------------
     std::array<QString, Values + 1> Value; // positions 1 to 27; [0] unused
@@ -93,7 +103,13 @@ private:
     // The lines that do not end a record, told before anything is stored;
     // false when the user stops there.
     bool confirmMisalignedLines(const people::PupilImportFile& file);
+    // Names the records read as Windows-1252, before anything is stored.
+    bool confirmWindowsRecords(const people::PupilImportFile& file);
     void headerCheck();
+    // The characters a text column holds (0: no limit known).
+    int columnSize(const char* table, const char* column);
+    // False, after the report, when a value is longer than its column.
+    bool valuesFit(std::span<const TextField> fields);
     void unexpected(const std::exception& e, const QString& message, const QString& proc);
     QString pupilName() const;
     // Runs an update built for a record (parameters p1, p2, ... and p_id).

@@ -2,7 +2,7 @@
 // through the record screen pattern.
 #pragma once
 
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 class frm_Teachers : public people::RecordScreen {
     Q_OBJECT

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace people {
 
 namespace {
@@ -33,14 +35,44 @@ PupilImportFile PupilImportFile::read(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ui::RuntimeError(57, QStringLiteral("Device I/O error"));
-    return fromText(ui::decodeText(bytes));
+    return fromBytes(bytes);
+}
+
+PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
+    // Commas, quotes, blanks and line ends are the same single bytes in
+    // UTF-8 and in Windows-1252 and never part of a longer UTF-8 sequence:
+    // the file is split into values byte for byte (each byte one Latin-1
+    // character), and each record's values are decoded afterwards.
+    QByteArray bytes = source;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    PupilImportFile f = parse(QString::fromLatin1(bytes));
+    for (int r = 0; r < f.recordCount(); ++r) {
+        const qsizetype first = qsizetype(r) * ValuesPerRecord;
+        const qsizetype last = std::min<qsizetype>(first + ValuesPerRecord, f.values_.size());
+        bool utf8 = true;
+        for (qsizetype i = first; i < last && utf8; ++i)
+            utf8 = ui::isUtf8(f.values_[i].toLatin1());
+        if (!utf8)
+            f.windows_ << r;
+        for (qsizetype i = first; i < last; ++i) {
+            const QByteArray raw = f.values_[i].toLatin1();
+            f.values_[i] = utf8 ? QString::fromUtf8(raw) : ui::fromWindows1252(raw);
+        }
+    }
+    return f;
 }
 
 PupilImportFile PupilImportFile::fromText(const QString& source) {
-    PupilImportFile f;
     QString text = source;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    return parse(text);
+}
+
+PupilImportFile PupilImportFile::parse(const QString& source) {
+    PupilImportFile f;
+    QString text = source;
     // Blank lines at the very end are nothing.
     qsizetype end = text.size();
     while (end > 0 && (text.at(end - 1) == QLatin1Char('\n') ||

@@ -7,9 +7,12 @@
 // around a value outside quotes are dropped. Two separators in a row, or a
 // separator at the end of a line, give an empty value, and a blank line
 // gives one empty value; blank lines at the very end of the file are
-// nothing. Text that is not valid UTF-8 is read as Windows-1252.
+// nothing. Each record is decoded on its own: as UTF-8 when its bytes are
+// valid UTF-8, else as Windows-1252, so that one stray byte does not garble
+// the accented names of every other pupil.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +35,7 @@ public:
     // Reads the whole file; a file that cannot be read raises
     // ui::RuntimeError (53 when it is not there, 75 otherwise).
     static PupilImportFile read(const QString& path);
+    static PupilImportFile fromBytes(const QByteArray& bytes);
     static PupilImportFile fromText(const QString& text);
 
     int valueCount() const { return int(values_.size()); }
@@ -43,10 +47,16 @@ public:
     QStringList record(int index) const;
     // Every line after which the values read do not end a record.
     const QList<Line>& misalignedLines() const { return misaligned_; }
+    // The records (from 0) that were not valid UTF-8 and were read as
+    // Windows-1252.
+    const QList<int>& windowsRecords() const { return windows_; }
 
 private:
+    static PupilImportFile parse(const QString& text);
+
     QStringList values_;
     QList<Line> misaligned_;
+    QList<int> windows_;
 };
 
 } // namespace people

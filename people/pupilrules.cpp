@@ -39,4 +39,20 @@ QString familyNameQuoteMessage() {
     return QStringLiteral("The family name cannot include quotes");
 }
 
+bool holdsNul(const QString& name) {
+    return name.contains(QChar(0));
+}
+
+QString firstNameNulMessage() {
+    return QStringLiteral("The first name cannot include a NUL character");
+}
+
+QString familyNameNulMessage() {
+    return QStringLiteral("The family name cannot include a NUL character");
+}
+
+QString surnameNulMessage() {
+    return QStringLiteral("The surname cannot include a NUL character");
+}
+
 } // namespace people

@@ -35,4 +35,11 @@ bool holdsQuote(const QString& name);
 QString firstNameQuoteMessage();
 QString familyNameQuoteMessage();
 
+// A NUL character in a name is refused as a quote is: nothing that shows or
+// looks up a name can carry one.
+bool holdsNul(const QString& name);
+QString firstNameNulMessage();
+QString familyNameNulMessage();
+QString surnameNulMessage();
+
 } // namespace people

@@ -1,11 +1,11 @@
 #include "reports/Report_Lists.h"
 
+#include "platform/ui/files.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -125,17 +125,14 @@ bool Read_List_Line(ListItemReader& in, Report_List_Entry& Entry) {
            readText(in, Entry.Script);
 }
 
-// List files are written in the office's 8-bit code page by older tools and
-// in UTF-8 by newer ones: UTF-8 when the bytes are valid UTF-8.
+// List files are written in the office's 8-bit code page (Windows-1252) by
+// older tools and in UTF-8 by newer ones, and a file edited by both holds
+// lines of each: every line is read on its own.
 bool readListFile(const QString& path, QString& text) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    text = ui::decodeText(f.readAll());
     return true;
 }
 

@@ -13,7 +13,7 @@ add_library(brevalto_report_params STATIC
     ${CMAKE_CURRENT_LIST_DIR}/frm_Report_Params.h
 )
 target_link_libraries(brevalto_report_params PUBLIC
-    brevalto_report_criteria brevalto_record_screen brevalto_data brevalto_datastore
+    brevalto_report_criteria brevalto_screenkit brevalto_data brevalto_datastore
     brevalto_services brevalto_frame brevalto_ui)
 
 if(BREVALTO_TESTS)

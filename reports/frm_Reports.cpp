@@ -58,11 +58,12 @@ struct OutputKind {
     const char* extension;
 };
 
-// The engine writes the current Excel workbook format for both Excel kinds.
+// Each kind is named after what it writes: the Word kind is a Rich Text
+// file that Word opens, both Excel kinds the current workbook format.
 const OutputKind OutputKinds[] = {
-    {"WORD Format", 1, "doc"},
-    {"EXCEL 97", 2, "xlsx"},
-    {"EXCEL without Headers/Footers", 3, "xlsx"},
+    {"Word (RTF)", 1, "doc"},
+    {"Excel workbook", 2, "xlsx"},
+    {"Excel workbook without headers and footers", 3, "xlsx"},
     {"Rich Text Format", 6, "rtf"},
     {"Text", 5, "txt"},
     {"Comma separated(CSV)", 4, "csv"},

@@ -3,10 +3,11 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
-#include "people/recordscreen.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/recordscreen.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -39,15 +40,6 @@ QString textOf(const QWidget* w) {
     return {};
 }
 
-// A number as the user's locale writes it, or plainly.
-bool readNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
 // The currency type: fixed point with four decimals in 64 bits.
 bool fitsCurrency(double value) {
     return std::fabs(value) <= 922337203685477.0;
@@ -66,139 +58,12 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
     Data1 = new data::RecordSource(QStringLiteral("Data1"), this);
 
-    auto label = [](QWidget* parent, const QString& caption, int left, int top, int width) {
-        auto* l = ui::addControl<QLabel>(parent, QString(), left, top, width, 315, caption);
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        return l;
-    };
-    auto multi = [this, &label](QWidget* parent, const char* name, const QString& caption, int left,
-                                int top, int captionWidth, int width, int height) {
-        label(parent, caption, left, top + 30, captionWidth);
-        auto* box = ui::addControl<QPlainTextEdit>(parent, QString::fromLatin1(name),
-                                                   left + captionWidth + 90, top, width, height);
-        box->setTabChangesFocus(true);
-        fields_.push_back(box);
-        return box;
-    };
-    auto single = [this, &label](QWidget* parent, const char* name, const QString& caption,
-                                 int left, int top, int captionWidth, int width) {
-        if (!caption.isEmpty())
-            label(parent, caption, left, top + 30, captionWidth);
-        auto* box = ui::addControl<QLineEdit>(parent, QString::fromLatin1(name),
-                                              left + captionWidth + 90, top, width, 330);
-        fields_.push_back(box);
-        return box;
-    };
-
-    // The school, outside the tabs.
-    txt_School_Name =
-        multi(this, "txt_School_Name", QStringLiteral("School Name :"), 60, 120, 1700, 2550, 360);
-    txt_Principle = multi(this, "txt_Principle", QStringLiteral("School Principal :"), 60, 540,
-                          1700, 2550, 360);
-    txt_Phone =
-        multi(this, "txt_Phone", QStringLiteral("School Phone :"), 60, 960, 1700, 2550, 360);
-    txt_Address =
-        multi(this, "txt_Address", QStringLiteral("School Address :"), 4500, 120, 2400, 2500, 780);
-    txt_Cheque_Payments = multi(this, "txt_Cheque_Payments", QStringLiteral("Cheques Payable to:"),
-                                4500, 960, 2400, 2500, 360);
-
+    layOutSchool();
     SSTab1 = ui::addControl<QTabWidget>(this, QStringLiteral("SSTab1"), 60, 1440, 9480, 4860);
-    auto tab = [this](const QString& caption) {
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("SSTab1_") + QString::number(SSTab1->count()));
-        SSTab1->addTab(page, caption);
-        return page;
-    };
-    const int cw = 2700, w = 6300;
-    // One tab of an activity kind: payment details, arrival and notices.
-    auto kindTab = [&](const QString& caption, const char* pay, const QString& payCaption,
-                       const char* arrival, const QString& arrivalCaption, const char* notices,
-                       const QString& noticesCaption, QPlainTextEdit*& payBox,
-                       QPlainTextEdit*& arrivalBox, QPlainTextEdit*& noticesBox) {
-        QWidget* page = tab(caption);
-        payBox = multi(page, pay, payCaption, 60, 180, cw, w, 1000);
-        arrivalBox = multi(page, arrival, arrivalCaption, 60, 1290, cw, w, 1000);
-        noticesBox = multi(page, notices, noticesCaption, 60, 2400, cw, w, 1000);
-        return page;
-    };
-    QWidget* courses = kindTab(QStringLiteral("&Courses"), "txt_Course_Payment_Details",
-                               QStringLiteral("Course Payment Details :"), "txt_Discounts",
-                               QStringLiteral("Discount Details :"), "txt_Notice_Period",
-                               QStringLiteral("Notice Period :"), txt_Course_Payment_Details,
-                               txt_Discounts, txt_Notice_Period);
-    txt_Deflt_Course_Hourly_Rate =
-        single(courses, "txt_Deflt_Course_Hourly_Rate",
-               QStringLiteral("Default Course Hourly Rate"), 60, 3540, cw, 1400);
-    QWidget* exams = kindTab(
-        QStringLiteral("&Exams"), "txt_Exam_Payment", QStringLiteral("Exam Payment Details :"),
-        "txt_Exam_Arrival", QStringLiteral("Exam Arrival :"), "txt_Exam_Notices",
-        QStringLiteral("Exam Notices :"), txt_Exam_Payment, txt_Exam_Arrival, txt_Exam_Notices);
-    txt_Deflt_Exam_Hourly_Rate = single(exams, "txt_Deflt_Exam_Hourly_Rate",
-                                        QStringLiteral("Default Exam Rate"), 60, 3540, cw, 1400);
-    QWidget* shows = kindTab(
-        QStringLiteral("&Shows"), "txt_Show_Payment_Details", QStringLiteral("Payment Details :"),
-        "Txt_Show_Arrival", QStringLiteral("Arrival Details :"), "txt_Show_Notices",
-        QStringLiteral("Notices :"), txt_Show_Payment_Details, Txt_Show_Arrival, txt_Show_Notices);
-    txt_Show_Cost_per_Pupil = single(shows, "txt_Show_Cost_per_Pupil",
-                                     QStringLiteral("Cost per Pupil :"), 60, 3540, cw, 1400);
-    kindTab(QStringLiteral("&Outings"), "txt_Outing_Payment_Details",
-            QStringLiteral("Payment Details :"), "txt_Outing_Arrival", QStringLiteral("Arrival :"),
-            "txt_Outing_Notices", QStringLiteral("Notices :"), txt_Outing_Payment_Details,
-            txt_Outing_Arrival, txt_Outing_Notices);
-    kindTab(QStringLiteral("&Festivals"), "txt_Comp_Payment_Details",
-            QStringLiteral("Payment Details :"), "txt_Comp_Arrival", QStringLiteral("Arrival :"),
-            "txt_Comp_Notices", QStringLiteral("Notices :"), txt_Comp_Payment_Details,
-            txt_Comp_Arrival, txt_Comp_Notices);
-    kindTab(QStringLiteral("Spa&re"), "txt_Spare_Payment_Details",
-            QStringLiteral("Payment Details :"), "txt_Spare_Arrival", QStringLiteral("Arrival :"),
-            "txt_Spare_Notices", QStringLiteral("Notices :"), txt_Spare_Payment_Details,
-            txt_Spare_Arrival, txt_Spare_Notices);
-
-    QWidget* values = tab(QStringLiteral("&Values"));
-    ui::addControl<QLabel>(values, QStringLiteral("Label_Values"), 5400, 120, 3900, 315,
-                           QStringLiteral("Values used in Personalised Report Formats :"));
-    for (int i = 0; i < 8; ++i) {
-        txt_Discount_descr[size_t(i)] =
-            single(values, "txt_Discount_descr", QStringLiteral("Description :"), 60, 480 + i * 420,
-                   1400, 3600);
-        txt_Discount_descr[size_t(i)]->setObjectName(
-            QStringLiteral("txt_Discount_descr_%1").arg(i));
-        txt_Discount_Value[size_t(i)] =
-            single(values, "txt_Discount_Value", QString(), 5400, 480 + i * 420, 0, 3000);
-        txt_Discount_Value[size_t(i)]->setObjectName(
-            QStringLiteral("txt_Discount_Value_%1").arg(i));
-    }
-
-    QWidget* vat = tab(QStringLiteral("V.A.&T."));
-    txt_VAT_Regn_Notice = multi(vat, "txt_VAT_Regn_Notice", QStringLiteral("Registration Notice :"),
-                                60, 120, cw, w, 800);
-    txt_VAT_Notice = multi(vat, "txt_VAT_Notice", QStringLiteral("Notice :"), 60, 1000, cw, w, 800);
-    Txt_VAT_Included =
-        multi(vat, "Txt_VAT_Included", QStringLiteral("Included Notice :"), 60, 1880, cw, w, 800);
-    label(vat, QStringLiteral("Percentage :"), 60, 2790, cw);
-    for (int i = 0; i < 6; ++i) {
-        txt_VAT_Percent[size_t(i)] =
-            single(vat, "txt_VAT_Percent", QString(), 60 + cw + i * 1100, 2760, 0, 1000);
-        txt_VAT_Percent[size_t(i)]->setObjectName(QStringLiteral("txt_VAT_Percent_%1").arg(i));
-    }
-    Opt_VAT_None = ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_None"), 2850, 3300,
-                                                2200, 330, QStringLiteral("Not VAT Registered"));
-    Opt_VAT_in_Total =
-        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 5200, 3300, 3200, 330,
-                                     QStringLiteral("VAT included in all prices"));
-    Opt_VAT_Script =
-        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_Script"), 2850, 3700, 2800, 330,
-                                     QStringLiteral("VAT calculated using script"));
-
-    QWidget* sizing = tab(QStringLiteral("Sizing"));
-    for (int i = 0; i < 6; ++i) {
-        txtArrDresses[size_t(i)] =
-            single(sizing, "txtArrDresses", QStringLiteral("Dress %1 Heading :").arg(i + 1), 60,
-                   240 + i * 480, cw, 3000);
-        txtArrDresses[size_t(i)]->setObjectName(QStringLiteral("txtArrDresses_%1").arg(i));
-    }
-    cmd_Reset_Dresses = frame::addButton(sizing, "cmd_Reset_Dresses",
-                                         QStringLiteral("Reset to Defaults"), 2850, 3240, 2400);
+    layOutKindTabs();
+    layOutValuesTab();
+    layOutVatTab();
+    layOutSizingTab();
 
     // Hidden: the VAT kind the options stand for, and the row's key.
     txt_VAT_Type = ui::addControl<QLineEdit>(this, QStringLiteral("txt_VAT_Type"), 0, 0, 600, 330);
@@ -211,6 +76,176 @@ frm_Standard_Text::frm_Standard_Text() : ui::Screen(QStringLiteral("frm_Standard
     cmd_Cancel =
         frame::addButton(this, "cmd_Cancel", QStringLiteral("Cancel (&Q)"), 5400, 6420, 1800);
 
+    connectEvents();
+}
+
+// --- Layout ------------------------------------------------------------------------
+
+namespace {
+
+// A caption to the left of its box, standing on the box's first line.
+QLabel* addCaption(QWidget* parent, const QString& caption, int left, int top, int width) {
+    auto* l = ui::addControl<QLabel>(parent, QString(), left, top, width, 315, caption);
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return l;
+}
+
+// The captions and boxes of the kind tabs.
+constexpr int KindCaptionWidth = 2700;
+constexpr int KindBoxWidth = 6300;
+
+} // namespace
+
+QPlainTextEdit* frm_Standard_Text::addText(QWidget* parent, const char* name,
+                                           const QString& caption, int left, int top,
+                                           int captionWidth, int width, int height) {
+    addCaption(parent, caption, left, top + 30, captionWidth);
+    auto* box = ui::addControl<QPlainTextEdit>(parent, QString::fromLatin1(name),
+                                               left + captionWidth + 90, top, width, height);
+    box->setTabChangesFocus(true);
+    fields_.push_back(box);
+    return box;
+}
+
+QLineEdit* frm_Standard_Text::addValue(QWidget* parent, const char* name, const QString& caption,
+                                       int left, int top, int captionWidth, int width) {
+    if (!caption.isEmpty())
+        addCaption(parent, caption, left, top + 30, captionWidth);
+    auto* box = ui::addControl<QLineEdit>(parent, QString::fromLatin1(name),
+                                          left + captionWidth + 90, top, width, 330);
+    fields_.push_back(box);
+    return box;
+}
+
+QWidget* frm_Standard_Text::addTab(const QString& caption) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("SSTab1_") + QString::number(SSTab1->count()));
+    SSTab1->addTab(page, caption);
+    return page;
+}
+
+// The school, outside the tabs.
+void frm_Standard_Text::layOutSchool() {
+    txt_School_Name =
+        addText(this, "txt_School_Name", QStringLiteral("School Name :"), 60, 120, 1700, 2550, 360);
+    txt_Principle = addText(this, "txt_Principle", QStringLiteral("School Principal :"), 60, 540,
+                            1700, 2550, 360);
+    txt_Phone =
+        addText(this, "txt_Phone", QStringLiteral("School Phone :"), 60, 960, 1700, 2550, 360);
+    txt_Address = addText(this, "txt_Address", QStringLiteral("School Address :"), 4500, 120, 2400,
+                          2500, 780);
+    txt_Cheque_Payments =
+        addText(this, "txt_Cheque_Payments", QStringLiteral("Cheques Payable to:"), 4500, 960, 2400,
+                2500, 360);
+}
+
+// One tab of an activity kind: payment details, arrival and notices.
+QWidget* frm_Standard_Text::addKindTab(const QString& caption, const char* pay,
+                                       const QString& payCaption, const char* arrival,
+                                       const QString& arrivalCaption, const char* notices,
+                                       const QString& noticesCaption, QPlainTextEdit*& payBox,
+                                       QPlainTextEdit*& arrivalBox, QPlainTextEdit*& noticesBox) {
+    const int cw = KindCaptionWidth, w = KindBoxWidth;
+    QWidget* page = addTab(caption);
+    payBox = addText(page, pay, payCaption, 60, 180, cw, w, 1000);
+    arrivalBox = addText(page, arrival, arrivalCaption, 60, 1290, cw, w, 1000);
+    noticesBox = addText(page, notices, noticesCaption, 60, 2400, cw, w, 1000);
+    return page;
+}
+
+// Courses, exams and shows have a rate below their texts; the other kinds
+// only their texts.
+void frm_Standard_Text::layOutKindTabs() {
+    const int cw = KindCaptionWidth;
+    QWidget* courses = addKindTab(QStringLiteral("&Courses"), "txt_Course_Payment_Details",
+                                  QStringLiteral("Course Payment Details :"), "txt_Discounts",
+                                  QStringLiteral("Discount Details :"), "txt_Notice_Period",
+                                  QStringLiteral("Notice Period :"), txt_Course_Payment_Details,
+                                  txt_Discounts, txt_Notice_Period);
+    txt_Deflt_Course_Hourly_Rate =
+        addValue(courses, "txt_Deflt_Course_Hourly_Rate",
+                 QStringLiteral("Default Course Hourly Rate"), 60, 3540, cw, 1400);
+    QWidget* exams = addKindTab(
+        QStringLiteral("&Exams"), "txt_Exam_Payment", QStringLiteral("Exam Payment Details :"),
+        "txt_Exam_Arrival", QStringLiteral("Exam Arrival :"), "txt_Exam_Notices",
+        QStringLiteral("Exam Notices :"), txt_Exam_Payment, txt_Exam_Arrival, txt_Exam_Notices);
+    txt_Deflt_Exam_Hourly_Rate = addValue(exams, "txt_Deflt_Exam_Hourly_Rate",
+                                          QStringLiteral("Default Exam Rate"), 60, 3540, cw, 1400);
+    QWidget* shows = addKindTab(
+        QStringLiteral("&Shows"), "txt_Show_Payment_Details", QStringLiteral("Payment Details :"),
+        "Txt_Show_Arrival", QStringLiteral("Arrival Details :"), "txt_Show_Notices",
+        QStringLiteral("Notices :"), txt_Show_Payment_Details, Txt_Show_Arrival, txt_Show_Notices);
+    txt_Show_Cost_per_Pupil = addValue(shows, "txt_Show_Cost_per_Pupil",
+                                       QStringLiteral("Cost per Pupil :"), 60, 3540, cw, 1400);
+    addKindTab(QStringLiteral("&Outings"), "txt_Outing_Payment_Details",
+               QStringLiteral("Payment Details :"), "txt_Outing_Arrival",
+               QStringLiteral("Arrival :"), "txt_Outing_Notices", QStringLiteral("Notices :"),
+               txt_Outing_Payment_Details, txt_Outing_Arrival, txt_Outing_Notices);
+    addKindTab(QStringLiteral("&Festivals"), "txt_Comp_Payment_Details",
+               QStringLiteral("Payment Details :"), "txt_Comp_Arrival", QStringLiteral("Arrival :"),
+               "txt_Comp_Notices", QStringLiteral("Notices :"), txt_Comp_Payment_Details,
+               txt_Comp_Arrival, txt_Comp_Notices);
+    addKindTab(QStringLiteral("Spa&re"), "txt_Spare_Payment_Details",
+               QStringLiteral("Payment Details :"), "txt_Spare_Arrival",
+               QStringLiteral("Arrival :"), "txt_Spare_Notices", QStringLiteral("Notices :"),
+               txt_Spare_Payment_Details, txt_Spare_Arrival, txt_Spare_Notices);
+}
+
+void frm_Standard_Text::layOutValuesTab() {
+    QWidget* values = addTab(QStringLiteral("&Values"));
+    ui::addControl<QLabel>(values, QStringLiteral("Label_Values"), 5400, 120, 3900, 315,
+                           QStringLiteral("Values used in Personalised Report Formats :"));
+    for (int i = 0; i < 8; ++i) {
+        txt_Discount_descr[size_t(i)] =
+            addValue(values, "txt_Discount_descr", QStringLiteral("Description :"), 60,
+                     480 + i * 420, 1400, 3600);
+        txt_Discount_descr[size_t(i)]->setObjectName(
+            QStringLiteral("txt_Discount_descr_%1").arg(i));
+        txt_Discount_Value[size_t(i)] =
+            addValue(values, "txt_Discount_Value", QString(), 5400, 480 + i * 420, 0, 3000);
+        txt_Discount_Value[size_t(i)]->setObjectName(
+            QStringLiteral("txt_Discount_Value_%1").arg(i));
+    }
+}
+
+void frm_Standard_Text::layOutVatTab() {
+    const int cw = KindCaptionWidth, w = KindBoxWidth;
+    QWidget* vat = addTab(QStringLiteral("V.A.&T."));
+    txt_VAT_Regn_Notice = addText(vat, "txt_VAT_Regn_Notice",
+                                  QStringLiteral("Registration Notice :"), 60, 120, cw, w, 800);
+    txt_VAT_Notice =
+        addText(vat, "txt_VAT_Notice", QStringLiteral("Notice :"), 60, 1000, cw, w, 800);
+    Txt_VAT_Included =
+        addText(vat, "Txt_VAT_Included", QStringLiteral("Included Notice :"), 60, 1880, cw, w, 800);
+    addCaption(vat, QStringLiteral("Percentage :"), 60, 2790, cw);
+    for (int i = 0; i < 6; ++i) {
+        txt_VAT_Percent[size_t(i)] =
+            addValue(vat, "txt_VAT_Percent", QString(), 60 + cw + i * 1100, 2760, 0, 1000);
+        txt_VAT_Percent[size_t(i)]->setObjectName(QStringLiteral("txt_VAT_Percent_%1").arg(i));
+    }
+    Opt_VAT_None = ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_None"), 2850, 3300,
+                                                2200, 330, QStringLiteral("Not VAT Registered"));
+    Opt_VAT_in_Total =
+        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_in_Total"), 5200, 3300, 3200, 330,
+                                     QStringLiteral("VAT included in all prices"));
+    Opt_VAT_Script =
+        ui::addControl<QRadioButton>(vat, QStringLiteral("Opt_VAT_Script"), 2850, 3700, 2800, 330,
+                                     QStringLiteral("VAT calculated using script"));
+}
+
+void frm_Standard_Text::layOutSizingTab() {
+    QWidget* sizing = addTab(QStringLiteral("Sizing"));
+    for (int i = 0; i < 6; ++i) {
+        txtArrDresses[size_t(i)] =
+            addValue(sizing, "txtArrDresses", QStringLiteral("Dress %1 Heading :").arg(i + 1), 60,
+                     240 + i * 480, KindCaptionWidth, 3000);
+        txtArrDresses[size_t(i)]->setObjectName(QStringLiteral("txtArrDresses_%1").arg(i));
+    }
+    cmd_Reset_Dresses = frame::addButton(sizing, "cmd_Reset_Dresses",
+                                         QStringLiteral("Reset to Defaults"), 2850, 3240, 2400);
+}
+
+void frm_Standard_Text::connectEvents() {
     for (QWidget* f : fields_)
         ui::onLostFocus(f, [this, f] { Check_LostFocus(f); });
     // Enter moves on from the one-line values; in a text it starts a line.
@@ -431,8 +466,8 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
     for (const Money& m : money) {
         if (m.box->text().trimmed().isEmpty())
             m.box->setText(QStringLiteral("0"));
-        double v = 0;
-        if (!readNumber(m.box->text(), v) || !fitsCurrency(v) || !fitsSingle(v)) {
+        const std::optional<double> v = screenkit::readNumber(m.box->text());
+        if (!v || !fitsCurrency(*v) || !fitsSingle(*v)) {
             refuse(m.box, m.tab, QString::fromLatin1(m.message));
             return;
         }
@@ -444,12 +479,12 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
             else
                 continue;
         }
-        double v = 0;
-        if (!readNumber(box->text(), v)) {
+        const std::optional<double> v = screenkit::readNumber(box->text());
+        if (!v) {
             refuse(box, 7, QStringLiteral("The VAT percent must be a decimal number"));
             return;
         }
-        if (!fitsSingle(v)) {
+        if (!fitsSingle(*v)) {
             refuse(box, 7, QStringLiteral("The VAT Percent must be a decimal number"));
             return;
         }

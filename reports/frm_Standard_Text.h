@@ -98,6 +98,25 @@ private:
     void Reset_Colours();
     void reportUnexpected(const std::exception& e, const QString& module, const QString& proc);
 
+    // Building the screen.
+    void layOutSchool();
+    void layOutKindTabs();
+    void layOutValuesTab();
+    void layOutVatTab();
+    void layOutSizingTab();
+    void connectEvents();
+    // A bound text of several lines, or a one-line value, with its caption
+    // to the left; both join the bound fields.
+    QPlainTextEdit* addText(QWidget* parent, const char* name, const QString& caption, int left,
+                            int top, int captionWidth, int width, int height);
+    QLineEdit* addValue(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int captionWidth, int width);
+    QWidget* addTab(const QString& caption);
+    QWidget* addKindTab(const QString& caption, const char* pay, const QString& payCaption,
+                        const char* arrival, const QString& arrivalCaption, const char* notices,
+                        const QString& noticesCaption, QPlainTextEdit*& payBox,
+                        QPlainTextEdit*& arrivalBox, QPlainTextEdit*& noticesBox);
+
     std::vector<QWidget*> fields_;      // every bound text box, txt_VAT_Type last
     QLineEdit* txt_stndrd_id = nullptr; // hidden: the row's key, set to 1 on Update
     bool leaving_ = false;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test configuration (with address and
-# undefined-behaviour sanitizers) and runs every test headless.
+# undefined-behaviour sanitizers, warnings as errors) and runs every test
+# headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON -DBREVALTO_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

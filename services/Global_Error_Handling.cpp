@@ -1,10 +1,10 @@
 #include "services/Global_Error_Handling.h"
 
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Globals.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,6 +33,9 @@ void handle(qint32 ErrNum, const QString& Msg, short Buttons, const QString& Mod
             for (const auto& entry : engineErrors)
                 logText += " Num:" + QString::number(entry.number) + " Descr: " + entry.description;
         }
+        // Reported once: a later report, of another failure, must not carry
+        // these errors as its own.
+        db::clearLastErrors();
     } else {
         logText = tag + " : " + Msg;
     }

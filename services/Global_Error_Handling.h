@@ -19,8 +19,9 @@ enum : qint32 {
 
 // Reports an error of class ErrNum: for Err_Runtime and Err_Control_Event
 // the pending run-time error (ui::pendingError()) and the engine's error
-// list (db::lastErrors()) are added. The box's answer is left in
-// Glob_Answer. The pending error is not cleared.
+// list (db::lastErrors()) are added, and the engine's list is emptied, so
+// that a later report does not carry this one's errors. The box's answer is
+// left in Glob_Answer. The pending error is not cleared.
 void Glob_Handle_Error(qint32 ErrNum, const QString& Msg, short Buttons, const QString& Module);
 void Glob_Handle_Error(qint32 ErrNum, const QString& Msg, short Buttons, const QString& Module,
                        const QString& Proc);

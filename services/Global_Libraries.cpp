@@ -79,6 +79,17 @@ int scaled(int value, float factor) {
     return int(std::floor(float(value) * factor));
 }
 
+// The factor, no larger than the one given, that scales a side of `size`
+// twips to at most `limit` twips.
+float fittingFactor(int size, float factor, int limit) {
+    if (size <= 0 || limit <= 0 || scaled(size, factor) <= limit)
+        return factor;
+    float f = float(limit) / float(size);
+    while (f > 0.0f && scaled(size, f) > limit)
+        f = std::nextafter(f, 0.0f);
+    return f;
+}
+
 // Controls on a tab of a tabbed dialog keep their left edge and width.
 bool onTabbedDialog(const QWidget* w) {
     const QWidget* p = w->parentWidget();
@@ -109,20 +120,30 @@ void Glob_Format_Form(QWidget* Form, bool KeepPictureSize, qint32& BackColour) {
 }
 
 void Glob_Resize_Form(QWidget* Form, bool KeepPictureSize) {
-    const QSize display = ui::displaySize();
+    const QRect area = ui::displayArea();
+    const QSize display = area.size();
     float fx = 1.0f;
     float fy = 1.0f;
     if (display.height() > DesignHeight) {
         fy = float(display.height()) / float(DesignHeight);
         fx = float(display.width()) / float(DesignWidth);
     }
-    auto isOne = [](float f) { return f >= 0.999f && f <= 1.001f; };
-    if (isOne(fx) && isOne(fy))
-        return;
-
     const QRect form = ui::isPlaced(Form) ? ui::twipGeometry(Form)
                                           : QRect(QPoint(0, 0), Form->size() * ui::TwipsPerPixel);
-    ui::place(Form, 0, 0, scaled(form.width(), fx), scaled(form.height(), fy));
+    // A screen laid out wider or taller than the design display would come
+    // out larger than the display: each factor comes down, below 1 where it
+    // must, until its side fits.
+    fx = fittingFactor(form.width(), fx, display.width());
+    fy = fittingFactor(form.height(), fy, display.height());
+    auto isOne = [](float f) { return f >= 0.999f && f <= 1.001f; };
+    if (isOne(fx) && isOne(fy)) {
+        if (!ui::isPlaced(Form))
+            ui::place(Form, form.left(), form.top(), form.width(), form.height());
+        ui::keepOnDisplay(Form);
+        return;
+    }
+
+    ui::place(Form, area.left(), area.top(), scaled(form.width(), fx), scaled(form.height(), fy));
 
     const auto controls = Form->findChildren<QWidget*>();
     for (QWidget* w : controls) {

@@ -129,13 +129,18 @@ void DB_Convert_Course_Qry(QString& QueryName, short& Index) {
 }
 
 void Glob_Default_Settings(Startup_Settings& Defaults) {
+    // What ships with the program stays beside it; what the program writes
+    // goes to the user's own folders, which an installed program can write
+    // to and the user knows: reports to the documents folder, the log and
+    // the school's scripts to the program's per-user data folder.
     const QString F = ui::programFolder();
+    const QString data = ui::dataFolder();
     Defaults.Default_DB = F + "/database/Demo.mdb";
-    Defaults.Log_File = F + "/" + ui::productName() + ".log";
-    Defaults.Report_Dir = F;
+    Defaults.Log_File = data + "/" + ui::productName() + ".log";
+    Defaults.Report_Dir = ui::documentsFolder();
     Defaults.Repfmt_Dir = F + "/repfmts";
     Defaults.RepLst_File = join(Defaults.Repfmt_Dir, QStringLiteral("zrepfmt.lst"));
-    Defaults.User_Dir = F + "/scripts";
+    Defaults.User_Dir = data + "/scripts";
     Defaults.CrTermInv_File = join(Defaults.User_Dir, QStringLiteral("InTerms.sql"));
     Defaults.CrActInv_File = join(Defaults.User_Dir, QStringLiteral("InActDts.sql"));
     Defaults.CrCosts_File = join(Defaults.User_Dir, QStringLiteral("CrsCosts.sql"));
@@ -186,8 +191,14 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
 
     if (!ui::settingKeys(settings_key::Section).isEmpty())
         return;
-    ui::messageBox(QStringLiteral("Could not open the settings file, section for ") +
-                       ui::productName() +
+    // The user knows the program by its name, not by the folder its
+    // settings live in.
+    QString program = Glob_App_Title.trimmed();
+    if (const int blank = program.lastIndexOf(u' '); blank > 0)
+        program.truncate(blank); // the version
+    if (program.isEmpty())
+        program = QCoreApplication::applicationName();
+    ui::messageBox(QStringLiteral("Could not open the settings file, section for ") + program +
                        QStringLiteral("\r\nIs this the first time that you have run this program?"),
                    36);
     if (Glob_Answer != ui::AnswerYes) {
@@ -202,6 +213,8 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
         // program's own copies are put there when they are not (a program
         // folder that cannot be written keeps its files elsewhere).
         Glob_Install_Default_Scripts(defaults.User_Dir);
+        // The log goes into the user's data folder, which a first run makes.
+        QDir().mkpath(QFileInfo(defaults.Log_File).absolutePath());
         Glob_Set_Default_DB(defaults.Default_DB);
         Glob_Ending = false;
     } else {

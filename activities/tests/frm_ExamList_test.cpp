@@ -542,4 +542,36 @@ TEST_F(ExamListTest, RegisterRowsDroppedOnTheTimetableAreAdded) {
     EXPECT_EQ(storedTime(school.resAlicePrimary), "10:40");
 }
 
+// Add Break that cannot place its break says why in the status box.
+TEST_F(ExamListTest, ABreakThatCannotBePlacedSaysWhy) {
+    frm_ExamList* s = openList();
+    ASSERT_EQ(s->Grid.Row_Count, 2);
+    const struct {
+        const char* lastTime;
+        const char* status;
+    } cases[] = {
+        {"", "No break added: the last row has no valid time; highlight a row to put the "
+             "break before it"},
+        {"23:55", "No break added: it would start after midnight"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastTime);
+        s->Grid.Data[frm_ExamList::ColTime][2] = QString::fromLatin1(c.lastTime);
+        if (*c.lastTime)
+            boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Add_Break->click();
+        EXPECT_EQ(s->Grid.Row_Count, 2);
+        EXPECT_EQ(s->txt_Status->text(), QString::fromLatin1(c.status));
+    }
+
+    execute(QStringLiteral("DELETE FROM Exam_Results"));
+    s->unload();
+    flushEvents();
+    s = openList();
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Add_Break->click();
+    EXPECT_EQ(lastBox(), "Please enter a valid start time");
+    EXPECT_EQ(s->txt_Status->text(), "Please enter a valid start time");
+}
+
 } // namespace

@@ -4,7 +4,9 @@
 #include "app/demoschool.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Query_Runner.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Globals.h"
 #include "services/Globals_Main.h"
 
 #include <QFile>
@@ -156,6 +158,63 @@ TEST_F(DemoSchoolTest, AFileAlreadyThereIsNeverTouched) {
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), QByteArray("the school's own data"));
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Pupils are of the ages their classes are for, and their measurements fit
+// their ages.
+TEST_F(DemoSchoolTest, PupilsAgesFitTheirClassesAndTheirSizesFitTheirAges) {
+    const QDate made(2026, 12, 14);
+    const QString path = tempPath(QStringLiteral("Demo.mdb"));
+    QString error;
+    ASSERT_TRUE(demo::makeDemoDatabase(path, made, &error)) << error.toStdString();
+    QString opened;
+    ASSERT_TRUE(DB_Open_Database(path, false, opened));
+    const auto ageOf = [&](const QDate& birth) {
+        int age = made.year() - birth.year();
+        if (QDate(made.year(), birth.month(), std::min(birth.day(), 28)) > made)
+            --age;
+        return age;
+    };
+    const struct {
+        const char* course;
+        int youngest, eldest;
+    } classes[] = {{"Baby Ballet", 3, 5},      {"Ballet Grade 1", 5, 9}, {"Tap Beginners", 4, 10},
+                   {"Modern Seniors", 11, 18}, {"Street Dance", 12, 18}, {"Adult Ballet", 18, 99}};
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.course);
+        const auto rows = selectSql(db(), QStringLiteral("SELECT P.Pupil_Birthdate FROM Pupils P, "
+                                                         "Register_Courses R, Courses C WHERE "
+                                                         "R.Pupil_id = P.Pupil_id AND R.Course_id "
+                                                         "= C.Course_id AND C.Course_Title = '%1'")
+                                              .arg(QString::fromLatin1(c.course)))
+                              .rows;
+        for (const auto& row : rows) {
+            const int age = ageOf(row.at(0).toQDate());
+            EXPECT_GE(age, c.youngest);
+            EXPECT_LE(age, c.eldest);
+        }
+    }
+    const auto sizes = selectSql(db(), QStringLiteral("SELECT P.Pupil_Birthdate, S.Pupil_Height "
+                                                      "FROM Pupils P, Pupil_Sizes S WHERE "
+                                                      "S.Pupil_Id = P.Pupil_id"))
+                           .rows;
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& row : sizes) {
+        const int age = ageOf(row.at(0).toQDate());
+        const double height = row.at(1).toDouble();
+        SCOPED_TRACE(age);
+        // Between a small child of that age and a tall one, and never a
+        // giant.
+        const int grown = std::clamp(age, 3, 16) - 3;
+        EXPECT_GE(height, 80.0 + 5.0 * grown);
+        EXPECT_LE(height, std::min(185.0, 105.0 + 7.0 * grown));
+    }
+    // Course times are written one way, as the course screen writes them.
+    const auto times = selectSql(db(), QStringLiteral("SELECT Course_Start_txt FROM Courses")).rows;
+    for (const auto& row : times)
+        EXPECT_EQ(row.at(0).toString().size(),
+                  ui::formatTime(QTime(9, 0), Glob_Formats.Fmt_Time_AmPm).size())
+            << row.at(0).toString().toStdString();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "frame/testing/frametest.h"
 #include "platform/report/report.h"
 #include "platform/ui/help.h"
+#include "platform/ui/screen.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -21,9 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -156,10 +159,11 @@ TEST_F(ProgramScreensTest, EveryEnabledCommandOfTheMenuOpensItsScreen) {
         EXPECT_EQ(activeName(), screen);
         EXPECT_TRUE(shown->isVisible());
         EXPECT_FALSE(menu()->isVisible());
-        if (*expected->option)
+        if (*expected->option) {
             EXPECT_TRUE(shown->findChild<QObject*>(QString::fromLatin1(expected->option))
                             ->property("checked")
                             .toBool());
+        }
         shown->close();
         expectBackOnTheMenu(screen);
         ++opened;
@@ -194,8 +198,9 @@ TEST_F(ProgramScreensTest, EveryScreensHelpCommandOpensAPageThatShips) {
         SCOPED_TRACE(name.toStdString());
         showMenu();
         queueScreenQuestions(name);
-        if (name != QStringLiteral("frm_Main_Menu"))
+        if (name != QStringLiteral("frm_Main_Menu")) {
             ASSERT_TRUE(frame::openScreen(menu(), name));
+        }
         QPointer<ui::Screen> shown = ui::findScreen(name);
         ASSERT_NE(shown, nullptr);
         ui::closeHelp();
@@ -256,5 +261,83 @@ TEST_F(DemoScreensTest, EveryScreenOpensOnTheDemoSchoolWithoutAMessage) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// Every registered screen, opened on the demo school, fits the display it
+// opens on at the sizes offices have, and none of its controls lies outside
+// it: a screen laid out larger than the design display is scaled down.
+class ScreensFitTest : public DemoScreensTest, public ::testing::WithParamInterface<QSize> {};
+
+// The controls of a screen that the user sees and that lie outside it.
+QStringList controlsOutside(ui::Screen* screen) {
+    QStringList out;
+    const QRect inside = screen->rect();
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!ui::isPlaced(w) || w->isWindow() || !w->isVisibleTo(screen))
+            continue;
+        const QRect r(w->mapTo(screen, QPoint(0, 0)), w->size());
+        if (!inside.contains(r))
+            out << QStringLiteral("%1 at %2,%3 %4x%5")
+                       .arg(w->objectName())
+                       .arg(r.left())
+                       .arg(r.top())
+                       .arg(r.width())
+                       .arg(r.height());
+    }
+    return out;
+}
+
+void expectFits(ui::Screen* screen, const QSize& pixels) {
+    SCOPED_TRACE(screen->objectName().toStdString());
+    // The window stands where it was put (its frame's corner) with the
+    // size it was given; the window system's frame is its own business.
+    const QRect display(QPoint(0, 0), pixels);
+    const QRect window(screen->pos(), screen->size());
+    EXPECT_TRUE(display.contains(window)) << window.width() << "x" << window.height() << " at "
+                                          << window.left() << "," << window.top();
+    const QStringList outside = controlsOutside(screen);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(u'|').toStdString();
+}
+
+TEST_P(ScreensFitTest, EveryScreenFitsTheDisplay) {
+    const QSize pixels = GetParam();
+    ui::setDisplaySize(pixels * ui::TwipsPerPixel);
+    showMenu();
+    expectFits(menu(), pixels);
+    const QStringList names = workScreens();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        showMenu();
+        if (name == QStringLiteral("frm_Reports")) {
+            Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+            Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+            report::testing::setDefaultPrinter(report::PrinterSettings{
+                QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+        }
+        ASSERT_TRUE(frame::openScreen(menu(), name));
+        QPointer<ui::Screen> shown = ui::findScreen(name);
+        ASSERT_NE(shown, nullptr);
+        flushEvents();
+        expectFits(shown, pixels);
+        // With BREVALTO_SCREENSHOT_DIR set, each screen is also kept as a
+        // picture, to be looked at as the user sees it.
+        const QString shots = qEnvironmentVariable("BREVALTO_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            shown->grab().save(QStringLiteral("%1/%2-%3x%4.png")
+                                   .arg(shots, name)
+                                   .arg(pixels.width())
+                                   .arg(pixels.height()));
+        shown->close();
+        expectBackOnTheMenu(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OfficeDisplays, ScreensFitTest,
+                         ::testing::Values(QSize(1366, 768), QSize(1280, 720), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 } // namespace

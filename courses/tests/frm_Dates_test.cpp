@@ -456,4 +456,38 @@ TEST_F(DatesScreenTest, CloseBoxAsksAsExitDoesAndHelpHasAPage) {
     EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Dates")), nullptr);
 }
 
+// A term just saved is the one the screen shows, in the list as in its
+// boxes; and a box the program filled is offered whole, so typing replaces
+// the default rather than adding to it.
+TEST_F(DatesScreenTest, TheSavedTermIsShownAndAFilledBoxIsReplacedByTyping) {
+    frm_Dates* f = openDates();
+    f->cmd_Add_Click();
+    flushEvents();
+    QTest::keyClicks(f->txt_Start_Date, QStringLiteral("21/04/2025"));
+    QTest::keyClick(f->txt_Start_Date, Qt::Key_Tab);
+    flushEvents();
+    ASSERT_TRUE(f->txt_End_Date->hasFocus());
+    EXPECT_FALSE(f->txt_End_Date->text().isEmpty()) << "the default end";
+    QTest::keyClicks(f->txt_End_Date, QStringLiteral("11/07/2025"));
+    EXPECT_EQ(f->txt_End_Date->text(), "11/07/2025");
+    typeAndLeave(f->txt_Term_Name, QStringLiteral("Summer 2025"), f->txt_Start_Date);
+
+    // Clicked into after the program filled it, the box is selected too.
+    QTest::mouseClick(f->txt_End_Date, Qt::LeftButton, {},
+                      QPoint(f->txt_End_Date->width() - 3, f->txt_End_Date->height() / 2));
+    flushEvents();
+    EXPECT_EQ(f->txt_End_Date->selectedText(), f->txt_End_Date->text());
+    focus(f->txt_Term_Name);
+
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Save_Click();
+    EXPECT_EQ(lastBox(), Saved);
+    flushEvents();
+    EXPECT_EQ(f->cmb_Name->currentText(), "Summer 2025");
+    EXPECT_EQ(f->txt_Term_Name->text(), "Summer 2025");
+    EXPECT_EQ(f->txt_Start_Date->text(), "21 Apr 2025");
+    EXPECT_EQ(f->txt_End_Date->text(), "11 Jul 2025");
+    EXPECT_EQ(f->txt_Term_id->text(), QString::number(termId(QStringLiteral("Summer 2025"))));
+}
+
 } // namespace

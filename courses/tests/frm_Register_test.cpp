@@ -6,6 +6,7 @@
 #include "platform/data/recordsource.h"
 #include "services/Globals.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -179,6 +180,36 @@ TEST_F(MainMenuCoursesTest, ButtonsOpenTheScreensAndExitComesBack) {
     menu->unload();
     Glob_Ending = false;
     Glob_Settings = Startup_Settings();
+}
+
+// A move to another course reads its register once, however the move is
+// made; a click on the course shown already reads nothing.
+TEST_F(RegisterScreenTest, EachMoveReadsTheRegisterOnce) {
+    frm_Register* f = openRegister();
+    const int rows = f->dbg_Course->rowCount();
+    ASSERT_GE(rows, 2);
+    qint64 worst = 0;
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        const int before = f->registerLoads();
+        QElapsedTimer timer;
+        timer.start();
+        clickRow(f->dbg_Course, row);
+        worst = std::max(worst, timer.elapsed());
+        const bool moved = row > 0 || f->registerLoads() != before;
+        EXPECT_EQ(f->registerLoads() - before, moved ? 1 : 0);
+        EXPECT_EQ(f->dbg_Register->caption(),
+                  "Register for " +
+                      f->data_Courses->field(QStringLiteral("Course_Title")).toString());
+    }
+    const int before = f->registerLoads();
+    clickRow(f->dbg_Course, rows - 1);
+    EXPECT_EQ(f->registerLoads(), before);
+    // Keys move as clicks do.
+    QTest::keyClick(f->dbg_Course, Qt::Key_Up);
+    flushEvents();
+    EXPECT_EQ(f->registerLoads(), before + 1);
+    RecordProperty("worst_move_ms", int(worst));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // SQLite with prepared statements. The last line is the ratio of the two
 // loads.
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
+#include "platform/db/transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {
@@ -348,11 +350,11 @@ int main(int argc, char** argv) {
             workspace.createDatabase(dir.filePath(QStringLiteral("sample.mdb")));
         // One transaction, as the program creates a database: one sync of the
         // disk at the end instead of one per statement.
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         createSchema(database);
         const double schemaMs = timer.nsecsElapsed() / 1e6;
         buildCatalogue(database);
-        workspace.commitTrans();
+        trans.commit();
         const double createMs = timer.nsecsElapsed() / 1e6;
         std::printf("create a database with its schema and %lld stored queries: %.1f ms "
                     "(schema %.1f ms, catalogue %.1f ms)\n",

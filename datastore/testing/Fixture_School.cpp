@@ -2,6 +2,7 @@
 
 #include "datastore/DB_Schema.h"
 #include "datastore/Query_Definitions.h"
+#include "platform/db/transaction.h"
 
 namespace datastore::testing {
 
@@ -367,18 +368,15 @@ void buildCatalogue(db::Database& database) {
 
 void createSchema(db::Database& database) {
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         for (const auto& steps : {schema::tableSteps(), schema::invoiceTableSteps()})
             for (const schema::SchemaStep& step : steps)
                 for (const QString& statement : step.statements)
                     database.execute(statement, kFailOnError);
         for (const schema::JoinIndex& index : schema::joinIndexes())
             database.execute(index.statement, kFailOnError);
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
 }
 
@@ -386,14 +384,11 @@ db::Database& createSchoolDatabase(db::Workspace& workspace, const QString& path
     db::Database& database = workspace.createDatabase(path);
     // One transaction for the schema and the catalogue, as the program's own
     // creation does.
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         createSchema(database);
         buildCatalogue(database);
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return database;
 }
@@ -401,13 +396,10 @@ db::Database& createSchoolDatabase(db::Workspace& workspace, const QString& path
 FixtureSchool loadFixtureSchool(db::Database& database) {
     FixtureSchool school;
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         loadRows(database, school);
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return school;
 }

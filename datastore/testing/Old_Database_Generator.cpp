@@ -2,6 +2,7 @@
 
 #include "datastore/DB_Schema.h"
 #include "datastore/DB_Upgrade_Steps.h"
+#include "platform/db/transaction.h"
 
 #include <QDate>
 
@@ -107,7 +108,7 @@ void createOldDatabase(const QString& path, int version,
     db::Workspace workspace;
     db::Database& database = workspace.createDatabase(path);
     try {
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         for (const char* statement : Version1) {
             database.execute(QString::fromLatin1(statement), Options160);
         }
@@ -125,7 +126,7 @@ void createOldDatabase(const QString& path, int version,
         // marked 11.
         database.execute(QStringLiteral("UPDATE Sys_tab SET s_DB_Type = %1").arg(version),
                          Options160);
-        workspace.commitTrans();
+        trans.commit();
         database.createQueryDef(QStringLiteral("Qry_Select_Sys"),
                                 QStringLiteral("SELECT * FROM Sys_tab;"));
         if (fill) {
@@ -133,9 +134,6 @@ void createOldDatabase(const QString& path, int version,
         }
     } catch (...) {
         try {
-            while (workspace.transactionLevel() > 0) {
-                workspace.rollback();
-            }
             workspace.closeDatabase(database);
         } catch (...) {
         }

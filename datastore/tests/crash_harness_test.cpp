@@ -14,6 +14,7 @@
 #include "datastore/testing/Old_Database_Generator.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <QDir>
@@ -147,14 +148,14 @@ TEST_F(CrashHarness, LongTransaction) {
         [&] {
             db::Workspace workspace;
             db::Database& database = workspace.openDatabase(path);
-            workspace.beginTrans();
+            db::Transaction trans(workspace);
             for (int i = 0; i < Rows; ++i) {
                 database.execute(QStringLiteral("INSERT INTO Crash_Rows VALUES (%1, '%2')")
                                      .arg(i)
                                      .arg(QString(200, u'x')),
                                  128);
             }
-            workspace.commitTrans();
+            trans.commit();
         },
         [&](bool) {
             ASSERT_TRUE(integrityOk(path));

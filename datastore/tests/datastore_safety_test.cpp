@@ -7,6 +7,7 @@
 #include "datastore/tests/rules_support.h"
 #include "platform/db/tests/damage_support.h"
 
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <QDir>
@@ -173,7 +174,7 @@ TEST_F(DatastoreSafety, DamageIsReportedAndRepairSaysWhatWasLost) {
     {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(schoolPath);
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         for (int i = 0; i < 500; ++i) {
             database.execute(
                 QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) "
@@ -181,7 +182,7 @@ TEST_F(DatastoreSafety, DamageIsReportedAndRepairSaysWhatWasLost) {
                     .arg(i),
                 160);
         }
-        workspace.commitTrans();
+        trans.commit();
     }
     const QString table = QStringLiteral("Families");
     ASSERT_TRUE(enginetest::damageMiddlePage(schoolPath, table));

@@ -8,6 +8,7 @@
 #include "datastore/testing/Query_Catalogue_Override.h"
 #include "datastore/testing/Schema_Step_Failure.h"
 
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <QDateTime>
@@ -523,15 +524,15 @@ TEST_F(SchemaTest, InvoiceTablesSkipExistingTablesButNotAnExistingIndex) {
     ASSERT_TRUE(DB_Open_File(name));
     DB_Database->execute(QStringLiteral("DROP INDEX Invoices_Act_Date ON Invoices"),
                          db::dbFailOnError);
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     EXPECT_EQ(DB_Create_Invoice_Tables(), QString());
-    DB_Workspace->commitTrans();
+    trans.commit();
     EXPECT_TRUE(boxTexts().isEmpty());
 
     boxes.queueAnswer(ui::AnswerOk);
-    DB_Workspace->beginTrans();
+    db::Transaction trans2(*DB_Workspace);
     EXPECT_EQ(DB_Create_Invoice_Tables(), QStringLiteral("Invoice table index"));
-    DB_Workspace->rollback();
+    trans2.rollback();
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("Cannot create invoice tables ")));
 }

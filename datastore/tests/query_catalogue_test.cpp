@@ -7,6 +7,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Query_Definitions.h"
 #include "datastore/tests/datastore_test_support.h"
+#include "platform/db/transaction.h"
 
 #include <QRegularExpression>
 
@@ -330,17 +331,17 @@ TEST_F(QueryCatalogueOnEngine, EveryDefinitionRuns) {
                 recordset->close();
                 ++selects;
             } else {
-                workspace.beginTrans();
+                db::Transaction trans(workspace);
                 try {
                     query.execute(db::dbFailOnError);
                 } catch (const db::EngineError& e) {
-                    workspace.rollback();
+                    trans.rollback();
                     if (!dataRefusals.count(e.number()))
                         throw;
                     ++actions;
                     continue;
                 }
-                workspace.rollback();
+                trans.rollback();
                 ++actions;
             }
         } catch (const db::EngineError& e) {

@@ -5,7 +5,8 @@
 // give for that family's invoices.
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
+#include "platform/db/transaction.h"
 
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 struct Amounts {
@@ -37,7 +39,7 @@ protected:
         // Family f gets f % 3 + 1 invoices; invoice k of a family has k % 3 lines
         // and (k + f) % 4 receipts, amounts chosen so that some invoices are
         // paid to the penny and some are over or under.
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         int invoice = 0;
         for (int f = 1; f <= families; ++f) {
             for (int k = 0; k < f % 3 + 1; ++k) {
@@ -61,7 +63,7 @@ protected:
                             .arg(r == 0 && (k % 3) == 1 ? 10 + f * 0.01 : 0.05, 0, 'f', 2));
             }
         }
-        workspace.commitTrans();
+        trans.commit();
     }
 
     void run(const QString& sql) { database->execute(sql, db::dbFailOnError); }
@@ -160,10 +162,12 @@ TEST_F(FamilyBalance, EachFamilysRowsAreTheWholeSchoolsForItsInvoices) {
         const db::Value o = position.at(0, QStringLiteral("Owed"));
         EXPECT_EQ(p.isNull(), !paid.has_value());
         EXPECT_EQ(o.isNull(), !owed.has_value());
-        if (paid)
+        if (paid) {
             EXPECT_EQ(p.toCurrency(), *paid);
-        if (owed)
+        }
+        if (owed) {
             EXPECT_EQ(o.toCurrency(), *owed);
+        }
     }
     // The school holds both kinds.
     EXPECT_GT(unpaidSeen, 0);

@@ -1,13 +1,14 @@
 // The sample school generator that benchmarks load.
 #include "datastore/tests/query_test_support.h"
 
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include <set>
 
 namespace query_test {
 namespace {
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 TEST(QuerySampleSchool, DefaultSizeAndUniqueKeys) {

@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <gtest/gtest.h>
@@ -168,25 +169,25 @@ TEST_F(Bulk, ListedInvoicesAreDeletedInTheCallersTransaction) {
     for (int id : {school.invBrownAutumn, school.invClarkCostume, school.invDyerLone}) {
         exec(QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1)").arg(id));
     }
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     std::int32_t n = -1;
     EXPECT_TRUE(DB_Delete_Tmp_Invoices(n));
     EXPECT_EQ(n, 3);
     EXPECT_EQ(rowsOf("Tmp_Invoices"), 0);
     EXPECT_EQ(rowsOf("Invoices"), 5);
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(rowsOf("Invoices"), 8);
 }
 
 TEST_F(Bulk, FailedListedDeletionReportsTheStatementAndLeavesTheRollbackToTheCaller) {
     exec(QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1)")
              .arg(school.invAdamsAutumn));
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     boxes.queueAnswer(1);
     std::int32_t n = -1;
     EXPECT_FALSE(DB_Delete_Tmp_Invoices(n));
     EXPECT_EQ(DB_Workspace->transactionLevel(), 1);
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_TRUE(
         boxes.boxTexts()[0].startsWith(QStringLiteral("Unexpected error deleting Invoices")));
     EXPECT_TRUE(logText().contains(
@@ -221,7 +222,7 @@ TEST_F(Bulk, DeletionsNestInACallersTransaction) {
         for (int i = 0; i < c.refusals; ++i) {
             boxes.queueAnswer(ui::AnswerOk);
         }
-        DB_Workspace->beginTrans();
+        db::Transaction trans(*DB_Workspace);
         std::int32_t n = -1;
         const bool deleted = c.run(n);
         EXPECT_EQ(deleted, c.refusals == 0);
@@ -230,7 +231,7 @@ TEST_F(Bulk, DeletionsNestInACallersTransaction) {
         if (deleted) {
             EXPECT_EQ(rowsOf("Invoices"), 8 - n);
         }
-        DB_Workspace->rollback();
+        trans.rollback();
         EXPECT_EQ(dump(), before);
     }
 }

@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <gtest/gtest.h>
@@ -338,7 +339,7 @@ TEST_F(Deletion, ChecksNestInACallersTransaction) {
     const QStringList before = dump();
     const qint64 lines = rows(QStringLiteral("Invoice_Lines"),
                               QStringLiteral("Inv_Line_Exam_id = %1").arg(school.festivalSolo));
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     boxes.queueAnswer(6);
     if (lines > 0) {
         boxes.queueAnswer(6);
@@ -346,17 +347,17 @@ TEST_F(Deletion, ChecksNestInACallersTransaction) {
     EXPECT_TRUE(Check_Family_Deletion(evans));
     EXPECT_TRUE(Check_Exam_Deletion(school.festivalSolo));
     EXPECT_EQ(DB_Workspace->transactionLevel(), 1);
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Deletion, RefusedFamilyCheckLeavesTheCallersTransactionOpen) {
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     database().execute(QStringLiteral("INSERT INTO Holidays (Day_Off) VALUES (#01/01/2031#)"), 160);
     boxes.queueAnswer(1);
     EXPECT_FALSE(Check_Family_Deletion(school.dyer));
     EXPECT_EQ(DB_Workspace->transactionLevel(), 1);
-    DB_Workspace->commitTrans();
+    trans.commit();
     EXPECT_EQ(rows(QStringLiteral("Holidays"), QStringLiteral("Day_Off = #01/01/2031#")), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "services/Globals.h"
 
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +137,10 @@ TEST_F(Registers, TidyingKeepsTheHolidayOnTheEarliestStart) {
 }
 
 TEST_F(Registers, WorkBelongsToACallersTransaction) {
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     EXPECT_TRUE(DB_Insert_Pupil_on_Course(school.tap, school.dan, QStringLiteral("Dan")));
     EXPECT_TRUE(DB_Insert_Holiday(QDate(2024, 11, 11)));
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(onCourse(school.tap, school.dan), 0);
     EXPECT_EQ(holiday(QDate(2024, 11, 11)), 0);
 }

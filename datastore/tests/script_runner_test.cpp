@@ -4,7 +4,9 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
+#include "platform/db/tests/fault_vfs.h"
 
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "services/Globals.h"
 
@@ -441,6 +443,53 @@ TEST_F(ScriptRunner, NoAtAQuestionUndoesTheRunAndKeepsTheDisplayText) {
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
 }
 
+// A disk that fills up while the run's changes are saved: nothing is stored,
+// the report says that the saving failed and why, and the result text does
+// not read as the display line's success.
+TEST_F(ScriptRunner, ACommitOnAFullDiskStoresNothingAndSaysSo) {
+    const QString path = writeScript("display Term invoices raised\r\n"
+                                     "INSERT INTO Holidays (Day_Off) VALUES (#02/10/2030#);\r\n"
+                                     "question Save them\r\n");
+    closeSchool();
+    enginetest::FaultVfs disk;
+    ASSERT_TRUE(DB_Open_File(schoolPath));
+    const QStringList before = dump();
+    // What a run writes, measured by a run stopped at its question (after
+    // one such run, so that nothing the engine does only once is counted):
+    // undoing it writes the pages back as saving them would. The disk is
+    // then left one byte short, so that the last write, the commit's, fails.
+    long long runWrites = 0;
+    for (int run = 0; run < 2; ++run) {
+        const long long start = disk.written();
+        boxes.queueAnswer(ui::AnswerNo);
+        QString ignored;
+        EXPECT_FALSE(Run_SQL_Script(path, ignored));
+        runWrites = disk.written() - start;
+    }
+    boxes.clear();
+    disk.setBudget(runWrites - 1);
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    QString result;
+    EXPECT_FALSE(Run_SQL_Script(path, result));
+    EXPECT_TRUE(disk.failedOnce());
+    disk.unlimited();
+    EXPECT_EQ(result, QStringLiteral("Script file abandoned and all changes undone"));
+    ASSERT_EQ(boxes.boxTexts().size(), 2);
+    const QString report = boxes.boxTexts()[1];
+    EXPECT_TRUE(report.startsWith(QStringLiteral(
+        "The changes of the script file could not be saved in the database, so none of them is "
+        "stored.\r\nThe disk that holds the database may be full.\r\n3035 : ")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Invalid line")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Run_SQL_Script - ") + path));
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    // Read back from the file itself, opened afresh once there is room.
+    closeSchool();
+    ASSERT_TRUE(DB_Open_File(schoolPath));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(holidays("02/10/2030"), 0);
+}
+
 TEST_F(ScriptRunner, MissingFileIsReportedAndNothingBegins) {
     boxes.queueAnswer(1);
     QString result = QStringLiteral("as it was");
@@ -488,7 +537,7 @@ TEST_F(ScriptRunner, LinesAndLineLengthsStopAt32767) {
         }
         boxes.queueAnswer(ui::AnswerOk);
         EXPECT_FALSE(Run_SQL_Script(path, result));
-        EXPECT_EQ(result, QString()) << "the text as it stood";
+        EXPECT_EQ(result, QStringLiteral("Script file abandoned and all changes undone"));
         ASSERT_EQ(boxes.boxTexts().size(), 1);
         const QRegularExpression report(QStringLiteral("^Invalid line in file on line ") +
                                         QString::number(c.stopsOnLine) + QStringLiteral("\\D"));
@@ -500,11 +549,11 @@ TEST_F(ScriptRunner, LinesAndLineLengthsStopAt32767) {
 }
 
 TEST_F(ScriptRunner, RunNestsInACallersTransaction) {
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     QString result;
     ASSERT_TRUE(Run_SQL_Script(fixture("no_display.sql"), result));
     EXPECT_EQ(holidays("01/02/2030"), 1);
-    DB_Workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(holidays("01/02/2030"), 0);
 }
 

@@ -2,10 +2,10 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals_Main.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 
 #if __has_include("datastore/testing/Old_Database_Generator.h")
 #include "datastore/testing/Old_Database_Generator.h"
@@ -43,7 +43,7 @@ TEST_F(StartupTest, FirstRunAnsweredYesWritesTheDefaultsAndShowsTheMenuWithoutAD
     const QString demo = ui::programFolder() + QStringLiteral("/database/Demo.mdb");
     ASSERT_EQ(boxes.boxes().size(), 2);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Could not open the settings file, section for "
-                                                    "Velmora\r\nIs this the first time that you "
+                                                    "Brevalto\r\nIs this the first time that you "
                                                     "have run this program?"));
     EXPECT_EQ(boxes.boxes()[0].style, 36);
     EXPECT_EQ(boxes.boxes()[1].text,
@@ -52,7 +52,7 @@ TEST_F(StartupTest, FirstRunAnsweredYesWritesTheDefaultsAndShowsTheMenuWithoutAD
         EXPECT_EQ(box.title, QStringLiteral("Brevalto 1.0"));
 
     EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$DF")), demo);
-    EXPECT_EQ(Glob_Log_File, ui::programFolder() + QStringLiteral("/Velmora.log"));
+    EXPECT_EQ(Glob_Log_File, ui::dataFolder() + QStringLiteral("/Velmora.log"));
     // No file at the default path: no database, no message; the menu is up
     // with an empty name and the splash screen is gone.
     EXPECT_TRUE(DB_Database_Name.isEmpty());

@@ -2,13 +2,13 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/frm_DBControl.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_db_stats.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #if __has_include("datastore/testing/Old_Database_Generator.h")
 #include "datastore/testing/Old_Database_Generator.h"
@@ -77,7 +77,14 @@ TEST_F(DBControlTest, EachMenuEntryShowsOnlyItsOwnCommand) {
         EXPECT_EQ(shownCommands(s), QStringList{QString::fromLatin1(m.command)});
         EXPECT_EQ(s->lbl_posn->text(), QString::fromLatin1(m.caption));
         EXPECT_EQ(s->lbl_Current_DB_Name->text(), school);
-        EXPECT_EQ(s->txt_New_DB_Name->text(), school);
+        // A backup is offered a name it can be written to.
+        if (s->cmd_copy->isVisibleTo(s))
+            EXPECT_EQ(s->txt_New_DB_Name->text(),
+                      tempPath(QStringLiteral("School_") +
+                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                               QStringLiteral(".mdb")));
+        else
+            EXPECT_EQ(s->txt_New_DB_Name->text(), school);
         s->mnu_Exit->trigger();
         EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
         flushEvents();
@@ -236,6 +243,27 @@ TEST_F(DBControlTest, TheFileChooserAsksForANewFileOnlyForABackup) {
     EXPECT_TRUE(Glob_File_Select.Existing_File);
     EXPECT_FALSE(Glob_File_Select.New_Name_Required);
     EXPECT_EQ(s->txt_New_DB_Name->text(), school);
+}
+
+// The name the backup proposes is one it takes: pressed at once, the copy
+// is made.
+TEST_F(DBControlTest, TheProposedBackupNameIsTaken) {
+    frm_DBControl* s = openMode("mnu_Backup_db");
+    const QString proposed = s->txt_New_DB_Name->text();
+    ASSERT_NE(proposed, school);
+    s->cmd_copy->click();
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(s->txt_Status->text(),
+              QStringLiteral("Successfully Copied. Please keep it in a safe place!"));
+    EXPECT_TRUE(QFile::exists(proposed));
+    expectDefaultOpen();
+    s->mnu_Exit->trigger();
+    flushEvents();
+
+    // The next backup of the day goes beside it under a name of its own.
+    s = openMode("mnu_Backup_db");
+    EXPECT_EQ(s->txt_New_DB_Name->text(),
+              proposed.left(proposed.size() - 4) + QStringLiteral("_2.mdb"));
 }
 
 } // namespace

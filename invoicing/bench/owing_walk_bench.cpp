@@ -8,9 +8,10 @@
 // what the school holds.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "invoicing/frm_Receipts.h"
 #include "invoicing/invoicerules.h"
+#include "platform/db/transaction.h"
 #include "services/Globals.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {
@@ -32,7 +34,7 @@ void run(db::Database& database, const QString& sql) {
 // every twentieth, which is paid short by a penny; family `big` gets `many`
 // more invoices, all paid.
 void addInvoices(db::Database& database, int families, int big, int many) {
-    database.workspace().beginTrans();
+    db::Transaction trans(database.workspace());
     int invoice = 0;
     auto add = [&](int family, int k, bool owing) {
         run(database, QStringLiteral("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Date, "
@@ -58,7 +60,7 @@ void addInvoices(db::Database& database, int families, int big, int many) {
         add(f, 0, f % 20 == 0);
     for (int k = 1; k <= many; ++k)
         add(big, k, false);
-    database.workspace().commitTrans();
+    trans.commit();
 }
 
 double positionMs(db::Database& database, int family) {

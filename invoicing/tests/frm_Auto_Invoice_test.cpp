@@ -28,6 +28,7 @@
 #include "frame/frm_Select_File.h"
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
+#include "platform/db/tests/fault_vfs.h"
 #include "platform/ui/help.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -508,6 +509,57 @@ TEST_F(AutoInvoiceScreen, AMissingScriptEndsTheRunWithTheRunnersReport) {
     EXPECT_TRUE(
         lastBox().startsWith(QStringLiteral("Cannot open file ") + Glob_Settings.CrCosts_File));
     EXPECT_EQ(s->txt_Status->text(), "");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_Term_Id IS NOT "
+                                   "NULL")),
+              0);
+}
+
+// A term run whose term script cannot be saved because the disk is full:
+// nothing of it is stored, the report says the saving failed and why, and
+// the status says the run failed, not that the invoices were raised.
+TEST_F(AutoInvoiceScreen, ATermRunWhoseCommitFailsOnAFullDiskSaysItFailed) {
+    removeTermInvoices();
+    // The term script as it ships, with a question at its end.
+    QFile shipped(defaultScript("InTerms.sql"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QStringList script = QString::fromUtf8(shipped.readAll()).split(QStringLiteral("\r\n"));
+    script << QStringLiteral("question Save the invoices");
+    Glob_Settings.CrTermInv_File = writeScript(QStringLiteral("InTerms.sql"), script);
+    chooseTerms({school.autumn});
+    DB_Close_All();
+    enginetest::FaultVfs disk;
+    ASSERT_TRUE(DB_Open_File(path));
+    DB_Database_Name = path;
+    frm_Auto_Invoice* s = openScreen();
+    // What a run writes, measured by runs stopped at the term script's
+    // question (the second one, so that nothing the engine does only once is
+    // counted): undoing the term script writes its pages back as saving them
+    // would. The disk is then left one byte short, so that the last write,
+    // the term script's commit, fails.
+    long long runWrites = 0;
+    for (int run = 0; run < 2; ++run) {
+        const long long start = disk.written();
+        boxes.queueAnswer(ui::AnswerNo);
+        s->cmd_Insert_Term->click();
+        runWrites = disk.written() - start;
+    }
+    boxes.clear();
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    disk.setBudget(runWrites - 1);
+    s->cmd_Insert_Term->click();
+    EXPECT_TRUE(disk.failedOnce());
+    disk.unlimited();
+    ASSERT_EQ(boxes.boxTexts().size(), 2);
+    EXPECT_TRUE(boxes.boxTexts()[1].startsWith(
+        QStringLiteral("The changes of the script file could not be saved in the database, so "
+                       "none of them is stored.\r\nThe disk that holds the database may be "
+                       "full.\r\n3035 : ")))
+        << boxes.boxTexts()[1].toStdString();
+    EXPECT_EQ(s->txt_Status->text(), Abandoned);
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    // Read back from the file itself, opened afresh once there is room.
+    DB_Close_All();
+    ASSERT_TRUE(DB_Open_File(path));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_Term_Id IS NOT "
                                    "NULL")),
               0);

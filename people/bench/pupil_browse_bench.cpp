@@ -8,7 +8,7 @@
 // counterpart for. The last line is the ratio.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "people/frm_Pupil.h"
 #include "services/Globals.h"
 
@@ -19,6 +19,7 @@
 
 #include <cstdio>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {

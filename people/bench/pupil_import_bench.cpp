@@ -6,8 +6,9 @@
 // line is the ratio.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "people/frm_Pupil_Import.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/responder.h"
 #include "services/Globals.h"
 
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {
@@ -53,7 +55,7 @@ double bareImport(db::Database& database) {
             const QString& s = v[position - 1];
             return s.isEmpty() ? db::Value() : db::Value(s);
         };
-        DB_Workspace->beginTrans();
+        db::Transaction transaction(*DB_Workspace);
         const char* const familyParameters[][2] = {
             {"F_Name", "2"},      {"F_Address", "18"},       {"F_Address2", "19"},
             {"F_Address3", "20"}, {"F_Address4", "21"},      {"F_Phone_1", "23"},
@@ -84,7 +86,7 @@ double bareImport(db::Database& database) {
                                                               v[3], QStringLiteral("dd/MM/yyyy"))));
         pupil.setParameter(QStringLiteral("P_Startdate"), db::Value());
         pupil.execute(db::dbFailOnError);
-        DB_Workspace->commitTrans();
+        transaction.commit();
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }

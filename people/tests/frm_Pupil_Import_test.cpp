@@ -140,9 +140,15 @@ TEST_F(PupilImportTest, WindowsFileIsReadAsWindows1252) {
         writeFile(QStringLiteral("windows.csv"),
                   QString::fromUtf8(sampleBytes()).section(CrLf, 0, 2).toLatin1() + "\r\n");
     auto* s = openImport(path);
-    boxes.queueAnswers({6});
+    boxes.queueAnswers({1, 6});
     s->cmd_Add->click();
-    EXPECT_EQ(boxes.boxTexts().size(), 1);
+    ASSERT_EQ(boxes.boxTexts().size(), 2);
+    EXPECT_EQ(boxes.boxTexts()[0],
+              QStringLiteral("In the file ") + path +
+                  QStringLiteral(" these records are not UTF-8 and were read as Windows-1252: 3") +
+                  CrLf +
+                  QStringLiteral("Check the accented letters of their names once they are "
+                                 "stored."));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Zoë'")),
               1);
     EXPECT_EQ(s->txt_Status->text(), QStringLiteral("File ") + path + QStringLiteral(" processed"));
@@ -187,16 +193,17 @@ TEST_F(PupilImportTest, RunStoppedHalfWayKeepsEarlierRecordsAndNothingOfTheFaile
     const QString path =
         writeLines(QStringLiteral("stop.csv"),
                    {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}),
-                    // A pupil marker longer than its column: the database refuses it.
+                    // A pupil marker longer than its column: refused before it is stored.
                     record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {6, "ELEVENCHARS"}, {18, "2 Way"}}),
                     record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}})});
     auto* s = openImport(path);
-    boxes.queueAnswers({7, 1}); // not a header; the unexpected error
+    boxes.queueAnswers({7, 7}); // not a header; do not go on
     s->cmd_Add->click();
     ASSERT_EQ(boxes.boxTexts().size(), 2);
-    EXPECT_TRUE(boxes.boxTexts()[1].startsWith(
-        QStringLiteral("Unexpected error at execute query for pupil Bo ")))
-        << boxes.boxTexts()[1].toStdString();
+    EXPECT_EQ(boxes.boxTexts()[1],
+              errorBox(path, 2,
+                       QStringLiteral("Pupil Marker is 11 characters long; it can hold at most "
+                                      "10")));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Ann'")),
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name IN "
@@ -204,6 +211,83 @@ TEST_F(PupilImportTest, RunStoppedHalfWayKeepsEarlierRecordsAndNothingOfTheFaile
               0);
     EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+}
+
+// A value longer than its column, however long, refuses only its record:
+// the field is named with its limit, the run goes on with the next record,
+// and no message or log record carries the value itself.
+TEST_F(PupilImportTest, AValueTooLongForItsFieldRefusesOnlyItsRecord) {
+    const QByteArray huge(100000, 'x');
+    const QByteArray tenMegabytes(10 * 1024 * 1024, 'y');
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString message;
+    } cases[] = {
+        {"first name", record({{2, "Gale"}, {5, "M"}, {18, "2 Way"}}).toUtf8().prepend(huge),
+         QStringLiteral("Pupil First Name is 100000 characters long; it can hold at most 255")},
+        {"notes of a whole line",
+         record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {18, "2 Way"}}).toUtf8() + tenMegabytes,
+         QStringLiteral("Write to is %1 characters long; it can hold at most 255")
+             .arg(tenMegabytes.size())},
+        {"family marker",
+         record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {18, "2 Way"}, {26, "m"}})
+             .toUtf8()
+             .replace(",m,", "," + QByteArray(256, 'm') + ","),
+         QStringLiteral("Family Marker is 256 characters long; it can hold at most 255")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QFile::remove(Glob_Log_File);
+        const QString path = writeFile(
+            QStringLiteral("long.csv"),
+            record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).toUtf8() + "\r\n" + c.line +
+                "\r\n" + record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}}).toUtf8() +
+                "\r\n");
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+        auto* s = openImport(path);
+        boxes.queueAnswers({7, 6}); // not a header; go on
+        s->cmd_Add->click();
+        ASSERT_EQ(boxes.boxTexts().size(), 2);
+        EXPECT_EQ(boxes.boxTexts()[1], errorBox(path, 2, c.message));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName IN "
+                                       "('Ann', 'Cy')")),
+                  2);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = "
+                                       "'Gale'")),
+                  0);
+        EXPECT_EQ(s->txt_Status->text(),
+                  QStringLiteral("File ") + path + QStringLiteral(" processed"));
+        EXPECT_LT(logText().size(), 2000);
+        EXPECT_TRUE(logText().contains(c.message));
+    }
+}
+
+// A NUL in a name is refused as a quote is; the values named in an
+// unexpected error's message are cut short.
+TEST_F(PupilImportTest, NulInANameIsRefused) {
+    QByteArray nulFirst = record({{1, "Jo"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).toUtf8();
+    nulFirst.insert(1, '\0');
+    QByteArray nulFamily = record({{1, "Al"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).toUtf8();
+    nulFamily.insert(nulFamily.indexOf("Ford") + 2, '\0');
+    QByteArray nulSurname =
+        record({{1, "Di"}, {2, "Ford"}, {3, "Sm"}, {5, "F"}, {18, "1 Way"}}).toUtf8();
+    nulSurname.insert(nulSurname.indexOf("Sm") + 1, '\0');
+    const QString path = writeFile(QStringLiteral("nul.csv"),
+                                   nulFirst + "\r\n" + nulFamily + "\r\n" + nulSurname + "\r\n");
+    auto* s = openImport(path);
+    const long long before = pupils();
+    boxes.queueAnswers({7, 6, 6, 6});
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 4);
+    EXPECT_EQ(boxes.boxTexts()[1],
+              errorBox(path, 1, QStringLiteral("The first name cannot include a NUL character")));
+    EXPECT_EQ(boxes.boxTexts()[2],
+              errorBox(path, 2, QStringLiteral("The family name cannot include a NUL character")));
+    EXPECT_EQ(boxes.boxTexts()[3],
+              errorBox(path, 3, QStringLiteral("The surname cannot include a NUL character")));
+    EXPECT_EQ(pupils(), before);
 }
 
 // Cancel answered Yes during a run: the record in hand is finished and no

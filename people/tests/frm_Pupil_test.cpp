@@ -497,6 +497,66 @@ TEST_F(PupilScreenTest, BlankFamilyNameStoresNothing) {
     EXPECT_EQ(status(p), "Add Family cancelled");
 }
 
+// A family name typed over a stored pupil's own: the pupil leaves her family
+// only when the user says so, for a new family at the old one's address, and
+// her brother stays where he is.
+TEST_F(PupilScreenTest, RetypedFamilyNameAsksBeforeStartingANewFamily) {
+    const struct {
+        int answer;
+        bool moves;
+    } cases[] = {{ui::AnswerNo, false}, {ui::AnswerYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        frm_Pupil* p = openPupils();
+        choosePupil(p, QStringLiteral("BROWN Bella"));
+        const QString address = p->txt_Address->text();
+        ASSERT_FALSE(address.trimmed().isEmpty());
+        const long long before = families();
+        typeAndLeave(p->txt_Family_Name, QStringLiteral("Browne"), p->txt_Address);
+        EXPECT_EQ(p->txt_Address->text(), address);
+        boxes.clear();
+        boxes.queueAnswer(c.answer);
+        p->cmd_Update->click();
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Start a new family Browne for Bella?") +
+                                             CrLf +
+                                             QStringLiteral("Bella leaves the family Brown; the "
+                                                            "others stay in it."));
+        EXPECT_EQ(boxes.boxes()[0].style, 36);
+        const auto familyOf = [this](int pupil) {
+            return int(
+                count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                          .arg(pupil)));
+        };
+        EXPECT_EQ(familyOf(school.bob), school.brown);
+        const int family = familyOf(school.bella);
+        if (c.moves) {
+            EXPECT_EQ(families(), before + 1);
+            EXPECT_NE(family, school.brown);
+            EXPECT_EQ(value(QStringLiteral("SELECT Family_Name FROM Families WHERE Family_id = %1")
+                                .arg(family))
+                          .toString(),
+                      "Browne");
+            EXPECT_EQ(
+                value(QStringLiteral("SELECT Family_Address FROM Families WHERE Family_id = %1")
+                          .arg(family))
+                    .toString(),
+                address);
+            EXPECT_EQ(p->cmb_Navigation->currentText(), "BROWNE Bella");
+        } else {
+            EXPECT_EQ(families(), before);
+            EXPECT_EQ(family, school.brown);
+            EXPECT_EQ(status(p), "No new family started - nothing was stored");
+            EXPECT_TRUE(p->Family_Changed);
+            p->cmd_Cancel->click();
+            EXPECT_EQ(p->txt_Family_Name->text(), "Brown");
+        }
+        p->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    }
+}
+
 TEST_F(PupilScreenTest, DeleteAndItsRefusal) {
     frm_Pupil* p = openPupils();
     // Alice is named on invoice lines: refused, and she stays.

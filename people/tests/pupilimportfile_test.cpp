@@ -84,6 +84,18 @@ TEST(PupilImportFile, Utf8OrElseWindows1252) {
         EXPECT_EQ(f.record(0).value(0), c.first);
         EXPECT_EQ(f.record(0).value(1), QString(QChar(0x20AC)));
     }
+    // Each record on its own: one record with a Windows-1252 byte leaves the
+    // UTF-8 names of the others as written, and is named.
+    const QString utf8 = QString::fromUtf8("Zo\xc3\xab") + QStringLiteral(",x").repeated(26);
+    const QByteArray mixed = utf8.toUtf8() + "\r\n" + QByteArray("Ren\xe9") +
+                             QByteArray(",x").repeated(26) + "\r\n" + utf8.toUtf8() + "\r\n";
+    const PupilImportFile f = PupilImportFile::fromBytes(mixed);
+    ASSERT_EQ(f.recordCount(), 3);
+    EXPECT_EQ(f.record(0).value(0), QStringLiteral("Zoë"));
+    EXPECT_EQ(f.record(1).value(0), QStringLiteral("René"));
+    EXPECT_EQ(f.record(2).value(0), QStringLiteral("Zoë"));
+    EXPECT_EQ(f.windowsRecords(), QList<int>{1});
+    EXPECT_TRUE(PupilImportFile::fromBytes(utf8.toUtf8()).windowsRecords().isEmpty());
     try {
         PupilImportFile::read(dir.filePath(QStringLiteral("none.csv")));
         ADD_FAILURE() << "a missing file was read";

@@ -8,6 +8,7 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <climits>
@@ -256,6 +257,10 @@ DataGrid::DataGrid(const QString& name, QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::headingClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col) {
+        if (!fitting_)
+            userSized_.insert(col);
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -278,8 +283,11 @@ void DataGrid::setDataSource(RecordSource* source) {
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     columns_ = columns;
+    userSized_.clear();
+    ++fitting_;
     model_->columnsReplaced();
     model_->reload();
+    --fitting_;
     applyColumns();
     showSelection();
 }
@@ -307,18 +315,74 @@ void DataGrid::setColumnVisible(int col, bool visible) {
 }
 
 void DataGrid::applyColumns() {
+    ++fitting_;
     for (int i = 0; i < columnCount(); ++i) {
         const bool inPane = i < splitColumns_;
         setColumnHidden(i, !columns_[i].Visible || inPane);
         if (pane_)
             pane_->setColumnHidden(i, !columns_[i].Visible || !inPane);
-        if (columns_[i].Width > 0) {
+        if (columns_[i].Width > 0 && !userSized_.count(i)) {
             setColumnWidth(i, ui::twipsToPixels(columns_[i].Width));
             if (pane_)
                 pane_->setColumnWidth(i, ui::twipsToPixels(columns_[i].Width));
         }
     }
+    fitColumns();
+    --fitting_;
     updateGeometries();
+}
+
+// A column is never narrower than its heading, and where the grid has room
+// it widens to its longest value, so names and titles are not cut; a
+// column the user sized stays as the user left it. Only the first rows are
+// measured: a long list has the scroll bar anyway.
+void DataGrid::fitColumns() {
+    constexpr int MeasuredRows = 100;
+    const int n = columnCount();
+    if (n == 0)
+        return;
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetrics metrics(font());
+    std::vector<int> widths(n, 0);
+    std::vector<int> longest(n, 0);
+    const int rows = std::min(rowCount(), MeasuredRows);
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!columns_[i].Visible)
+            continue;
+        QTableView* view = (pane_ && i < splitColumns_) ? pane_ : this;
+        widths[i] = view->columnWidth(i);
+        if (!userSized_.count(i)) {
+            const QString caption = columns_[i].Caption;
+            const int heading =
+                QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + 2 * margin +
+                style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) * 2;
+            widths[i] = std::max(widths[i], heading);
+            for (int r = 0; r < rows; ++r)
+                longest[i] =
+                    std::max(longest[i], metrics.horizontalAdvance(cellText(r, i)) + margin);
+        }
+        used += widths[i];
+    }
+    const int frame = 2 * frameWidth();
+    const int selectors = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    int room = width() - frame - selectors - scrollBar - used;
+    for (int i = 0; i < n; ++i) {
+        if (!columns_[i].Visible)
+            continue;
+        if (longest[i] > widths[i] && room > 0) {
+            const int grow = std::min(longest[i] - widths[i], room);
+            widths[i] += grow;
+            room -= grow;
+        }
+        QTableView* view = (pane_ && i < splitColumns_) ? pane_ : this;
+        if (view->columnWidth(i) != widths[i]) {
+            setColumnWidth(i, widths[i]);
+            if (pane_)
+                pane_->setColumnWidth(i, widths[i]);
+        }
+    }
 }
 
 void DataGrid::setRecordSelectors(bool shown) {
@@ -373,6 +437,7 @@ void DataGrid::setCaption(const QString& caption) {
         captionLabel_->setObjectName(objectName() + QStringLiteral("_caption"));
         captionLabel_->setAlignment(Qt::AlignCenter);
         captionLabel_->setAutoFillBackground(true);
+        captionLabel_->setWordWrap(true);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
@@ -411,7 +476,14 @@ void DataGrid::layOutCaptionAndPane() {
     const QMargins headings = viewportMargins();
     const int selectors = headings.left();
     const int hh = headings.top();
-    const int ch = caption ? captionLabel_->sizeHint().height() + 2 : 0;
+    // A caption longer than the grid is wide takes a second line rather than
+    // losing both its ends.
+    const int fw = frameWidth();
+    const int ch = caption
+                       ? std::max(captionLabel_->sizeHint().height(),
+                                  captionLabel_->heightForWidth(std::max(1, width() - 2 * fw))) +
+                             2
+                       : 0;
     int pw = 0;
     if (pane)
         for (int i = 0; i < splitColumns_ && i < columnCount(); ++i)
@@ -433,7 +505,6 @@ void DataGrid::layOutCaptionAndPane() {
     horizontalHeader()->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
     if (!verticalHeader()->isHidden())
         verticalHeader()->setGeometry(vg.left() - pw - selectors, vg.top(), selectors, vg.height());
-    const int fw = frameWidth();
     if (caption)
         captionLabel_->setGeometry(fw, fw, width() - 2 * fw, ch);
     if (pane) {
@@ -697,7 +768,9 @@ void DataGrid::onRowsChanged(bool reset) {
         currentBm_.clear();
         sortColumn_ = -1;
     }
+    ++fitting_;
     model_->reload();
+    --fitting_;
     applyColumns();
     if (!reset) {
         QList<QByteArray> kept;

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QVariant>
 
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -172,6 +173,7 @@ private:
     void setSelCols(int start, int end);
     void headingClicked(int col);
     void applyColumns();
+    void fitColumns();
     void layOutCaptionAndPane();
     void reportError(int number, const QString& description);
 
@@ -192,6 +194,10 @@ private:
     int guard_ = 0; // >0 while the grid itself moves the view or the source
     int sortColumn_ = -1;
     bool layingOut_ = false;
+    // Column widths the grid sets itself, and the columns the user sized,
+    // which it leaves as the user left them.
+    int fitting_ = 0;
+    std::set<int> userSized_;
 
     QByteArray pendingBm_;
     QMap<int, QString> pending_; // column -> text

@@ -148,5 +148,11 @@ bool parseFunctionError(const QString& sqliteMessage, int& number, QString& desc
 
 // Name of the case-insensitive collation every text column is declared with.
 inline constexpr const char* TextCollation = "JETTEXT";
+// The text order of that collation for two UTF-8 texts: -1, 0 or 1. Letter
+// case never counts; letters sort by their base letter, then by accent.
+int compareText(const char* a, int n1, const char* b, int n2);
+// The same order worked out on keys of the whole texts, as it is defined:
+// what compareText falls back on, and what tests hold it to.
+int compareTextByKeys(const char* a, int n1, const char* b, int n2);
 
 } // namespace db::dialect

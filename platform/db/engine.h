@@ -408,8 +408,19 @@ bool replaceDatabaseFile(const QString& from, const QString& to);
 // a stale journal of that name removed first. The copy is made under a
 // temporary name and renamed into place when complete.
 bool copyDatabaseFile(const QString& from, const QString& to);
-// A name for a file built beside `target`, to be renamed onto it later.
+// A name for a file built beside `target`, to be renamed onto it later:
+// "~<name>-<process id>-<n>.tmp".
 QString temporaryNameBeside(const QString& target);
+// A name for a working copy of `target` beside it, with its suffix, that a
+// whole operation (a merge) works in before it replaces `target`:
+// "~<what>-<process id>-<id>.<suffix>".
+QString workingCopyNameBeside(const QString& target, const QString& what);
+// Removes, with their journals and lock files, the files that a program
+// killed while building or working in them left beside `databasePath` (the
+// names the two functions above give, and those of earlier merges): only
+// those whose process is gone and that no connection holds a lock on. Runs
+// on every open; returns how many files went.
+int removeLeftoversBeside(const QString& databasePath);
 
 // Whether a program other than this one has the database open (its lock
 // file names a live process other than ours).

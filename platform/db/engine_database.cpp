@@ -662,14 +662,18 @@ namespace {
 // A recordset holds its rows in many small blocks. The C library's default
 // is to hand freed memory back to the system as soon as a few hundred
 // kilobytes lie free at the top of the heap, and to map each larger block
-// apart; a large read freed and read again (a report previewed twice, a
-// check run at a large school) then takes every page from the system anew,
-// which makes reading grow faster than the rows read. Freed memory is kept
-// for the next read, up to a bound.
+// apart; a read freed and read again (a report previewed twice, a check
+// run at a large school) then takes every page from the system anew, which
+// makes reading grow faster than the rows read. Freed memory is kept for the
+// next read, up to a bound small beside what a large school's screens hold:
+// a higher one kept hundreds of megabytes that screens long closed had
+// freed. What a large read frees goes back at once (freedRows).
+constexpr int KeptFreeBytes = 16 * 1024 * 1024;
+
 void keepFreedMemory() {
 #ifdef __GLIBC__
     static const bool done = [] {
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         return true;
     }();
@@ -677,6 +681,20 @@ void keepFreedMemory() {
 #endif
 }
 } // namespace
+
+void detail::freedRows(std::size_t values) {
+#ifdef __GLIBC__
+    // Some 40 bytes a value and more for its text: about the bound above.
+    constexpr std::size_t LargeRead = 200000;
+    if (values >= LargeRead) {
+        // The freed blocks lie all over the heap, among those still in use:
+        // only a trim gives their pages back, the threshold never does.
+        malloc_trim(KeptFreeBytes);
+    }
+#else
+    (void)values;
+#endif
+}
 
 Workspace::Workspace() : impl_(std::make_unique<Impl>()) {
     keepFreedMemory();
@@ -735,6 +753,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
     }
     // After a crash or a power cut, look before trusting the file.
     const bool unclean = leftUncleanly(path);
+    if (readOnly) {
+        playBackJournal(path);
+    }
     auto impl = newImpl(impl_.get(), path, readOnly);
     impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
                                 &impl->skipRows);
@@ -742,6 +763,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         configure(impl->conn);
         if (!hasOurCatalogue(impl->conn)) {
             const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
+            if (code == SQLITE_READONLY) {
+                raise(unfinishedError(path));
+            }
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                 raise(err::FileInUse, {path});
             }
@@ -766,6 +790,9 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         throw;
     }
     acquireLockFile(path);
+    // Copies that killed builds, upgrades and merges left beside the file:
+    // nothing else ever removes them, and a merge's holds the whole school.
+    removeLeftoversBeside(path);
     impl_->databases.push_back(std::unique_ptr<Database>(new Database(std::move(impl))));
     return *impl_->databases.back();
 }

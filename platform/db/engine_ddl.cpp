@@ -101,8 +101,12 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     case DataType::Double:
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric);
     case DataType::Currency:
+        // The bounds are whole numbers a REAL holds exactly, so the check
+        // compares the stored value itself: the range's own ends as REALs
+        // are both 922337203685477.625, beyond it, and let through every
+        // amount up to that.
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
-               range("-922337203685477.5808", "922337203685477.5807");
+               range("-922337203685477", "922337203685477");
     case DataType::Date:
         // Year 100 to 9999: a date outside cannot be shown or computed with.
         return n + QStringLiteral(" REAL") + range("-657434", "2958465.99999999");

@@ -165,6 +165,9 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     case SQLITE_LOCKED:
         return error(err::CurrentlyLocked);
     case SQLITE_READONLY:
+        if (rc == SQLITE_READONLY_ROLLBACK && !path.isEmpty()) {
+            return unfinishedError(path);
+        }
         return error(err::ReadOnly);
     case SQLITE_NOTADB:
         return error(err::UnrecognizedFormat, {path});

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -187,10 +190,14 @@ void copyClosed(const QString& source, const QString& target) {
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         raise(err::DatabaseExists);
     }
+    playBackJournal(source);
     Conn src;
     src.c = openConnection(source, SQLITE_OPEN_READONLY);
     if (!hasOurCatalogue(src.c)) {
         const int code = sqlite3_extended_errcode(src.c) & 0xff;
+        if (code == SQLITE_READONLY) {
+            raise(unfinishedError(source));
+        }
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
             raise(damagedError(source));
         }
@@ -446,6 +453,7 @@ RepairReport repairDatabase(const QString& path) {
     checkOurFile(path);
     requireNotHeldByAnotherProgram(path);
     RepairReport report;
+    playBackJournal(path);
     {
         Conn c;
         try {
@@ -644,6 +652,138 @@ QString temporaryNameBeside(const QString& target) {
     return name;
 }
 
+QString workingCopyNameBeside(const QString& target, const QString& what) {
+    const QFileInfo info(target);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("mdb") : info.suffix();
+    QString name;
+    do {
+        name = info.absolutePath() + QStringLiteral("/~%1-%2-%3.%4")
+                                         .arg(what)
+                                         .arg(::getpid())
+                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12))
+                                         .arg(suffix);
+    } while (QFileInfo::exists(name) || QFileInfo(name).isSymLink());
+    return name;
+}
+
+namespace {
+
+// Whether any other process holds one of SQLite's locks on the file (its
+// lock bytes start at 2^30; a lock of our own process is not seen, and our
+// own leftovers are kept by their process id anyway).
+bool sqliteLockHeld(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 512;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Whether the lock file names a live process.
+bool lockFileNamesALiveProcess(const QString& lockPath) {
+    QFile f(lockPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        bool ok = false;
+        const long pid = line.trimmed().toLong(&ok);
+        if (ok && processAlive(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int removeLeftoversBeside(const QString& databasePath) {
+    const QFileInfo opened(databasePath);
+    const QDir folder = opened.absoluteDir();
+    // A leftover and the files that go with it share its name up to the
+    // suffix: "~x-12-3.tmp", "~x-12-3.tmp-journal", "~x-12-3.ldb".
+    static const QRegularExpression built(QStringLiteral("^~.{0,40}-(\\d{1,10})-\\d{1,10}$"));
+    static const QRegularExpression merge(QStringLiteral("^~merge-(?:(\\d{1,10})-)?[0-9a-f]{12}$"));
+    struct Group {
+        long pid = 0;
+        QStringList files;
+        QString lockFile;
+        QStringList mains;
+    };
+    QMap<QString, Group> groups;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        QString main = name;
+        for (const char* companion : {"-journal", "-wal", "-shm"}) {
+            if (main.endsWith(QLatin1String(companion))) {
+                main.chop(int(qstrlen(companion)));
+                break;
+            }
+        }
+        const int dot = main.lastIndexOf(u'.');
+        if (dot <= 0) {
+            continue;
+        }
+        const QString stem = main.left(dot);
+        const QString suffix = main.mid(dot + 1);
+        long pid = 0;
+        if (const auto m = built.match(stem);
+            m.hasMatch() && (suffix == QLatin1String("tmp") || suffix == QLatin1String("ldb"))) {
+            pid = m.captured(1).toLong();
+        } else if (const auto w = merge.match(stem); w.hasMatch()) {
+            pid = w.captured(1).toLong(); // 0: made before names carried it
+        } else {
+            continue;
+        }
+        Group& g = groups[stem];
+        g.pid = pid;
+        const QString full = folder.filePath(name);
+        g.files << full;
+        if (name == main) {
+            if (suffix == QLatin1String("ldb")) {
+                g.lockFile = full;
+            } else {
+                g.mains << full;
+            }
+        }
+    }
+    const QString self = opened.absoluteFilePath();
+    int removed = 0;
+    for (const Group& g : std::as_const(groups)) {
+        if (g.pid != 0 && processAlive(g.pid)) {
+            continue;
+        }
+        if (!g.lockFile.isEmpty() && lockFileNamesALiveProcess(g.lockFile)) {
+            continue;
+        }
+        if (std::any_of(g.mains.begin(), g.mains.end(),
+                        [&](const QString& m) { return m == self || sqliteLockHeld(m); })) {
+            continue;
+        }
+        // The main file first: a journal without its file is never played
+        // into anything, a file without its journal might be.
+        QStringList order = g.mains;
+        for (const QString& f : g.files) {
+            if (!order.contains(f)) {
+                order << f;
+            }
+        }
+        for (const QString& f : order) {
+            if (QFile::remove(f)) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
 // --- Other programs, damage, limits ----------------------------------------
 
 bool fileHeldByAnotherProgram(const QString& path) {
@@ -680,6 +820,7 @@ bool quickCheck(const QString& path) {
         return false;
     }
     try {
+        playBackJournal(path);
         Conn c;
         c.c = openConnection(path, SQLITE_OPEN_READONLY);
         return quickCheckConnection(c.c);
@@ -721,6 +862,50 @@ void detail::removeStaleJournal(sqlite3* conn, const QString& dbPath) {
         sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_busy_timeout(conn, BusyTimeoutMs);
+}
+
+void detail::playBackJournal(const QString& dbPath) {
+    if (!QFileInfo::exists(dbPath + QStringLiteral("-journal"))) {
+        return;
+    }
+    // A read-only connection meets such a journal as "attempt to write a
+    // readonly database": it may not undo the half-written commit, and no
+    // page of the file can be trusted before that is done. Reading the schema
+    // on a read-write connection plays it back; SQLite does so only under the
+    // file's exclusive lock, and never touches the journal of a transaction
+    // that another connection still has open.
+    int rc = SQLITE_OK;
+    try {
+        Conn c;
+        c.c = openConnection(dbPath, SQLITE_OPEN_READWRITE);
+        rc = sqlite3_exec(c.c, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            rc = sqlite3_extended_errcode(c.c);
+        }
+    } catch (const EngineError&) {
+        rc = SQLITE_CANTOPEN;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+        return;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        raise(unfinishedError(dbPath));
+    default:
+        // Damage, a lock held too long: said by the use that follows.
+        return;
+    }
+}
+
+EngineError detail::unfinishedError(const QString& path) {
+    return EngineError(err::CannotOpenDatabase,
+                       QStringLiteral("The database '%1' was left unfinished by a program that "
+                                      "ended while it was saving a change. Open it once in the "
+                                      "program (from a folder where it can be changed) so that "
+                                      "the change is undone, then try again.")
+                           .arg(path));
 }
 
 EngineError detail::damagedError(const QString& path) {

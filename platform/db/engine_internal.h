@@ -56,8 +56,20 @@ bool leftUncleanly(const QString& dbPath);
 // journal that did undo something, and only while no other connection
 // holds a lock on the file.
 void removeStaleJournal(sqlite3* conn, const QString& dbPath);
+// Plays back the journal that a program ended in the middle of a commit left
+// beside a closed file, on a brief read-write connection, so that a
+// read-only use of the file (a copy, a repair, a check) reads it whole. A
+// file that cannot be opened for writing fails with an error that says it was
+// left unfinished.
+void playBackJournal(const QString& dbPath);
 // The error for a damaged file: says so and points to repair.
 EngineError damagedError(const QString& path);
+// The error for a file whose interrupted commit could not be played back.
+EngineError unfinishedError(const QString& path);
+
+// Called when a recordset's rows (`values` values in all) are freed: a
+// large read's memory goes back to the system.
+void freedRows(std::size_t values);
 
 void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);

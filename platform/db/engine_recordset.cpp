@@ -31,6 +31,14 @@ struct RecordsetData {
     std::vector<DataType> types;
     QStringList baseColumns; // per field: the base table's column, or empty
     std::vector<RowData> rows;
+
+    RecordsetData() = default;
+    RecordsetData(const RecordsetData&) = default;
+    ~RecordsetData() {
+        const std::size_t values = rows.size() * types.size();
+        std::vector<RowData>().swap(rows);
+        freedRows(values);
+    }
 };
 
 struct Recordset::Impl {

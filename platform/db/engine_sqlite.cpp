@@ -72,9 +72,17 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     case DataType::Date:
         sqlite3_bind_double(stmt, index, v.toDouble());
         break;
-    case DataType::Currency:
-        sqlite3_bind_double(stmt, index, v.toCurrency().toDouble());
+    case DataType::Currency: {
+        // Checked on the exact amount: its REAL may lie on the other side of
+        // the limit, and files made before the column checked its bounds
+        // exactly rely on this alone.
+        const Currency money = v.toCurrency();
+        if (!money.storable()) {
+            raise(err::Overflow);
+        }
+        sqlite3_bind_double(stmt, index, money.toDouble());
         break;
+    }
     case DataType::Text: {
         // Handed over in the file's own encoding: text bound as UTF-16 is
         // converted again by SQLite before every comparison and write.

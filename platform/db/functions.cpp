@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace db::dialect {
 
@@ -170,36 +171,202 @@ QString baseKey(const QString& s) {
     return out.toCaseFolded();
 }
 
-int jetCompare(void*, int n1, const void* p1, int n2, const void* p2) {
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    bool ascii = true;
-    for (int i = 0; i < n1 && ascii; ++i) {
-        ascii = a[i] < 0x80;
-    }
-    for (int i = 0; i < n2 && ascii; ++i) {
-        ascii = b[i] < 0x80;
-    }
-    if (ascii) {
-        const int n = std::min(n1, n2);
-        for (int i = 0; i < n; ++i) {
-            const int x = std::tolower(a[i]), y = std::tolower(b[i]);
-            if (x != y) {
-                return x < y ? -1 : 1;
-            }
-        }
-        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    }
+// Letters first by their base and case, so "é" sorts beside "e"; then
+// accents tell them apart; letter case never does. Built from whole strings;
+// the order every faster way below must give.
+int compareByKeys(const unsigned char* a, int n1, const unsigned char* b, int n2) {
     const QString qa = QString::fromUtf8(reinterpret_cast<const char*>(a), n1);
     const QString qb = QString::fromUtf8(reinterpret_cast<const char*>(b), n2);
-    // Letters first by their base and case, so "é" sorts beside "e"; then
-    // accents tell them apart; letter case never does.
     const int primary = baseKey(qa).compare(baseKey(qb));
     if (primary != 0) {
         return primary < 0 ? -1 : 1;
     }
     const int secondary = qa.toCaseFolded().compare(qb.toCaseFolded());
     return secondary < 0 ? -1 : (secondary > 0 ? 1 : 0);
+}
+
+// The two keys above, character by character. For nearly every character
+// of the alphabets names are written in, each key is one UTF-16 unit or
+// nothing (an accent, dropped from the first), and the key of a string is
+// the keys of its characters in turn; those are kept in a table made once.
+// A character for which that does not hold (one that decomposes or folds
+// into several, one that canonical ordering could move, one beyond the
+// table) sends the comparison to compareByKeys.
+struct CharKeys {
+    char16_t base = 0;   // the first key's unit
+    char16_t folded = 0; // the second key's unit
+    quint8 kind = 0;     // Simple, Accent (no first key) or Complex
+};
+enum : quint8 { Simple, Accent, Complex };
+constexpr char32_t TableEnd = 0x3000;
+
+const CharKeys* charKeyTable() {
+    static const std::vector<CharKeys> table = [] {
+        std::vector<CharKeys> t(TableEnd);
+        for (char32_t c = 0; c < TableEnd; ++c) {
+            CharKeys& k = t[c];
+            const QChar ch{char16_t(c)};
+            if (ch.isSurrogate()) {
+                k.kind = Complex;
+                continue;
+            }
+            const QString one(ch);
+            const QString base = baseKey(one);
+            const QString folded = one.toCaseFolded();
+            const bool mark = ch.category() == QChar::Mark_NonSpacing;
+            // A character canonical ordering could move past another that is
+            // kept is left to the whole-string keys too.
+            if (folded.size() != 1 || base.size() > 1 || (base.isEmpty() && !mark) ||
+                (!mark && ch.combiningClass() != 0) ||
+                (!base.isEmpty() && base.at(0).combiningClass() != 0)) {
+                k.kind = Complex;
+                continue;
+            }
+            k.folded = folded.at(0).unicode();
+            if (base.isEmpty()) {
+                k.kind = Accent;
+            } else {
+                k.base = base.at(0).unicode();
+                k.kind = Simple;
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// The next character of UTF-8 text; false at its end or at anything
+// QString::fromUtf8 would not read as one character (left to it).
+inline bool nextChar(const unsigned char*& p, const unsigned char* end, char32_t& c, bool& bad) {
+    if (p == end) {
+        return false;
+    }
+    const unsigned char b0 = *p;
+    if (b0 < 0x80) {
+        c = b0;
+        ++p;
+        return true;
+    }
+    int extra;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        c = b0 & 0x1F;
+        extra = 1;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        c = b0 & 0x0F;
+        extra = 2;
+        min = 0x800;
+    } else {
+        bad = true; // four bytes (beyond the table anyway) or not UTF-8
+        return false;
+    }
+    if (end - p <= extra) {
+        bad = true;
+        return false;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        const unsigned char bi = p[i];
+        if ((bi & 0xC0) != 0x80) {
+            bad = true;
+            return false;
+        }
+        c = (c << 6) | (bi & 0x3F);
+    }
+    if (c < min || c >= TableEnd) {
+        bad = true;
+        return false;
+    }
+    p += extra + 1;
+    return true;
+}
+
+// One key of both strings compared unit by unit: -1, 0 or 1, or 2 when a
+// character needs compareByKeys.
+template <bool First>
+int compareKey(const unsigned char* a, const unsigned char* ae, const unsigned char* b,
+               const unsigned char* be, const CharKeys* table) {
+    bool bad = false;
+    for (;;) {
+        char16_t ua = 0, ub = 0;
+        bool hasA = false, hasB = false;
+        char32_t c;
+        while (nextChar(a, ae, c, bad)) {
+            const CharKeys& k = table[c];
+            if (k.kind == Complex) {
+                return 2;
+            }
+            if (First && k.kind == Accent) {
+                continue;
+            }
+            ua = First ? k.base : k.folded;
+            hasA = true;
+            break;
+        }
+        if (bad) {
+            return 2;
+        }
+        while (nextChar(b, be, c, bad)) {
+            const CharKeys& k = table[c];
+            if (k.kind == Complex) {
+                return 2;
+            }
+            if (First && k.kind == Accent) {
+                continue;
+            }
+            ub = First ? k.base : k.folded;
+            hasB = true;
+            break;
+        }
+        if (bad) {
+            return 2;
+        }
+        if (!hasA || !hasB) {
+            return hasA ? 1 : (hasB ? -1 : 0);
+        }
+        if (ua != ub) {
+            return ua < ub ? -1 : 1;
+        }
+    }
+}
+
+int jetCompare(void*, int n1, const void* p1, int n2, const void* p2) {
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    // A byte-order mark opening a text is no character of it to the keys.
+    const auto marked = [](const unsigned char* t, int n) {
+        return n >= 3 && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF;
+    };
+    if (marked(a, n1) || marked(b, n2)) {
+        return compareByKeys(a, n1, b, n2);
+    }
+    // While both are plain ASCII, the first letter that differs other than
+    // in case decides, and both keys agree up to it.
+    const int n = std::min(n1, n2);
+    int i = 0;
+    for (; i < n; ++i) {
+        const unsigned char x = a[i], y = b[i];
+        if ((x | y) >= 0x80) {
+            break;
+        }
+        if (x != y) {
+            const int lx = x >= 'A' && x <= 'Z' ? x + 32 : x;
+            const int ly = y >= 'A' && y <= 'Z' ? y + 32 : y;
+            if (lx != ly) {
+                return lx < ly ? -1 : 1;
+            }
+        }
+    }
+    if (i == n) {
+        // One is the other's beginning: any character more comes after.
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    }
+    const CharKeys* table = charKeyTable();
+    int r = compareKey<true>(a + i, a + n1, b + i, b + n2, table);
+    if (r == 0) {
+        r = compareKey<false>(a + i, a + n1, b + i, b + n2, table);
+    }
+    return r == 2 ? compareByKeys(a, n1, b, n2) : r;
 }
 
 // ---- LIKE ------------------------------------------------------------------
@@ -1342,6 +1509,15 @@ bool parseFunctionError(const QString& message, int& number, QString& descriptio
     number = n;
     description = message.mid(colon + 1);
     return true;
+}
+
+int compareText(const char* a, int n1, const char* b, int n2) {
+    return jetCompare(nullptr, n1, a, n2, b);
+}
+
+int compareTextByKeys(const char* a, int n1, const char* b, int n2) {
+    return compareByKeys(reinterpret_cast<const unsigned char*>(a), n1,
+                         reinterpret_cast<const unsigned char*>(b), n2);
 }
 
 } // namespace db::dialect

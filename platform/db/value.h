@@ -38,6 +38,11 @@ struct Currency {
     static constexpr std::int64_t Scale = 10000;
     // The engine's range: -922,337,203,685,477.5808 to 922,337,203,685,477.5807.
     static constexpr double MaxMagnitude = 922337203685477.5807;
+    // The largest amount a money column stores: it keeps a REAL, which at
+    // this size steps by 0.125, and the whole number is the last amount whose
+    // REAL is both inside the range and read back as itself.
+    static constexpr std::int64_t MaxStoredUnits = 922337203685477LL * Scale;
+    bool storable() const { return units >= -MaxStoredUnits && units <= MaxStoredUnits; }
     static Currency fromDouble(double v);                                // rounded to four decimals
     static Currency fromString(const QString& text, bool* ok = nullptr); // "12.3456", "-0.1"
     double toDouble() const { return double(units) / Scale; }

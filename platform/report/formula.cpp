@@ -1,5 +1,7 @@
 #include "platform/report/formula.h"
 
+#include "platform/report/formula_tree.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -16,37 +18,6 @@ bool FValue::truth() const {
         return false;
     }
 }
-
-enum class Op {
-    Literal,
-    Field,
-    Formula,
-    Call,
-    Neg,
-    Not,
-    And,
-    Or,
-    Add,
-    Sub,
-    Mul,
-    Div,
-    Concat,
-    Eq,
-    Ne,
-    Lt,
-    Gt,
-    Le,
-    Ge,
-    In,
-    If,
-};
-
-struct Node {
-    Op op = Op::Literal;
-    FValue value;
-    QString name; // field ref, formula name or function (lower case)
-    std::vector<NodePtr> args;
-};
 
 namespace {
 
@@ -195,11 +166,7 @@ private:
         advance();
     }
     static NodePtr make(Op op, std::vector<NodePtr> args, QString name = {}) {
-        auto n = std::make_shared<Node>();
-        n->op = op;
-        n->args = std::move(args);
-        n->name = std::move(name);
-        return n;
+        return makeNode(op, std::move(args), std::move(name));
     }
 
     NodePtr expr() {
@@ -469,6 +436,122 @@ QString toText(const FValue& v) {
     return {};
 }
 
+namespace {
+
+FValue arithmetic(const Node& n, const FValue& a, const FValue& b) {
+    if (a.isNull() || b.isNull())
+        return {};
+    if (n.op == Op::Add && a.type == FValue::Text && b.type == FValue::Text)
+        return FValue::str(a.text + b.text);
+    if (a.type == FValue::Date && (n.op == Op::Add || n.op == Op::Sub) && b.type == FValue::Number)
+        return FValue::fromDate(a.date.addDays(qint64(n.op == Op::Add ? b.num : -b.num)));
+    if (a.type == FValue::Date && b.type == FValue::Date && n.op == Op::Sub)
+        return FValue::number(double(b.date.daysTo(a.date)));
+    const double x = needNumber(a), y = needNumber(b);
+    switch (n.op) {
+    case Op::Add:
+        return FValue::number(x + y);
+    case Op::Sub:
+        return FValue::number(x - y);
+    case Op::Mul:
+        return FValue::number(x * y);
+    default:
+        if (y == 0)
+            throw FormulaRuntime{QStringLiteral("Division by zero")};
+        return FValue::number(x / y);
+    }
+}
+
+FValue comparison(const Node& n, const FValue& a, const FValue& b) {
+    if (a.isNull() || b.isNull())
+        return {};
+    const int c = compare(a, b);
+    switch (n.op) {
+    case Op::Eq:
+        return FValue::boolean(c == 0);
+    case Op::Ne:
+        return FValue::boolean(c != 0);
+    case Op::Lt:
+        return FValue::boolean(c < 0);
+    case Op::Gt:
+        return FValue::boolean(c > 0);
+    case Op::Le:
+        return FValue::boolean(c <= 0);
+    default:
+        return FValue::boolean(c >= 0);
+    }
+}
+
+FValue inList(const Node& n, Context& cx) {
+    FValue a = evaluate(n.args[0], cx);
+    if (a.isNull())
+        return {};
+    for (size_t i = 1; i < n.args.size(); ++i) {
+        FValue b = evaluate(n.args[i], cx);
+        if (!b.isNull() && compare(a, b) == 0)
+            return FValue::boolean(true);
+    }
+    return FValue::boolean(false);
+}
+
+// The functions of one argument, on a value that is not Null.
+FValue function(const Node& n, const FValue& a, Context& cx) {
+    const QString& f = n.name;
+    if (f == QLatin1String("trim"))
+        return FValue::str(toText(a).trimmed());
+    if (f == QLatin1String("uppercase"))
+        return FValue::str(toText(a).toUpper());
+    if (f == QLatin1String("lowercase"))
+        return FValue::str(toText(a).toLower());
+    if (f == QLatin1String("length"))
+        return FValue::number(toText(a).size());
+    if (f == QLatin1String("totext")) {
+        if (n.args.size() == 2 && a.type == FValue::Number) {
+            const int dec = int(needNumber(evaluate(n.args[1], cx)));
+            return FValue::str(QString::number(a.num, 'f', qBound(0, dec, 10)));
+        }
+        return FValue::str(toText(a));
+    }
+    if (f == QLatin1String("round")) {
+        const int dec = n.args.size() == 2 ? int(needNumber(evaluate(n.args[1], cx))) : 0;
+        const double p = std::pow(10.0, qBound(0, dec, 10));
+        return FValue::number(std::round(needNumber(a) * p) / p);
+    }
+    if (a.type != FValue::Date)
+        mismatch(QStringLiteral("date"));
+    if (f == QLatin1String("year"))
+        return FValue::number(a.date.year());
+    if (f == QLatin1String("month"))
+        return FValue::number(a.date.month());
+    return FValue::number(a.date.day());
+}
+
+FValue call(const Node& n, Context& cx) {
+    auto ev = [&](int i) { return evaluate(n.args[size_t(i)], cx); };
+    const QString& f = n.name;
+    if (f == QLatin1String("sum") || f == QLatin1String("count"))
+        return cx.aggregate(f == QLatin1String("sum"), n.args[0]);
+    if (f == QLatin1String("currentdate"))
+        return FValue::fromDate(QDate::currentDate());
+    if (f == QLatin1String("date")) {
+        FValue y = ev(0), m = ev(1), d = ev(2);
+        if (y.isNull() || m.isNull() || d.isNull())
+            return {};
+        QDate date(int(needNumber(y)), int(needNumber(m)), int(needNumber(d)));
+        if (!date.isValid())
+            throw FormulaRuntime{QStringLiteral("A date-time is required here")};
+        return FValue::fromDate(date);
+    }
+    FValue a = ev(0);
+    if (f == QLatin1String("isnull"))
+        return FValue::boolean(a.isNull() || (a.type == FValue::Text && a.text.isEmpty()));
+    if (a.isNull())
+        return f == QLatin1String("totext") || f == QLatin1String("trim") ? FValue::str({}) : a;
+    return function(n, a, cx);
+}
+
+} // namespace
+
 FValue evaluate(const NodePtr& n, Context& cx) {
     auto ev = [&](int i) { return evaluate(n->args[size_t(i)], cx); };
     switch (n->op) {
@@ -490,47 +573,19 @@ FValue evaluate(const NodePtr& n, Context& cx) {
             return a;
         return FValue::boolean(!a.truth());
     }
-    case Op::And: {
-        FValue a = ev(0);
-        if (!a.truth())
-            return FValue::boolean(false);
-        return FValue::boolean(ev(1).truth());
-    }
-    case Op::Or: {
-        FValue a = ev(0);
-        if (a.truth())
-            return FValue::boolean(true);
-        return FValue::boolean(ev(1).truth());
-    }
+    case Op::And:
+        // Only as far as the answer is open.
+        return FValue::boolean(ev(0).truth() && ev(1).truth());
+    case Op::Or:
+        return FValue::boolean(ev(0).truth() || ev(1).truth());
     case Op::Concat:
         return FValue::str(toText(ev(0)) + toText(ev(1)));
     case Op::Add:
     case Op::Sub:
     case Op::Mul:
     case Op::Div: {
-        FValue a = ev(0), b = ev(1);
-        if (a.isNull() || b.isNull())
-            return {};
-        if (n->op == Op::Add && a.type == FValue::Text && b.type == FValue::Text)
-            return FValue::str(a.text + b.text);
-        if (a.type == FValue::Date && (n->op == Op::Add || n->op == Op::Sub) &&
-            b.type == FValue::Number)
-            return FValue::fromDate(a.date.addDays(qint64(n->op == Op::Add ? b.num : -b.num)));
-        if (a.type == FValue::Date && b.type == FValue::Date && n->op == Op::Sub)
-            return FValue::number(double(b.date.daysTo(a.date)));
-        const double x = needNumber(a), y = needNumber(b);
-        switch (n->op) {
-        case Op::Add:
-            return FValue::number(x + y);
-        case Op::Sub:
-            return FValue::number(x - y);
-        case Op::Mul:
-            return FValue::number(x * y);
-        default:
-            if (y == 0)
-                throw FormulaRuntime{QStringLiteral("Division by zero")};
-            return FValue::number(x / y);
-        }
+        const FValue a = ev(0), b = ev(1);
+        return arithmetic(*n, a, b);
     }
     case Op::Eq:
     case Op::Ne:
@@ -538,87 +593,17 @@ FValue evaluate(const NodePtr& n, Context& cx) {
     case Op::Gt:
     case Op::Le:
     case Op::Ge: {
-        FValue a = ev(0), b = ev(1);
-        if (a.isNull() || b.isNull())
-            return {};
-        const int c = compare(a, b);
-        switch (n->op) {
-        case Op::Eq:
-            return FValue::boolean(c == 0);
-        case Op::Ne:
-            return FValue::boolean(c != 0);
-        case Op::Lt:
-            return FValue::boolean(c < 0);
-        case Op::Gt:
-            return FValue::boolean(c > 0);
-        case Op::Le:
-            return FValue::boolean(c <= 0);
-        default:
-            return FValue::boolean(c >= 0);
-        }
+        const FValue a = ev(0), b = ev(1);
+        return comparison(*n, a, b);
     }
-    case Op::In: {
-        FValue a = ev(0);
-        if (a.isNull())
-            return {};
-        for (size_t i = 1; i < n->args.size(); ++i) {
-            FValue b = evaluate(n->args[i], cx);
-            if (!b.isNull() && compare(a, b) == 0)
-                return FValue::boolean(true);
-        }
-        return FValue::boolean(false);
-    }
+    case Op::In:
+        return inList(*n, cx);
     case Op::If:
         return ev(0).truth() ? ev(1) : ev(2);
     case Op::Call:
         break;
     }
-    const QString& f = n->name;
-    if (f == QLatin1String("sum") || f == QLatin1String("count"))
-        return cx.aggregate(f == QLatin1String("sum"), n->args[0]);
-    if (f == QLatin1String("currentdate"))
-        return FValue::fromDate(QDate::currentDate());
-    if (f == QLatin1String("date")) {
-        FValue y = ev(0), m = ev(1), d = ev(2);
-        if (y.isNull() || m.isNull() || d.isNull())
-            return {};
-        QDate date(int(needNumber(y)), int(needNumber(m)), int(needNumber(d)));
-        if (!date.isValid())
-            throw FormulaRuntime{QStringLiteral("A date-time is required here")};
-        return FValue::fromDate(date);
-    }
-    FValue a = ev(0);
-    if (f == QLatin1String("isnull"))
-        return FValue::boolean(a.isNull() || (a.type == FValue::Text && a.text.isEmpty()));
-    if (a.isNull())
-        return f == QLatin1String("totext") || f == QLatin1String("trim") ? FValue::str({}) : a;
-    if (f == QLatin1String("trim"))
-        return FValue::str(toText(a).trimmed());
-    if (f == QLatin1String("uppercase"))
-        return FValue::str(toText(a).toUpper());
-    if (f == QLatin1String("lowercase"))
-        return FValue::str(toText(a).toLower());
-    if (f == QLatin1String("length"))
-        return FValue::number(toText(a).size());
-    if (f == QLatin1String("totext")) {
-        if (n->args.size() == 2 && a.type == FValue::Number) {
-            const int dec = int(needNumber(ev(1)));
-            return FValue::str(QString::number(a.num, 'f', qBound(0, dec, 10)));
-        }
-        return FValue::str(toText(a));
-    }
-    if (f == QLatin1String("round")) {
-        const int dec = n->args.size() == 2 ? int(needNumber(ev(1))) : 0;
-        const double p = std::pow(10.0, qBound(0, dec, 10));
-        return FValue::number(std::round(needNumber(a) * p) / p);
-    }
-    if (a.type != FValue::Date)
-        mismatch(QStringLiteral("date"));
-    if (f == QLatin1String("year"))
-        return FValue::number(a.date.year());
-    if (f == QLatin1String("month"))
-        return FValue::number(a.date.month());
-    return FValue::number(a.date.day());
+    return call(*n, cx);
 }
 
 } // namespace report::formula

@@ -4,6 +4,7 @@
 #include "platform/db/engine.h"
 #include "platform/report/formula.h"
 #include "platform/report/model.h"
+#include "platform/report/selection.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -36,12 +37,6 @@ bool isSpecial(const QString& field) {
     return specials.contains(field.trimmed().toLower());
 }
 
-struct DataSet {
-    QStringList columns;
-    QHash<QString, int> index;
-    std::vector<std::vector<FValue>> rows;
-};
-
 FValue fromDb(const db::Value& v) {
     switch (v.type()) {
     case db::DataType::Null:
@@ -55,37 +50,6 @@ FValue fromDb(const db::Value& v) {
     default:
         return FValue::number(v.toDouble());
     }
-}
-
-FValue fromVariant(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return FValue::fromDate(v.toDate());
-    case QMetaType::Bool:
-        return FValue::boolean(v.toBool());
-    case QMetaType::QString:
-        return FValue::str(v.toString());
-    default:
-        return FValue::number(v.toDouble());
-    }
-}
-
-QVariant toVariant(const FValue& v) {
-    switch (v.type) {
-    case FValue::Null:
-        return {};
-    case FValue::Number:
-        return v.num;
-    case FValue::Text:
-        return v.text;
-    case FValue::Date:
-        return v.date;
-    case FValue::Bool:
-        return v.b;
-    }
-    return {};
 }
 
 QString keyOf(const FValue& v) {
@@ -115,7 +79,12 @@ struct Run {
     Report* report = nullptr;
     Report::Impl* d = nullptr;
     QHash<QString, NodePtr> formulas; // by lower-case name
-    std::shared_ptr<DataSet> data = std::make_shared<DataSet>();
+    // The rows read: shared with the report's saved data and with the parts
+    // of a subreport, never copied.
+    std::shared_ptr<const SavedData> data = std::make_shared<SavedData>();
+    QHash<QString, int> index; // column by "alias.field"
+    // What of the record selection the query could not decide.
+    NodePtr recordRest;
     std::vector<int> order; // kept rows in print order
     // Parsed formulas of objects, keyed by their text.
     QHash<QString, NodePtr> parsed;
@@ -147,7 +116,7 @@ public:
     FValue field(const QString& ref) override {
         if (row_ < 0)
             return {};
-        const int c = run_.data->index.value(ref, -1);
+        const int c = run_.index.value(ref, -1);
         if (c < 0)
             fail(*run_.report, rerr::UnknownField,
                  QStringLiteral("the field {%1} is not read by the report").arg(ref));
@@ -268,7 +237,8 @@ void fetch(Run& run) {
                  QStringLiteral("the field {%1} names no table of the report").arg(f));
     }
 
-    DataSet& ds = *run.data;
+    const NodePtr selection =
+        d.recordSelection.trimmed().isEmpty() ? NodePtr() : run.parsedText(d.recordSelection);
     if (d.saved) {
         for (const QString& f : fields) {
             const int c = int(d.saved->columns.indexOf(f));
@@ -276,16 +246,10 @@ void fetch(Run& run) {
                 fail(r, rerr::UnknownField,
                      QStringLiteral("the saved data holds no field {%1}").arg(f));
         }
-        ds.columns = d.saved->columns;
-        for (int i = 0; i < ds.columns.size(); ++i)
-            ds.index.insert(ds.columns[i], i);
-        for (const auto& row : d.saved->rows) {
-            std::vector<FValue> vals;
-            vals.reserve(row.size());
-            for (const QVariant& v : row)
-                vals.push_back(fromVariant(v));
-            ds.rows.push_back(std::move(vals));
-        }
+        run.data = d.saved;
+        for (int i = 0; i < d.saved->columns.size(); ++i)
+            run.index.insert(d.saved->columns[i], i);
+        run.recordRest = selection;
         return;
     }
 
@@ -307,16 +271,23 @@ void fetch(Run& run) {
         database = tdb;
     }
     QHash<QString, QStringList> columnsOf; // alias (lower) -> field names (lower)
+    // Of the tables proper (not stored queries): "alias.field" -> type, for
+    // the record selection the query decides.
+    QHash<QString, db::DataType> typeOf;
     try {
         const QStringList queries = database->queryDefNames();
+        const std::vector<db::TableInfo> tableDefs = database->tableDefs();
         for (const DatabaseTable& t : d.tables) {
             QStringList cols;
             bool found = false;
-            for (const db::TableInfo& ti : database->tableDefs()) {
+            for (const db::TableInfo& ti : tableDefs) {
                 if (ti.name.compare(t.name(), Qt::CaseInsensitive) == 0) {
                     found = true;
-                    for (const db::FieldInfo& fi : ti.fields)
+                    for (const db::FieldInfo& fi : ti.fields) {
                         cols << fi.name.toLower();
+                        typeOf.insert(t.alias().toLower() + QLatin1Char('.') + fi.name.toLower(),
+                                      fi.type);
+                    }
                 }
             }
             if (!found && queries.contains(t.name(), Qt::CaseInsensitive)) {
@@ -344,13 +315,14 @@ void fetch(Run& run) {
                      .arg(f, alias));
     }
 
+    auto sd = std::make_shared<SavedData>();
     QStringList select;
     for (int i = 0; i < fields.size(); ++i) {
         const QString alias = fields[i].section(QLatin1Char('.'), 0, 0);
         const QString name = fields[i].section(QLatin1Char('.'), 1);
         select << QStringLiteral("[%1].[%2] AS c%3").arg(alias, name).arg(i);
-        ds.columns << fields[i];
-        ds.index.insert(fields[i], i);
+        sd->columns << fields[i];
+        run.index.insert(fields[i], i);
     }
     if (select.isEmpty())
         select << QStringLiteral("1 AS c0");
@@ -361,18 +333,45 @@ void fetch(Run& run) {
                    ? QStringLiteral("[%1]").arg(t.name())
                    : QStringLiteral("[%1] AS [%2]").arg(t.name(), t.alias());
     }
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+
+    // The record selection, as far as the query can decide it, is its WHERE
+    // with the values bound; the rest is worked out on the rows read.
+    const formula::SqlSelection where = formula::toSql(
+        selection,
+        [&](const QString& ref) -> std::optional<formula::SqlColumn> {
+            auto it = typeOf.constFind(ref);
+            if (it == typeOf.constEnd())
+                return std::nullopt;
+            return formula::SqlColumn{
+                QStringLiteral("[%1].[%2]")
+                    .arg(ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1)),
+                *it};
+        },
+        [&](const QString& name) { return run.formulas.value(name); });
+    run.recordRest = where.rest;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+    if (!where.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.where;
+    if (!where.parameters.isEmpty())
+        sql = where.parameters + QLatin1Char(' ') + sql;
     try {
-        auto rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
+        std::unique_ptr<db::Recordset> rs;
+        if (where.values.empty()) {
+            rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
+        } else {
+            db::QueryDef q = database->createQueryDef(QString(), sql);
+            for (size_t i = 0; i < where.values.size(); ++i)
+                q.setParameter(where.names[int(i)], where.values[i]);
+            rs = q.openRecordset(db::RecordsetType::Snapshot);
+        }
         const int n = int(fields.size());
-        ds.rows.reserve(size_t(rs->recordCount()));
+        sd->rows.reserve(size_t(rs->recordCount()));
         while (!rs->eof()) {
             std::vector<FValue> vals;
             vals.reserve(size_t(n));
             for (int i = 0; i < n; ++i)
                 vals.push_back(fromDb(rs->field(i)));
-            ds.rows.push_back(std::move(vals));
+            sd->rows.push_back(std::move(vals));
             rs->moveNext();
         }
     } catch (const db::EngineError& e) {
@@ -380,16 +379,7 @@ void fetch(Run& run) {
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
     }
     // What was read is kept as the report's saved data until discarded.
-    SavedData sd;
-    sd.columns = ds.columns;
-    sd.rows.reserve(ds.rows.size());
-    for (const auto& row : ds.rows) {
-        std::vector<QVariant> vals;
-        vals.reserve(row.size());
-        for (const FValue& v : row)
-            vals.push_back(toVariant(v));
-        sd.rows.push_back(std::move(vals));
-    }
+    run.data = sd;
     d.saved = std::move(sd);
 }
 
@@ -401,11 +391,10 @@ void select(Run& run) {
     for (int i = 0; i < n; ++i)
         all[size_t(i)] = i;
     run.order = all;
-    if (!d.recordSelection.trimmed().isEmpty()) {
-        NodePtr sel = run.parsedText(d.recordSelection);
+    if (run.recordRest) {
         std::vector<int> kept;
         for (int i : all)
-            if (evalIn(run, sel, i, 0, 0, d.recordSelection).truth())
+            if (evalIn(run, run.recordRest, i, 0, 0, d.recordSelection).truth())
                 kept.push_back(i);
         run.order = kept;
     }
@@ -790,6 +779,7 @@ private:
         part.d = &sub.impl();
         part.formulas = cache.run->formulas;
         part.parsed = cache.run->parsed;
+        part.index = cache.run->index;
         // The rows stay in the cache; the part refers to them by position.
         part.data = cache.run->data;
         for (int p : cache.byLink.value(key))
@@ -864,23 +854,34 @@ void runReport(Report& report) {
     // Each item carries the printed section it came from, for the exports
     // that write rows.
     int bandNo = 0;
-    auto place = [&](const Band& b) {
-        for (const PlacedItem& it0 : b.items) {
-            PlacedItem it = it0;
+    // A band printed once gives its items up to the page; the repeated
+    // group headers are copied.
+    auto placeItems = [&](std::vector<PlacedItem>&& items, int height) {
+        for (PlacedItem& it : items) {
             it.x += ps.left;
             it.y += y;
             it.row = bandNo;
             page.items.push_back(std::move(it));
         }
-        y += b.height;
+        y += height;
         ++bandNo;
+    };
+    auto place = [&](const Band& b) {
+        std::vector<PlacedItem> items = b.items;
+        placeItems(std::move(items), b.height);
+    };
+    auto placeOnce = [&](Band& b) {
+        placeItems(std::move(b.items), b.height);
+        b.items = {};
     };
     auto pageArea = [&](const Area& a, int row) {
         if (a.suppressed())
             return;
         for (const Section& s : a.sections())
-            if (!s.suppressed())
-                place(builder.band(s, a.kind(), row, 0, count));
+            if (!s.suppressed()) {
+                Band b = builder.band(s, a.kind(), row, 0, count);
+                placeOnce(b);
+            }
     };
     int phH = 0;
     if (!phArea.suppressed())
@@ -931,13 +932,13 @@ void runReport(Report& report) {
     // The report header comes above the first page header.
     page = Page();
     while (i < bands.size() && bands[i].areaKind == area::ReportHeader) {
-        place(bands[i]);
+        placeOnce(bands[i]);
         lastRow = bands[i].row;
         ++i;
     }
     pageArea(phArea, i < bands.size() ? bands[i].row : lastRow);
     for (; i < bands.size(); ++i) {
-        const Band& b = bands[i];
+        Band& b = bands[i];
         while (!open.empty() && open.back().end <= int(i))
             open.pop_back();
         const int room = bodyBottom - y;
@@ -975,7 +976,7 @@ void runReport(Report& report) {
         } else if (b.resetPages) {
             pageSeries = seriesCount;
         }
-        place(b);
+        placeOnce(b);
         body = true;
         if (b.row >= 0)
             lastRow = b.row;

@@ -2,6 +2,7 @@
 // callers see, the loader of report files and the run of a report.
 #pragma once
 
+#include "platform/report/formula.h"
 #include "platform/report/report.h"
 
 #include <QJsonObject>
@@ -34,9 +35,12 @@ struct ReportObject::Data {
     std::vector<std::pair<QString, QString>> links; // main field, subreport field
 };
 
+// The rows a run read (or a file brought), one value per column. The run's
+// only copy of its data: the layout reads it, and it stays as the report's
+// saved data until discarded.
 struct SavedData {
     QStringList columns; // "alias.field" in lower case
-    std::vector<std::vector<QVariant>> rows;
+    std::vector<std::vector<formula::FValue>> rows;
 };
 
 struct Report::Impl {
@@ -55,7 +59,7 @@ struct Report::Impl {
     int paper = paper::Default;
     int orient = orientation::Default;
     int marginLeft = 720, marginTop = 720, marginRight = 720, marginBottom = 720;
-    std::optional<SavedData> saved;
+    std::shared_ptr<const SavedData> saved;
     ExportOptions exportOptions;
     DatabaseResolver resolver;
     QJsonObject extra; // keys of the file this engine does not use, kept

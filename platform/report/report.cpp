@@ -211,7 +211,7 @@ void Report::discardSavedData() {
     d_->ran = false;
 }
 bool Report::hasSavedData() const {
-    return d_->saved.has_value();
+    return d_->saved != nullptr;
 }
 
 QString Report::printerName() const {

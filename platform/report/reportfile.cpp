@@ -440,17 +440,25 @@ void ReportFile::readSavedData(Report::Impl& d, const QJsonObject& json, const W
         if (row.size() != cols.size())
             bad(path, pl + QStringLiteral(".rows[%1]").arg(r),
                 QStringLiteral("a saved row must hold one value per column"));
-        std::vector<QVariant> vals;
+        std::vector<formula::FValue> vals;
+        vals.reserve(size_t(row.size()));
         for (int c = 0; c < row.size(); ++c) {
             const QJsonValue v = row.at(c);
             if (types.at(c).toString() == QLatin1String("date") && v.isString())
-                vals.emplace_back(QDate::fromString(v.toString(), Qt::ISODate));
+                vals.push_back(
+                    formula::FValue::fromDate(QDate::fromString(v.toString(), Qt::ISODate)));
+            else if (v.isBool())
+                vals.push_back(formula::FValue::boolean(v.toBool()));
+            else if (v.isDouble())
+                vals.push_back(formula::FValue::number(v.toDouble()));
+            else if (v.isString())
+                vals.push_back(formula::FValue::str(v.toString()));
             else
-                vals.push_back(v.toVariant());
+                vals.emplace_back();
         }
         sd.rows.push_back(std::move(vals));
     }
-    d.saved = std::move(sd);
+    d.saved = std::make_shared<const SavedData>(std::move(sd));
 }
 
 QJsonObject ReportFile::toJson(const Report& report) {
@@ -563,16 +571,31 @@ QJsonObject ReportFile::toJson(const Report& report) {
         std::vector<bool> isDate(size_t(d.saved->columns.size()), false);
         for (const auto& row : d.saved->rows)
             for (size_t c = 0; c < row.size(); ++c)
-                if (row[c].typeId() == QMetaType::QDate)
+                if (row[c].type == formula::FValue::Date)
                     isDate[c] = true;
         for (bool b : isDate)
             types.append(b ? QStringLiteral("date") : QStringLiteral("value"));
         for (const auto& row : d.saved->rows) {
             QJsonArray r;
-            for (const QVariant& v : row)
-                r.append(v.typeId() == QMetaType::QDate
-                             ? QJsonValue(v.toDate().toString(Qt::ISODate))
-                             : QJsonValue::fromVariant(v));
+            for (const formula::FValue& v : row) {
+                switch (v.type) {
+                case formula::FValue::Date:
+                    r.append(v.date.toString(Qt::ISODate));
+                    break;
+                case formula::FValue::Number:
+                    r.append(v.num);
+                    break;
+                case formula::FValue::Text:
+                    r.append(v.text);
+                    break;
+                case formula::FValue::Bool:
+                    r.append(v.b);
+                    break;
+                default:
+                    r.append(QJsonValue());
+                    break;
+                }
+            }
             rows.append(r);
         }
         j[QStringLiteral("savedData")] =

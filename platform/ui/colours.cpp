@@ -1,6 +1,7 @@
 #include "platform/ui/colours.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -35,6 +36,13 @@ bool isContainer(const QWidget* widget) {
             widget->metaObject() == &QFrame::staticMetaObject);
 }
 
+// Text on a ground of this colour: light on a dark ground, the desktop's
+// own text colour otherwise, so that a caption on a dark frame can be read.
+QColor textColourOn(const QColor& ground) {
+    const int luma = (299 * ground.red() + 587 * ground.green() + 114 * ground.blue()) / 1000;
+    return luma < 128 ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText);
+}
+
 } // namespace
 
 void setBackColour(QWidget* widget, qint32 bgr) {
@@ -47,6 +55,7 @@ void setBackColour(QWidget* widget, qint32 bgr) {
         // A frame is filled with its colour; its buttons and fields keep
         // their own (the palette passes to children only what is set here).
         pal.setColor(QPalette::Window, c);
+        pal.setColor(QPalette::WindowText, textColourOn(c));
         widget->setAutoFillBackground(true);
     } else if (qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QCheckBox*>(widget) &&
                !qobject_cast<QRadioButton*>(widget)) {
@@ -58,6 +67,8 @@ void setBackColour(QWidget* widget, qint32 bgr) {
         // the ground they stand on.
         pal.setColor(QPalette::Base, c);
         pal.setColor(QPalette::Window, c);
+        pal.setColor(QPalette::WindowText, textColourOn(c));
+        pal.setColor(QPalette::Text, textColourOn(c));
         if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))
             widget->setAutoFillBackground(true);
     }

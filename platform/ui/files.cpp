@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
 #include <QStringDecoder>
+#include <utility>
 
 namespace ui {
 
@@ -32,6 +34,34 @@ void setProgramFolder(const QString& folder) {
     overrideFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
+namespace {
+std::pair<QString, QString>& userFolders() {
+    static std::pair<QString, QString> folders;
+    return folders;
+}
+} // namespace
+
+QString documentsFolder() {
+    if (!userFolders().first.isEmpty())
+        return userFolders().first;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir::cleanPath(documents);
+}
+
+QString dataFolder() {
+    if (!userFolders().second.isEmpty())
+        return userFolders().second;
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           "/Velmora");
+}
+
+void setUserFolders(const QString& documents, const QString& data) {
+    userFolders() = {documents.isEmpty() ? QString() : QDir::cleanPath(documents),
+                     data.isEmpty() ? QString() : QDir::cleanPath(data)};
+}
+
 bool moveToTrash(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
@@ -53,20 +83,44 @@ bool moveToTrash(const QString& path) {
     return false;
 }
 
-QString decodeText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    // Windows-1252 is Latin-1 but for 0x80-0x9F, where it has its own signs.
+bool isUtf8(const QByteArray& bytes) {
+    // The decoder does not flag a sequence cut short at the very end (a
+    // Windows-1252 "é" ending the text): a text that is UTF-8 comes back
+    // byte for byte, any other does not.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString fromWindows1252(const QByteArray& bytes) {
     static const char16_t High[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    text = QString::fromLatin1(bytes);
+    QString text = QString::fromLatin1(bytes);
     for (QChar& c : text) {
         if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
             c = QChar(High[c.unicode() - 0x80]);
+    }
+    return text;
+}
+
+QString decodeText(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes)
+        return text;
+    // CR and LF never occur inside a UTF-8 sequence, so each line can be
+    // judged on its own.
+    text.clear();
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end < bytes.size())
+            ++end;
+        const QByteArray line = bytes.mid(start, end - start);
+        text += isUtf8(line) ? QString::fromUtf8(line) : fromWindows1252(line);
+        start = end;
     }
     return text;
 }

@@ -11,6 +11,9 @@ RuntimeError::RuntimeError(int number, QString description)
 void PendingError::set(int number, const QString& description) {
     number_ = number;
     description_ = description;
+    // The engine's list told of an earlier failure; a report of this one
+    // must not carry it along as its cause.
+    db::clearLastErrors();
 }
 
 void PendingError::setFrom(const std::exception& e) {

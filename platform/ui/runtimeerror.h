@@ -43,10 +43,13 @@ public:
     const QString& description() const { return description_; }
     bool isSet() const { return number_ != 0; }
 
+    // The engine's list of last errors is emptied: it belongs to an earlier
+    // failure, not to this one.
     void set(int number, const QString& description);
     // A db::EngineError gives its number and description (and its list
     // becomes the engine's last errors), a RuntimeError likewise, any other
-    // exception InternalError and its what().
+    // exception InternalError and its what(); the engine's list then holds
+    // only the errors of e itself.
     void setFrom(const std::exception& e);
     void clear();
 

@@ -98,6 +98,45 @@ void showBeginning(QLineEdit* edit) {
         edit->setCursorPosition(0);
 }
 
+// A value the program put into a box is offered whole to the user: typing
+// replaces it rather than adding to its end. Entering by Tab selects it
+// already; so does entering by the mouse or by the program's own move, and
+// the program filling the box while the user is in it (a default worked out
+// as the user moves on). Once the user has typed, the box is left alone.
+class SelectProgramValue : public QObject {
+public:
+    explicit SelectProgramValue(QLineEdit* edit) : QObject(edit), edit_(edit) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (edit_->hasFocus() && offered())
+                edit_->selectAll();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // After the mouse press that brought the focus has placed the cursor.
+        if (reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (edit_->hasFocus() && offered() && !edit_->hasSelectedText())
+                        edit_->selectAll();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool offered() const {
+        return !edit_->isModified() && !edit_->isReadOnly() && !edit_->text().isEmpty();
+    }
+    QLineEdit* edit_;
+};
+
 void showBeginnings(QWidget* screen) {
     const auto edits = screen->findChildren<QLineEdit*>();
     for (QLineEdit* edit : edits) {
@@ -107,6 +146,7 @@ void showBeginnings(QWidget* screen) {
             // its end; without the focus, it goes back to the beginning.
             QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit,
                              [edit] { showBeginning(edit); });
+            new SelectProgramValue(edit);
         }
         showBeginning(edit);
     }
@@ -131,6 +171,7 @@ void Screen::showScreen(Screen* owner) {
         return;
     if (owner && owner != this && parentWidget() != owner)
         setParent(owner, windowFlags() | Qt::Window);
+    keepOnDisplay(this);
     show();
     raise();
     activateWindow();
@@ -146,6 +187,7 @@ void Screen::showModal(QWidget* owner) {
         setParent(owner, windowFlags() | Qt::Window);
     setWindowModality(Qt::ApplicationModal);
     modal_ = true;
+    keepOnDisplay(this);
     show();
     raise();
     activateWindow();
@@ -465,6 +507,25 @@ QSize displaySize() {
 
 void setDisplaySize(const QSize& twips) {
     reg().display = twips;
+}
+
+QRect displayArea() {
+    QPoint origin;
+    if (!reg().display.isValid())
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            origin = s->availableGeometry().topLeft() * TwipsPerPixel;
+    return QRect(origin, displaySize());
+}
+
+void keepOnDisplay(QWidget* window) {
+    if (!window || !window->isWindow() || !isPlaced(window))
+        return;
+    const QRect area = displayArea();
+    const QRect t = twipGeometry(window);
+    const int left = qMax(area.left(), qMin(t.left(), area.right() + 1 - t.width()));
+    const int top = qMax(area.top(), qMin(t.top(), area.bottom() + 1 - t.height()));
+    if (left != t.left() || top != t.top())
+        place(window, left, top, t.width(), t.height());
 }
 
 // --- Fields ------------------------------------------------------------------

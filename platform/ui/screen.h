@@ -201,6 +201,13 @@ private:
 // (an empty size goes back to the real display).
 QSize displaySize();
 void setDisplaySize(const QSize& twips);
+// The area a screen may cover, in twips: the display size at the top left
+// of the primary screen's available area (panels and task bars left out),
+// or at the origin when a test set the size.
+QRect displayArea();
+// Moves a placed window into the display area as far as its size allows:
+// no screen is ever placed where part of it cannot be seen.
+void keepOnDisplay(QWidget* window);
 
 // --- Fields ----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // selections, formulas, subreports, alerts, every export read back, and
 // report files that are missing or wrong.
 #include "datastore/Global_DB_Handling.h"
+#include "platform/db/transaction.h"
 #include "platform/report/report.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
@@ -348,13 +349,13 @@ TEST_F(AccessLayer, LongReportBreaksPagesAndNumbersThem) {
                        "Invoice_Reason = 'Autumn fees'"),
         db::RecordsetType::Snapshot);
     const int adamsAutumn = rs->field(0).toLong();
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     for (int i = 0; i < 80; ++i)
         execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
                                "Description, Amount) VALUES (%1, 8, 'Extra %2', 1)")
                     .arg(adamsAutumn)
                     .arg(i, 2, 10, QLatin1Char('0')));
-    DB_Workspace->commitTrans();
+    trans.commit();
     request(fixture(QStringLiteral("invoice_list.rpt")));
     const QString out = tempPath(QStringLiteral("long.pdf"));
     GCR_Request.Export_Type = QStringLiteral("0");

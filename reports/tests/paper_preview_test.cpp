@@ -1,7 +1,7 @@
 // The paper checks before printing, the page set-up description, printer
 // runs, and the preview window's events.
 #include "datastore/Global_DB_Handling.h"
-#include "services/Globals.h"
+#include "platform/db/transaction.h"
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/help.h"
@@ -9,6 +9,7 @@
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/frm_View_Report.h"
 #include "reports/tests/reports_test_support.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -193,13 +194,13 @@ protected:
 
 TEST_F(Preview, ShowsPagesAndHandsBackOne) {
     // A long report: the Adams autumn invoice with many lines.
-    DB_Workspace->beginTrans();
+    db::Transaction trans(*DB_Workspace);
     for (int i = 0; i < 120; ++i)
         execute(QStringLiteral("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Date, "
                                "Invoice_Reason, Invoice_Generated) SELECT Family_id, #1/1/2025#, "
                                "'Extra %1', 1 FROM Families WHERE Family_Name = 'Dyer'")
                     .arg(i));
-    DB_Workspace->commitTrans();
+    trans.commit();
     boxes.queueAnswer(ui::AnswerOk); // the alert
     QPointer<frm_View_Report> view = show(fixture(QStringLiteral("invoice_alert.rpt")));
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Brevalto 1.0 View Report Screen"));

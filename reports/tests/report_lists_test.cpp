@@ -196,6 +196,21 @@ TEST_F(ReportLists, EveryItemOfALineReachesItsField) {
     EXPECT_EQ(e.Script, QStringLiteral("?InTerms"));
 }
 
+// Each line of a list is read on its own: a Windows-1252 title (a euro sign)
+// beside a UTF-8 one leaves both as written.
+TEST_F(ReportLists, EachLineIsReadAsUtf8OrElseWindows1252) {
+    write(Standard_List_Path(),
+          "\"\",1,\"a.rpt\",\"Fees in \x80\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\r\n"
+          "\"\",2,\"b.rpt\",\"Zo\xc3\xab's "
+          "\xe2\x82\xac\",\"\",\"\",0,0,0,0,0,0,0,\"\",\"\",\"\"\r\n");
+    Report_Catalogue catalogue;
+    QString dir, status;
+    Load_Report_Lists(catalogue, dir, status);
+    ASSERT_EQ(catalogue.size(), 3u);
+    EXPECT_EQ(catalogue[1].Title, QString::fromUtf8("Fees in €"));
+    EXPECT_EQ(catalogue[2].Title, QString::fromUtf8("Zoë's €"));
+}
+
 TEST_F(ReportLists, TheStandardPathInOtherLetterCaseIsMergedAsAPersonalisedList) {
     write(Standard_List_Path(), Standard);
     // Only where the file system tells letter case apart is there another file.

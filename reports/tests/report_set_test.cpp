@@ -3,7 +3,7 @@
 // the fixture school and on a generated sample school; and what a few of the
 // reports print, read back from their PDF.
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 #include "platform/db/engine.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
@@ -164,14 +164,14 @@ protected:
                 db::Workspace workspace;
                 db::Database& database =
                     datastore::testing::createSchoolDatabase(workspace, building);
-                datastore::testing::SampleSchoolSize size;
+                datastore::sample::SampleSchoolSize size;
                 size.families = 40;
                 size.pupils = 60;
                 size.courses = 8;
                 size.registers = 150;
                 size.activities = 6;
-                datastore::testing::loadSampleSchool(
-                    database, datastore::testing::generateSampleSchool(size));
+                datastore::sample::loadSampleSchool(
+                    database, datastore::sample::generateSampleSchool(size));
                 workspace.close();
                 QFile::rename(building, made);
             }

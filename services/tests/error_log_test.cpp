@@ -1,8 +1,8 @@
-#include "services/Global_Error_Handling.h"
-#include "services/Globals.h"
 #include "platform/db/engine.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +195,49 @@ TEST_F(ErrorLogTest, ReportExceptionSetsReportsAndClearsThePendingError) {
     EXPECT_EQ(records(), QStringList{"fpupils    : 3022 : Duplicate : Could not add\r\n"
                                      "        cmd_Add_Click .\r\n"});
     EXPECT_FALSE(ui::pendingError().isSet());
+}
+
+// Each report carries only its own cause: the engine's errors of an earlier
+// failure, reported or passed over, never ride along with a later one.
+TEST_F(ErrorLogTest, AReportCarriesNoEngineErrorOfAnEarlierFailure) {
+    const struct {
+        const char* name;
+        bool earlierReported;
+    } cases[] = {{"earlier failure reported", true}, {"earlier failure passed over", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Glob_Log_File);
+        const db::EngineError tooSmall(
+            3163, "The field is too small to accept the amount of data you attempted to add.",
+            {{3163, "The field is too small"}, {3621, "Statement failed"}});
+        if (c.earlierReported) {
+            boxes.queueAnswer(1);
+            reportException(tooSmall, Err_Runtime, "Unexpected error", 64, "fpupimp");
+        } else {
+            db::setLastErrors(tooSmall.errors()); // as the engine leaves it
+        }
+        // An engine error raised without a report, then a run-time error.
+        boxes.queueAnswer(1);
+        reportException(ui::RuntimeError(53, "File not found"), Err_Runtime, "Cannot open file x",
+                        0, "fpupimp");
+        // A pending error set by hand, then a report with nothing pending.
+        db::setLastErrors({{3022, "Duplicate"}, {3621, "Statement failed"}});
+        ui::pendingError().set(75, "Path/File access error");
+        boxes.queueAnswer(1);
+        Glob_Handle_Error(Err_Runtime, "Cannot write y", 0, "globals");
+        ui::pendingError().clear();
+        boxes.queueAnswer(1);
+        Glob_Handle_Error(Err_Runtime, "Nothing pending", 0, "globals");
+        QStringList expected;
+        if (c.earlierReported)
+            expected << "fpupimp    : 3163 : The field is too small to accept the amount of data "
+                        "you attempted to add. : Unexpected error Num:3163 Descr: The field is "
+                        "too small Num:3621 Descr: Statement failed .\r\n";
+        expected << "fpupimp    : 53 : File not found : Cannot open file x .\r\n"
+                 << "globals    : 75 : Path/File access error : Cannot write y .\r\n"
+                 << "globals    : Nothing pending .\r\n";
+        EXPECT_EQ(records(), expected);
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "services/Global_Libraries.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Global_Libraries.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,16 +111,30 @@ public:
     ui::Line* line;
 };
 
+// A display of the design height or lower is not scaled up; a screen that
+// fits it keeps its design size, moved only as far as it must to be wholly
+// on the display; one larger than the display is scaled down to fit it.
 TEST_F(LibrariesTest, FormatFormLeavesTheDesignOnADisplayOfTheDesignSizeOrLower) {
-    for (const QSize display :
-         {QSize(9600, 7200), QSize(12000, 7200), QSize(9600, 7205), QSize(8000, 6000)}) {
-        SCOPED_TRACE(display.width() * 100000 + display.height());
-        ui::setDisplaySize(display);
+    const struct {
+        QSize display;
+        QRect form;
+    } cases[] = {
+        {QSize(9600, 7200), QRect(0, 0, 9600, 7200)},
+        {QSize(12000, 7200), QRect(300, 0, 9600, 7200)},
+        {QSize(9600, 7205), QRect(0, 5, 9600, 7200)},
+        {QSize(8000, 6000), QRect(0, 0, 8000, 6000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.width() * 100000 + c.display.height());
+        ui::setDisplaySize(c.display);
         Sample s;
         qint32 back = 0;
         Glob_Format_Form(&s, true, back);
-        EXPECT_EQ(ui::twipGeometry(&s), QRect(300, 200, 9600, 7200));
-        EXPECT_EQ(ui::twipGeometry(s.text), QRect(120, 300, 1000, 285));
+        EXPECT_EQ(ui::twipGeometry(&s), c.form);
+        if (c.form.size() == QSize(9600, 7200))
+            EXPECT_EQ(ui::twipGeometry(s.text), QRect(120, 300, 1000, 285));
+        else
+            EXPECT_LT(ui::twipGeometry(s.text).width(), 1000) << "scaled down with the screen";
         EXPECT_EQ(back, 0x02C0FFC0);
         EXPECT_EQ(ui::backColour(&s), 0x02C0FFC0);
         EXPECT_EQ(s.palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));

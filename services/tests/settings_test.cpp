@@ -1,3 +1,4 @@
+#include "platform/ui/files.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/uitest.h"
 #include "services/Globals_Main.h"
@@ -34,7 +35,7 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
     boxes.queueAnswers({6, 1}); // first-run question, then the default-database notice
     Glob_Read_Settings(Glob_Settings);
     ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_EQ(boxes.boxes()[0].text, "Could not open the settings file, section for Velmora\r\n"
+    EXPECT_EQ(boxes.boxes()[0].text, "Could not open the settings file, section for Brevalto\r\n"
                                      "Is this the first time that you have run this program?");
     EXPECT_EQ(boxes.boxes()[0].style, 36);
     EXPECT_EQ(boxes.boxes()[1].text,
@@ -42,15 +43,21 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
     EXPECT_EQ(boxes.boxes()[1].style, 64);
     EXPECT_FALSE(Glob_Ending);
 
+    // What ships stays beside the program; what the program writes goes to
+    // the user's folders.
+    const QString documents = ui::documentsFolder();
+    const QString data = ui::dataFolder();
+    ASSERT_NE(documents, F);
+    ASSERT_NE(data, F);
     const QList<std::pair<QString, QString>> expected = {
-        {"$GD", F},
+        {"$GD", documents},
         {"$XD", F + "/repfmts"},
         {"$RL", F + "/repfmts/zrepfmt.lst"},
-        {"$UD", F + "/scripts"},
-        {"$LF", F + "/Velmora.log"},
-        {"$CT", F + "/scripts/InTerms.sql"},
-        {"$CA", F + "/scripts/InActDts.sql"},
-        {"$CC", F + "/scripts/CrsCosts.sql"},
+        {"$UD", data + "/scripts"},
+        {"$LF", data + "/Velmora.log"},
+        {"$CT", data + "/scripts/InTerms.sql"},
+        {"$CA", data + "/scripts/InActDts.sql"},
+        {"$CC", data + "/scripts/CrsCosts.sql"},
         {"$FL", "2"},
         {"$CQ", "1"},
         {"$DF", F + "/database/Demo.mdb"},
@@ -59,7 +66,7 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
         EXPECT_EQ(stored(key), value) << key.toStdString();
     EXPECT_EQ(ui::settingKeys("Startup").size(), expected.size());
     EXPECT_EQ(Glob_Settings.Default_DB, F + "/database/Demo.mdb");
-    EXPECT_EQ(Glob_Settings.Log_File, F + "/Velmora.log");
+    EXPECT_EQ(Glob_Settings.Log_File, data + "/Velmora.log");
     EXPECT_EQ(Glob_Settings.Course_Order_Qry, "Qry_Order_Courses_Title");
     EXPECT_EQ(Glob_Settings.File_Locations, 2);
 }
@@ -79,8 +86,9 @@ TEST_F(SettingsTest, FirstRunPutsTheShippedScriptsWhereTheSettingsNameThem) {
     write(shipped + "/InActDts.sql", "activities\r\n");
     QFile::setPermissions(shipped + "/CrsCosts.sql", QFileDevice::ReadOwner);
     // A script of the school's own already in the folder stays.
-    QDir().mkpath(F + "/scripts");
-    write(F + "/scripts/InTerms.sql", "our own\r\n");
+    const QString scripts = ui::dataFolder() + "/scripts";
+    QDir().mkpath(scripts);
+    write(scripts + "/InTerms.sql", "our own\r\n");
     Glob_Set_Shipped_Scripts_Folder(shipped);
 
     boxes.queueAnswers({6, 1});
@@ -90,16 +98,16 @@ TEST_F(SettingsTest, FirstRunPutsTheShippedScriptsWhereTheSettingsNameThem) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     };
-    EXPECT_EQ(Glob_Settings.User_Dir, F + "/scripts");
+    EXPECT_EQ(Glob_Settings.User_Dir, scripts);
     EXPECT_EQ(read(Glob_Settings.CrCosts_File), "costs\r\n");
     EXPECT_EQ(read(Glob_Settings.CrActInv_File), "activities\r\n");
     EXPECT_EQ(read(Glob_Settings.CrTermInv_File), "our own\r\n");
     // The copy can be changed by the school.
     EXPECT_TRUE(QFileInfo(Glob_Settings.CrCosts_File).isWritable());
 
-    // Where the program folder holds them itself, there is nothing to do.
-    Glob_Set_Shipped_Scripts_Folder(F + "/scripts");
-    EXPECT_TRUE(Glob_Install_Default_Scripts(F + "/scripts"));
+    // Where the folder holds them itself, there is nothing to do.
+    Glob_Set_Shipped_Scripts_Folder(scripts);
+    EXPECT_TRUE(Glob_Install_Default_Scripts(scripts));
     // Without them, nothing is copied and the failure is only logged.
     Glob_Set_Shipped_Scripts_Folder(tempPath("nowhere"));
     EXPECT_FALSE(Glob_Install_Default_Scripts(tempPath("other")));
@@ -142,7 +150,7 @@ TEST_F(SettingsTest, StoredValuesAreReadBackAndGapsFilled) {
     EXPECT_EQ(Glob_Settings.Log_File, "") << "an empty log path turns logging off";
     EXPECT_EQ(Glob_Settings.RepLst_File, F + "/repfmts/zrepfmt.lst");
     EXPECT_EQ(Glob_Settings.CrTermInv_File, "/srv/terms.sql");
-    EXPECT_EQ(Glob_Settings.CrActInv_File, F + "/scripts/InActDts.sql")
+    EXPECT_EQ(Glob_Settings.CrActInv_File, ui::dataFolder() + "/scripts/InActDts.sql")
         << "the default script folder, not the stored one";
     EXPECT_EQ(Glob_Settings.File_Locations, 1);
 }

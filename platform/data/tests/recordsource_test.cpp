@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 
 using data::RecordSource;
@@ -237,13 +238,13 @@ TEST_F(RecordSourceTest, ErrorEventForAnUnknownColumn) {
 TEST_F(RecordSourceTest, SavesJoinTheWorkspaceTransaction) {
     auto source = openPeople();
     bindAll(*source);
-    workspace->beginTrans();
+    db::Transaction trans(*workspace);
     source->addNew();
     name->setText(QStringLiteral("Fay"));
     source->updateRecord();
     source->moveFirst();
     source->deleteRecord(); // Ann
-    workspace->rollback();
+    trans.rollback();
     EXPECT_EQ(value("SELECT count(*) FROM People WHERE Person_Name = 'Fay'").toLong(), 0);
     EXPECT_EQ(value("SELECT count(*) FROM People WHERE Person_Name = 'Ann'").toLong(), 1);
 }

@@ -1,17 +1,23 @@
 // Cost of the engine layer over SQLite itself: a parameterised stored query
 // run 10,000 times, 100,000 inserts through a stored query in one
 // transaction, and reading a money column of 103,000 rows, each against the
-// same statement prepared once on SQLite. Both sides hand SQLite their text
+// same statement prepared once on SQLite; and an ORDER BY of 48,000 names in
+// the engine's text order against SQLite's NOCASE. Both sides hand SQLite their text
 // as UTF-8, so neither pays a conversion the other does not.
 #include "platform/db/engine_internal.h"
+#include "platform/db/transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -43,12 +49,12 @@ double layerRuns(db::Workspace& ws, db::Database& d, const char* query, int runs
     db::QueryDef q = d.queryDef(QString::fromLatin1(query));
     QElapsedTimer t;
     t.start();
-    ws.beginTrans();
+    db::Transaction trans(ws);
     for (int i = 0; i < runs; ++i) {
         setParameters(q, i);
         q.execute(db::dbFailOnError);
     }
-    ws.commitTrans();
+    trans.commit();
     return elapsedMs(t);
 }
 
@@ -150,6 +156,118 @@ double rawMoneyRead(sqlite3* c, std::int64_t& total) {
     return elapsedMs(t);
 }
 
+// The program's resident memory in megabytes.
+double residentMb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) {
+        return 0;
+    }
+    long pages = 0, resident = 0;
+    const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return n == 2 ? resident * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+// Memory held after a screen's large read is closed: every column of the
+// 103,000 rows read into a snapshot, then freed.
+void memoryGivenBack(db::Database& d) {
+    const double before = residentMb();
+    double open = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        auto rs =
+            d.openRecordset(QStringLiteral("SELECT * FROM Pupils"), db::RecordsetType::Snapshot);
+        rs->moveLast();
+        open = std::max(open, residentMb());
+    }
+    std::printf("resident memory: %.0f MB before a read of every column, %.0f MB while it is "
+                "open, %.0f MB after it is closed\n",
+                before, open, residentMb());
+}
+
+// --- Text order -------------------------------------------------------------
+
+const int SortedNames = 48000;
+
+// Family and first names as a school's registers hold them: accented,
+// in mixed case, many sharing their beginnings.
+QStringList sampleNames() {
+    const char* const families[] = {
+        "Müller", "Mueller", "Núñez",    "Nunez",      "Ólafsdóttir", "O'Brien", "Øberg",
+        "Çelik",  "Dvořák",  "Brontë",   "José",       "Éloïse",      "Émile",   "Zoë",
+        "Smith",  "SMYTHE",  "van Dijk", "de la Cruz", "Søren",       "Łukasz",  "Álvarez",
+        "Ærøe",   "Straße",  "Renée",    "Chloé",      "Jöns",        "Ávila",   "Anna"};
+    const char* const firsts[] = {"amélie", "Zoé",  "JOSÉ",   "Inès",  "Björn", "Maël",
+                                  "Noémie", "Léa",  "Chloë",  "Håkon", "Agnès", "Anaïs",
+                                  "Renée",  "Ömer", "Élodie", "mia",   "Luca",  "ANNA"};
+    QStringList out;
+    out.reserve(SortedNames);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < SortedNames; ++i) {
+        out << QString::fromUtf8(families[next() % std::size(families)]) + QStringLiteral(" ") +
+                   QString::fromUtf8(firsts[next() % std::size(firsts)]) +
+                   QStringLiteral(" %1").arg(next() % 1000);
+    }
+    return out;
+}
+
+// Milliseconds to read the whole table in the order of its text column.
+double sortedRead(sqlite3* c, const char* sql) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c, sql, -1, &s, nullptr);
+    std::size_t bytes = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        bytes += std::size_t(sqlite3_column_bytes(s, 0));
+    }
+    sqlite3_finalize(s);
+    return bytes > 0 ? elapsedMs(t) : 0;
+}
+
+// ORDER BY of 48,000 accented, mixed-case names in the engine's text order
+// against the same names in SQLite's NOCASE order.
+void textOrder(const QString& path) {
+    {
+        db::Workspace ws;
+        db::Database& d = ws.createDatabase(path);
+        d.execute(QStringLiteral("CREATE TABLE Names (name TEXT(60))"), 160);
+    }
+    sqlite3* c = openRaw(path);
+    sqlite3_exec(c, "CREATE TABLE Nocase (name TEXT COLLATE NOCASE)", nullptr, nullptr, nullptr);
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* a = nullptr;
+    sqlite3_stmt* b = nullptr;
+    sqlite3_prepare_v2(c, "INSERT INTO Names (name) VALUES (?1)", -1, &a, nullptr);
+    sqlite3_prepare_v2(c, "INSERT INTO Nocase (name) VALUES (?1)", -1, &b, nullptr);
+    for (const QString& n : sampleNames()) {
+        const QByteArray utf8 = n.toUtf8();
+        for (sqlite3_stmt* s : {a, b}) {
+            sqlite3_bind_text(s, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
+    sqlite3_finalize(a);
+    sqlite3_finalize(b);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    double ours = 0, nocase = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const double o = sortedRead(c, "SELECT name FROM Names ORDER BY name");
+        const double n = sortedRead(c, "SELECT name FROM Nocase ORDER BY name");
+        ours = pass == 0 ? o : std::min(ours, o);
+        nocase = pass == 0 ? n : std::min(nocase, n);
+    }
+    sqlite3_close(c);
+    std::printf("%-52s %12s %12s %8s\n", "", "ours (ms)", "NOCASE (ms)", "ratio");
+    std::printf("%-52s %12.1f %12.1f %8.2f\n", "ORDER BY of 48,000 names (best of 7)", ours, nocase,
+                ours / nocase);
+    std::printf("text order ratio %.2f (target <= 1.3)\n", ours / nocase);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,13 +291,13 @@ int main(int argc, char** argv) {
                     "PARAMETERS p_Name Text, p_Family Long, p_Birth DateTime, p_Fee Currency; "
                     "INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Birthdate, "
                     "Pupil_Fee) VALUES (p_name, p_family, p_birth, p_fee)"));
-            ws.beginTrans();
+            db::Transaction trans(ws);
             for (int i = 0; i < Pupils; ++i) {
                 d.execute(
                     QStringLiteral("INSERT INTO Pupils (Pupil_FirstName) VALUES ('p%1')").arg(i),
                     128);
             }
-            ws.commitTrans();
+            trans.commit();
         }
         double layerU, layerI, rawU, rawI, layerM = 0, rawM = 0;
         std::int64_t layerSum = 0, rawSum = 0;
@@ -200,6 +318,7 @@ int main(int argc, char** argv) {
                 rawM = pass == 0 ? r : std::min(rawM, r);
             }
             sqlite3_close(c);
+            memoryGivenBack(d);
         }
         if (layerSum != rawSum) {
             std::fprintf(stderr, "the money read differs: %lld against %lld\n",
@@ -216,6 +335,7 @@ int main(int argc, char** argv) {
                     layerM, rawM, layerM / rawM);
         std::printf("ratios (target <= 1.5): %.2f %.2f; money read ratio %.2f (target <= 1.5)\n",
                     layerU / rawU, layerI / rawI, layerM / rawM);
+        textOrder(dir.filePath(QStringLiteral("names.mdb")));
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

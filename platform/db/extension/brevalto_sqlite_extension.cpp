@@ -33,12 +33,8 @@ OpenFunction systemOpen() {
 
 extern "C" {
 
-#ifdef _WIN32
-__declspec(dllexport)
-#else
-__attribute__((visibility("default")))
-#endif
-    int sqlite3_brevalto_init(sqlite3* db, char** errorMessage, const sqlite3_api_routines* api) {
+__attribute__((visibility("default"))) int sqlite3_brevalto_init(sqlite3* db, char** errorMessage,
+                                                                 const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     if (api->open_v2 != systemOpen()) {
         if (errorMessage != nullptr) {

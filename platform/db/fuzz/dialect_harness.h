@@ -8,8 +8,9 @@
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/db/engine_internal.h"
-#include "platform/db/tests/dialect_shipped_queries.h"
 #include "platform/db/tests/dialect_schema_fixture.h"
+#include "platform/db/tests/dialect_shipped_queries.h"
+#include "platform/db/transaction.h"
 
 #include <QTemporaryDir>
 
@@ -104,8 +105,10 @@ private:
         // says.
         if (tr && tr->externals.empty()) {
             const bool select = tr->kind == db::dialect::StatementKind::Select;
+            // A statement that writes leaves nothing behind for the next.
+            std::optional<db::Transaction> trans;
             if (!select) {
-                ws_->beginTrans();
+                trans.emplace(*ws_);
             }
             std::optional<QString> fault;
             try {
@@ -123,8 +126,8 @@ private:
             } catch (const db::EngineError& e) {
                 fault = judge(e);
             }
-            if (!select) {
-                ws_->rollback();
+            if (trans) {
+                trans->rollback();
             }
             if (fault) {
                 return fault;

@@ -276,3 +276,155 @@ TEST_F(EngineFiles, RepairKeepsTheRowsADamagedPageDoesNotHold) {
     db = &ws.openDatabase(path);
     EXPECT_EQ(db->queryDefNames(), QStringList{"Qry_Insert_Row"});
 }
+
+// A file whose writer ended in the middle of a commit: pages of the change
+// already in the file, the journal that undoes them beside it. Every
+// read-only use plays the journal back first and sees the file as it was
+// before the change; none takes it for a file that is not ours or damaged.
+TEST_F(EngineFiles, ReadOnlyUsesOfAFileLeftMidCommitPlayItsJournalBack) {
+    const long long before = rowsIn(path);
+    ws.close();
+    // A writer whose change no longer fits its page cache: SQLite writes
+    // pages into the file before the commit. A copy of the file and its
+    // journal taken then is what a kill at that moment leaves.
+    sqlite3* writer = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                           "PRAGMA cache_size=8; BEGIN; "
+                           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                           "WHERE i < 3000) INSERT INTO Rows (n, t) SELECT i, "
+                           "printf('%0200d', i) FROM k;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    const QByteArray fileBytes = readAll(path);
+    const QByteArray journalBytes = readAll(path + QStringLiteral("-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+    ASSERT_FALSE(journalBytes.isEmpty());
+
+    const auto leftMidCommit = [&](const QString& name) {
+        const QString copy = file(name);
+        write(copy, fileBytes);
+        write(copy + QStringLiteral("-journal"), journalBytes);
+        return copy;
+    };
+    const struct {
+        const char* use;
+        std::function<QString(const QString&)> run; // the file to count rows in
+    } uses[] = {
+        {"integrity check",
+         [](const QString& f) {
+             EXPECT_TRUE(db::quickCheck(f));
+             return f;
+         }},
+        {"copy",
+         [&](const QString& f) {
+             const QString target = f + QStringLiteral(".copy.mdb");
+             db::compactDatabase(f, target);
+             return target;
+         }},
+        {"repair",
+         [](const QString& f) {
+             EXPECT_FALSE(db::repairDatabase(f).wasDamaged);
+             return f;
+         }},
+        {"read-only open",
+         [&](const QString& f) {
+             db::Workspace w;
+             auto rs = w.openDatabase(f, true).openRecordset(
+                 QStringLiteral("SELECT count(*) FROM Rows"), db::RecordsetType::Snapshot);
+             EXPECT_EQ(rs->field(0).toLong(), before);
+             return f;
+         }},
+    };
+    int n = 0;
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.use);
+        const QString copy = leftMidCommit(QStringLiteral("left%1.mdb").arg(++n));
+        QString result;
+        const int error = errorOf([&] { result = u.run(copy); });
+        ASSERT_EQ(error, 0);
+        EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
+        EXPECT_TRUE(integrityOk(result));
+        EXPECT_EQ(rowsIn(result), before);
+    }
+    db = &ws.openDatabase(path);
+}
+
+// What killed builds, upgrades and merges leave beside a file goes the next
+// time a database there opens; what a live process is still working in, or
+// holds a lock on, stays, and so do names that are not the program's.
+TEST_F(EngineFiles, LeftoversOfProcessesThatAreGoneAreRemovedOnOpen) {
+    ws.close();
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const qint64 gone = finished.processId() > 0 ? finished.processId() : 0;
+    QProcess living;
+    living.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(living.waitForStarted(10000));
+    const QString dead = QString::number(gone ? gone : 999999);
+    const QString live = QString::number(living.processId());
+    // A program holding an SQLite lock on an old-style working copy whose
+    // lock file is gone.
+    const QString held = file(QStringLiteral("~merge-fedcba987654.mdb"));
+    ASSERT_TRUE(QFile::copy(path, held));
+    QProcess holder;
+    holder.start(QStringLiteral(ENGINE_CRASH_HELPER), {held, QStringLiteral("rollback"), "10"});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(60000)) << holder.readAllStandardError().toStdString();
+    QFile::remove(db::lockFileName(held));
+
+    const struct {
+        QString name;
+        QByteArray lockContent; // a lock file beside it when not empty
+        bool kept;
+    } cases[] = {
+        {"~school-" + dead + "-1.tmp", dead.toLatin1(), false},
+        {"~school-" + live + "-2.tmp", live.toLatin1(), true},
+        {"~my.school-" + dead + "-3.tmp", {}, false},
+        {"~merge-" + dead + "-0123456789ab.mdb", {}, false},
+        {"~merge-" + live + "-0123456789ab.mdb", {}, true},
+        {"~merge-a0a0a0a0a0a0.mdb", {}, false},
+        {"~merge-b1b1b1b1b1b1.mdb", live.toLatin1(), true},
+        {"~merge-c2c2c2c2c2c2.mdb", dead.toLatin1(), false},
+        {"~merge-fedcba987654.mdb", {}, true},
+        {"~notes.mdb", {}, true},
+        {"~school-" + dead + "-4.mdb", {}, true},
+        {"school-" + dead + "-5.tmp", {}, true},
+    };
+    for (const auto& c : cases) {
+        const QString f = file(c.name);
+        if (!QFile::exists(f)) {
+            write(f, "leftover");
+            write(f + QStringLiteral("-journal"), "journal");
+        }
+        if (!c.lockContent.isEmpty()) {
+            write(db::lockFileName(f), c.lockContent + '\n');
+        }
+    }
+    // A journal or lock file whose own file is already gone goes too.
+    write(file("~school-" + dead + "-6.tmp-journal"), "journal");
+    write(file("~school-" + dead + "-7.ldb"), dead.toLatin1());
+
+    db = &ws.openDatabase(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString f = file(c.name);
+        EXPECT_EQ(QFile::exists(f), c.kept);
+        if (c.name != QLatin1String("~merge-fedcba987654.mdb")) {
+            EXPECT_EQ(QFile::exists(f + QStringLiteral("-journal")), c.kept);
+        }
+        if (!c.lockContent.isEmpty()) {
+            EXPECT_EQ(QFile::exists(db::lockFileName(f)), c.kept);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(file("~school-" + dead + "-6.tmp-journal")));
+    EXPECT_FALSE(QFile::exists(file("~school-" + dead + "-7.ldb")));
+    EXPECT_EQ(rowsIn(path), 1);
+    holder.kill();
+    holder.waitForFinished(10000);
+    living.kill();
+    living.waitForFinished(10000);
+}

@@ -161,7 +161,8 @@ TEST_F(EngineSafety, ADiskFailureInsideATransactionLeavesNothingOfIt) {
     const struct {
         int failure;
         int expected;
-    } cases[] = {{SQLITE_IOERR_WRITE, db::err::DiskError}, {SQLITE_FULL, db::err::ResourceExceeded}};
+    } cases[] = {{SQLITE_IOERR_WRITE, db::err::DiskError},
+                 {SQLITE_FULL, db::err::ResourceExceeded}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
         FaultVfs vfs;
@@ -618,4 +619,85 @@ TEST_F(EngineSafety, PathsWithAccentsAndOtherScriptsWork) {
     EXPECT_TRUE(db::removeDatabaseFile(folder + QStringLiteral("/renommé.mdb")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/renommé.mdb")));
     db = &ws.openDatabase(path);
+}
+
+// The ends of the money range, typed as text and given as numbers, by every
+// way a value reaches a money column. The range is checked on the exact
+// amount: past it nothing is stored (the REAL nearest the range's end lies
+// beyond it), and what is stored reads back as the amount written.
+TEST_F(EngineSafety, MoneyColumnsCheckTheRangeOnTheExactAmount) {
+    db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY)"), 128);
+    auto insertAs = [&](const QString& declared, const Value& v, int id) {
+        auto q = db->createQueryDef(
+            {},
+            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
+        q.setParameter(QStringLiteral("p"), v);
+        q.execute(128);
+    };
+    auto setField = [&](const Value& v, int id) {
+        auto rs = db->openRecordset(QStringLiteral("M"));
+        rs->addNew();
+        rs->setField(QStringLiteral("id"), Value(id));
+        try {
+            rs->setField(QStringLiteral("m"), v);
+            rs->update();
+        } catch (...) {
+            rs->cancelUpdate();
+            throw;
+        }
+    };
+    const std::function<void(const QString&, int)> ways[] = {
+        [&](const QString& t, int id) {
+            db->execute(QStringLiteral("INSERT INTO M VALUES (%1, %2)").arg(id).arg(t), 128);
+        },
+        [&](const QString& t, int id) {
+            db->execute(QStringLiteral("INSERT INTO M VALUES (%1, '%2')").arg(id).arg(t), 128);
+        },
+        [&](const QString& t, int id) {
+            db->execute(QStringLiteral("INSERT INTO M VALUES (%1, 0)").arg(id), 128);
+            db->execute(QStringLiteral("UPDATE M SET m = %1 WHERE id = %2").arg(t).arg(id), 128);
+        },
+        [&](const QString& t, int id) { insertAs(QStringLiteral("CURRENCY"), Value(t), id); },
+        [&](const QString& t, int id) { insertAs(QStringLiteral("TEXT"), Value(t), id); },
+        [&](const QString& t, int id) {
+            insertAs(QStringLiteral("CURRENCY"), Value(t.toDouble()), id);
+        },
+        [&](const QString& t, int id) { setField(Value(t), id); },
+        [&](const QString& t, int id) { setField(Value(t.toDouble()), id); },
+    };
+    const struct {
+        const char* amount;
+        bool stored;
+    } cases[] = {
+        {"922337203685477.5807", false},  // the range's end: its REAL is beyond it
+        {"922337203685477.5808", false},  // one unit beyond
+        {"-922337203685477.5808", false}, // the range's other end
+        {"-922337203685477.5809", false},
+        {"922337203685477.4", false},
+        {"922337203685477", true}, // the largest a column stores
+        {"-922337203685477", true},
+        {"900000000000000", true},
+        {"123456.7891", true},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        int way = 0;
+        for (const auto& write : ways) {
+            ++id;
+            SCOPED_TRACE(std::string(c.amount) + " way " + std::to_string(way++));
+            const QString amount = QString::fromLatin1(c.amount);
+            const int error = errorOf([&] { write(amount, id); });
+            const Value back = scalar(QStringLiteral("SELECT m FROM M WHERE id = %1").arg(id));
+            if (c.stored) {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(back.toCurrency().units, db::Currency::fromString(amount).units);
+            } else {
+                EXPECT_TRUE(error == db::err::Overflow || error == db::err::NumericOverflow)
+                    << error;
+                EXPECT_TRUE(back.isNull() || back.toCurrency().units == 0)
+                    << back.toString().toStdString();
+                db->execute(QStringLiteral("DELETE FROM M WHERE id = %1").arg(id), 128);
+            }
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The report engine on its own: the formula language, report files and the
 // layout, over a small table made through the engine layer.
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
 
@@ -116,14 +117,14 @@ protected:
     void TearDown() override { report::testing::resetDefaultPrinter(); }
 
     void addItems(int n, const QString& group = QStringLiteral("A")) {
-        workspace.beginTrans();
+        db::Transaction trans(workspace);
         for (int i = 0; i < n; ++i)
             database->execute(QStringLiteral("INSERT INTO Items VALUES (%1, 'Item %1', %2, "
                                              "#3/5/2004#, '%3')")
                                   .arg(next_++)
                                   .arg(i + 0.5)
                                   .arg(group));
-        workspace.commitTrans();
+        trans.commit();
     }
 
     // A list of items: a group on Grp (optionally new page before each), a

@@ -17,6 +17,7 @@ void UiTest::SetUp() {
     installResponder(&boxes);
     setSettingsFile(tempPath(QStringLiteral("config/Velmora.ini")));
     setProgramFolder(tempDir.path());
+    setUserFolders(tempPath(QStringLiteral("Documents")), tempPath(QStringLiteral("data")));
     setHelpFolder(QString());
     setFormatLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setLocaleItems(std::nullopt);
@@ -53,6 +54,7 @@ void UiTest::TearDown() {
     installResponder(nullptr);
     setSettingsFile(QString());
     setProgramFolder(QString());
+    setUserFolders(QString(), QString());
     setFormatLocale(std::nullopt);
     setLocaleItems(std::nullopt);
     setDisplaySize(QSize());

@@ -130,18 +130,46 @@ TEST_F(LayerTest, PendingErrorTakesEngineAndOtherErrors) {
     EXPECT_EQ(err.number(), 3022);
     EXPECT_EQ(err.description(), "duplicate");
     // The engine error taken up is the engine list's last one; a run-time
-    // error leaves the list as it was.
+    // error empties the list, which told of an older failure than its own.
     ASSERT_EQ(db::lastErrors().size(), 1u);
     EXPECT_EQ(db::lastErrors().back().number, 3022);
     err.setFrom(ui::RuntimeError(53, "File not found"));
     EXPECT_EQ(err.number(), 53);
-    EXPECT_EQ(db::lastErrors().back().number, 3022);
+    EXPECT_TRUE(db::lastErrors().empty());
+    db::setLastErrors({{3163, "The field is too small"}});
+    err.set(75, "Path/File access error");
+    EXPECT_TRUE(db::lastErrors().empty());
     err.setFrom(std::runtime_error("boom"));
     EXPECT_EQ(err.number(), ui::rterr::InternalError);
     EXPECT_EQ(err.description(), "boom");
     err.clear();
     EXPECT_FALSE(err.isSet());
     db::clearLastErrors();
+}
+
+// Each line of a file is read as UTF-8 when it is valid UTF-8 and as
+// Windows-1252 otherwise, so that one stray byte does not garble the rest.
+TEST_F(LayerTest, TextIsDecodedLineByLine) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"all UTF-8", "Zo\xc3\xab\r\n\xe2\x82\xac 5\n", QString::fromUtf8("Zoë\r\n€ 5\n")},
+        {"all Windows-1252", "Zo\xeb\r\n\x80 5", QString::fromUtf8("Zoë\r\n€ 5")},
+        {"one line of each", "Zo\xc3\xab\r\nZo\xeb \x80\rZo\xc3\xab\n",
+         QString::fromUtf8("Zoë\r\nZoë €\rZoë\n")},
+        {"an empty file", "", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::decodeText(c.bytes), c.text);
+    }
+    EXPECT_TRUE(ui::isUtf8("Zo\xc3\xab"));
+    EXPECT_FALSE(ui::isUtf8("Zo\xeb"));
+    EXPECT_FALSE(ui::isUtf8("Ren\xe9"));
+    EXPECT_EQ(ui::decodeText("Zo\xc3\xab\nRen\xe9"), QString::fromUtf8("Zoë\nRené"));
+    EXPECT_EQ(ui::fromWindows1252("\x80\x9c\xe9"), QString::fromUtf8("€œé"));
 }
 
 TEST_F(LayerTest, ProgramFolderCanBeSetAndFallsBackToAWritableFolder) {

@@ -1,15 +1,15 @@
-#include "datastore/testing/Sample_School.h"
-
-#include "datastore/testing/Query_Runner.h"
+#include "datastore/Sample_School.h"
+#include "platform/db/transaction.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
 
-namespace datastore::testing {
+namespace datastore::sample {
 
 namespace {
 
@@ -212,14 +212,16 @@ SampleSchool generateSampleSchool(const SampleSchoolSize& size) {
 }
 
 void loadSampleSchool(db::Database& database, const SampleSchool& school) {
-    const QueryResult existing =
-        selectSql(database, QStringLiteral("SELECT count(*) AS count FROM Families"));
-    if (existing.rows.empty() || existing.rows.front().front().toLong() != 0)
+    std::unique_ptr<db::Recordset> existing = database.openRecordset(
+        QStringLiteral("SELECT count(*) AS count FROM Families"), db::RecordsetType::Snapshot);
+    const bool empty = !existing->eof() && existing->field(0).toLong() == 0;
+    existing->close();
+    if (!empty)
         throw std::logic_error("sample school: the database already holds families");
 
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         database.execute(
             "INSERT INTO Standard_Values (stndrd_id, School_Name, Deflt_Course_Hourly_Rate, "
             "Deflt_Exam_Hourly_Rate, Show_Cost_per_Pupil, VAT_Type) "
@@ -325,11 +327,8 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
                          number(a.expenses), QString::number(a.teacher)),
                 kFailOnError);
 
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
 }
 
-} // namespace datastore::testing
+} // namespace datastore::sample

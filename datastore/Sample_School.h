@@ -1,9 +1,10 @@
-// A generated school of a realistic size for benchmarks and for tests that
-// need volume: by default 2,000 families, 3,000 pupils, 60 courses, 15,000
-// register rows, 3 terms with their lessons and holidays, 20 activities and
-// 8 teachers. The rows are made in memory first (deterministically, from a
-// seed), so that a benchmark can load the very same rows through the engine
-// and straight into SQLite.
+// A generated school of a realistic size, for benchmarks and for tests that
+// need volume, and at a small size the demo school the program ships
+// (app/demoschool): by default 2,000 families, 3,000 pupils, 60 courses,
+// 15,000 register rows, 3 terms with their lessons and holidays, 20
+// activities and 8 teachers. The rows are made in memory first
+// (deterministically, from a seed), so that a benchmark can load the very
+// same rows through the engine and straight into SQLite.
 #pragma once
 
 #include "platform/db/engine.h"
@@ -14,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace datastore::testing {
+namespace datastore::sample {
 
 struct SampleSchoolSize {
     int families = 2000;
@@ -105,4 +106,4 @@ std::vector<SampleLessons> countLessons(const QDate& start, const QDate& end,
 // is refused (std::logic_error).
 void loadSampleSchool(db::Database& database, const SampleSchool& school);
 
-} // namespace datastore::testing
+} // namespace datastore::sample

@@ -30,7 +30,7 @@
 // statements run bare at each size, and, for the term run and the check,
 // the raw ratio (the engine's time over SQLite's, at the largest size).
 //
-// Usage: datastore_term_invoicing_bench [runs] [course-cost script] [term script]
+// Usage: invoicing_term_invoicing_bench [runs] [course-cost script] [term script]
 // (defaults: 3 runs, the default scripts of invoicing/scripts);
 // BENCH_SCALES="1 4" measures other sizes.
 #include "datastore/Global_DB_Handling.h"
@@ -38,9 +38,10 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/testing/Sample_School.h"
+#include "datastore/Sample_School.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "platform/db/transaction.h"
 
 #include "platform/ui/responder.h"
 #include "services/Globals.h"
@@ -60,6 +61,7 @@
 #include <string>
 #include <vector>
 
+using namespace datastore::sample;
 using namespace datastore::testing;
 
 namespace {
@@ -211,18 +213,15 @@ double runBare(db::Database& database, const QStringList& commands) {
     QElapsedTimer t;
     t.start();
     db::Workspace& workspace = database.workspace();
-    workspace.beginTrans();
-    try {
+    {
+        db::Transaction trans(workspace);
         for (const QString& command : commands) {
             if (command.startsWith(u'Q', Qt::CaseInsensitive))
                 database.queryDef(command).execute(db::dbFailOnError);
             else
                 database.execute(command, db::dbFailOnError);
         }
-        workspace.commitTrans();
-    } catch (...) {
-        workspace.rollback();
-        throw;
+        trans.commit();
     }
     return elapsedMs(t);
 }

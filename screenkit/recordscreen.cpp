@@ -1,4 +1,4 @@
-#include "people/recordscreen.h"
+#include "screenkit/recordscreen.h"
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
@@ -246,7 +246,7 @@ void RecordScreen::setStatus(const QString& text) {
 }
 
 bool RecordScreen::refusedWhileEditing(const QString& message) {
-    if (data_->editMode() == data::dbEditNone)
+    if (!Changes_Pending())
         return false;
     ui::messageBox(message, 0);
     return true;
@@ -291,6 +291,7 @@ void RecordScreen::Setup_Controls() {
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Controls"));
     }
+    Setup_Extra();
 }
 
 void RecordScreen::Form_Activate() {
@@ -314,6 +315,7 @@ void RecordScreen::Form_QueryUnload(int& Cancel, int UnloadMode) {
     Q_UNUSED(UnloadMode);
     try {
         data_->close();
+        Close_Extra();
     } catch (const std::exception& e) {
         ui::pendingError().setFrom(e);
         const auto& pending = ui::pendingError();
@@ -364,7 +366,7 @@ void RecordScreen::data_Reposition() {
         return;
     try {
         if (data_->hasCurrentRow() && data_->editMode() == data::dbEditNone)
-            cmb_Names->setEditText(data_->field(p_.nameColumn).toString());
+            cmb_Names->setEditText(Row_Name());
         Reposition_Extra();
     } catch (const std::exception& e) {
         reportUnexpected(e, p_.recordSourceName + QStringLiteral("_Reposition"));
@@ -526,8 +528,7 @@ void RecordScreen::cmd_Add_Click() {
         setStatus(QString());
         if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
             return;
-        data_->addNew();
-        Clear_screen();
+        Begin_Add();
         setStatus(p_.addingStatus);
         if (firstField_)
             firstField_->setFocus(Qt::OtherFocusReason);
@@ -589,23 +590,40 @@ void RecordScreen::cmd_Update_Click() {
     }
 }
 
+QString RecordScreen::Drop_Changes() {
+    switch (data_->editMode()) {
+    case data::dbEditNone:
+        return QStringLiteral("Nothing to cancel");
+    case data::dbEditAdd:
+        data_->cancelUpdate();
+        return QStringLiteral("Addition cancelled");
+    case data::dbEditInProgress:
+        data_->cancelUpdate();
+        return QStringLiteral("Change cancelled");
+    default:
+        reportEditMode(QStringLiteral("cmd_Cancel_Click"));
+        return QString();
+    }
+}
+
+bool RecordScreen::Changes_Pending() {
+    return data_->editMode() != data::dbEditNone;
+}
+
+void RecordScreen::Begin_Add() {
+    data_->addNew();
+    Clear_screen();
+}
+
+QString RecordScreen::Row_Name() const {
+    return data_->field(p_.nameColumn).toString();
+}
+
 void RecordScreen::cmd_Cancel_Click() {
     try {
-        switch (data_->editMode()) {
-        case data::dbEditNone:
-            setStatus(QStringLiteral("Nothing to cancel"));
-            break;
-        case data::dbEditAdd:
-            data_->cancelUpdate();
-            setStatus(QStringLiteral("Addition cancelled"));
-            break;
-        case data::dbEditInProgress:
-            data_->cancelUpdate();
-            setStatus(QStringLiteral("Change cancelled"));
-            break;
-        default:
-            reportEditMode(QStringLiteral("cmd_Cancel_Click"));
-        }
+        const QString note = Drop_Changes();
+        if (!note.isNull())
+            setStatus(note);
         Clear_highlights();
         data_->updateControls();
         Reposition_Extra();
@@ -620,16 +638,24 @@ void RecordScreen::cmd_Delete_Click() {
         if (refusedWhileEditing(QStringLiteral("There are changes in progress - cannot delete")))
             return;
         if (data_->recordCount() == 0 || !data_->hasCurrentRow()) {
-            ui::messageBox(QStringLiteral("There are no records"), 0);
+            ui::messageBox(p_.noRowToDelete, 0);
             return;
         }
-        const QString name = data_->field(p_.nameColumn).toString();
+        const QString name = Deletion_Name();
         const std::int32_t id = data_->field(p_.idColumn).toLong();
         if (ui::messageBox(QStringLiteral("Do you really want to delete ") + name, 36) ==
             ui::AnswerNo) {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
+        Delete_Row(id, name);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Delete"));
+    }
+}
+
+void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
+    try {
         // The rule's own work (a family's pupils) and the deletion of the row
         // are one transaction, so a row that cannot be deleted takes nothing
         // with it.
@@ -682,7 +708,7 @@ void RecordScreen::mnu_Exit_Click() {
     try {
         cmd_Update->setFocus(Qt::OtherFocusReason);
         ui::doEvents();
-        if (data_->editMode() == data::dbEditNone) {
+        if (!Changes_Pending()) {
             Glob_Change_Form(this, nullptr, false);
             return;
         }
@@ -695,7 +721,7 @@ void RecordScreen::mnu_Exit_Click() {
             cmd_Update_Click();
             return;
         }
-        data_->cancelUpdate();
+        Drop_Changes();
         Clear_highlights();
         data_->updateControls();
         Glob_Change_Form(this, nullptr, false);

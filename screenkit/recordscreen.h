@@ -39,20 +39,21 @@ void installDataStoreLocator();
 // The values that set the pattern's screens apart (its table of screen
 // parameters); see recordScreenParameters.
 struct RecordScreenParameters {
-    QString screenName;             // "frm_Family"
-    QString caption;                // "Families"
-    QString recordSourceName;       // "data_Families"
-    QString recordSource;           // stored query or SQL text
-    QString nameColumn;             // "Family_Name"
-    QString idColumn;               // "Family_id"
-    QString addingStatus;           // "Adding a new Family"
-    QString noRecordHint;           // "Choose a Family Name to edit, or "
-    QString listOutOfDate;          // "Unexpected error - titles are out of date"
-    QString recordSourceError;      // "Error accessing Family Control "
-    QString deletionRefused;        // "Deletion Abandoned"
-    QString duplicateMessage;       // "The Family Name and Address must be unique"
-    QString savedNotFound;          // "Could not find the Family that has just been updated!"
-    QString deletionError;          // reported when deleting the row itself fails
+    QString screenName;        // "frm_Family"
+    QString caption;           // "Families"
+    QString recordSourceName;  // "data_Families"
+    QString recordSource;      // stored query or SQL text
+    QString nameColumn;        // "Family_Name"
+    QString idColumn;          // "Family_id"
+    QString addingStatus;      // "Adding a new Family"
+    QString noRecordHint;      // "Choose a Family Name to edit, or "
+    QString listOutOfDate;     // "Unexpected error - titles are out of date"
+    QString recordSourceError; // "Error accessing Family Control "
+    QString deletionRefused;   // "Deletion Abandoned"
+    QString duplicateMessage;  // "The Family Name and Address must be unique"
+    QString savedNotFound;     // "Could not find the Family that has just been updated!"
+    QString deletionError;     // reported when deleting the row itself fails
+    QString noRowToDelete = QStringLiteral("There are no records"); // Delete without a row
     bool emptyTableMessage = false; // Setup_List tells "There are no more records"
     std::int32_t helpContext = 0;
     QString moduleTag;     // "ffamily"
@@ -127,7 +128,8 @@ public:
     void cmd_Prev_Click();
     void cmd_Next_Click();
     void cmd_Last_Click();
-    void cmb_Names_Click();
+    // A screen whose list entries are keyed otherwise answers the click itself.
+    virtual void cmb_Names_Click();
     void mnu_Exit_Click();
     void mnu_Help_Click();
 
@@ -192,6 +194,25 @@ protected:
     // After a deletion: the row to show, found by the deleted row's name;
     // false when none was found (the first row is then shown).
     virtual bool Find_After_Delete(const QString& Name);
+    // A screen that keeps its own account of what is pending (a save that
+    // spans tables) answers whether anything is; by default the record
+    // source's edit.
+    virtual bool Changes_Pending();
+    // Add New's own work once nothing is pending: by default a new row of
+    // the record source and empty fields.
+    virtual void Begin_Add();
+    // Drops what is pending (Cancel, and No to Exit's question) and answers
+    // the status to show; a null text leaves the status as it is.
+    virtual QString Drop_Changes();
+    // The quick-find text of the current row.
+    virtual QString Row_Name() const;
+    // The row's name in the deletion question and status.
+    virtual QString Deletion_Name() const { return Row_Name(); }
+    // Deletes the current row once the user agreed: by default the deletion
+    // rule and the row in one transaction, then the list again.
+    virtual void Delete_Row(std::int32_t Id, const QString& Name);
+    virtual void Setup_Extra() {} // after Setup_Controls opened the record source
+    virtual void Close_Extra() {} // Form_QueryUnload, after the record source
 
     void Form_Load() override;
     void Form_Activate() override;

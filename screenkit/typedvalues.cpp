@@ -1,0 +1,38 @@
+#include "screenkit/typedvalues.h"
+
+#include "platform/data/recordsource.h"
+#include "platform/ui/localeformats.h"
+
+#include <cmath>
+
+namespace screenkit {
+
+std::optional<db::Value> readDate(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const db::Value v = data::valueFromText(text, db::DataType::Date);
+    if (v.type() != db::DataType::Date)
+        return std::nullopt;
+    return v;
+}
+
+QDate dayOf(const db::Value& date) {
+    if (date.isNull())
+        return QDate();
+    return QDate(1899, 12, 30).addDays(qint64(std::floor(date.toDate())));
+}
+
+std::optional<double> readNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double d = ui::formatLocale().toDouble(t, &ok);
+    if (!ok)
+        d = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+} // namespace screenkit

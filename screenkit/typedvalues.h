@@ -1,0 +1,23 @@
+// Reading what the user typed into a screen's boxes: dates as the record
+// source reads them, numbers in the locale's form or the plain one.
+#pragma once
+
+#include "platform/db/engine.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace screenkit {
+
+// A date (and time) typed by the user, as the record source would read it;
+// no value when the text is no date.
+std::optional<db::Value> readDate(const QString& text);
+// The day of a date value; a null date for Null.
+QDate dayOf(const db::Value& date);
+// A number as the user types it (the locale's form, else the plain one);
+// no value for text that is no finite number.
+std::optional<double> readNumber(const QString& text);
+
+} // namespace screenkit
