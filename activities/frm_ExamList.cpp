@@ -57,6 +57,18 @@ const QString HeaderTips[] = {
     QString(),
 };
 
+// Whether the entry is still stored.
+bool entryStored(qint64 id) {
+    db::QueryDef select = DB_Database->createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Result_id Long; SELECT Results_id FROM "
+                                  "Exam_Results WHERE Results_id = p_Result_id;"));
+    select.setParameter(QStringLiteral("p_Result_id"), db::Value::fromLong(qint32(id)));
+    std::unique_ptr<db::Recordset> rs = select.openRecordset(db::RecordsetType::Snapshot);
+    const bool stored = !rs->eof();
+    rs->close();
+    return stored;
+}
+
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_ExamList);
@@ -296,6 +308,7 @@ void frm_ExamList::Get_Register() {
         data_Register->setRecordset(query.openRecordset(db::RecordsetType::Dynaset));
         dbg_Register->clearSelBookmarks();
         moving_ = wasMoving;
+        rememberRegister();
         Setup_Grid();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Get_Register"));
@@ -322,6 +335,7 @@ void frm_ExamList::Setup_Grid() {
         std::unique_ptr<db::Recordset> rs = screenkit::openStoredQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Times"), {{"par_date", date}});
         while (!rs->eof()) {
+            rememberShownEntry(*rs);
             entries << StoredEntry{rs->field(QStringLiteral("Results_Time_txt")).toString(),
                                    rs->field(QStringLiteral("Exam_Duration")).toString(),
                                    rs->field(QStringLiteral("Exam_Title")).toString(),
@@ -502,11 +516,34 @@ bool frm_ExamList::Update_Register(qint64 ResultId, const QString& Time, qint64 
         const QString time = Time.trimmed().isEmpty() ? QString() : storedTimeText(Time);
         // An id beyond the long range matches no entry, as 0 does.
         const qint32 id = ResultId > 0 && ResultId <= 2147483647 ? qint32(ResultId) : 0;
-        screenkit::runStoredQuery(QStringLiteral("Qry_Update_Exam_Results_Time"),
-                                  {{"par_Result_id", db::Value::fromLong(id)},
-                                   {"par_time", db::Value(time)},
-                                   {"par_Order", db::Value::fromInteger(qint16(Order))}},
-                                  db::dbFailOnError);
+        db::QueryDef update = DB_Database->queryDef(QStringLiteral("Qry_Update_Exam_Results_Time"));
+        update.setParameter(QStringLiteral("par_Result_id"), db::Value::fromLong(id));
+        update.setParameter(QStringLiteral("par_time"), db::Value(time));
+        update.setParameter(QStringLiteral("par_Order"), db::Value::fromInteger(qint16(Order)));
+        // An entry never shown matches no stored entry, and none is written.
+        datastore::ShownRow shown = shownEntries_.value(id);
+        for (const char* column : {"Results_Time_txt", "Results_Order"})
+            if (!shown.contains(QString::fromLatin1(column)))
+                shown.insert(QString::fromLatin1(column), db::Value());
+        datastore::setShownParameters(update, shown, QStringLiteral("par_"));
+        try {
+            // A write that finds no entry is no failure: as before, an id
+            // that matches none changes nothing.
+            datastore::executeShownRowUpdate(update, [&] { return entryStored(id); });
+        } catch (const db::EngineError& e) {
+            if (e.number() != db::err::WriteConflict)
+                throw;
+            // Another user changed the entry after it was shown: nothing
+            // more is written, and the day is shown as it now is.
+            ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+            Setup_Grid();
+            refreshRegister();
+            txt_Status->setText(QStringLiteral("Changed by another user: NOT updated"));
+            return false;
+        }
+        shownEntries_.insert(
+            id, {{QStringLiteral("Results_Time_txt"), db::Value(time)},
+                 {QStringLiteral("Results_Order"), db::Value::fromInteger(qint16(Order))}});
         return true;
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Update_Register"), 0);
@@ -600,6 +637,11 @@ void frm_ExamList::Handle_Update() {
     }
 }
 
+void frm_ExamList::rememberShownEntry(const db::Recordset& entry) {
+    shownEntries_.insert(entry.field(QStringLiteral("Results_id")).toLong(),
+                         datastore::shownRow(entry, {"Results_Time_txt", "Results_Order"}));
+}
+
 void frm_ExamList::refreshRegister() {
     const bool wasMoving = moving_;
     moving_ = true;
@@ -607,6 +649,19 @@ void frm_ExamList::refreshRegister() {
         data_Register->requery();
     dbg_Register->clearSelBookmarks();
     moving_ = wasMoving;
+    rememberRegister();
+}
+
+void frm_ExamList::rememberRegister() {
+    if (!data_Register->isOpen() || data_Register->isEmpty())
+        return;
+    std::unique_ptr<db::Recordset> entries = data_Register->clone();
+    entries->moveFirst();
+    while (!entries->eof()) {
+        rememberShownEntry(*entries);
+        entries->moveNext();
+    }
+    entries->close();
 }
 
 // --- Commands and events -------------------------------------------------------------------

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "activities/examtimetable.h"
+#include "datastore/Shown_Row.h"
 #include "frame/General_TextBoxGrid.h"
 #include "platform/ui/screen.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -105,6 +107,10 @@ private:
     void showMessages(const QStringList& messages);
     void refreshRegister();
     void appendRow(const activities::examtimetable::Row& row, bool noRedisplay);
+    // Keeps an entry's time and order as read for display.
+    void rememberShownEntry(const db::Recordset& entry);
+    // Keeps every entry the register lists.
+    void rememberRegister();
 
     bool loading_ = false;
     bool moving_ = false;
@@ -112,4 +118,7 @@ private:
     // Where a drag of register rows may begin (the press in the register).
     QPoint dragStart_;
     bool dragArmed_ = false;
+    // Each entry of the timetable and the register as read for display, by
+    // its id: a time is written only over exactly this.
+    QHash<qint64, datastore::ShownRow> shownEntries_;
 };

@@ -68,6 +68,18 @@ QString timeText(const db::Value& v) {
     return ui::formatTime(timeOf(*t), Glob_Formats.Fmt_Time);
 }
 
+// The stored result with the id; nullptr when there is none.
+std::unique_ptr<db::Recordset> storedResult(std::int32_t id) {
+    db::QueryDef select = DB_Database->createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Result_id Long; SELECT * FROM Exam_Results WHERE "
+                                  "Results_id = p_Result_id;"));
+    select.setParameter(QStringLiteral("p_Result_id"), db::Value::fromLong(id));
+    std::unique_ptr<db::Recordset> rs = select.openRecordset(db::RecordsetType::Snapshot);
+    if (rs->eof())
+        return nullptr;
+    return rs;
+}
+
 } // namespace
 
 BREVALTO_REGISTER_SCREEN(frm_ExamTimes);
@@ -234,6 +246,7 @@ void frm_ExamTimes::Get_Register() {
         loading_ = true;
         txt_Status->clear();
         txg_clear(this, Grid);
+        shownResults_.clear();
         if (rs->eof()) {
             txt_Status->setText(QStringLiteral("No data for this date"));
         } else {
@@ -252,6 +265,13 @@ void frm_ExamTimes::Get_Register() {
                              rs->field(QStringLiteral("Grade")).toString(),
                              teacher.isNull() ? QString() : Find_Teacher_Name(teacher),
                              rs->field(QStringLiteral("Results_id")).toString()});
+                shownResults_.insert(
+                    rs->field(QStringLiteral("Results_id")).toLong(),
+                    {{QStringLiteral("Results_Date"), day},
+                     {QStringLiteral("Results_Time_txt"), rs->field(QStringLiteral("ETime"))},
+                     {QStringLiteral("Results_Order"), rs->field(QStringLiteral("EOrder"))},
+                     {QStringLiteral("Results_Mark"), rs->field(QStringLiteral("Mark"))},
+                     {QStringLiteral("Results_Grade"), rs->field(QStringLiteral("Grade"))}});
                 rs->moveNext();
             }
             txg_refresh(this, Grid);
@@ -400,18 +420,74 @@ bool frm_ExamTimes::Update_Result_Row(int Row) {
             time = t ? db::Value(ui::formatTime(timeOf(*t), Glob_Formats.Fmt_Time))
                      : db::Value(cell[ColTime]);
         }
-        screenkit::runStoredQuery(
-            QStringLiteral("Qry_Update_Exam_Results"),
-            {{"par_Result_id", db::Value::fromLong(cell[ColResultId].toInt())},
-             {"par_date", date ? *date : db::Value(cell[ColDate])},
-             {"par_time", time},
-             {"par_Mark", shortValue(cell[ColMark])},
-             {"par_Grade", db::Value(cell[ColGrade])},
-             {"par_Order", shortValue(cell[ColOrder])}});
+        const std::int32_t id = cell[ColResultId].toInt();
+        db::QueryDef update = DB_Database->queryDef(QStringLiteral("Qry_Update_Exam_Results"));
+        // What is written, which the row shows from then on.
+        const datastore::ShownRow written = {
+            {QStringLiteral("Results_Date"), date ? *date : db::Value(cell[ColDate])},
+            {QStringLiteral("Results_Time_txt"), time},
+            {QStringLiteral("Results_Order"), shortValue(cell[ColOrder])},
+            {QStringLiteral("Results_Mark"), shortValue(cell[ColMark])},
+            {QStringLiteral("Results_Grade"), db::Value(cell[ColGrade])}};
+        update.setParameter(QStringLiteral("par_Result_id"), db::Value::fromLong(id));
+        update.setParameter(QStringLiteral("par_date"), written[QStringLiteral("Results_Date")]);
+        update.setParameter(QStringLiteral("par_time"), time);
+        update.setParameter(QStringLiteral("par_Mark"), written[QStringLiteral("Results_Mark")]);
+        update.setParameter(QStringLiteral("par_Grade"), written[QStringLiteral("Results_Grade")]);
+        update.setParameter(QStringLiteral("par_Order"), written[QStringLiteral("Results_Order")]);
+        datastore::setShownParameters(update, shownResults_.value(id), QStringLiteral("par_"));
+        if (!datastore::executeShownRowUpdate(update,
+                                              [&] { return storedResult(id) != nullptr; })) {
+            ui::messageBox(QStringLiteral("Could not update Exam Results table: the entry is no "
+                                          "longer stored."),
+                           16);
+            return false;
+        }
+        shownResults_.insert(id, written);
         return true;
+    } catch (const db::EngineError& e) {
+        if (e.number() != db::err::WriteConflict) {
+            reportException(e, Err_Runtime, QStringLiteral("Could not update Exam Results table"),
+                            16, Tag);
+            return false;
+        }
+        conflict_ = e.description();
+        return false;
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime, QStringLiteral("Could not update Exam Results table"), 16,
                         Tag);
+        return false;
+    }
+}
+
+bool frm_ExamTimes::showStoredResult(int Row, std::int32_t ResultId) {
+    try {
+        const std::unique_ptr<db::Recordset> rs = storedResult(ResultId);
+        if (!rs)
+            return false;
+        const db::Value day = rs->field(QStringLiteral("Results_Date"));
+        const db::Value teacher = rs->field(QStringLiteral("Results_Teacher_id"));
+        loading_ = true;
+        txg_amend_row(
+            this, Grid, Row,
+            {Grid.Data[ColName][Row], Grid.Data[ColTitle][Row],
+             day.isNull() ? QString()
+                          : ui::formatDate(screenkit::dayOf(day), Glob_Formats.Fmt_Long_Date),
+             timeText(rs->field(QStringLiteral("Results_Time_txt"))),
+             rs->field(QStringLiteral("Results_Order")).toString(),
+             rs->field(QStringLiteral("Results_Mark")).toString(),
+             rs->field(QStringLiteral("Results_Grade")).toString(),
+             teacher.isNull() ? QString() : Find_Teacher_Name(teacher), QString::number(ResultId)});
+        txg_change_colour(this, Grid, Row, txg_Cell_Colour);
+        loading_ = false;
+        shownResults_.insert(
+            ResultId, datastore::shownRow(*rs, {"Results_Date", "Results_Time_txt", "Results_Order",
+                                                "Results_Mark", "Results_Grade"}));
+        rs->close();
+        return true;
+    } catch (const std::exception& e) {
+        loading_ = false;
+        reportUnexpected(e, Tag, QStringLiteral("showStoredResult"));
         return false;
     }
 }
@@ -429,27 +505,45 @@ void frm_ExamTimes::cmd_Update_Click() {
     try {
         txt_Status->setText(QStringLiteral("beginning the update"));
         int failures = 0;
+        QString conflict;
+        QList<int> conflicted;
         for (int row = 1; row <= Grid.Row_Count; ++row) {
             // A row whose write failed is written again: its changes are
             // still the user's.
             const qint32 mark = rowMark(row);
             if (mark != Changed_Mark && mark != Failed_Mark)
                 continue;
-            if (!Update_Result_Row(row)) {
+            conflict_.clear();
+            if (Update_Result_Row(row)) {
+                if (mark == Failed_Mark)
+                    txg_change_colour(this, Grid, row, Changed_Mark, ColResultId);
+            } else if (!conflict_.isEmpty()) {
+                // Another user changed the entry after it was shown: nothing
+                // was written, and the entry is shown as it now is.
+                conflict = conflict_;
+                conflicted.append(row);
+            } else {
                 txg_change_colour(this, Grid, row, Failed_Mark, ColResultId);
                 txg_highlight(this, Grid, row);
                 ++failures;
-            } else if (mark == Failed_Mark) {
-                txg_change_colour(this, Grid, row, Changed_Mark, ColResultId);
             }
         }
+        if (!conflict.isEmpty())
+            ui::messageBox(conflict, ui::MbOkOnly | ui::MbExclamation);
         if (failures == 0) {
-            // Loading again clears every mark; what it finds (a date left
-            // empty) has the last word in the status box.
+            // Loading again clears every mark and shows every entry as it
+            // is now stored; what it finds (a date left empty) has the last
+            // word in the status box.
             Get_Register();
-            if (txt_Status->text().isEmpty())
+            if (!conflict.isEmpty())
+                txt_Status->setText(QStringLiteral("Rows changed by another user NOT updated"));
+            else if (txt_Status->text().isEmpty())
                 txt_Status->setText(QStringLiteral("Update successful"));
         } else {
+            // The failed rows keep the user's changes; only the entries
+            // another user changed are shown again.
+            for (int row : conflicted)
+                showStoredResult(row, Grid.Data[ColResultId][row].toInt());
             txt_Status->setText(QStringLiteral("Highlighted rows NOT updated"));
         }
     } catch (const std::exception& e) {

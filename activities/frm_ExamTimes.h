@@ -5,12 +5,16 @@
 // of the date its activity's teacher again.
 #pragma once
 
+#include "datastore/Shown_Row.h"
 #include "frame/General_TextBoxGrid.h"
 #include "platform/db/value.h"
 #include "platform/ui/screen.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <cstdint>
 
 class QAction;
 class QGroupBox;
@@ -80,9 +84,18 @@ private:
     void reportUnexpected(const std::exception& e, const QString& tag, const QString& proc);
     void datesRowChanged();
     bool anyRowUnsaved() const;
+    // The cells of the grid's row from date to teacher as the result is now
+    // stored, kept as the row shown; false when it is no longer stored.
+    bool showStoredResult(int Row, std::int32_t ResultId);
 
     bool loading_ = false;
     // The row of the dates list whose entries the grid holds.
     QByteArray loadedDate_;
     bool rowChanging_ = false;
+    // Each result of the grid as read for display, by its id; a row is
+    // written only over exactly this.
+    QHash<std::int32_t, datastore::ShownRow> shownResults_;
+    // The engine's refusal of the last row written over another user's
+    // change; empty when there was none.
+    QString conflict_;
 };

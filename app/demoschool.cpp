@@ -3,6 +3,7 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
+#include "datastore/Shown_Row.h"
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
@@ -44,6 +45,27 @@ int lastId(db::Database& database, const QString& table, const QString& column) 
     const int id = rs->eof() ? 0 : int(rs->field(0).toLong());
     rs->close();
     return id;
+}
+
+// Runs one of the exam-result updates over the result as it now is.
+void updateResult(db::Database& database, const QString& query, int result, Params values) {
+    db::QueryDef select = database.createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Key Long; "
+                                  "SELECT * FROM Exam_Results WHERE Results_id = p_Key;"));
+    select.setParameter(QStringLiteral("p_Key"), db::Value::fromLong(result));
+    std::unique_ptr<db::Recordset> rs = select.openRecordset(db::RecordsetType::Snapshot);
+    const datastore::ShownRow shown =
+        query.endsWith(QStringLiteral("_Time"))
+            ? datastore::shownRow(*rs, {"Results_Time_txt", "Results_Order"})
+            : datastore::shownRow(*rs, {"Results_Date", "Results_Time_txt", "Results_Order",
+                                        "Results_Mark", "Results_Grade"});
+    rs->close();
+    values.emplace_back(QStringLiteral("par_Result_id"), db::Value::fromLong(result));
+    db::QueryDef update = database.queryDef(query);
+    for (const auto& [parameter, value] : values)
+        update.setParameter(parameter, value);
+    datastore::setShownParameters(update, shown, QStringLiteral("par_"));
+    update.execute(kFailOnError);
 }
 
 constexpr unsigned kSeed = 20261214;
@@ -404,9 +426,8 @@ QDate addActivities(db::Database& database, const datastore::sample::SampleSchoo
                                      .arg(minute % 60, 2, 10, QLatin1Char('0'));
             if (past) {
                 const int mark = 62 + (pupil * 7) % 30;
-                executeQuery(database, QStringLiteral("Qry_Update_Exam_Results"),
-                             {{"par_Result_id", result},
-                              {"par_date", db::Value::fromDate(examDay)},
+                updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), result,
+                             {{"par_date", db::Value::fromDate(examDay)},
                               {"par_time", time},
                               {"par_Order", db::Value::fromInteger(std::int16_t(order))},
                               {"par_Mark", db::Value::fromInteger(std::int16_t(mark))},
@@ -414,9 +435,8 @@ QDate addActivities(db::Database& database, const datastore::sample::SampleSchoo
                                                                        : mark >= 75 ? 1
                                                                                     : 2])}});
             } else {
-                executeQuery(database, QStringLiteral("Qry_Update_Exam_Results_Time"),
-                             {{"par_Result_id", result},
-                              {"par_time", time},
+                updateResult(database, QStringLiteral("Qry_Update_Exam_Results_Time"), result,
+                             {{"par_time", time},
                               {"par_Order", db::Value::fromInteger(std::int16_t(order))}});
             }
             minute += kActivities[a].minutes;

@@ -53,6 +53,16 @@ QList<QDate> holidaysBetween(const QDate& start, const QDate& end) {
     return days;
 }
 
+// Whether the term is still stored.
+bool termStored(std::int32_t id) {
+    std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+        QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Id = ") + QString::number(id),
+        db::RecordsetType::Snapshot);
+    const bool stored = !rs->eof();
+    rs->close();
+    return stored;
+}
+
 } // namespace
 
 frm_Dates::frm_Dates() : ui::Screen(QStringLiteral("frm_Dates")) {
@@ -318,6 +328,28 @@ void frm_Dates::Clear_Term_Fields() {
     for (QLineEdit* box :
          {txt_Start_Date, txt_End_Date, txt_Term_Name, txt_Num_Invoices, txt_Term_id})
         box->clear();
+    Shown_Term.clear();
+}
+
+void frm_Dates::rememberShownTerm() {
+    Shown_Term.clear();
+    for (const char* column : {"Term_Name", "Term_Start", "Term_End"})
+        Shown_Term.insert(QString::fromLatin1(column),
+                          Data_Dates->field(QString::fromLatin1(column)));
+}
+
+void frm_Dates::showChangedTerm(const db::EngineError& e, std::int32_t id) {
+    ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+    try {
+        Data_Dates->requery();
+        Fill_Term_List();
+        if (Data_Dates->findFirst(QStringLiteral("Term_Id = ") + QString::number(id)))
+            read_from_db(false);
+        else
+            read_from_db(true);
+    } catch (const std::exception& shown) {
+        report(shown, QStringLiteral("showChangedTerm"));
+    }
 }
 
 // --- The calendar --------------------------------------------------------------------
@@ -463,7 +495,18 @@ bool frm_Dates::Save_Term() {
         q.setParameter(QStringLiteral("par_Name"), db::Value(name));
         q.setParameter(QStringLiteral("par_Start_date"), db::Value::fromDate(start));
         q.setParameter(QStringLiteral("par_End_date"), db::Value::fromDate(end));
-        q.execute(db::dbFailOnError);
+        if (!idText.isEmpty()) {
+            datastore::setShownParameters(q, Shown_Term, QStringLiteral("par_"));
+            if (!datastore::executeShownRowUpdate(q, [id] { return termStored(id); })) {
+                trans.rollback();
+                ui::messageBox(QStringLiteral("The term could not be saved: it is no longer "
+                                              "stored."),
+                               16);
+                return false;
+            }
+        } else {
+            q.execute(db::dbFailOnError);
+        }
         if (idText.isEmpty()) {
             db::QueryDef find = DB_Database->queryDef(QStringLiteral("Qry_Select_Term_Id"));
             find.setParameter(QStringLiteral("par_Name"), db::Value(name));
@@ -497,7 +540,9 @@ bool frm_Dates::Save_Term() {
         // Only a committed term is reported as saved.
         trans.commit();
     } catch (const db::EngineError& e) {
-        if (termStep && e.number() == db::err::DuplicateKey) {
+        if (termStep && e.number() == db::err::WriteConflict) {
+            showChangedTerm(e, id);
+        } else if (termStep && e.number() == db::err::DuplicateKey) {
             ui::messageBox(QStringLiteral("There is already a term with this ") +
                                QStringLiteral("name or start date.") + CrLf +
                                QStringLiteral("Choose a different name and try again"),
@@ -523,7 +568,9 @@ bool frm_Dates::Save_Term() {
         txt_Term_id->setText(QString::number(id));
         Data_Dates->requery();
         Fill_Term_List();
-        if (!Data_Dates->findFirst(QStringLiteral("Term_Id = ") + QString::number(id)))
+        if (Data_Dates->findFirst(QStringLiteral("Term_Id = ") + QString::number(id)))
+            rememberShownTerm();
+        else
             Glob_Handle_Error(Err_Program_Detected,
                               QStringLiteral("Unexpected error writing to Term_Dates"), 16, Module,
                               QStringLiteral("Couldn't reposition after insert"));
@@ -555,6 +602,7 @@ void frm_Dates::read_from_db(bool GoToFirst) {
         txt_End_Date->setText(longDate(end));
         txt_Term_id->setText(QString::number(id));
         txt_Term_Name->setText(Data_Dates->field(QStringLiteral("Term_Name")).toString());
+        rememberShownTerm();
         // A calendar that could not be laid out has nothing to compare.
         if (laid_ && !Check_Totals(id)) {
             if (ui::messageBox(QStringLiteral("The database is out of date and MUST") +

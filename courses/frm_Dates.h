@@ -6,6 +6,7 @@
 #pragma once
 
 #include "courses/termcalendar.h"
+#include "datastore/Shown_Row.h"
 #include "platform/ui/screen.h"
 
 #include <array>
@@ -110,6 +111,11 @@ private:
     QDate checkedDate(QLineEdit* Box, const QString& Message);
     // Lays the calendar out for the dates and writes them into their boxes.
     void layOutBoxes(const QDate& Start, const QDate& End);
+    // Keeps the stored term the record source is on as the row shown.
+    void rememberShownTerm();
+    // Another user changed the term after it was shown: the engine's
+    // message, then the term as it now is.
+    void showChangedTerm(const db::EngineError& e, std::int32_t id);
 
     data::RecordSource* Data_Dates = nullptr;
     courses::TermLayout layout_;
@@ -117,4 +123,6 @@ private:
     QDate laidStart_, laidEnd_;
     std::array<QString, 7> Hols_Str;
     QDate Default_End_Date;
+    // The stored term as read for display; a save writes over exactly this.
+    datastore::ShownRow Shown_Term;
 };

@@ -160,8 +160,8 @@ SELECT )" BREVALTO_DISPLAY_NAME
                 {"Qry_Select_Activity_Dates",
                  R"(SELECT DISTINCT ActT_Date AS Activity_Date, ActT_Title AS Activity_Title FROM Activity_Titles ORDER BY ActT_Date DESC;)"},
                 {"Qry_Update_Exam_Results",
-                 R"(PARAMETERS par_Result_id Long, par_date Date, par_time Text, par_Order Short, par_Mark Short, par_Grade Text;
-UPDATE Exam_Results SET Results_Date = par_Date, Results_Time_txt = par_time, Results_Order = par_Order, Results_Mark = par_Mark, Results_Grade = par_Grade WHERE Results_id = par_Result_id;)"},
+                 R"(PARAMETERS par_Result_id Long, par_date Date, par_time Text, par_Order Short, par_Mark Short, par_Grade Text, par_Shown_Results_Date Date, par_Shown_Results_Time_txt Text, par_Shown_Results_Order Short, par_Shown_Results_Mark Short, par_Shown_Results_Grade Text;
+UPDATE Exam_Results SET Results_Date = par_Date, Results_Time_txt = par_time, Results_Order = par_Order, Results_Mark = par_Mark, Results_Grade = par_Grade WHERE Results_id = par_Result_id AND (Results_Date = par_Shown_Results_Date OR (Results_Date Is Null AND par_Shown_Results_Date Is Null)) AND (StrComp(Results_Time_txt, par_Shown_Results_Time_txt, 0) = 0 OR (Results_Time_txt Is Null AND par_Shown_Results_Time_txt Is Null)) AND (Results_Order = par_Shown_Results_Order OR (Results_Order Is Null AND par_Shown_Results_Order Is Null)) AND (Results_Mark = par_Shown_Results_Mark OR (Results_Mark Is Null AND par_Shown_Results_Mark Is Null)) AND (StrComp(Results_Grade, par_Shown_Results_Grade, 0) = 0 OR (Results_Grade Is Null AND par_Shown_Results_Grade Is Null));)"},
                 {"Qry_Update_Exam_Teachers",
                  R"(PARAMETERS par_startdate Date;
 UPDATE Exam_Results INNER JOIN Exams ON Exam_Results.Results_Exam_id = Exams.Exam_id SET Exam_Results.Results_Teacher_id = Exams.Exam_Teacher WHERE Results_Date = par_startdate;)"},
@@ -174,27 +174,27 @@ UPDATE Exam_Results INNER JOIN Exams ON Exam_Results.Results_Exam_id = Exams.Exa
                 {"Qry_Exam_Timetable_Pupils_Without_Times",
                  R"(PARAMETERS par_date Date;
 SELECT )" BREVALTO_DISPLAY_NAME
-                 R"(, R.Results_Pupil_id AS Pupil_id, E.Exam_Title AS Exam_Title, R.Results_id AS Results_id, E.Exam_Duration AS Exam_Duration FROM Exam_Results R, Exams E, Pupils P, Families F WHERE R.Results_Date = par_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1 AND R.Results_Pupil_id = P.Pupil_id AND P.Pupil_Family_id = F.Family_id AND (isnull(R.Results_Time_txt) OR R.Results_Time_txt = "") ORDER BY R.Results_Date, E.Exam_Dance, E.Exam_Level, E.Exam_Teacher, F.Family_Name, P.Pupil_Firstname;)"},
+                 R"(, R.Results_Pupil_id AS Pupil_id, E.Exam_Title AS Exam_Title, R.Results_id AS Results_id, E.Exam_Duration AS Exam_Duration, R.Results_Time_txt AS Results_Time_txt, R.Results_Order AS Results_Order FROM Exam_Results R, Exams E, Pupils P, Families F WHERE R.Results_Date = par_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1 AND R.Results_Pupil_id = P.Pupil_id AND P.Pupil_Family_id = F.Family_id AND (isnull(R.Results_Time_txt) OR R.Results_Time_txt = "") ORDER BY R.Results_Date, E.Exam_Dance, E.Exam_Level, E.Exam_Teacher, F.Family_Name, P.Pupil_Firstname;)"},
                 {"Qry_Exam_Timetable_Pupils_Times",
                  R"(PARAMETERS par_date Date;
 SELECT )" BREVALTO_DISPLAY_NAME
-                 R"(, E.Exam_Title, E.Exam_Duration, R.Results_id, R.Results_Time_txt FROM Exam_Results R, Exams E, Pupils P, Families F WHERE R.Results_Date = par_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1 AND P.Pupil_Family_id = F.Family_id AND NOT isnull(R.Results_Time_txt) AND R.Results_Time_txt <> "" AND R.Results_Pupil_id = P.Pupil_id ORDER BY R.Results_Date, R.Results_Time_txt;)"},
+                 R"(, E.Exam_Title, E.Exam_Duration, R.Results_id, R.Results_Time_txt, R.Results_Order FROM Exam_Results R, Exams E, Pupils P, Families F WHERE R.Results_Date = par_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1 AND P.Pupil_Family_id = F.Family_id AND NOT isnull(R.Results_Time_txt) AND R.Results_Time_txt <> "" AND R.Results_Pupil_id = P.Pupil_id ORDER BY R.Results_Date, R.Results_Time_txt;)"},
                 {"Qry_Exam_Timetable_Count_Pupils",
                  R"(PARAMETERS par_date Date;
 SELECT Count(*) AS TotalPupils FROM Exam_Results R, Exams E WHERE R.Results_Date = par_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1;)"},
                 {"Qry_Select_Dates_Of_Exams_Only",
                  R"(SELECT DISTINCT T.ActT_Date AS ActT_Date, T.ActT_Title AS ActT_Title FROM Exam_Results R, Exams E, Activity_Titles T WHERE R.Results_Date = T.ActT_Date AND R.Results_Exam_id = E.Exam_id AND E.Exam_Type = 1 ORDER BY T.ActT_Date DESC;)"},
                 {"Qry_Update_Exam_Results_Time",
-                 R"(PARAMETERS par_Result_id Long, par_time Text, par_Order Short;
-UPDATE Exam_Results SET Results_Time_txt = par_time, Results_Order = par_Order WHERE Results_id = par_Result_id;)"},
+                 R"(PARAMETERS par_Result_id Long, par_time Text, par_Order Short, par_Shown_Results_Time_txt Text, par_Shown_Results_Order Short;
+UPDATE Exam_Results SET Results_Time_txt = par_time, Results_Order = par_Order WHERE Results_id = par_Result_id AND (StrComp(Results_Time_txt, par_Shown_Results_Time_txt, 0) = 0 OR (Results_Time_txt Is Null AND par_Shown_Results_Time_txt Is Null)) AND (Results_Order = par_Shown_Results_Order OR (Results_Order Is Null AND par_Shown_Results_Order Is Null));)"},
 
                 // Terms and lessons.
                 {"Qry_Add_Term",
                  R"(PARAMETERS par_Name Text, par_Start_date Date, par_End_date Date;
 INSERT INTO Term_Dates (Term_Name, Term_Start, Term_End) VALUES (par_Name, par_Start_date, par_End_date);)"},
                 {"Qry_Update_Term",
-                 R"(PARAMETERS par_id Long, par_Name Text, par_Start_date DATETIME, par_End_date DATETIME;
-UPDATE Term_Dates SET Term_Name = par_Name, Term_Start = par_Start_date, Term_End = par_End_date WHERE Term_id = par_id;)"},
+                 R"(PARAMETERS par_id Long, par_Name Text, par_Start_date DATETIME, par_End_date DATETIME, par_Shown_Term_Name Text, par_Shown_Term_Start DATETIME, par_Shown_Term_End DATETIME;
+UPDATE Term_Dates SET Term_Name = par_Name, Term_Start = par_Start_date, Term_End = par_End_date WHERE Term_id = par_id AND (StrComp(Term_Name, par_Shown_Term_Name, 0) = 0 OR (Term_Name Is Null AND par_Shown_Term_Name Is Null)) AND (Term_Start = par_Shown_Term_Start OR (Term_Start Is Null AND par_Shown_Term_Start Is Null)) AND (Term_End = par_Shown_Term_End OR (Term_End Is Null AND par_Shown_Term_End Is Null));)"},
                 {"Qry_Insert_Number_Lessons",
                  R"(PARAMETERS p_Term_id Long, p_Day_Number Short, p_Num_Lessons Short, p_First DATETIME, p_Last DATETIME, p_Hols_Str Text;
 INSERT INTO Number_Lessons (Term_id, Day_Number, Num_Lessons, First_Date, Last_Date, Hols_Str) VALUES (p_Term_id, p_Day_Number, p_Num_Lessons, p_First, p_Last, p_Hols_Str);)"},
@@ -210,8 +210,7 @@ SELECT term_id FROM Term_Dates WHERE Term_Name = par_Name ORDER BY Term_Start DE
                 {"Qry_Select_Holidays",
                  R"(PARAMETERS p_start_date Date, p_end_date Date;
 SELECT Day_Off FROM Holidays WHERE day_off >= p_Start_Date AND day_off <= p_End_Date ORDER BY Day_Off;)"},
-                {"Qry_Select_Holidays_per_Course",
-                 R"(SELECT D.Term_id, C.Course_id, H.Day_Off FROM Holidays H, Term_Dates D, Courses C WHERE H.day_off >= D.Term_Start AND H.day_off <= D.Term_End AND weekday(H.Day_Off) = C.Day_of_Week ORDER BY H.Day_Off;)"},
+                {"Qry_Select_Holidays_per_Course", R"(SELECT D.Term_id, C.Course_id, H.Day_Off FROM Holidays H, Term_Dates D, Courses C WHERE H.day_off >= D.Term_Start AND H.day_off <= D.Term_End AND weekday(H.Day_Off) = C.Day_of_Week ORDER BY H.Day_Off;)"},
                 {"Qry_Insert_Holiday",
                  R"(PARAMETERS p_date Date;
 INSERT INTO Holidays (Day_Off) VALUES (p_date);)"},

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 using namespace people_test;
 using activities::examtimetable::Changed_Mark;
 using activities::examtimetable::Unchanged_Mark;
@@ -269,6 +271,105 @@ TEST_F(ExamListTest, ASlotOfTwentyOneIsStoredMovedAndClearedWhole) {
     EXPECT_EQ(groupCount(exam, QStringLiteral("Results_Time_txt = '' AND Results_Order = 0")), 21);
     EXPECT_EQ(s->dbg_Register->rowCount(), 23);
     EXPECT_EQ(s->Grid.Row_Count, 2);
+}
+
+TEST_F(ExamListTest, AnEntryChangedByAnotherUserIsNotOverwrittenAndTheDayIsShownAsItIsNow) {
+    const QString conflict = QStringLiteral(
+        "The database engine stopped the process because you and another user are attempting "
+        "to change the same data at the same time.");
+    // Each way the screen writes times: a moved slot, an entry added from
+    // the register, a slot deleted; meanwhile another user changes the entry.
+    const struct {
+        const char* what;
+        std::function<void(frm_ExamList*)> prepare;
+        int entry;
+        const char* theirs;
+        std::function<void(frm_ExamList*)> save;
+        const char* time;
+        int order;
+        // The day shown after: each slot's exam and time; a stored gap is a
+        // break.
+        QStringList exams;
+        QStringList times;
+    } cases[] = {
+        {"moved",
+         [](frm_ExamList* s) {
+             txg_highlight(s, s->Grid, 2);
+             s->cmd_Add_Break_Click();
+         },
+         school.resArthurTap,
+         "Results_Time_txt = '11:00'",
+         [](frm_ExamList* s) { s->cmd_Update_Click(); },
+         "11:00",
+         1,
+         {"Ballet Grade 1", "BREAK", "Tap Grade 2"},
+         {"10:00", "10:15", "11:00"}},
+        {"added",
+         [](frm_ExamList* s) {
+             chooseEntries(s, QStringLiteral("Ballet Grade 1"));
+             txg_highlight(s, s->Grid, 1);
+         },
+         school.resBobGrade1,
+         "Results_Order = 5",
+         [](frm_ExamList* s) { s->cmd_Add_Pupil_Click(); },
+         "",
+         5,
+         {"Ballet Grade 1", "Tap Grade 2"},
+         {"10:00", "10:20"}},
+        {"deleted",
+         [](frm_ExamList* s) { txg_highlight(s, s->Grid, 2); },
+         school.resArthurTap,
+         "Results_Order = 3",
+         [](frm_ExamList* s) { s->cmd_Delete_Slot_Click(); },
+         "10:20",
+         3,
+         {"Ballet Grade 1", "Tap Grade 2"},
+         {"10:00", "10:20"}},
+    };
+    frm_ExamList* s = openList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("UPDATE Exam_Results SET Results_Time_txt = '10:20', Results_Order "
+                               "= 1 WHERE Results_id = %1")
+                    .arg(school.resArthurTap));
+        execute(QStringLiteral("UPDATE Exam_Results SET Results_Time_txt = Null, Results_Order = "
+                               "Null WHERE Results_id = %1")
+                    .arg(school.resBobGrade1));
+        s->Get_Register();
+        boxes.clear();
+        c.prepare(s);
+        execute(QStringLiteral("UPDATE Exam_Results SET %1 WHERE Results_id = %2")
+                    .arg(QString::fromLatin1(c.theirs))
+                    .arg(c.entry));
+        boxes.queueAnswer(ui::AnswerOk);
+        c.save(s);
+        EXPECT_EQ(boxes.boxTexts(), QStringList({conflict}));
+        EXPECT_EQ(storedTime(c.entry), c.time);
+        EXPECT_EQ(storedOrder(c.entry), c.order);
+        // The day as it now is: the slots as stored, nothing marked, and
+        // Bob still without a time.
+        EXPECT_EQ(column(s, frm_ExamList::ColExam), c.exams);
+        EXPECT_EQ(column(s, frm_ExamList::ColTime), c.times);
+        EXPECT_EQ(cell(s, 1, frm_ExamList::ColPupils), "1");
+        EXPECT_EQ(marked(s), QList<bool>(c.exams.size(), false));
+        EXPECT_EQ(s->dbg_Register->rowCount(), 2);
+    }
+
+    // From what is now shown, each is stored.
+    boxes.clear();
+    chooseEntries(s, QStringLiteral("Ballet Grade 1"));
+    txg_highlight(s, s->Grid, 1);
+    s->cmd_Add_Pupil_Click();
+    EXPECT_EQ(storedTime(school.resBobGrade1), "10:00");
+    EXPECT_EQ(storedOrder(school.resBobGrade1), 2);
+    txg_highlight(s, s->Grid, 2);
+    s->cmd_Add_Break_Click();
+    s->cmd_Update_Click();
+    EXPECT_EQ(storedTime(school.resArthurTap), "10:30");
+    txg_highlight(s, s->Grid, 3);
+    s->cmd_Delete_Slot_Click();
+    EXPECT_EQ(storedTime(school.resArthurTap), "");
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
 TEST_F(ExamListTest, BreaksAndExtraMinutesMarkRowsUntilStored) {

@@ -231,6 +231,88 @@ TEST_F(ExamTimesTest, AFailedRowIsMarkedAndWrittenAgainOnTheNextUpdate) {
     EXPECT_EQ(s->Grid.Row_Count, 3);
 }
 
+TEST_F(ExamTimesTest, AnEntryChangedByAnotherUserIsNotOverwrittenAndIsShownAsItIsNow) {
+    const QString conflict = QStringLiteral(
+        "The database engine stopped the process because you and another user are attempting "
+        "to change the same data at the same time.");
+    // Bob is also entered for Ballet Grade 1 on 7 Dec, so moving his 16 Nov
+    // entry there fails.
+    execute(QStringLiteral("INSERT INTO Exam_Results (Results_Pupil_id, Results_Exam_id, "
+                           "Results_Date) VALUES (%1, %2, #12/7/2024#)")
+                .arg(school.bob)
+                .arg(school.balletGrade1));
+    execute(QStringLiteral("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) VALUES "
+                           "(#12/7/2024#, 'Winter Exams')"));
+    // The user changes Alice's and Bob's marks; meanwhile another user
+    // changes Alice's entry. Bob's change is written, or (moved onto the
+    // clash) fails and keeps its mark while Alice's entry is shown anew.
+    const struct {
+        const char* theirs;
+        int mark;
+        const char* grade;
+        bool bobFails;
+    } cases[] = {
+        {"Results_Mark = 70", 70, "Merit", false},
+        {"Results_Grade = Null", 85, "", false},
+        {"Results_Mark = 70", 70, "Merit", true},
+    };
+    frm_ExamTimes* s = openTimes();
+    chooseDate(s, 2); // 16 Nov 2024
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        execute(QStringLiteral("UPDATE Exam_Results SET Results_Mark = 85, Results_Grade = "
+                               "'Merit' WHERE Results_id = %1")
+                    .arg(school.resAliceGrade1));
+        execute(QStringLiteral("UPDATE Exam_Results SET Results_Mark = Null WHERE Results_id = %1")
+                    .arg(school.resBobGrade1));
+        s->Get_Register();
+        boxes.clear();
+        int alice = rowOf(s, QStringLiteral("Alice"), QStringLiteral("Ballet Grade 1"));
+        const int bob = rowOf(s, QStringLiteral("Bob"), QStringLiteral("Ballet Grade 1"));
+        typeInto(s, alice, 6, QStringLiteral("90"));
+        typeInto(s, bob, 6, QStringLiteral("75"));
+        if (c.bobFails)
+            typeInto(s, bob, 3, QStringLiteral("07 Dec 2024"));
+        execute(QStringLiteral("UPDATE Exam_Results SET %1 WHERE Results_id = %2")
+                    .arg(QString::fromLatin1(c.theirs))
+                    .arg(school.resAliceGrade1));
+        if (c.bobFails)
+            boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});
+        else
+            boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_TRUE(boxes.boxTexts().contains(conflict));
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_EQ(result(school.resAliceGrade1, "Results_Mark").toLong(), c.mark);
+        EXPECT_EQ(result(school.resAliceGrade1, "Results_Grade").toString(), c.grade);
+        alice = rowOf(s, QStringLiteral("Alice"), QStringLiteral("Ballet Grade 1"));
+        EXPECT_EQ(cell(s, alice, 6), QString::number(c.mark));
+        EXPECT_EQ(cell(s, alice, 7), c.grade);
+        EXPECT_EQ(s->rowMark(alice), txg_Cell_Colour);
+        if (c.bobFails) {
+            EXPECT_EQ(s->txt_Status->text(), "Highlighted rows NOT updated");
+            EXPECT_EQ(s->rowMark(bob), frm_ExamTimes::Failed_Mark);
+            EXPECT_TRUE(result(school.resBobGrade1, "Results_Mark").isNull());
+        } else {
+            EXPECT_EQ(s->txt_Status->text(), "Rows changed by another user NOT updated");
+            EXPECT_EQ(result(school.resBobGrade1, "Results_Mark").toLong(), 75);
+        }
+    }
+
+    // Changed again from what is now shown, both are written.
+    execute(QStringLiteral("DELETE FROM Exam_Results WHERE Results_Date = #12/7/2024# AND "
+                           "Results_Pupil_id = %1")
+                .arg(school.bob));
+    boxes.clear();
+    typeInto(s, rowOf(s, QStringLiteral("Alice"), QStringLiteral("Ballet Grade 1")), 6,
+             QStringLiteral("90"));
+    s->cmd_Update_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Update successful");
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+    EXPECT_EQ(result(school.resAliceGrade1, "Results_Mark").toLong(), 90);
+    EXPECT_EQ(result(school.resBobGrade1, "Results_Mark").toLong(), 75);
+}
+
 TEST_F(ExamTimesTest, ExitAsksOnlyWhileRowsAreUnsaved) {
     QPointer<frm_ExamTimes> s = openTimes();
     chooseDate(s, 0); // the festival: one entry

@@ -18,6 +18,9 @@ namespace {
 
 const QString Saved = QStringLiteral("Saved successfully");
 const QString OutOfDate = QStringLiteral("The database is out of date and MUST");
+const QString Conflict = QStringLiteral(
+    "The database engine stopped the process because you and another user are attempting to "
+    "change the same data at the same time.");
 
 class DatesScreenTest : public PeopleTest {
 protected:
@@ -200,6 +203,76 @@ TEST_F(DatesScreenTest, NewTermIsStoredWithSevenCounts) {
     f->cmd_Save_Click();
     EXPECT_EQ(
         count(QStringLiteral("SELECT Count(*) FROM Number_Lessons WHERE Term_Id = %1").arg(id)), 7);
+}
+
+TEST_F(DatesScreenTest, ATermChangedByAnotherUserIsNotOverwrittenAndIsShownAsItIsNow) {
+    const QList<int> springCounts = {9, 9, 10, 10, 10, 10, 9};
+    // Another user changes the spring term while the screen shows it; a
+    // changed end no longer matches the stored counts, so the screen, showing
+    // the term as it now is, asks to store them again (No).
+    const struct {
+        const char* theirs;
+        const char* name;
+        QDate end;
+        const char* endShown;
+        bool outOfDate;
+    } cases[] = {
+        {"Term_Name = 'Their spring'", "Their spring", QDate(2025, 3, 14), "14 Mar 2025", false},
+        {"Term_End = #03/21/2025#", "Spring 2025", QDate(2025, 3, 21), "21 Mar 2025", true},
+    };
+    frm_Dates* f = openDates();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        execute(QStringLiteral("UPDATE Term_Dates SET Term_Name = 'Spring 2025', Term_End = "
+                               "#03/14/2025# WHERE Term_Id = %1")
+                    .arg(school.spring));
+        f->Refresh_Recordset();
+        ASSERT_EQ(f->txt_Term_Name->text(), "Spring 2025");
+        f->txt_Term_Name->setText(QStringLiteral("My spring"));
+        execute(QStringLiteral("UPDATE Term_Dates SET %1 WHERE Term_Id = %2")
+                    .arg(QString::fromLatin1(c.theirs))
+                    .arg(school.spring));
+        boxes.clear();
+        // The invoice reminder, then the engine's message.
+        boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});
+        if (c.outOfDate)
+            boxes.queueAnswer(ui::AnswerNo);
+        f->cmd_Save_Click();
+        ASSERT_GE(boxes.boxes().size(), 2);
+        EXPECT_EQ(boxes.boxes()[1].text, Conflict);
+        EXPECT_FALSE(boxes.boxTexts().contains(Saved));
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        // Nothing written: neither the term nor its counts.
+        EXPECT_EQ(value(QStringLiteral("SELECT Term_Name FROM Term_Dates WHERE Term_Id = %1")
+                            .arg(school.spring))
+                      .toString(),
+                  c.name);
+        EXPECT_EQ(value(QStringLiteral("SELECT Term_End FROM Term_Dates WHERE Term_Id = %1")
+                            .arg(school.spring))
+                      .toQDate(),
+                  c.end);
+        EXPECT_EQ(storedCounts(school.spring), springCounts);
+        // The screen shows the term as it now is.
+        EXPECT_EQ(f->txt_Term_id->text(), QString::number(school.spring));
+        EXPECT_EQ(f->txt_Term_Name->text(), c.name);
+        EXPECT_EQ(f->txt_End_Date->text(), c.endShown);
+        EXPECT_EQ(f->cmb_Name->findText(QString::fromLatin1(c.name)) >= 0, true);
+    }
+
+    // Changed again from what is now shown, it is stored, and again after that.
+    for (const QString& name : {QStringLiteral("My spring"), QStringLiteral("My spring 2")}) {
+        f->txt_Term_Name->setText(name);
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk});
+        f->cmd_Save_Click();
+        EXPECT_EQ(lastBox(), Saved);
+        EXPECT_EQ(termId(name), school.spring);
+    }
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Term_End FROM Term_Dates WHERE Term_Id = %1").arg(school.spring))
+            .toQDate(),
+        QDate(2025, 3, 21));
 }
 
 TEST_F(DatesScreenTest, RefusedDatesAreNeverStored) {

@@ -99,6 +99,22 @@ void register_(db::Database& database, int pupil, int course) {
                  {{"p_Pupil_id", pupil}, {"p_Course_id", course}});
 }
 
+// Runs one of the exam-result updates over the result as it now is.
+void updateResult(db::Database& database, const QString& query, int result, Params values) {
+    const bool timeOnly = query.endsWith(QStringLiteral("_Time"));
+    values.emplace_back(QStringLiteral("par_Result_id"), db::Value::fromLong(result));
+    const Params shown =
+        timeOnly
+            ? shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
+                             result, QStringLiteral("par_"), {"Results_Time_txt", "Results_Order"})
+            : shownRowParams(database, QStringLiteral("Exam_Results"), QStringLiteral("Results_id"),
+                             result, QStringLiteral("par_"),
+                             {"Results_Date", "Results_Time_txt", "Results_Order", "Results_Mark",
+                              "Results_Grade"});
+    values.insert(values.end(), shown.begin(), shown.end());
+    executeQuery(database, query, values);
+}
+
 int enter(db::Database& database, int pupil, int activity, const QDate& day) {
     executeQuery(database, QStringLiteral("Qry_Insert_Pupil_doing_Activity"),
                  {{"p_Pupil_id", pupil},
@@ -280,23 +296,18 @@ void loadRows(db::Database& database, FixtureSchool& s) {
     enter(database, s.arthur, s.summerShow, s.showDay);
     enter(database, s.bella, s.summerShow, s.showDay);
 
-    executeQuery(database, QStringLiteral("Qry_Update_Exam_Results"),
-                 {{"par_Result_id", s.resAliceGrade1},
-                  {"par_date", db::Value::fromDate(s.examDay)},
+    updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), s.resAliceGrade1,
+                 {{"par_date", db::Value::fromDate(s.examDay)},
                   {"par_time", "10:00"},
                   {"par_Order", db::Value::fromInteger(1)},
                   {"par_Mark", db::Value::fromInteger(85)},
                   {"par_Grade", "Merit"}});
-    executeQuery(database, QStringLiteral("Qry_Update_Exam_Results_Time"),
-                 {{"par_Result_id", s.resArthurTap},
-                  {"par_time", "10:20"},
-                  {"par_Order", db::Value::fromInteger(1)}});
-    executeQuery(
-        database, QStringLiteral("Qry_Update_Exam_Results_Time"),
-        {{"par_Result_id", s.resAlicePrimary}, {"par_time", ""}, {"par_Order", db::Value()}});
-    executeQuery(database, QStringLiteral("Qry_Update_Exam_Results"),
-                 {{"par_Result_id", aliceSolo},
-                  {"par_date", db::Value::fromDate(s.festivalDay)},
+    updateResult(database, QStringLiteral("Qry_Update_Exam_Results_Time"), s.resArthurTap,
+                 {{"par_time", "10:20"}, {"par_Order", db::Value::fromInteger(1)}});
+    updateResult(database, QStringLiteral("Qry_Update_Exam_Results_Time"), s.resAlicePrimary,
+                 {{"par_time", ""}, {"par_Order", db::Value()}});
+    updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), aliceSolo,
+                 {{"par_date", db::Value::fromDate(s.festivalDay)},
                   {"par_time", "14:30"},
                   {"par_Order", db::Value::fromInteger(2)},
                   {"par_Mark", db::Value::fromInteger(90)},

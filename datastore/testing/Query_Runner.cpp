@@ -59,6 +59,22 @@ long long executeQuery(db::Database& database, const QString& name, const Params
     return query.execute(options);
 }
 
+Params shownRowParams(db::Database& database, const QString& table, const QString& key, int id,
+                      const QString& prefix, std::initializer_list<const char*> columns) {
+    db::QueryDef select = database.createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p_Key Long; SELECT * FROM %1 WHERE %2 = p_Key;")
+                       .arg(table, key));
+    select.setParameter(QStringLiteral("p_Key"), db::Value::fromLong(id));
+    std::unique_ptr<db::Recordset> recordset = select.openRecordset(db::RecordsetType::Snapshot);
+    const QueryResult row = readAll(*recordset);
+    recordset->close();
+    Params params;
+    for (const char* column : columns)
+        params.emplace_back(prefix + QStringLiteral("Shown_") + QString::fromLatin1(column),
+                            row.at(0, QString::fromLatin1(column)));
+    return params;
+}
+
 QueryResult selectSql(db::Database& database, const QString& sql) {
     std::unique_ptr<db::Recordset> recordset =
         database.openRecordset(sql, db::RecordsetType::Snapshot);

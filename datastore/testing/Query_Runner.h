@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,12 @@ QueryResult selectSql(db::Database& database, const QString& sql);
 // The highest value of a counter column: the id the engine gave the row
 // just inserted.
 int lastId(db::Database& database, const QString& table, const QString& column);
+
+// The row of the table whose key column holds the id, as the
+// "<prefix>Shown_<column>" parameters of an update written over it as it now
+// is.
+Params shownRowParams(db::Database& database, const QString& table, const QString& key, int id,
+                      const QString& prefix, std::initializer_list<const char*> columns);
 
 // Reads every row of an open recordset from its first.
 QueryResult readAll(db::Recordset& recordset);

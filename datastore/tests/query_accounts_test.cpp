@@ -177,27 +177,6 @@ TEST_F(QueryAccounts, FamilyPaidAndOwedCountsEachLineAndReceiptOnce) {
     });
 }
 
-namespace {
-
-// The row as a screen shows it: each named column of the only row of a
-// select, as the update's "Shown_" parameter after the query's own prefix.
-Params shownParams(const QueryResult& shown, const char* prefix,
-                   std::initializer_list<const char*> columns) {
-    Params params;
-    for (const char* column : columns)
-        params.emplace_back(QString::fromLatin1(prefix) + QStringLiteral("Shown_") +
-                                QString::fromLatin1(column),
-                            shown.at(0, QString::fromLatin1(column)));
-    return params;
-}
-
-Params operator+(Params a, const Params& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-} // namespace
-
 TEST_F(QueryAccounts, Receipts) {
     const QStringList columns = {"Receipt_id",     "Receipt_Invoice_id", "Receipt_Date",
                                  "Receipt_Amount", "Receipt_Method",     "Receipt_Notes"};

@@ -196,10 +196,23 @@ TEST_F(QueryCourses, ExamDayTimetable) {
          {{"0"}}},
     });
 
-    EXPECT_EQ(execute("Qry_Update_Exam_Results_Time", {{"par_Result_id", school.resBobGrade1},
-                                                       {"par_time", "09:40"},
-                                                       {"par_Order", db::Value::fromInteger(3)}}),
-              1);
+    // Written over the entry as shown only: a time set since stops it.
+    const auto updateTime = [&](const Params& shown) {
+        return execute("Qry_Update_Exam_Results_Time",
+                       Params{{"par_Result_id", school.resBobGrade1},
+                              {"par_time", "09:40"},
+                              {"par_Order", db::Value::fromInteger(3)}} +
+                           shown);
+    };
+    const auto shownEntry = [&] {
+        return shownParams(sql(QStringLiteral("SELECT * FROM Exam_Results WHERE Results_id = %1")
+                                   .arg(school.resBobGrade1)),
+                           "par_", {"Results_Time_txt", "Results_Order"});
+    };
+    const Params untimed = shownEntry();
+    EXPECT_EQ(updateTime(untimed), 1);
+    EXPECT_EQ(updateTime(untimed), 0);
+    EXPECT_EQ(updateTime(shownEntry()), 1);
     checkSelects({
         {"Qry_Exam_Timetable_Pupils_Without_Times",
          {{"par_date", day(school.examDay)}},
@@ -237,15 +250,28 @@ TEST_F(QueryCourses, TermsAndLessons) {
                                        {"par_Start_date", date(2025, 1, 6)},
                                        {"par_End_date", date(2025, 6, 1)}}),
               db::err::DuplicateKey);
-    EXPECT_EQ(execute("Qry_Update_Term", {{"par_id", school.spring},
-                                          {"par_Name", "Spring term 2025"},
-                                          {"par_Start_date", date(2025, 1, 7)},
-                                          {"par_End_date", date(2025, 3, 21)}}),
-              1);
-    EXPECT_EQ(failure("Qry_Update_Term", {{"par_id", school.spring},
-                                          {"par_Name", "Autumn 2024"},
-                                          {"par_Start_date", date(2025, 1, 7)},
-                                          {"par_End_date", date(2025, 3, 21)}}),
+    // A term is written over the row as shown only; a Null end shown is
+    // matched by a Null end stored.
+    const auto shownTerm = [&] {
+        return shownParams(
+            sql(QStringLiteral("SELECT * FROM Term_Dates WHERE Term_Id = %1").arg(school.spring)),
+            "par_", {"Term_Name", "Term_Start", "Term_End"});
+    };
+    const auto updateTerm = [&](const Params& shown, const char* name) {
+        return Params{{"par_id", school.spring},
+                      {"par_Name", name},
+                      {"par_Start_date", date(2025, 1, 7)},
+                      {"par_End_date", date(2025, 3, 21)}} +
+               shown;
+    };
+    const Params stale = shownTerm();
+    database->execute(QStringLiteral("UPDATE Term_Dates SET Term_End = Null WHERE Term_Id = %1")
+                          .arg(school.spring),
+                      db::dbFailOnError);
+    EXPECT_EQ(execute("Qry_Update_Term", updateTerm(stale, "Spring term 2025")), 0);
+    EXPECT_EQ(execute("Qry_Update_Term", updateTerm(shownTerm(), "Spring term 2025")), 1);
+    EXPECT_EQ(execute("Qry_Update_Term", updateTerm(stale, "Spring term 2025")), 0);
+    EXPECT_EQ(failure("Qry_Update_Term", updateTerm(shownTerm(), "Autumn 2024")),
               db::err::DuplicateKey);
     checkSelects(
         {{"Qry_Select_Term_Id", {{"par_Name", "Spring term 2025"}}, {"term_id"}, {{"2"}}}});

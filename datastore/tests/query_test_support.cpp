@@ -34,6 +34,21 @@ QString show(const db::Value& value) {
     }
 }
 
+Params shownParams(const QueryResult& shown, const char* prefix,
+                   std::initializer_list<const char*> columns) {
+    Params params;
+    for (const char* column : columns)
+        params.emplace_back(QString::fromLatin1(prefix) + QStringLiteral("Shown_") +
+                                QString::fromLatin1(column),
+                            shown.at(0, QString::fromLatin1(column)));
+    return params;
+}
+
+Params operator+(Params a, const Params& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<QStringList> rendered(const QueryResult& result) {
     std::vector<QStringList> rows;
     for (const auto& row : result.rows) {

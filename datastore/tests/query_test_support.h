@@ -32,6 +32,12 @@ std::vector<QStringList> renderedSorted(const QueryResult& result);
 void sortRows(std::vector<QStringList>& rows);
 std::vector<QStringList> sorted(std::vector<QStringList> rows);
 
+// The row as a screen shows it: each named column of the only row of a
+// select, as the update's "Shown_" parameter after the query's own prefix.
+Params shownParams(const QueryResult& shown, const char* prefix,
+                   std::initializer_list<const char*> columns);
+Params operator+(Params a, const Params& b);
+
 // One select of a table-driven test: the query, its parameters, the result
 // columns expected in order, and every row expected.
 struct SelectCase {

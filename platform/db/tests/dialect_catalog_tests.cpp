@@ -1,7 +1,7 @@
 // The school's schema and every stored query of its catalogue translate, and
 // SQLite accepts what comes out.
-#include "dialect_shipped_queries.h"
 #include "dialect_schema_fixture.h"
+#include "dialect_shipped_queries.h"
 #include "dialect_test_support.h"
 
 using namespace dialect_test;
@@ -77,8 +77,10 @@ TEST_F(SchoolCatalog, ResultColumnsKeepAliasesOrderAndTypes) {
          {DataType::Long, DataType::Currency, DataType::Currency}},
         {"Qry_Count_Exam_Results_Activity", {"tmpNum"}, {DataType::Long}},
         {"Qry_Exam_Timetable_Pupils_Times",
-         {"DisplayName", "Exam_Title", "Exam_Duration", "Results_id", "Results_Time_txt"},
-         {DataType::Text, DataType::Text, DataType::Integer, DataType::Long, DataType::Text}},
+         {"DisplayName", "Exam_Title", "Exam_Duration", "Results_id", "Results_Time_txt",
+          "Results_Order"},
+         {DataType::Text, DataType::Text, DataType::Integer, DataType::Long, DataType::Text,
+          DataType::Integer}},
         {"Qry_Exam_Results_Formats",
          {"Results_id", "Results_Time_txt", "Exam_Duration", "Results_start_date",
           "Results_end_date", "Results_start_dbl", "Results_end_dbl", "Five_Min_Break_dbl",
