@@ -606,4 +606,19 @@ FValue evaluate(const NodePtr& n, Context& cx) {
     return call(*n, cx);
 }
 
+FValue fromDb(const db::Value& v) {
+    switch (v.type()) {
+    case db::DataType::Null:
+        return {};
+    case db::DataType::Boolean:
+        return FValue::boolean(v.toBool());
+    case db::DataType::Date:
+        return FValue::fromDate(v.toQDate());
+    case db::DataType::Text:
+        return FValue::str(v.toString());
+    default:
+        return FValue::number(v.toDouble());
+    }
+}
+
 } // namespace report::formula

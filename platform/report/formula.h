@@ -6,6 +6,8 @@
 // check, record and group selection and the formula fields.
 #pragma once
 
+#include "platform/db/value.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,10 @@ struct FValue {
     // True for a true Boolean or a number other than 0.
     bool truth() const;
 };
+
+// A value read from the database as formulas see it: a number for every
+// numeric kind (money included), text, a date or a flag.
+FValue fromDb(const db::Value& v);
 
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;

@@ -16,6 +16,7 @@
 
 namespace report {
 
+using formula::fromDb;
 using formula::FValue;
 using formula::NodePtr;
 
@@ -35,21 +36,6 @@ QString formulaKey(const QString& fullName) {
 bool isSpecial(const QString& field) {
     static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm", "printdate"};
     return specials.contains(field.trimmed().toLower());
-}
-
-FValue fromDb(const db::Value& v) {
-    switch (v.type()) {
-    case db::DataType::Null:
-        return {};
-    case db::DataType::Boolean:
-        return FValue::boolean(v.toBool());
-    case db::DataType::Date:
-        return FValue::fromDate(v.toQDate());
-    case db::DataType::Text:
-        return FValue::str(v.toString());
-    default:
-        return FValue::number(v.toDouble());
-    }
 }
 
 QString keyOf(const FValue& v) {

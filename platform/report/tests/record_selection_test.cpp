@@ -16,6 +16,7 @@
 
 #include <set>
 
+using report::formula::fromDb;
 using report::formula::FValue;
 using report::formula::NodePtr;
 
@@ -27,21 +28,6 @@ const char* const Formulas[][2] = {
     {"Up", "UpperCase({Sel.Name})"}, // no counterpart in the query
     {"Cheap", "{Sel.Amount} < 10"},  // a condition of its own
 };
-
-FValue fromDb(const db::Value& v) {
-    switch (v.type()) {
-    case db::DataType::Null:
-        return {};
-    case db::DataType::Boolean:
-        return FValue::boolean(v.toBool());
-    case db::DataType::Date:
-        return FValue::fromDate(v.toQDate());
-    case db::DataType::Text:
-        return FValue::str(v.toString());
-    default:
-        return FValue::number(v.toDouble());
-    }
-}
 
 class RowContext : public report::formula::Context {
 public:
