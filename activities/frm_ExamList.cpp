@@ -103,9 +103,10 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     dbg_Register->viewport()->installEventFilter(this);
 
     // The header boxes stand in one row; the grid places the cell boxes
-    // under them. Register rows are dropped on the cells.
+    // under them. Register rows are dropped on the cells. Exam titles such as
+    // "Contemporary Grade 5 Exam" fit whole; the times and counts need little.
     screenkit::addTextBoxGridBoxes(this, Grid, GridLeft, HeaderTop, HeaderHeight,
-                                   {900, 700, 900, 600, 660, 1560, 2400, 60}, VisibleRows);
+                                   {800, 700, 800, 600, 660, 2160, 2100, 60}, VisibleRows);
     for (int i = 0; i < Row::ColumnCount; ++i)
         Grid.Hdr[i]->setToolTip(HeaderTips[i]);
     for (const QPointer<QLineEdit>& cell : Grid.Element) {

@@ -84,7 +84,7 @@ AccountScreen::AccountScreen(const AccountPanelParameters& parameters)
     txt_Family_id->setVisible(false);
     txt_Overall_Posn =
         addDisplay(QStringLiteral("txt_Overall_Posn"), QStringLiteral("Overall Position :"), 4440,
-                   1500, 6000, p_.receipts ? 1980 : 1920, 1800);
+                   1540, 6000, p_.receipts ? 1980 : 1920, 1800);
     txt_Overall_Posn->setAlignment(Qt::AlignRight);
 
     const int listTop = p_.receipts ? 2400 : 2340;

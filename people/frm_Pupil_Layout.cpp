@@ -201,7 +201,7 @@ void frm_Pupil::buildTopBands() {
 }
 
 void frm_Pupil::buildFamilyTab(QWidget* page) {
-    constexpr int L = 120, LW = 1560, F = 1800, R = 5520, RW = 1200, RF = 6840;
+    constexpr int L = 120, LW = 1660, F = 1800, R = 5520, RW = 1200, RF = 6840;
     txt_Address = addBox(page, "txt_Address", "Family_Address", "Address :", L, LW, F, 120, 7200);
     txt_Address2 = addBox(page, "txt_Address2", "Family_Address2", "", L, LW, F, 480, 7200);
     txt_Address3 = addBox(page, "txt_Address3", "Family_Address3", "Town :", L, LW, F, 840, 3480);

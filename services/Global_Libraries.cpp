@@ -402,7 +402,9 @@ void Glob_Date_Time_Formats() {
             T = QStringLiteral(":");
         Glob_Formats.Time_Sep = T;
         Glob_Formats.Fmt_Time = "hh" + T + "nn";
-        Glob_Formats.Fmt_Time_AmPm = "hh" + T + "nn" + " ampm";
+        // Course times are shown on the locale's own clock: a designator only
+        // where the locale's times carry one, so a school sees one time format.
+        Glob_Formats.Fmt_Time_AmPm = "hh" + T + "nn" + (items.twelveHour ? " ampm" : "");
         Glob_Formats.Default_Formats = Glob_Formats.Time_Sep == ":" &&
                                        Glob_Formats.Date_Sep == " " && Glob_Formats.Date_Order == 1;
     } catch (const std::exception& e) {

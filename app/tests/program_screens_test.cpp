@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -292,6 +295,30 @@ QStringList controlsOutside(ui::Screen* screen) {
     return out;
 }
 
+// Texts the program put in a box or label that the box cuts off: read-only
+// boxes and single-line labels, which the user cannot scroll.
+QStringList textsCut(ui::Screen* screen) {
+    QStringList out;
+    for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
+        if (!box->isVisibleTo(screen) || !box->isReadOnly() || box->text().isEmpty())
+            continue;
+        const QMargins m = box->textMargins();
+        // The frame and the box's own side margins (2 px each side).
+        const int room = box->width() - m.left() - m.right() - 8;
+        if (box->fontMetrics().horizontalAdvance(box->text()) > room)
+            out << QStringLiteral("%1: \"%2\"").arg(box->objectName(), box->text());
+    }
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(screen) || label->wordWrap() || label->text().isEmpty() ||
+            !label->pixmap().isNull())
+            continue;
+        const QString text = QString(label->text()).remove(u'&');
+        if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
+            out << QStringLiteral("%1: \"%2\"").arg(label->objectName(), text);
+    }
+    return out;
+}
+
 void expectFits(ui::Screen* screen, const QSize& pixels) {
     SCOPED_TRACE(screen->objectName().toStdString());
     // The window stands where it was put (its frame's corner) with the
@@ -302,6 +329,8 @@ void expectFits(ui::Screen* screen, const QSize& pixels) {
                                           << window.left() << "," << window.top();
     const QStringList outside = controlsOutside(screen);
     EXPECT_TRUE(outside.isEmpty()) << outside.join(u'|').toStdString();
+    const QStringList cut = textsCut(screen);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
 }
 
 TEST_P(ScreensFitTest, EveryScreenFitsTheDisplay) {

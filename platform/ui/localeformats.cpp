@@ -98,6 +98,20 @@ void setLocaleItems(std::optional<LocaleItems> items) {
     state().items = std::move(items);
 }
 
+namespace {
+// Qt's time formats mark the designator with a or A; quoted text is literal.
+bool usesDesignator(const QString& format) {
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'a' || c == u'A'))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 LocaleItems localeItems() {
     if (state().items)
         return *state().items;
@@ -108,7 +122,9 @@ LocaleItems localeItems() {
     items.dateSeparator = separatorOf(shortDate, isDateField);
     items.shortDateOrder = orderOf(shortDate);
     items.longDateOrder = orderOf(longDate);
-    items.timeSeparator = separatorOf(loc.timeFormat(QLocale::ShortFormat), isTimeField);
+    const QString shortTime = loc.timeFormat(QLocale::ShortFormat);
+    items.timeSeparator = separatorOf(shortTime, isTimeField);
+    items.twelveHour = usesDesignator(shortTime);
     return items;
 }
 

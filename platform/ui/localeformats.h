@@ -18,6 +18,7 @@ struct LocaleItems {
     int shortDateOrder = 1;
     int longDateOrder = 1;
     QString timeSeparator; // e.g. ":"
+    bool twelveHour = true; // the locale's clock shows a morning/afternoon designator
 };
 
 // The locale the formats follow; tests set one (std::nullopt: the system's).

@@ -30,15 +30,16 @@ TEST_F(LibrariesTest, DisplayFormatsFollowTheLocale) {
     const Case cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedStates), "mmm/dd/yyyy", "mmm/dd", "hh:nn",
          "hh:nn ampm", 0, "/"},
+        // Course times follow the locale's clock: no designator on a 24-hour one.
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "dd/mmm/yyyy", "dd/mmm", "hh:nn",
-         "hh:nn ampm", 1, "/"},
-        {QLocale(QLocale::German, QLocale::Germany), "dd.mmm.yyyy", "dd.mmm", "hh:nn", "hh:nn ampm",
-         1, "."},
-        {QLocale(QLocale::Chinese, QLocale::China), "yyyy/mmm/dd", "mmm/dd", "hh:nn", "hh:nn ampm",
-         2, "/"},
+         "hh:nn", 1, "/"},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.mmm.yyyy", "dd.mmm", "hh:nn", "hh:nn", 1,
+         "."},
+        {QLocale(QLocale::Chinese, QLocale::China), "yyyy/mmm/dd", "mmm/dd", "hh:nn", "hh:nn", 2,
+         "/"},
         // Short order year-first, long order day-first: the orders disagree.
-        {QLocale(QLocale::Swedish, QLocale::Sweden), "dd-mmm-yyyy", "dd-mmm", "hh:nn", "hh:nn ampm",
-         1, "-"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "dd-mmm-yyyy", "dd-mmm", "hh:nn", "hh:nn", 1,
+         "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -56,21 +57,24 @@ TEST_F(LibrariesTest, DisplayFormatsFollowTheLocale) {
 }
 
 TEST_F(LibrariesTest, BuiltInFormatsAreRecognisedAndABlankTimeSeparatorIsAColon) {
-    ui::setLocaleItems(ui::LocaleItems{" ", 1, 1, ":"});
+    ui::setLocaleItems(ui::LocaleItems{" ", 1, 1, ":", true});
     Glob_Date_Time_Formats();
     EXPECT_TRUE(Glob_Formats.Default_Formats);
     EXPECT_EQ(Glob_Formats.Fmt_Long_Date, "dd mmm yyyy");
     EXPECT_EQ(Glob_Formats.Fmt_Day_Month, "dd mmm");
 
-    ui::setLocaleItems(ui::LocaleItems{" ", 1, 1, " "});
+    ui::setLocaleItems(ui::LocaleItems{" ", 1, 1, " ", true});
     Glob_Date_Time_Formats();
     EXPECT_EQ(Glob_Formats.Time_Sep, ":");
     EXPECT_EQ(Glob_Formats.Fmt_Time, "hh:nn");
     EXPECT_TRUE(Glob_Formats.Default_Formats);
 
-    ui::setLocaleItems(ui::LocaleItems{".", 1, 1, "."});
+    ui::setLocaleItems(ui::LocaleItems{".", 1, 1, ".", true});
     Glob_Date_Time_Formats();
     EXPECT_EQ(Glob_Formats.Fmt_Time_AmPm, "hh.nn ampm");
+    ui::setLocaleItems(ui::LocaleItems{".", 1, 1, ".", false});
+    Glob_Date_Time_Formats();
+    EXPECT_EQ(Glob_Formats.Fmt_Time_AmPm, "hh.nn");
     EXPECT_FALSE(Glob_Formats.Default_Formats);
 }
 
