@@ -345,6 +345,7 @@ void DataGrid::fitColumns() {
     const QFontMetrics metrics(font());
     std::vector<int> widths(n, 0);
     std::vector<int> longest(n, 0);
+    std::vector<int> needed(n, 0); // heading or longest value, whichever is wider
     const int rows = std::min(rowCount(), MeasuredRows);
     int used = 0;
     for (int i = 0; i < n; ++i) {
@@ -361,6 +362,7 @@ void DataGrid::fitColumns() {
             for (int r = 0; r < rows; ++r)
                 longest[i] =
                     std::max(longest[i], metrics.horizontalAdvance(cellText(r, i)) + margin);
+            needed[i] = std::max(heading, longest[i]);
         }
         used += widths[i];
     }
@@ -368,6 +370,20 @@ void DataGrid::fitColumns() {
     const int selectors = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     int room = width() - frame - selectors - scrollBar - used;
+    // Without room for a value that is cut, columns wider than their heading
+    // and their values give up what they do not need.
+    int cut = 0;
+    for (int i = 0; i < n; ++i)
+        cut += std::max(0, longest[i] - widths[i]);
+    int short_ = cut - std::max(room, 0);
+    for (int i = 0; i < n && short_ > 0 && rows > 0; ++i) {
+        if (!columns_[i].Visible || userSized_.count(i) || widths[i] <= needed[i])
+            continue;
+        const int give = std::min(widths[i] - needed[i], short_);
+        widths[i] -= give;
+        room += give;
+        short_ -= give;
+    }
     for (int i = 0; i < n; ++i) {
         if (!columns_[i].Visible)
             continue;

@@ -69,8 +69,11 @@ void setBackColour(QWidget* widget, qint32 bgr) {
         pal.setColor(QPalette::Window, c);
         pal.setColor(QPalette::WindowText, textColourOn(c));
         pal.setColor(QPalette::Text, textColourOn(c));
-        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))
+        if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+            // A button fills its ground from the Button role, not Window.
+            pal.setColor(QPalette::Button, c);
             widget->setAutoFillBackground(true);
+        }
     }
     widget->setPalette(pal);
 }

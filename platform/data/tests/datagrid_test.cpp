@@ -368,4 +368,34 @@ TEST_F(DataGridTest, NewRowsKeepTheColumnsAsTheUserLeftThem) {
     EXPECT_EQ(grid->cellText(0, 0), "Dan");
 }
 
+// A value cut in a narrow grid takes the width that other columns do not
+// need; those keep their heading whole, and a column the user sized stays.
+TEST_F(DataGridTest, ACutValueTakesWhatOtherColumnsDoNotNeed) {
+    const QString town = QStringLiteral("Kingston upon Hull, East Riding");
+    database->execute(
+        QStringLiteral("UPDATE People SET Person_Town = '%1' WHERE Person_Name = 'Bob'").arg(town),
+        db::dbFailOnError);
+    grid->setColumns({
+        GridColumn{QStringLiteral("Name"), QStringLiteral("Person_Name"), QString(), true, false,
+                   1500},
+        GridColumn{QStringLiteral("Town"), QStringLiteral("Person_Town"), QString(), true, false,
+                   900},
+        GridColumn{QStringLiteral("Age"), QStringLiteral("Person_Age"), QString(), true, false,
+                   1500},
+        GridColumn{QStringLiteral("Active"), QStringLiteral("Person_Active"), QString(), true,
+                   false, 1500},
+    });
+    grid->resize(ui::twipsToPixels(1500 + 900 + 1500 + 1500) + 60, 300);
+    grid->horizontalHeader()->resizeSection(2, 90);
+    source->setRecordset(database->openRecordset(
+        QStringLiteral("SELECT * FROM People ORDER BY Person_Name"), db::RecordsetType::Dynaset));
+    const QFontMetrics metrics(grid->font());
+    const QFontMetrics headings(grid->horizontalHeader()->font());
+    EXPECT_GE(grid->columnWidth(1), metrics.horizontalAdvance(town));
+    EXPECT_LT(grid->columnWidth(0), ui::twipsToPixels(1500)) << "Name gave up what it did not need";
+    EXPECT_GE(grid->columnWidth(0), headings.horizontalAdvance(QStringLiteral("Name")));
+    EXPECT_GE(grid->columnWidth(3), headings.horizontalAdvance(QStringLiteral("Active")));
+    EXPECT_EQ(grid->columnWidth(2), 90) << "sized by the user";
+}
+
 } // namespace

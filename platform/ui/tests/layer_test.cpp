@@ -112,6 +112,8 @@ TEST_F(LayerTest, FramesShowTheirColourAndButtonsTheirOwn) {
     };
     EXPECT_TRUE(darkGreen(shot.pixel(40, 100))) << "the frame's own colour";
     EXPECT_FALSE(darkGreen(shot.pixel(150, 135))) << "not on the button";
+    // Past its text, an option button shows the ground it was given.
+    EXPECT_TRUE(darkGreen(shot.pixel(10 + 20 + 95, 10 + 60 + 10))) << "behind the option";
     EXPECT_EQ(ui::backColour(frame), 0x02008000);
 
     auto* coloured = new QPushButton(QStringLiteral("Go"), &window);
