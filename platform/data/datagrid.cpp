@@ -341,7 +341,11 @@ void DataGrid::fitColumns() {
     const int n = columnCount();
     if (n == 0)
         return;
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    // The style keeps the focus frame's margin on each side of a cell twice
+    // over (once for the item's text area, once when drawing in it), and the
+    // grid line takes a pixel.
+    const int focus = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int margin = 4 * focus + (showGrid() ? 1 : 0);
     const QFontMetrics metrics(font());
     std::vector<int> widths(n, 0);
     std::vector<int> longest(n, 0);
@@ -356,7 +360,7 @@ void DataGrid::fitColumns() {
         if (!userSized_.count(i)) {
             const QString caption = columns_[i].Caption;
             const int heading =
-                QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + 2 * margin +
+                QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + 4 * focus +
                 style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) * 2;
             widths[i] = std::max(widths[i], heading);
             for (int r = 0; r < rows; ++r)
@@ -369,20 +373,18 @@ void DataGrid::fitColumns() {
     const int frame = 2 * frameWidth();
     const int selectors = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    int room = width() - frame - selectors - scrollBar - used;
-    // Without room for a value that is cut, columns wider than their heading
-    // and their values give up what they do not need.
+    // What the grid has spare, plus what columns wider than their heading and
+    // their values give up while a value elsewhere is cut.
+    int room = std::max(0, width() - frame - selectors - scrollBar - used);
     int cut = 0;
     for (int i = 0; i < n; ++i)
         cut += std::max(0, longest[i] - widths[i]);
-    int short_ = cut - std::max(room, 0);
-    for (int i = 0; i < n && short_ > 0 && rows > 0; ++i) {
+    for (int i = 0; i < n && cut > room && rows > 0; ++i) {
         if (!columns_[i].Visible || userSized_.count(i) || widths[i] <= needed[i])
             continue;
-        const int give = std::min(widths[i] - needed[i], short_);
+        const int give = std::min(widths[i] - needed[i], cut - room);
         widths[i] -= give;
         room += give;
-        short_ -= give;
     }
     for (int i = 0; i < n; ++i) {
         if (!columns_[i].Visible)
