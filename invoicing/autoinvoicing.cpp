@@ -5,6 +5,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/datastoresupport.h"
 #include "platform/db/engine.h"
+#include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
@@ -236,6 +237,31 @@ bool termInvoicesInTheWay(qint32& Term, qint32& Count) {
                         16, Tag, QStringLiteral("termInvoicesInTheWay - ") + sql);
         return false;
     }
+}
+
+bool termRunMayGoAhead() {
+    qint32 term = 0, count = 0;
+    if (!termInvoicesInTheWay(term, count))
+        return false;
+    if (count == 0)
+        return true;
+    ui::messageBox(QStringLiteral("There are already ") + QString::number(count) +
+                       QStringLiteral(" invoices for this term. ") + QStringLiteral("\r\n") +
+                       QStringLiteral("Please choose another term using Criteria."),
+                   ui::MbOkOnly);
+    return false;
+}
+
+bool activityRunMayGoAhead() {
+    const std::int32_t n = DB_Activity_Invoice_Count();
+    if (n <= 0)
+        return true;
+    const QString CrLf = QStringLiteral("\r\n");
+    return ui::messageBox(QStringLiteral("There are already ") + QString::number(n) +
+                              QStringLiteral(" invoices for these dates. ") + CrLf +
+                              QStringLiteral("They MAY be for the same activities.") + CrLf +
+                              QStringLiteral("Do you wish to continue?"),
+                          ui::MbYesNo) != ui::AnswerNo;
 }
 
 bool uncostedCourses(QStringList& Titles) {

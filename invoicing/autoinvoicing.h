@@ -57,6 +57,17 @@ Selection fillWorkTables(bool ChangedPupils);
 // count that failed.
 bool termInvoicesInTheWay(qint32& Term, qint32& Count);
 
+// Whether a term run over the filled work tables may go ahead. A chosen term
+// with invoices in the way (above) is refused with a notice naming their
+// number; a failed count has been reported. Every place that raises a
+// term's invoices asks this first, so no family is invoiced twice.
+bool termRunMayGoAhead();
+
+// Whether an activity-date run may go ahead: with invoices for the chosen
+// dates already, the user is asked whether to continue (they may be for
+// other activities of those dates).
+bool activityRunMayGoAhead();
+
 // The cost check's list: the titles, in title order, of the chosen courses
 // (Tmp_Courses) that are neither suppressed nor cancelled, have a chosen
 // pupil (Tmp_Pupils) on their register, and have no cost, or a cost of 0,

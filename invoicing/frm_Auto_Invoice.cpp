@@ -277,16 +277,7 @@ void frm_Auto_Invoice::cmd_Insert_Term_Click() {
     // A family the run could invoice that has an invoice for a chosen term
     // already would be invoiced twice: the run stops before anything runs,
     // whoever the chosen pupils are.
-    qint32 term = 0, count = 0;
-    if (!autoinvoicing::termInvoicesInTheWay(term, count)) {
-        txt_Status->setText(Abandoned);
-        return;
-    }
-    if (count > 0) {
-        ui::messageBox(QStringLiteral("There are already ") + QString::number(count) +
-                           QStringLiteral(" invoices for this term. ") + CrLf +
-                           QStringLiteral("Please choose another term using Criteria."),
-                       ui::MbOkOnly);
+    if (!autoinvoicing::termRunMayGoAhead()) {
         txt_Status->setText(Abandoned);
         return;
     }
@@ -338,17 +329,8 @@ void frm_Auto_Invoice::cmd_Insert_Activities_Click() {
                        ui::MbOkOnly);
         return;
     }
-    const std::int32_t n = DB_Activity_Invoice_Count();
-    if (n > 0) {
-        const int answer =
-            ui::messageBox(QStringLiteral("There are already ") + QString::number(n) +
-                               QStringLiteral(" invoices for these dates. ") + CrLf +
-                               QStringLiteral("They MAY be for the same activities.") + CrLf +
-                               QStringLiteral("Do you wish to continue?"),
-                           ui::MbYesNo);
-        if (answer == ui::AnswerNo)
-            return;
-    }
+    if (!autoinvoicing::activityRunMayGoAhead())
+        return;
     txt_Filename->setText(Glob_Settings.CrActInv_File);
     if (!scriptFileUsable(txt_Filename->text()))
         return;

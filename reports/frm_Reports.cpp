@@ -633,12 +633,14 @@ bool frm_Reports::scriptPath(const QString& Script, QString& Path) const {
     return false;
 }
 
-bool frm_Reports::runScript(const QString& Script, QString& Path, QString& Outcome) {
+frm_Reports::ScriptRun frm_Reports::runScript(const QString& Script, QString& Path,
+                                              QString& Outcome) {
     Outcome.clear();
+    const auto ran = [](bool done) { return done ? ScriptRun::Done : ScriptRun::Failed; };
     if (!scriptPath(Script, Path))
-        return false;
+        return ScriptRun::Failed;
     if (!Script.contains(u'?'))
-        return Run_SQL_Script(Path, Outcome);
+        return ran(Run_SQL_Script(Path, Outcome));
     // The invoicing scripts read the work tables, which the automated-invoicing
     // screen fills when it becomes active: they are filled here the same way,
     // the changed pupils in force while they are being collected.
@@ -647,17 +649,24 @@ bool frm_Reports::runScript(const QString& Script, QString& Path, QString& Outco
     const autoinvoicing::Selection filled = autoinvoicing::fillWorkTables(changed);
     for (quint8 status : filled.status)
         if (status != autoinvoicing::Fill_Done)
-            return false;
-    // A term's invoices need the courses' costs for the term first, as the
-    // term run works them out.
+            return ScriptRun::Failed;
+    // The same guards as the automated-invoicing screen's runs: a family is
+    // never invoiced twice for a term by running this entry again.
     if (Script.compare(QLatin1String("?InTerms"), Qt::CaseInsensitive) == 0) {
+        if (!autoinvoicing::termRunMayGoAhead())
+            return ScriptRun::Refused;
+        // A term's invoices need the courses' costs for the term first, as
+        // the term run works them out.
         const QString terms = Path;
         Path = Glob_Settings.CrCosts_File;
         if (!Run_SQL_Script(Path, Outcome))
-            return false;
+            return ScriptRun::Failed;
         Path = terms;
+    } else if (Script.compare(QLatin1String("?InActDts"), Qt::CaseInsensitive) == 0 &&
+               !autoinvoicing::activityRunMayGoAhead()) {
+        return ScriptRun::Refused;
     }
-    return Run_SQL_Script(Path, Outcome);
+    return ran(Run_SQL_Script(Path, Outcome));
 }
 
 frm_Reports::Prepared frm_Reports::prepare() {
@@ -699,7 +708,13 @@ void frm_Reports::cmd_Do_Click() {
         });
         if (!script.isEmpty()) {
             QString path, outcome;
-            if (!runScript(script, path, outcome)) {
+            const ScriptRun run = runScript(script, path, outcome);
+            if (run == ScriptRun::Refused) {
+                txt_Status->setText(QStringLiteral("Report abandoned: nothing was invoiced"));
+                ui::setMousePointer(ui::MousePointer::Default);
+                return;
+            }
+            if (run == ScriptRun::Failed) {
                 const QString message = QStringLiteral("Error occurred in script ") + path +
                                         QStringLiteral(" before the report ") +
                                         GCR_Request.Report_File + QStringLiteral(" could be run.");

@@ -95,9 +95,12 @@ private:
     // The entry of the chosen row; -2 when no row is chosen.
     int chosenIndex() const;
     bool scriptPath(const QString& Script, QString& Path) const;
-    // Runs the entry's pre-report script; false with Path the script that
+    // Runs the entry's pre-report script. Failed: Path is the script that
     // failed (or the text that names none) and Outcome the runner's words.
-    bool runScript(const QString& Script, QString& Path, QString& Outcome);
+    // Refused: an invoicing run would have invoiced again what is invoiced
+    // already, and the user has been told.
+    enum class ScriptRun { Done, Failed, Refused };
+    ScriptRun runScript(const QString& Script, QString& Path, QString& Outcome);
     // The request's report prepared and run: whether it selects records.
     enum class Prepared { Records, Nothing, Failed };
     Prepared prepare();

@@ -478,6 +478,26 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
             QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring)),
         made);
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    // Made again, the term's invoices would invoice its families twice: the
+    // entry is refused before anything runs, and the work tables are empty.
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    QFile::remove(out);
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    ASSERT_EQ(boxes.boxTexts().size(), 1);
+    EXPECT_TRUE(boxes.boxTexts().front().contains(QStringLiteral(" invoices for this term.")))
+        << boxes.boxTexts().front().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Report abandoned: nothing was invoiced"));
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(
+        count(
+            QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring)),
+        made);
+    for (const char* table :
+         {"Tmp_Terms", "Tmp_Courses", "Tmp_Pupils", "Tmp_Activities", "Tmp_CourseCosts"})
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(table)), 0)
+            << table;
 }
 
 } // namespace
