@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 Sys_Record DB_Sys;
@@ -126,6 +127,49 @@ bool DB_Read_Sys(Sys_Record& Sys) {
     }
 }
 
+namespace datastore {
+
+namespace {
+
+const std::initializer_list<const char*> LocationColumns = {
+    "s_Style_Type", "s_Filename_zrepfmt", "s_Filename_InvTerm", "s_Filename_InvAct",
+    "s_Filename_CrsCost"};
+
+} // namespace
+
+ShownRow shownSysLocations() {
+    std::unique_ptr<db::Recordset> rows = database()
+                                              .queryDef(QStringLiteral("Qry_Select_Sys"))
+                                              .openRecordset(db::RecordsetType::Snapshot);
+    ShownRow shown;
+    if (!rows->eof())
+        shown = shownRow(*rows, LocationColumns);
+    rows->close();
+    return shown;
+}
+
+void writeSysLocations(const ShownRow& shown, std::uint8_t style, const QString& replst,
+                       const QString& term, const QString& act, const QString& costs) {
+    db::QueryDef query = database().queryDef(QStringLiteral("Qry_Update_Sys_Locations"));
+    query.setParameter(QStringLiteral("ss_Style_Type"), db::Value::fromByte(style));
+    query.setParameter(QStringLiteral("ss_Filename_zrepfmt"), db::Value(replst));
+    query.setParameter(QStringLiteral("ss_Filename_InvTerm"), db::Value(term));
+    query.setParameter(QStringLiteral("ss_Filename_InvAct"), db::Value(act));
+    query.setParameter(QStringLiteral("ss_Filename_CrsCost"), db::Value(costs));
+    setShownParameters(query, shown, QStringLiteral("ss_"));
+    const bool written = executeShownRowUpdate(query, [] {
+        std::unique_ptr<db::Recordset> rows = database().openRecordset(
+            QStringLiteral("SELECT Count(*) FROM Sys_tab"), db::RecordsetType::Snapshot);
+        const bool stored = rows->field(0).toLong() > 0;
+        rows->close();
+        return stored;
+    });
+    if (!written)
+        throw db::engineError(db::err::RecordDeleted);
+}
+
+} // namespace datastore
+
 // --- Creation -----------------------------------------------------------------
 
 QString DB_Create_Invoice_Tables() {
@@ -153,17 +197,19 @@ void DB_Init_Empty_Db() {
     try {
         database().execute(QStringLiteral("UPDATE Sys_tab SET s_Style_Type = 2"), Options160);
         if (Glob_Settings.File_Locations == 1) {
-            db::QueryDef query = database().queryDef(QStringLiteral("Qry_Update_Sys_Locations"));
-            query.setParameter(QStringLiteral("ss_Style_Type"), db::Value::fromByte(1));
-            query.setParameter(QStringLiteral("ss_Filename_zrepfmt"),
-                               db::Value(Glob_Settings.RepLst_File.trimmed()));
-            query.setParameter(QStringLiteral("ss_Filename_InvTerm"),
-                               db::Value(Glob_Settings.CrTermInv_File.trimmed()));
-            query.setParameter(QStringLiteral("ss_Filename_InvAct"),
-                               db::Value(Glob_Settings.CrActInv_File.trimmed()));
-            query.setParameter(QStringLiteral("ss_Filename_CrsCost"),
-                               db::Value(Glob_Settings.CrCosts_File.trimmed()));
-            query.execute(Options160);
+            // Nothing has shown this row: it is written over the row as the
+            // creation itself has just made it, style 2 and no file names, in
+            // the file that no one else can open before it is whole.
+            const datastore::ShownRow made = {
+                {QStringLiteral("s_Style_Type"), db::Value::fromByte(2)},
+                {QStringLiteral("s_Filename_zrepfmt"), db::Value()},
+                {QStringLiteral("s_Filename_InvTerm"), db::Value()},
+                {QStringLiteral("s_Filename_InvAct"), db::Value()},
+                {QStringLiteral("s_Filename_CrsCost"), db::Value()}};
+            datastore::writeSysLocations(made, 1, Glob_Settings.RepLst_File.trimmed(),
+                                         Glob_Settings.CrTermInv_File.trimmed(),
+                                         Glob_Settings.CrActInv_File.trimmed(),
+                                         Glob_Settings.CrCosts_File.trimmed());
         }
     } catch (const std::exception& e) {
         reportCaught(e, Err_Runtime, QStringLiteral("Unexpected error setting the file locations"),

@@ -3,6 +3,8 @@
 // version 14, and the builders of the stored-query catalogue.
 #pragma once
 
+#include "datastore/Shown_Row.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -33,6 +35,20 @@ bool DB_Insert_Sys();
 bool DB_Update_Sys(Sys_Record& Sys);
 // Reads the row into Sys; false (reported) when it is missing or unreadable.
 bool DB_Read_Sys(Sys_Record& Sys);
+
+namespace datastore {
+
+// The file-location columns of the system row as they stand now, to be
+// kept as the row shown.
+ShownRow shownSysLocations();
+
+// Writes the file-location style and the four names into the system row,
+// only over the row as shown (the engine's 3197 when another user has
+// changed it since; nothing is written then). Any failure throws.
+void writeSysLocations(const ShownRow& shown, std::uint8_t style, const QString& replst,
+                       const QString& term, const QString& act, const QString& costs);
+
+} // namespace datastore
 
 // --- Creation ------------------------------------------------------------------
 

@@ -464,19 +464,21 @@ void DB_Delete_Database_Files(const QString& Database) {
 
 // --- Opening ---------------------------------------------------------------------
 
-namespace {
+namespace datastore {
 
-void reconcileFileLocations() {
+void reconcileFileLocations(bool tellOutOfSync) {
     const int style = DB_Sys.s_Style_Type;
     const int settings = Glob_Settings.File_Locations;
     if (style != 1 && settings != 1) {
         return;
     }
     if (style != settings) {
-        ui::messageBox(QStringLiteral("This database is out of sync with ") +
-                           QStringLiteral("the settings file. ") + CrLf +
-                           QStringLiteral("You should check the values in Change Defaults."),
-                       ui::MbOkOnly);
+        if (tellOutOfSync) {
+            ui::messageBox(QStringLiteral("This database is out of sync with ") +
+                               QStringLiteral("the settings file. ") + CrLf +
+                               QStringLiteral("You should check the values in Change Defaults."),
+                           ui::MbOkOnly);
+        }
         Glob_Settings.File_Locations = 1;
         if (style != 1) {
             Glob_Settings.CrTermInv_File =
@@ -507,7 +509,7 @@ void reconcileFileLocations() {
     }
 }
 
-} // namespace
+} // namespace datastore
 
 bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& OpenedName) {
     OpenedName.clear();
@@ -633,7 +635,7 @@ bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& Opene
 
         DB_Database_Name = OpenedName;
         Glob_Init_Globals();
-        reconcileFileLocations();
+        datastore::reconcileFileLocations(true);
         return true;
     } catch (const std::exception& e) {
         reportCaught(e, Err_Runtime, QStringLiteral("Could not open the database") + CrLf + Name,

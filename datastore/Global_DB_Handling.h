@@ -81,4 +81,9 @@ QStringList addMissingJoinIndexes(db::Database& database);
 // this first: working under another program loses its saves.
 bool refuseIfHeldElsewhere(const QString& file);
 
+// The settings in use take the file locations of the system row in DB_Sys,
+// as opening the database does; tellOutOfSync shows the out-of-sync message
+// when the row and the settings disagree about where the locations live.
+void reconcileFileLocations(bool tellOutOfSync);
+
 } // namespace datastore

@@ -2,16 +2,17 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals_Main.h"
 #include "frame/frm_Select_File.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals_Main.h"
 
 #include <QAction>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <optional>
 
 BREVALTO_REGISTER_SCREEN(frm_Change_Defaults);
 
@@ -80,18 +83,17 @@ int numericValue(const QString& text) {
 }
 
 // Writes the file-location style and the four names into the system row of
-// the open database, and keeps the copy in memory in step.
-void updateSysLocations(quint8 style, const QString& replst, const QString& term,
-                        const QString& act, const QString& costs) {
+// the open database, over the row as the screen showed it only, and keeps the
+// copy in memory in step.
+void updateSysLocations(const datastore::ShownRow& shown, quint8 style, const QString& replst,
+                        const QString& term, const QString& act, const QString& costs) {
     if (DB_Database == nullptr)
         throw db::EngineError(91, QStringLiteral("Object variable or With block variable not set"));
-    db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Sys_Locations"));
-    query.setParameter(QStringLiteral("ss_Style_Type"), db::Value::fromByte(style));
-    query.setParameter(QStringLiteral("ss_Filename_zrepfmt"), db::Value(replst));
-    query.setParameter(QStringLiteral("ss_Filename_InvTerm"), db::Value(term));
-    query.setParameter(QStringLiteral("ss_Filename_InvAct"), db::Value(act));
-    query.setParameter(QStringLiteral("ss_Filename_CrsCost"), db::Value(costs));
-    query.execute(db::dbFailOnError | db::dbConsistent);
+    datastore::writeSysLocations(shown, style, replst, term, act, costs);
+}
+
+void keepSysLocations(quint8 style, const QString& replst, const QString& term, const QString& act,
+                      const QString& costs) {
     DB_Sys.s_Style_Type = style;
     DB_Sys.s_Filename_zrepfmt = replst;
     DB_Sys.s_Filename_InvTerm = term;
@@ -252,6 +254,7 @@ void frm_Change_Defaults::Form_QueryUnload(int& Cancel, int UnloadMode) {
 // --- Values ------------------------------------------------------------------
 
 void frm_Change_Defaults::Show_Values() {
+    rememberShownLocations();
     Current_Values = Glob_Settings;
     for (const Row& row : rows_) {
         row.current->setText(Current_Values.*row.field);
@@ -264,6 +267,30 @@ void frm_Change_Defaults::Show_Values() {
         Opt_Store_DB->setChecked(true);
     else
         Opt_Store_Registry->setChecked(true);
+}
+
+void frm_Change_Defaults::rememberShownLocations() {
+    Shown_Locations.clear();
+    if (DB_Database == nullptr)
+        return;
+    try {
+        Shown_Locations = datastore::shownSysLocations();
+    } catch (const std::exception& e) {
+        // Storing then fails and says why; showing goes on.
+        Glob_Handle_Error(Err_Log_Only,
+                          QStringLiteral("Could not read the sys table: ") +
+                              QString::fromUtf8(e.what()),
+                          ui::MbInformation, Tag);
+    }
+}
+
+void frm_Change_Defaults::showChangedLocations(const db::EngineError& e) {
+    ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+    // The settings in use follow the row as it now is, as they would on
+    // opening the database again; the boxes show them.
+    if (DB_Read_Sys(DB_Sys))
+        datastore::reconcileFileLocations(false);
+    Show_Values();
 }
 
 void frm_Change_Defaults::colourByChange(const Row& row) {
@@ -382,24 +409,50 @@ void frm_Change_Defaults::cmd_Accept_Click() {
         auto value = [this](int row) { return rows_[std::size_t(row)].box->text().trimmed(); };
         const QString courseOrder = Glob_Settings.Course_Order_Qry;
 
-        if (numericValue(txt_Store->text()) == 2) {
-            if (!Glob_Replace_Defaults(true, value(RowReportDir), value(RowRepfmtDir),
-                                       value(RowRepLst), value(RowUserDir), value(RowLog),
-                                       value(RowTerm), value(RowAct), value(RowCosts), courseOrder,
-                                       2, Current_Values)) {
-                Show_Values();
+        // The system row is written first, in a transaction that the
+        // settings store then completes: a row changed by another user since
+        // it was shown stops the store before anything is written.
+        const bool toDatabase = numericValue(txt_Store->text()) != 2;
+        const bool rowWritten = toDatabase || numericValue(lbl_Old_Store->text()) == 1;
+        const quint8 style = toDatabase ? 1 : 2;
+        const QString replst = toDatabase ? value(RowRepLst) : QString();
+        const QString term = toDatabase ? value(RowTerm) : QString();
+        const QString act = toDatabase ? value(RowAct) : QString();
+        const QString costs = toDatabase ? value(RowCosts) : QString();
+        std::optional<db::Transaction> trans;
+        if (rowWritten) {
+            if (DB_Database == nullptr || DB_Workspace == nullptr)
+                throw db::EngineError(
+                    91, QStringLiteral("Object variable or With block variable not set"));
+            trans.emplace(*DB_Workspace);
+            try {
+                updateSysLocations(Shown_Locations, style, replst, term, act, costs);
+            } catch (const db::EngineError& e) {
+                if (e.number() != db::err::WriteConflict)
+                    throw;
+                trans.reset();
+                showChangedLocations(e);
                 return;
             }
-            if (numericValue(lbl_Old_Store->text()) == 1)
-                updateSysLocations(2, QString(), QString(), QString(), QString());
-        } else {
-            if (!Glob_Replace_Defaults(false, value(RowReportDir), value(RowRepfmtDir), QString(),
-                                       value(RowUserDir), value(RowLog), QString(), QString(),
-                                       QString(), courseOrder, 1, Current_Values)) {
-                Show_Values();
-                return;
-            }
-            updateSysLocations(1, value(RowRepLst), value(RowTerm), value(RowAct), value(RowCosts));
+        }
+
+        const bool replaced =
+            toDatabase
+                ? Glob_Replace_Defaults(false, value(RowReportDir), value(RowRepfmtDir), QString(),
+                                        value(RowUserDir), value(RowLog), QString(), QString(),
+                                        QString(), courseOrder, 1, Current_Values)
+                : Glob_Replace_Defaults(true, value(RowReportDir), value(RowRepfmtDir),
+                                        value(RowRepLst), value(RowUserDir), value(RowLog),
+                                        value(RowTerm), value(RowAct), value(RowCosts), courseOrder,
+                                        2, Current_Values);
+        if (!replaced) {
+            trans.reset();
+            Show_Values();
+            return;
+        }
+        if (trans) {
+            trans->commit();
+            keepSysLocations(style, replst, term, act, costs);
         }
 
         if (value(RowLog) != lbl_old_logfile->text().trimmed()) {

@@ -5,8 +5,9 @@
 // checked when its field is left; "Use &New Values" stores the changed ones.
 #pragma once
 
-#include "services/Globals.h"
+#include "datastore/Shown_Row.h"
 #include "platform/ui/screen.h"
+#include "services/Globals.h"
 
 #include <QString>
 
@@ -87,6 +88,11 @@ private:
     void Opt_Store_Registry_Click();
 
     void Show_Values();
+    // Keeps the system row's file locations as they stand when shown.
+    void rememberShownLocations();
+    // Another user changed the locations after they were shown: nothing was
+    // stored; the engine's message, then the locations as they now are.
+    void showChangedLocations(const db::EngineError& e);
     bool Check_Dir(const QString& Current, const QString& New);
     bool Check_Log_File();
     bool checkExistingFile(const Row& row);
@@ -98,6 +104,9 @@ private:
     void leave();
 
     std::array<Row, 8> rows_;
+    // The system row's file locations as read when shown; a store writes
+    // over exactly these.
+    datastore::ShownRow Shown_Locations;
     Startup_Settings Current_Values;
     Startup_Settings Default_Values;
     bool First_Activate = false;

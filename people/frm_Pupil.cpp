@@ -64,6 +64,18 @@ QString displayName(const QString& family, const QString& first, const db::Value
     return name;
 }
 
+// The columns that the save of a family and of a pupil write, and so the
+// ones it checks against the row as shown.
+const std::initializer_list<const char*> FamilyColumns = {
+    "Family_Name",     "Family_Address",  "Family_Address2",      "Family_Address3",
+    "Family_Address4", "Family_PostCode", "Family_Phone_1",       "Family_Phone_2",
+    "Family_Notes",    "Family_Marker",   "Family_Correspondence"};
+const std::initializer_list<const char*> PupilColumns = {
+    "Pupil_FirstName", "Pupil_SurName",  "Pupil_Birthdate",     "Pupil_Startdate", "Pupil_Gender",
+    "Pupil_Marker",    "Pupil_Ref_Num",  "Pupil_Ref_Num2",      "Pupil_Ref_Num3",  "Pupil_Ref_Num4",
+    "Pupil_Medical",   "Pupil_E_Mail",   "Pupil_Special_Needs", "Pupil_Notes",     "Pupil_Regn_Fee",
+    "Pupil_Ethnicity", "Pupil_Family_Id"};
+
 // A pending-change question's text, shared by Exit and the hand-over.
 QString unsavedQuestion() {
     return QStringLiteral("You have made changes that") +
@@ -237,6 +249,28 @@ std::unique_ptr<db::Recordset> frm_Pupil::openTabList(const QString& query,
     return q.openRecordset(db::RecordsetType::Snapshot);
 }
 
+void frm_Pupil::Reposition_Extra() {
+    rememberShownRows();
+    Display_Pupil();
+}
+
+void frm_Pupil::rememberShownRows() {
+    shownPupil_.clear();
+    shownFamily_.clear();
+    shownPupilId_ = shownFamilyId_ = 0;
+    if (!data_Navigation->hasCurrentRow())
+        return;
+    const db::Recordset& row = *data_Navigation->recordset();
+    shownPupil_ = datastore::shownRow(row, PupilColumns);
+    shownPupilId_ = row.field(QStringLiteral("Pupil_id")).toLong();
+    rememberShownFamily(row);
+}
+
+void frm_Pupil::rememberShownFamily(const db::Recordset& row) {
+    shownFamily_ = datastore::shownRow(row, FamilyColumns);
+    shownFamilyId_ = row.field(QStringLiteral("Family_id")).toLong();
+}
+
 void frm_Pupil::Display_Pupil() {
     try {
         if (!data_Navigation->hasCurrentRow())
@@ -356,6 +390,7 @@ void frm_Pupil::Display_Family(std::int32_t FamilyId) {
             return;
         }
         txt_Family_id->setText(rs->field(QStringLiteral("Family_id")).toString());
+        rememberShownFamily(*rs);
         const char* const columns[] = {
             "Family_Name",           "Family_Address",  "Family_Address2", "Family_Address3",
             "Family_Address4",       "Family_PostCode", "Family_Phone_1",  "Family_Phone_2",

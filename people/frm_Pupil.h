@@ -5,9 +5,10 @@
 // stored queries when Update is pressed, all of it in one transaction.
 #pragma once
 
-#include "screenkit/recordscreen.h"
+#include "datastore/Shown_Row.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "screenkit/recordscreen.h"
 
 #include <QDate>
 #include <QList>
@@ -201,7 +202,7 @@ protected:
     void Load_Extra() override;
     void Activate_Extra() override;
     void Show_First_Record() override;
-    void Reposition_Extra() override { Display_Pupil(); }
+    void Reposition_Extra() override;
     bool Changes_Pending() override { return Check_Changes_Pending(); }
     void Begin_Add() override;
     QString Drop_Changes() override;
@@ -257,6 +258,12 @@ private:
     bool Update_Registers(QString& failedCourses);
     SaveState saveState() const;
     void restoreState(const SaveState& state);
+    // Keeps the pupil and family of the navigation's current row as shown.
+    void rememberShownRows();
+    void rememberShownFamily(const db::Recordset& row);
+    // Another user changed the pupil or the family after it was shown:
+    // nothing was stored; the engine's message, then the pupil as stored.
+    void showChangedPupil(const QString& message, std::int32_t pupil, const QString& status);
 
     bool anyCourseTicked();
     bool isNumericId(const QLineEdit* box) const;
@@ -274,4 +281,8 @@ private:
     // The family a name typed over the pupil's own takes the pupil out of;
     // empty when no such new family is pending.
     QString familyLeft_;
+    // The stored family and pupil as read for display; a save writes over
+    // exactly these.
+    datastore::ShownRow shownFamily_, shownPupil_;
+    std::int32_t shownFamilyId_ = 0, shownPupilId_ = 0;
 };

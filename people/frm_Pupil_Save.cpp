@@ -4,6 +4,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
+#include "datastore/Shown_Row.h"
 #include "frame/screenparts.h"
 #include "people/pupilrules.h"
 #include "people/pupilsizes.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -44,9 +47,14 @@ template <std::size_t N> void setBoxParameters(db::QueryDef& q, const BoxParamet
 }
 
 // Runs an insert or update of the save; a clash with a stored row is told to
-// the user in `duplicateText`, and gives no value.
-std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText) {
+// the user in `duplicateText`, and gives no value. An update of a shown row
+// comes with `stillThere`: it writes only over the row as shown, and raises
+// the engine's 3197 when another user has changed it since.
+std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText,
+                                  const std::function<bool()>& stillThere = {}) {
     try {
+        if (stillThere)
+            return datastore::executeShownRowUpdate(q, stillThere) ? 1 : 0;
         return q.execute(db::dbFailOnError);
     } catch (const db::EngineError& e) {
         if (e.number() != db::err::DuplicateKey)
@@ -54,6 +62,23 @@ std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText)
         ui::messageBox(duplicateText, 0);
         return std::nullopt;
     }
+}
+
+// Whether a row of the table with the id is still stored.
+bool rowStored(const char* table, const char* idColumn, std::int32_t id) {
+    std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+        QStringLiteral("SELECT Count(*) FROM %1 WHERE %2 = %3")
+            .arg(QString::fromLatin1(table), QString::fromLatin1(idColumn))
+            .arg(id),
+        db::RecordsetType::Snapshot);
+    const bool stored = rs->field(0).toLong() > 0;
+    rs->close();
+    return stored;
+}
+
+bool isWriteConflict(const std::exception& e) {
+    const auto* engine = dynamic_cast<const db::EngineError*>(&e);
+    return engine != nullptr && engine->number() == db::err::WriteConflict;
 }
 
 } // namespace
@@ -135,7 +160,11 @@ void frm_Pupil::cmd_Update_Click() {
         const SaveState before = saveState();
         const Selection_List<qint32> changedBefore = Glob_Changed_Pupils;
         const bool familySaved = Family_Changed;
+        // The pupil shown again when another user has changed what is saved.
+        const std::int32_t pupilShown =
+            isNumericId(txt_Pupil_id) ? idOf(txt_Pupil_id) : shownPupilId_;
         QString failure;
+        QString conflict;
         std::optional<db::Transaction> trans;
         bool committed = false;
         try {
@@ -171,15 +200,26 @@ void frm_Pupil::cmd_Update_Click() {
                 committed = true;
             }
         } catch (const std::exception& e) {
-            reportUnexpected(e, QStringLiteral("cmd_Update"));
-            if (failure.isEmpty())
-                failure = QStringLiteral("Error updating pupil");
+            if (isWriteConflict(e)) {
+                conflict = static_cast<const db::EngineError&>(e).description();
+                failure = Family_Changed ? QStringLiteral("error updating family")
+                                         : QStringLiteral("Error updating pupil");
+            } else {
+                reportUnexpected(e, QStringLiteral("cmd_Update"));
+                if (failure.isEmpty())
+                    failure = QStringLiteral("Error updating pupil");
+            }
         }
         if (!committed) {
             trans.reset();
             restoreState(before);
             // Course places undone are no change for invoicing either.
             Glob_Changed_Pupils = changedBefore;
+            if (!conflict.isEmpty()) {
+                showChangedPupil(conflict, pupilShown,
+                                 failure + QStringLiteral(" - nothing was stored"));
+                return;
+            }
             if (familySaved)
                 Setup_Family_List();
             if (Data_Courses_Taken->isOpen() && isNumericId(txt_Pupil_id))
@@ -200,6 +240,26 @@ void frm_Pupil::cmd_Update_Click() {
             if (index >= 0)
                 selectNavigationEntry(index);
         }
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Update"));
+    }
+}
+
+void frm_Pupil::showChangedPupil(const QString& message, std::int32_t pupil,
+                                 const QString& status) {
+    ui::messageBox(message, ui::MbOkOnly | ui::MbExclamation);
+    try {
+        // The edit was made over rows that are no longer as shown: it goes,
+        // and the pupil comes back as now stored.
+        Drop_Changes();
+        Lock_Family(false);
+        Setup_Family_List();
+        Selected_Pupil_Name.clear();
+        Refresh_Navigation();
+        const int index = Glob_Search_Combo(cmb_Navigation, pupil);
+        if (index >= 0)
+            selectNavigationEntry(index);
+        setStatus(status);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));
     }
@@ -254,8 +314,18 @@ bool frm_Pupil::Update_Family() {
         const bool adding = blank(txt_Family_id->text());
         db::QueryDef q = DB_Database->queryDef(adding ? QStringLiteral("Qry_Insert_Family")
                                                       : QStringLiteral("Qry_Update_Family"));
-        if (!adding)
-            q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(idOf(txt_Family_id)));
+        const std::int32_t family = adding ? 0 : idOf(txt_Family_id);
+        if (!adding) {
+            if (family != shownFamilyId_) {
+                Glob_Handle_Error(Err_Program_Detected,
+                                  QStringLiteral("Unexpected error - the family saved is not the "
+                                                 "family shown"),
+                                  64, Module, QStringLiteral("Update_Family"));
+                return false;
+            }
+            q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(family));
+            datastore::setShownParameters(q, shownFamily_, QStringLiteral("F_"));
+        }
         if (txt_Address->text().isEmpty())
             txt_Address->setText(QStringLiteral(" "));
         const BoxParameter values[] = {
@@ -273,7 +343,9 @@ bool frm_Pupil::Update_Family() {
         };
         setBoxParameters(q, values);
         const std::optional<long long> stored =
-            storeRow(q, QStringLiteral("This family already exists"));
+            adding ? storeRow(q, QStringLiteral("This family already exists"))
+                   : storeRow(q, QStringLiteral("This family already exists"),
+                              [family] { return rowStored("Families", "Family_id", family); });
         if (!stored)
             return false;
         if (adding) {
@@ -302,6 +374,8 @@ bool frm_Pupil::Update_Family() {
         Setup_Family_List();
         return true;
     } catch (const std::exception& e) {
+        if (isWriteConflict(e))
+            throw;
         reportUnexpected(e, QStringLiteral("Update_Family"));
         return false;
     }
@@ -312,8 +386,18 @@ bool frm_Pupil::Update_Pupil() {
         const bool adding = blank(txt_Pupil_id->text());
         db::QueryDef q = DB_Database->queryDef(adding ? QStringLiteral("Qry_Insert_Pupil")
                                                       : QStringLiteral("Qry_Update_Pupil"));
-        if (!adding)
-            q.setParameter(QStringLiteral("P_id"), db::Value::fromLong(idOf(txt_Pupil_id)));
+        const std::int32_t pupil = adding ? 0 : idOf(txt_Pupil_id);
+        if (!adding) {
+            if (pupil != shownPupilId_) {
+                Glob_Handle_Error(Err_Program_Detected,
+                                  QStringLiteral("Unexpected error - the pupil saved is not the "
+                                                 "pupil shown"),
+                                  64, Module, QStringLiteral("Update_Pupil"));
+                return false;
+            }
+            q.setParameter(QStringLiteral("P_id"), db::Value::fromLong(pupil));
+            datastore::setShownParameters(q, shownPupil_, QStringLiteral("P_"));
+        }
         Selected_Pupil_Name = Make_Display_Name(nullptr, true);
         const BoxParameter texts[] = {
             {"P_FirstName", txt_First_Name},
@@ -337,7 +421,9 @@ bool frm_Pupil::Update_Pupil() {
         const QString gender = frame::trimBlanks(txt_Gender->text());
         q.setParameter(QStringLiteral("P_Gender"), textValue(gender.left(1)));
         const std::optional<long long> stored =
-            storeRow(q, QStringLiteral("This pupil already exists"));
+            adding ? storeRow(q, QStringLiteral("This pupil already exists"))
+                   : storeRow(q, QStringLiteral("This pupil already exists"),
+                              [pupil] { return rowStored("Pupils", "Pupil_id", pupil); });
         if (!stored)
             return false;
         if (adding) {
@@ -367,6 +453,8 @@ bool frm_Pupil::Update_Pupil() {
         Pupil_Changed = false;
         return true;
     } catch (const std::exception& e) {
+        if (isWriteConflict(e))
+            throw;
         reportUnexpected(e, QStringLiteral("Update_Pupil"));
         return false;
     }

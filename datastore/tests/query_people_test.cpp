@@ -31,12 +31,24 @@ TEST_F(QueryPeople, SystemRowIsWrittenAndUpdated) {
     EXPECT_EQ(execute("Qry_Update_Sys",
                       {{"ss_Backup_date", date(2025, 4, 1)}, {"ss_Backup_filename", "/b/s.mdb"}}),
               1);
-    EXPECT_EQ(execute("Qry_Update_Sys_Locations", {{"ss_Style_Type", db::Value::fromByte(1)},
-                                                   {"ss_Filename_zrepfmt", "/r/zrepfmt.lst"},
-                                                   {"ss_Filename_InvTerm", "/s/InTerms.sql"},
-                                                   {"ss_Filename_InvAct", "/s/InActDts.sql"},
-                                                   {"ss_Filename_CrsCost", "/s/CrsCosts.sql"}}),
-              1);
+    // The locations are written over the row as shown only: a Null shown
+    // matches a Null stored, and a row changed since it was shown is kept.
+    const auto shownSys = [&] {
+        return shownParams(sql(QStringLiteral("SELECT * FROM Sys_tab")), "ss_",
+                           {"s_Style_Type", "s_Filename_zrepfmt", "s_Filename_InvTerm",
+                            "s_Filename_InvAct", "s_Filename_CrsCost"});
+    };
+    const Params locations = {{"ss_Style_Type", db::Value::fromByte(1)},
+                              {"ss_Filename_zrepfmt", "/r/zrepfmt.lst"},
+                              {"ss_Filename_InvTerm", "/s/InTerms.sql"},
+                              {"ss_Filename_InvAct", "/s/InActDts.sql"},
+                              {"ss_Filename_CrsCost", "/s/CrsCosts.sql"}};
+    const Params stale = shownSys();
+    database->execute(QStringLiteral("UPDATE Sys_tab SET s_Filename_InvAct = '/their/acts.sql'"),
+                      db::dbFailOnError);
+    EXPECT_EQ(execute("Qry_Update_Sys_Locations", locations + stale), 0);
+    EXPECT_EQ(show(value(QStringLiteral("SELECT s_Style_Type FROM Sys_tab"))), "~");
+    EXPECT_EQ(execute("Qry_Update_Sys_Locations", locations + shownSys()), 1);
     checkSelects({{"Qry_Select_Sys",
                    {},
                    {},
@@ -164,7 +176,21 @@ TEST_F(QueryPeople, InsertUpdateAndDeleteOfPupilsAndFamilies) {
     update.insert(update.begin(), {"F_id", evans});
     update[2].second = "6 Elm Close";
     update[6].second = "EW6 6FF";
-    EXPECT_EQ(execute("Qry_Update_Family", update), 1);
+    // A family is written over the row as shown only.
+    const auto shownFamily = [&] {
+        return shownParams(
+            sql(QStringLiteral("SELECT * FROM Families WHERE Family_id = %1").arg(evans)), "F_",
+            {"Family_Name", "Family_Address", "Family_Address2", "Family_Address3",
+             "Family_Address4", "Family_PostCode", "Family_Phone_1", "Family_Phone_2",
+             "Family_Notes", "Family_Marker", "Family_Correspondence"});
+    };
+    const Params staleFamily = shownFamily();
+    database->execute(
+        QStringLiteral("UPDATE Families SET Family_Notes = 'N' WHERE Family_id = %1").arg(evans),
+        db::dbFailOnError);
+    EXPECT_EQ(execute("Qry_Update_Family", update + staleFamily), 0);
+    EXPECT_EQ(execute("Qry_Update_Family", update + shownFamily()), 1);
+    EXPECT_EQ(execute("Qry_Update_Family", update + staleFamily), 0);
     checkSelects({{"Qry_Select_Family_Details_By_id",
                    {{"par_Family_id", evans}},
                    {"Family_id", "Family_Name", "Family_Address", "Family_Address2",
@@ -212,7 +238,34 @@ TEST_F(QueryPeople, InsertUpdateAndDeleteOfPupilsAndFamilies) {
     change.insert(change.begin(), {"P_id", eve});
     change[2].second = db::Value(); // surname
     change[5].second = "g";         // hidden
-    EXPECT_EQ(execute("Qry_Update_Pupil", change), 1);
+    // A pupil is written over the row as shown only; a Null date shown is
+    // matched by a Null date stored, and a family moved meanwhile is a change.
+    const auto shownPupil = [&] {
+        return shownParams(
+            sql(QStringLiteral("SELECT * FROM Pupils WHERE Pupil_id = %1").arg(eve)), "P_",
+            {"Pupil_FirstName", "Pupil_SurName", "Pupil_Birthdate", "Pupil_Startdate",
+             "Pupil_Gender", "Pupil_Marker", "Pupil_Ref_Num", "Pupil_Ref_Num2", "Pupil_Ref_Num3",
+             "Pupil_Ref_Num4", "Pupil_Medical", "Pupil_E_Mail", "Pupil_Special_Needs",
+             "Pupil_Notes", "Pupil_Regn_Fee", "Pupil_Ethnicity", "Pupil_Family_Id"});
+    };
+    const Params stalePupil = shownPupil();
+    database->execute(
+        QStringLiteral("UPDATE Pupils SET Pupil_Startdate = Null WHERE Pupil_id = %1").arg(eve),
+        db::dbFailOnError);
+    EXPECT_EQ(execute("Qry_Update_Pupil", change + stalePupil), 0);
+    EXPECT_EQ(execute("Qry_Update_Pupil", change + shownPupil()), 1);
+    EXPECT_EQ(
+        show(value("SELECT Pupil_Startdate FROM Pupils WHERE Pupil_id = " + QString::number(eve))),
+        "2024-09-01");
+    Params moved = change;
+    moved.back().second = school.brown;
+    const Params beforeMove = shownPupil();
+    database->execute(QStringLiteral("UPDATE Pupils SET Pupil_Family_Id = %1 WHERE Pupil_id = %2")
+                          .arg(school.adams)
+                          .arg(eve),
+                      db::dbFailOnError);
+    EXPECT_EQ(execute("Qry_Update_Pupil", moved + beforeMove), 0);
+    EXPECT_EQ(execute("Qry_Update_Pupil", change + shownPupil()), 1);
     EXPECT_EQ(
         show(value("SELECT Pupil_SurName FROM Pupils WHERE Pupil_id = " + QString::number(eve))),
         "~");

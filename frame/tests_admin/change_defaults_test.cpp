@@ -2,13 +2,15 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
+#include "frame/frm_Change_Defaults.h"
+#include "frame/frm_Select_File.h"
+#include "platform/db/engine.h"
+#include "platform/ui/colours.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/settings.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 #include "services/Globals_Main.h"
-#include "frame/frm_Change_Defaults.h"
-#include "frame/frm_Select_File.h"
-#include "platform/ui/colours.h"
-#include "platform/ui/settings.h"
 
 #include <QAction>
 #include <QDir>
@@ -298,6 +300,101 @@ TEST_F(ChangeDefaultsTest, WithoutAnOpenDatabaseTheSystemRowCannotBeSetUp) {
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Could not set up sys table")));
     EXPECT_EQ(activeName(), QStringLiteral("frm_Change_Defaults")) << "the screen stays";
     EXPECT_EQ(Glob_Settings.File_Locations, 2) << "settings in use unchanged";
+}
+
+// Another user changes the file locations of the system row between the
+// showing and the storing: nothing is stored, in the row or in the settings
+// store; the engine's message is answered once and the screen shows the
+// locations as they now are; storing from there is stored.
+TEST_F(ChangeDefaultsTest, LocationsChangedByAnotherUserAreNotOverwritten) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    const QString theirs = tempPath(QStringLiteral("their.lst"));
+    const QString list = tempPath(QStringLiteral("other/my.lst"));
+    const Startup_Settings inUse = Glob_Settings;
+    const struct {
+        int shownStyle;     // of the row and the settings when shown
+        const char* theirs; // THEIRS: the other user's report list
+        bool toDatabase;    // the user's storage choice
+    } cases[] = {
+        {2, "s_Style_Type = 1, s_Filename_zrepfmt = 'THEIRS'", true},
+        {1, "s_Filename_zrepfmt = 'THEIRS'", false},
+        {1, "s_Filename_zrepfmt = 'THEIRS', s_Filename_CrsCost = Null", true},
+    };
+    const auto stored = [] {
+        QStringList values;
+        for (const QString& key : ui::settingKeys(Startup))
+            values << key + QLatin1Char('=') + ui::getSetting(Startup, key);
+        return values;
+    };
+    const auto sql = [](const QString& statement) {
+        DB_Database->execute(statement, db::dbFailOnError);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        if (activeName() == QStringLiteral("frm_Change_Defaults"))
+            QTest::mouseClick(s->cmd_Reject, Qt::LeftButton);
+        ASSERT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
+        Glob_Settings = inUse;
+        Glob_Settings.File_Locations = quint8(c.shownStyle);
+        if (c.shownStyle == 1)
+            sql(QStringLiteral("UPDATE Sys_tab SET s_Style_Type = 1, s_Filename_zrepfmt = '%1', "
+                               "s_Filename_InvTerm = '%2', s_Filename_InvAct = '%3', "
+                               "s_Filename_CrsCost = '%4'")
+                    .arg(inUse.RepLst_File, inUse.CrTermInv_File, inUse.CrActInv_File,
+                         inUse.CrCosts_File));
+        else
+            sql(QStringLiteral("UPDATE Sys_tab SET s_Style_Type = 2, s_Filename_zrepfmt = Null, "
+                               "s_Filename_InvTerm = Null, s_Filename_InvAct = Null, "
+                               "s_Filename_CrsCost = Null"));
+        ASSERT_TRUE(DB_Read_Sys(DB_Sys));
+        menu()->findChild<QAction*>(QStringLiteral("mnu_Change_Defaults"))->trigger();
+        s = static_cast<frm_Change_Defaults*>(
+            ui::findScreen(QStringLiteral("frm_Change_Defaults")));
+        ASSERT_NE(s, nullptr);
+        focusOn(s);
+
+        QTest::mouseClick(c.toDatabase ? s->Opt_Store_DB : s->Opt_Store_Registry, Qt::LeftButton);
+        typeAndLeave(s->txt_RepLst_File, list);
+        sql(QStringLiteral("UPDATE Sys_tab SET ") +
+            QString::fromLatin1(c.theirs).replace(QStringLiteral("THEIRS"), theirs));
+        const QStringList storedBefore = stored();
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        QTest::mouseClick(s->cmd_Accept, Qt::LeftButton);
+        EXPECT_EQ(boxes.boxTexts(), QStringList{conflict});
+        EXPECT_EQ(boxes.boxes().value(0).style, ui::MbOkOnly | ui::MbExclamation);
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        ASSERT_EQ(activeName(), QStringLiteral("frm_Change_Defaults"));
+
+        // Nothing stored: the settings store and the row are as they were.
+        EXPECT_EQ(stored(), storedBefore);
+        Sys_Record row;
+        ASSERT_TRUE(DB_Read_Sys(row));
+        EXPECT_EQ(row.s_Style_Type, 1);
+        EXPECT_EQ(row.s_Filename_zrepfmt, theirs);
+
+        // The screen and the settings in use show the row as it now is.
+        EXPECT_EQ(Glob_Settings.File_Locations, 1);
+        EXPECT_EQ(Glob_Settings.RepLst_File, theirs);
+        EXPECT_EQ(s->lbl_Old_Store->text(), QStringLiteral("1"));
+        EXPECT_TRUE(s->Opt_Store_DB->isChecked());
+        EXPECT_EQ(s->lbl_old_RepLst_File->text(), theirs);
+        EXPECT_EQ(s->txt_RepLst_File->text(), theirs);
+        EXPECT_EQ(s->lbl_Old_CrCosts_File->text(), inUse.CrCosts_File);
+
+        // Changed again from what is now shown, it is stored.
+        typeAndLeave(s->txt_RepLst_File, list);
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        QTest::mouseClick(s->cmd_Accept, Qt::LeftButton);
+        EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Default values replaced")});
+        EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
+        ASSERT_TRUE(DB_Read_Sys(row));
+        EXPECT_EQ(row.s_Style_Type, 1);
+        EXPECT_EQ(row.s_Filename_zrepfmt, list);
+        EXPECT_EQ(row.s_Filename_CrsCost, inUse.CrCosts_File);
+        EXPECT_EQ(Glob_Settings.RepLst_File, list);
+    }
 }
 
 TEST_F(ChangeDefaultsTest, LeavingAsksOnlyAboutChangedFields) {

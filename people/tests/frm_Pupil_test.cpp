@@ -8,8 +8,10 @@
 #include "datastore/Global_DB_Rules.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
+#include "platform/ui/messagebox.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -479,6 +481,152 @@ TEST_F(PupilScreenTest, SavingAPupilDeletedElsewhereIsNoSuccess) {
     EXPECT_EQ(lastBox(), "Unexpected error - couldn't find pupil");
     EXPECT_EQ(status(p), "Error updating pupil - nothing was stored");
     EXPECT_TRUE(p->Pupil_Changed);
+}
+
+// Another user changes the pupil or the family between the showing and the
+// save of an edit of both, or of the pupil moved into a new family: nothing
+// is stored, the engine's message is answered once, and the screen shows the
+// pupil and family as they now are; a save made from there is stored.
+TEST_F(PupilScreenTest, ASaveOverAPupilOrFamilyChangedByAnotherUserStoresNothing) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    const struct {
+        const char* theirs; // "PUPIL" the pupil's id, "FAMILY" the family's
+        bool newFamily;     // the user types a new family name for the pupil
+    } cases[] = {
+        {"UPDATE Pupils SET Pupil_Notes = 'Their notes' WHERE Pupil_id = PUPIL", false},
+        {"UPDATE Pupils SET Pupil_Birthdate = Null WHERE Pupil_id = PUPIL", false},
+        {"UPDATE Families SET Family_Phone_2 = 'Their phone' WHERE Family_id = FAMILY", false},
+        {"UPDATE Pupils SET Pupil_Notes = 'Moved notes' WHERE Pupil_id = PUPIL", true},
+    };
+    const auto stored = [this](const char* column, const char* table, const char* id, int row) {
+        return value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                         .arg(QString::fromLatin1(column), QString::fromLatin1(table),
+                              QString::fromLatin1(id))
+                         .arg(row))
+            .toString();
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        // Each round types what no earlier round has stored.
+        const QString myPhone = QStringLiteral("My phone %1").arg(++round);
+        const QString myMedical = QStringLiteral("My medical %1").arg(round);
+        frm_Pupil* p = openPupils();
+        choosePupil(p, QStringLiteral("BROWN Bella"));
+        const long long familiesBefore = families();
+        if (c.newFamily)
+            typeAndLeave(p->txt_Family_Name, QStringLiteral("Browne"), p->txt_Address);
+        else
+            typeOnTab(p, 0, p->txt_Phone1, myPhone, p->txt_Phone2);
+        typeOnTab(p, 1, p->txt_Medical, myMedical, p->txt_Special_Needs);
+        execute(QString::fromLatin1(c.theirs)
+                    .replace(QStringLiteral("PUPIL"), QString::number(school.bella))
+                    .replace(QStringLiteral("FAMILY"), QString::number(school.brown)));
+
+        boxes.clear();
+        if (c.newFamily)
+            boxes.queueAnswer(ui::AnswerYes);
+        boxes.queueAnswer(ui::AnswerOk);
+        p->cmd_Update->click();
+        EXPECT_EQ(boxes.boxTexts().count(conflict), 1);
+        EXPECT_EQ(boxes.boxes().back().text, conflict);
+        EXPECT_EQ(boxes.boxes().back().style, ui::MbOkOnly | ui::MbExclamation);
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_TRUE(status(p).endsWith(QStringLiteral(" - nothing was stored")))
+            << status(p).toStdString();
+
+        // Nothing of the edit is stored; the other user's change stays.
+        EXPECT_EQ(families(), familiesBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                            .arg(school.bella)),
+                  school.brown);
+        const QString medical = stored("Pupil_Medical", "Pupils", "Pupil_id", school.bella);
+        const QString notes = stored("Pupil_Notes", "Pupils", "Pupil_id", school.bella);
+        const QString phone = stored("Family_Phone_1", "Families", "Family_id", school.brown);
+        const QString phone2 = stored("Family_Phone_2", "Families", "Family_id", school.brown);
+        EXPECT_NE(medical, myMedical);
+        EXPECT_NE(phone, myPhone);
+
+        // The screen shows the pupil and family as they now are.
+        EXPECT_FALSE(p->Pupil_Changed || p->Family_Changed || p->Sizes_Changed);
+        EXPECT_EQ(p->txt_Pupil_id->text().toInt(), school.bella);
+        EXPECT_EQ(p->txt_Family_id->text().toInt(), school.brown);
+        EXPECT_EQ(p->txt_Family_Name->text(), "Brown");
+        EXPECT_EQ(p->txt_Medical->text(), medical);
+        EXPECT_EQ(p->txt_Pupil_Notes->text(), notes);
+        EXPECT_EQ(p->txt_Phone1->text(), phone);
+        EXPECT_EQ(p->txt_Phone2->text(), phone2);
+        EXPECT_EQ(p->txt_BirthDate->text().isEmpty(),
+                  value(QStringLiteral("SELECT Pupil_Birthdate FROM Pupils WHERE Pupil_id = %1")
+                            .arg(school.bella))
+                      .isNull());
+        EXPECT_EQ(ui::backColour(p->txt_Medical), 0x00FFFFFF);
+
+        // Changed again from what is now shown, the edit is stored.
+        typeOnTab(p, 0, p->txt_Phone1, myPhone, p->txt_Phone2);
+        typeOnTab(p, 1, p->txt_Medical, myMedical, p->txt_Special_Needs);
+        boxes.clear();
+        p->cmd_Update->click();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(status(p), "Pupil updated successfully");
+        EXPECT_EQ(stored("Pupil_Medical", "Pupils", "Pupil_id", school.bella), myMedical);
+        EXPECT_EQ(stored("Family_Phone_1", "Families", "Family_id", school.brown), myPhone);
+        EXPECT_EQ(stored("Pupil_Notes", "Pupils", "Pupil_id", school.bella), notes);
+        EXPECT_EQ(stored("Family_Phone_2", "Families", "Family_id", school.brown), phone2);
+
+        p->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    }
+}
+
+// A pupil added is no shown row; the family chosen for it is, when the add
+// writes it too: another user's change to that family stops the add, one to
+// another pupil of the family does not.
+TEST_F(PupilScreenTest, AnAddedPupilIsCheckedOnlyThroughTheFamilyItWrites) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    const struct {
+        const char* theirs; // "PUPIL" Bella's brother, "FAMILY" their family
+        bool stored;
+    } cases[] = {
+        {"UPDATE Pupils SET Pupil_Notes = 'Theirs' WHERE Pupil_id = PUPIL", true},
+        {"UPDATE Families SET Family_Notes = 'Theirs' WHERE Family_id = FAMILY", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        frm_Pupil* p = openPupils();
+        p->cmd_Add->click();
+        typeAndLeave(p->txt_First_Name, QStringLiteral("Bea"), p->txt_Family_Name);
+        typeAndLeave(p->txt_Family_Name, QStringLiteral("Brown"), p->txt_Address);
+        ASSERT_EQ(p->txt_Family_id->text().toInt(), school.brown);
+        execute(QString::fromLatin1(c.theirs)
+                    .replace(QStringLiteral("PUPIL"), QString::number(school.bob))
+                    .replace(QStringLiteral("FAMILY"), QString::number(school.brown)));
+        const long long before = pupils();
+        boxes.clear();
+        if (!c.stored)
+            boxes.queueAnswer(ui::AnswerOk);
+        p->cmd_Update->click();
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        if (c.stored) {
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_EQ(status(p), "Pupil updated successfully");
+            EXPECT_EQ(pupils(), before + 1);
+            EXPECT_EQ(p->txt_First_Name->text(), "Bea");
+            execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName = 'Bea'"));
+        } else {
+            EXPECT_EQ(boxes.boxTexts(), QStringList{conflict});
+            EXPECT_EQ(pupils(), before);
+            // Back on the pupil shown before the add, the family as it now is.
+            EXPECT_FALSE(p->Pupil_Changed || p->Family_Changed);
+            EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+            choosePupil(p, QStringLiteral("BROWN Bella"));
+            EXPECT_EQ(p->txt_Family_Notes->text(), "Theirs");
+        }
+        p->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    }
 }
 
 TEST_F(PupilScreenTest, BlankFamilyNameStoresNothing) {
