@@ -799,7 +799,8 @@ void Database::Impl::applyDdl(const dialect::Ddl& ddl) {
     } catch (...) {
         sqlite3_exec(conn, "ROLLBACK TO brevalto_ddl; RELEASE brevalto_ddl", nullptr, nullptr,
                      nullptr);
-        loadCatalogue();
+        // The statement's own error is the one to report.
+        reloadCatalogueOrDefer();
         throw;
     }
     invalidate();

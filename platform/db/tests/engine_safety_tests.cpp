@@ -244,6 +244,71 @@ TEST_F(EngineSafety, ALostTransactionRefusesEveryLevelUntilRolledBack) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), 1);
 }
 
+// A commit whose last write finds the disk full, rolled back while the disk
+// is still full: the open database keeps every table it had before the
+// transaction (and only those) and works again, without reopening, once
+// there is room; nothing of the transaction is stored.
+TEST_F(EngineSafety, ARollbackAfterACommitOnAFullDiskKeepsTheTables) {
+    ws.close();
+    const struct {
+        const char* name;
+        bool makesATable;
+    } cases[] = {{"rows only", false}, {"a table made inside", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultVfs vfs;
+        db = &ws.openDatabase(path);
+        const long long before = count(path);
+        const auto transaction = [&](int n) {
+            ws.beginTrans();
+            if (c.makesATable) {
+                db->execute(QStringLiteral("CREATE TABLE Made (x LONG)"), 128);
+            }
+            db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, 'inside')").arg(n), 128);
+            ws.commitTrans();
+        };
+        // What the transaction writes, measured on a run that is kept and
+        // then undone (after one such run, so that nothing done only once is
+        // counted); the disk is then left one byte short of its commit.
+        long long writes = 0;
+        for (int run = 0; run < 2; ++run) {
+            const long long start = vfs.written();
+            transaction(100 + run);
+            writes = vfs.written() - start;
+            db->execute(QStringLiteral("DELETE FROM Rows WHERE n >= 100"), 128);
+            if (c.makesATable) {
+                db->execute(QStringLiteral("DROP TABLE Made"), 128);
+            }
+        }
+        vfs.setBudget(writes - 1);
+        EXPECT_EQ(errorOf([&] { transaction(200); }), db::err::ResourceExceeded);
+        EXPECT_TRUE(vfs.failedOnce());
+        ASSERT_EQ(ws.transactionLevel(), 1);
+        EXPECT_EQ(errorOf([&] { ws.rollback(); }), 0);
+        EXPECT_EQ(ws.transactionLevel(), 0);
+        // While the disk is full a statement may fail, but never for want of
+        // its table.
+        EXPECT_NE(errorOf([&] { scalar(QStringLiteral("SELECT count(*) FROM Rows")); }),
+                  db::err::InputTableNotFound);
+        vfs.unlimited();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), before);
+        EXPECT_EQ(errorOf([&] { scalar(QStringLiteral("SELECT count(*) FROM Made")); }),
+                  db::err::InputTableNotFound);
+        QStringList names;
+        for (const auto& t : db->tableDefs()) {
+            names << t.name;
+        }
+        EXPECT_EQ(names, QStringList{QStringLiteral("Rows")});
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (300, 'after')"), 128);
+        EXPECT_EQ(count(path), before + 1);
+        db->execute(QStringLiteral("DELETE FROM Rows WHERE n = 300"), 128);
+        ws.close();
+        EXPECT_TRUE(integrityOk(path));
+        EXPECT_EQ(count(path), before);
+    }
+    db = &ws.openDatabase(path);
+}
+
 // A journal belongs to its file: it goes when the file is deleted or moved,
 // and a stale one never gets played into a file later put under its name.
 TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
