@@ -824,6 +824,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             }
         }
         impl->loadCatalogue();
+        impl->upgradeMoneyChecks();
     } catch (...) {
         sqlite3_close_v2(impl->conn);
         impl->conn = nullptr;

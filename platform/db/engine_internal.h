@@ -166,6 +166,10 @@ struct Database::Impl : public dialect::Catalog {
     void detachExternals(const dialect::Translation& tr);
 
     void applyDdl(const dialect::Ddl& ddl);
+    // Brings the money range checks of tables made by earlier versions to
+    // the form new tables get; a file already so, or opened read-only, is
+    // left untouched, and nothing is raised.
+    void upgradeMoneyChecks();
 
     std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
     std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,
