@@ -483,6 +483,8 @@ TEST_F(ScriptRunner, ACommitOnAFullDiskStoresNothingAndSaysSo) {
     EXPECT_FALSE(report.contains(QStringLiteral("Invalid line")));
     EXPECT_TRUE(logText().contains(QStringLiteral("Run_SQL_Script - ") + path));
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    // The database open during the failure works on as it was.
+    EXPECT_EQ(dump(), before);
     // Read back from the file itself, opened afresh once there is room.
     closeSchool();
     ASSERT_TRUE(DB_Open_File(schoolPath));

@@ -90,7 +90,8 @@ void Database::Impl::closeConnection() {
         // Closing with a transaction pending throws its work away.
         sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    savepointLevels.clear();
+    savepoints.clear();
+    catalogueStale = false;
     cache.clear();
     sqlite3_close_v2(conn);
     conn = nullptr;
@@ -100,13 +101,16 @@ void Database::Impl::closeConnection() {
     releaseLockFile(path);
 }
 
-void Database::Impl::checkOpen() const {
+void Database::Impl::checkOpen() {
     if (!conn) {
         raise(err::ObjectInvalid);
     }
     if (ws) {
         ws->noticeLostTransaction();
         ws->refuseIfFailed();
+    }
+    if (catalogueStale) {
+        loadCatalogue();
     }
 }
 
@@ -146,70 +150,103 @@ int Database::Impl::findQuery(const QString& name) const {
 }
 
 void Database::Impl::loadCatalogue() {
-    tables.clear();
-    queries.clear();
+    // Read whole before anything is replaced: a read that fails (a disk that
+    // cannot play back a journal) leaves the lists as they were.
+    std::vector<TableMeta> readTables;
+    std::vector<std::pair<QString, QString>> readQueries;
+    const auto readToEnd = [this](sqlite3_stmt* s, const auto& row) {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            row(s);
+        }
+        if (rc != SQLITE_DONE) {
+            raiseSqlite(conn, rc, path);
+        }
+    };
+    const auto findIn = [&readTables](const QString& name) -> TableMeta* {
+        for (auto& t : readTables) {
+            if (t.info.name.compare(name, Qt::CaseInsensitive) == 0) {
+                return &t;
+            }
+        }
+        return nullptr;
+    };
     {
         StmtHolder s(prepare(
             conn, QStringLiteral("SELECT name, rowid_column FROM _brevalto_tables ORDER BY pos")));
-        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        readToEnd(s.stmt, [&](sqlite3_stmt* row) {
             TableMeta m;
-            m.info.name = columnValue(s.stmt, 0, DataType::Text).toString();
-            m.rowidColumn = columnValue(s.stmt, 1, DataType::Text).toString();
-            tables.push_back(std::move(m));
-        }
+            m.info.name = columnValue(row, 0, DataType::Text).toString();
+            m.rowidColumn = columnValue(row, 1, DataType::Text).toString();
+            readTables.push_back(std::move(m));
+        });
     }
     {
         StmtHolder s(prepare(conn, QStringLiteral("SELECT tbl, name, type, counter, size, required "
                                                   "FROM _brevalto_fields ORDER BY tbl, pos")));
-        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
-            TableMeta* t = findTable(columnValue(s.stmt, 0, DataType::Text).toString());
+        readToEnd(s.stmt, [&](sqlite3_stmt* row) {
+            TableMeta* t = findIn(columnValue(row, 0, DataType::Text).toString());
             if (!t) {
-                continue;
+                return;
             }
             FieldInfo f;
-            f.name = columnValue(s.stmt, 1, DataType::Text).toString();
-            f.type = DataType(sqlite3_column_int(s.stmt, 2));
-            f.counter = sqlite3_column_int(s.stmt, 3) != 0;
-            f.size = sqlite3_column_int(s.stmt, 4);
-            f.required = sqlite3_column_int(s.stmt, 5) != 0;
+            f.name = columnValue(row, 1, DataType::Text).toString();
+            f.type = DataType(sqlite3_column_int(row, 2));
+            f.counter = sqlite3_column_int(row, 3) != 0;
+            f.size = sqlite3_column_int(row, 4);
+            f.required = sqlite3_column_int(row, 5) != 0;
             t->info.fields.push_back(f);
-        }
+        });
     }
     {
         StmtHolder s(
             prepare(conn, QStringLiteral("SELECT tbl, name, fields, primary_key, is_unique, "
                                          "ignore_nulls, required, is_foreign, ftable, ffields "
                                          "FROM _brevalto_indexes ORDER BY tbl, pos")));
-        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
-            TableMeta* t = findTable(columnValue(s.stmt, 0, DataType::Text).toString());
+        readToEnd(s.stmt, [&](sqlite3_stmt* row) {
+            TableMeta* t = findIn(columnValue(row, 0, DataType::Text).toString());
             if (!t) {
-                continue;
+                return;
             }
             IndexInfo x;
-            x.name = columnValue(s.stmt, 1, DataType::Text).toString();
-            x.fields = columnValue(s.stmt, 2, DataType::Text).toString().split(u'\t');
-            x.primary = sqlite3_column_int(s.stmt, 3) != 0;
-            x.unique = sqlite3_column_int(s.stmt, 4) != 0;
-            x.ignoreNulls = sqlite3_column_int(s.stmt, 5) != 0;
-            x.required = sqlite3_column_int(s.stmt, 6) != 0;
-            x.foreign = sqlite3_column_int(s.stmt, 7) != 0;
-            x.foreignTable = columnValue(s.stmt, 8, DataType::Text).toString();
-            const QString ff = columnValue(s.stmt, 9, DataType::Text).toString();
+            x.name = columnValue(row, 1, DataType::Text).toString();
+            x.fields = columnValue(row, 2, DataType::Text).toString().split(u'\t');
+            x.primary = sqlite3_column_int(row, 3) != 0;
+            x.unique = sqlite3_column_int(row, 4) != 0;
+            x.ignoreNulls = sqlite3_column_int(row, 5) != 0;
+            x.required = sqlite3_column_int(row, 6) != 0;
+            x.foreign = sqlite3_column_int(row, 7) != 0;
+            x.foreignTable = columnValue(row, 8, DataType::Text).toString();
+            const QString ff = columnValue(row, 9, DataType::Text).toString();
             if (!ff.isEmpty()) {
                 x.foreignFields = ff.split(u'\t');
             }
             t->info.indexes.push_back(x);
-        }
+        });
     }
     {
         StmtHolder s(
             prepare(conn, QStringLiteral("SELECT name, sql FROM _brevalto_queries ORDER BY pos")));
-        while (sqlite3_step(s.stmt) == SQLITE_ROW) {
-            queries.emplace_back(columnValue(s.stmt, 0, DataType::Text).toString(),
-                                 columnValue(s.stmt, 1, DataType::Text).toString());
-        }
+        readToEnd(s.stmt, [&](sqlite3_stmt* row) {
+            readQueries.emplace_back(columnValue(row, 0, DataType::Text).toString(),
+                                     columnValue(row, 1, DataType::Text).toString());
+        });
     }
+    tables = std::move(readTables);
+    queries = std::move(readQueries);
+    catalogueStale = false;
     invalidate();
+}
+
+void Database::Impl::reloadCatalogueOrDefer() {
+    try {
+        loadCatalogue();
+    } catch (const EngineError&) {
+        // The lists may name what is no longer there: the next use reads
+        // them again first, and fails with the reason if it still cannot.
+        catalogueStale = true;
+        invalidate();
+    }
 }
 
 void Database::Impl::invalidate() {
@@ -538,6 +575,9 @@ void Database::deleteQueryDef(const QString& name) {
 }
 
 QStringList Database::queryDefNames() const {
+    if (impl_->catalogueStale) {
+        impl_->reloadCatalogueOrDefer();
+    }
     QStringList names;
     for (const auto& q : impl_->queries) {
         names << q.first;
@@ -784,6 +824,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             }
         }
         impl->loadCatalogue();
+        impl->upgradeMoneyChecks();
     } catch (...) {
         sqlite3_close_v2(impl->conn);
         impl->conn = nullptr;
@@ -823,7 +864,7 @@ void Workspace::Impl::noticeLostTransaction(const EngineError* cause) {
     }
     for (auto& d : databases) {
         Database::Impl* di = d->impl();
-        if (di->conn && !di->savepointLevels.empty() && sqlite3_get_autocommit(di->conn)) {
+        if (di->conn && !di->savepoints.empty() && sqlite3_get_autocommit(di->conn)) {
             const auto& last = lastErrors();
             if (cause) {
                 failed = *cause;
@@ -850,7 +891,7 @@ void Workspace::beginTrans() {
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
         exec(di->conn, QStringLiteral("SAVEPOINT brevalto_t%1").arg(level));
-        di->savepointLevels.push_back(level);
+        di->savepoints.push_back({level, di->generation});
     }
     impl_->level = level;
 }
@@ -864,7 +905,7 @@ void Workspace::commitTrans() {
     const int level = impl_->level;
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
-        if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
+        if (!di->savepoints.empty() && di->savepoints.back().level == level) {
             try {
                 exec(di->conn, QStringLiteral("RELEASE brevalto_t%1").arg(level));
             } catch (const EngineError& e) {
@@ -876,7 +917,7 @@ void Workspace::commitTrans() {
                 }
                 throw;
             }
-            di->savepointLevels.pop_back();
+            di->savepoints.pop_back();
         }
     }
     impl_->level = level - 1;
@@ -890,18 +931,25 @@ void Workspace::rollback() {
     impl_->level = level - 1;
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
-        if (!di->savepointLevels.empty() && di->savepointLevels.back() == level) {
-            di->savepointLevels.pop_back();
+        if (!di->savepoints.empty() && di->savepoints.back().level == level) {
+            int generationBefore = di->savepoints.back().generation;
             if (sqlite3_get_autocommit(di->conn)) {
                 // SQLite already threw the whole transaction away: there is
                 // nothing left to undo, and no savepoint to name.
-                di->savepointLevels.clear();
+                generationBefore = di->savepoints.front().generation;
+                di->savepoints.clear();
             } else {
+                di->savepoints.pop_back();
                 exec(di->conn,
                      QStringLiteral("ROLLBACK TO brevalto_t%1; RELEASE brevalto_t%1").arg(level));
             }
-            // Tables and stored queries made inside the transaction are gone.
-            di->loadCatalogue();
+            // Tables and stored queries made or changed inside the
+            // transaction are gone. The file may not be readable yet (a full
+            // disk that failed the commit cannot play back its journal
+            // either): then they are read on the next use.
+            if (di->generation != generationBefore) {
+                di->reloadCatalogueOrDefer();
+            }
         }
     }
     if (impl_->level == 0) {

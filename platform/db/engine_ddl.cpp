@@ -62,6 +62,21 @@ QString check(int number, const QString& column, const QString& condition) {
         .arg(quoteId(QStringLiteral("brevalto:%1:%2").arg(number).arg(column)), condition);
 }
 
+QString rangeCheck(const QString& column, const char* lo, const char* hi) {
+    return check(err::NumericOverflow, column,
+                 QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
+                     .arg(quoteId(column), QLatin1String(lo), QLatin1String(hi)));
+}
+
+// The bounds are whole numbers a REAL holds exactly, so the check compares
+// the stored value itself: the range's own ends as REALs are both
+// 922337203685477.625, beyond it, and let through every amount up to that.
+constexpr const char* MoneyLow = "-922337203685477";
+constexpr const char* MoneyHigh = "922337203685477";
+// The bounds files made before those carry.
+constexpr const char* OldMoneyLow = "-922337203685477.5808";
+constexpr const char* OldMoneyHigh = "922337203685477.5807";
+
 QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     const QString n = quoteId(f.name);
     // Two terms, not a list of three: SQLite builds a temporary index for
@@ -69,11 +84,7 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     // which made each insert of a numeric column cost several times its
     // write.
     const QString numeric = QStringLiteral("typeof(%1) NOT IN ('text', 'blob')").arg(n);
-    auto range = [&](const char* lo, const char* hi) {
-        return check(err::NumericOverflow, f.name,
-                     QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
-                         .arg(n, QLatin1String(lo), QLatin1String(hi)));
-    };
+    auto range = [&](const char* lo, const char* hi) { return rangeCheck(f.name, lo, hi); };
     if (f.counter) {
         if (!rowidPkName.isEmpty()) {
             return n + QStringLiteral(" INTEGER CONSTRAINT %1 PRIMARY KEY AUTOINCREMENT")
@@ -101,12 +112,8 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     case DataType::Double:
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric);
     case DataType::Currency:
-        // The bounds are whole numbers a REAL holds exactly, so the check
-        // compares the stored value itself: the range's own ends as REALs
-        // are both 922337203685477.625, beyond it, and let through every
-        // amount up to that.
         return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
-               range("-922337203685477", "922337203685477");
+               range(MoneyLow, MoneyHigh);
     case DataType::Date:
         // Year 100 to 9999: a date outside cannot be shown or computed with.
         return n + QStringLiteral(" REAL") + range("-657434", "2958465.99999999");
@@ -799,10 +806,136 @@ void Database::Impl::applyDdl(const dialect::Ddl& ddl) {
     } catch (...) {
         sqlite3_exec(conn, "ROLLBACK TO brevalto_ddl; RELEASE brevalto_ddl", nullptr, nullptr,
                      nullptr);
-        loadCatalogue();
+        // The statement's own error is the one to report.
+        reloadCatalogueOrDefer();
         throw;
     }
     invalidate();
+}
+
+namespace {
+
+// Runs SQLite statements, true when all succeed; nothing is raised.
+bool tryExec(sqlite3* conn, const char* sql) {
+    return sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+void Database::Impl::upgradeMoneyChecks() {
+    if (readOnly) {
+        return;
+    }
+    // Each table whose CREATE text still holds an old money check, with
+    // that text as it becomes.
+    const auto pending = [this] {
+        std::vector<std::pair<QString, QByteArray>> changes;
+        for (const auto& t : tables) {
+            QStringList olds;
+            QStringList news;
+            for (const auto& f : t.info.fields) {
+                if (f.type == DataType::Currency && !f.counter) {
+                    olds << rangeCheck(f.name, OldMoneyLow, OldMoneyHigh);
+                    news << rangeCheck(f.name, MoneyLow, MoneyHigh);
+                }
+            }
+            if (olds.isEmpty()) {
+                continue;
+            }
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(
+                    conn, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1,
+                    &s, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(s);
+                return std::optional<decltype(changes)>();
+            }
+            StmtHolder holder(s);
+            const QByteArray name = t.info.name.toUtf8();
+            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE) {
+                    return std::optional<decltype(changes)>();
+                }
+                continue;
+            }
+            const QString sql =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            QString upgraded = sql;
+            for (qsizetype i = 0; i < olds.size(); ++i) {
+                upgraded.replace(olds[i], news[i]);
+            }
+            if (upgraded != sql) {
+                changes.emplace_back(t.info.name, upgraded.toUtf8());
+            }
+        }
+        return std::optional<decltype(changes)>(std::move(changes));
+    };
+    auto first = pending();
+    if (!first || first->empty()) {
+        return;
+    }
+    // Only the CHECK texts change, in place, as SQLite allows for them: no
+    // row is read into another table or written. The whole change is one
+    // transaction, kept only when the file checks whole under the new texts;
+    // a file whose rows break them (an amount stored past the range), or that
+    // another program holds, keeps its old texts and opens as before.
+    if (!tryExec(conn, "BEGIN IMMEDIATE")) {
+        return;
+    }
+    const auto change = [this, &pending] {
+        const auto changes = pending();
+        if (!changes || changes->empty()) {
+            return false;
+        }
+        sqlite3_stmt* s = nullptr;
+        int version = -1;
+        if (sqlite3_prepare_v2(conn, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            version = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+        if (version < 0 || !tryExec(conn, "PRAGMA writable_schema=ON")) {
+            return false;
+        }
+        bool ok = true;
+        for (const auto& [table, sql] : *changes) {
+            const QByteArray name = table.toUtf8();
+            s = nullptr;
+            ok = ok &&
+                 sqlite3_prepare_v2(conn,
+                                    "UPDATE sqlite_schema SET sql = ?1 "
+                                    "WHERE type = 'table' AND name = ?2",
+                                    -1, &s, nullptr) == SQLITE_OK &&
+                 sqlite3_bind_text(s, 1, sql.constData(), int(sql.size()), SQLITE_TRANSIENT) ==
+                     SQLITE_OK &&
+                 sqlite3_bind_text(s, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT) ==
+                     SQLITE_OK &&
+                 sqlite3_step(s) == SQLITE_DONE && sqlite3_changes(conn) == 1;
+            sqlite3_finalize(s);
+        }
+        // Every connection, this one too, reads the schema afresh.
+        ok = ok &&
+             tryExec(
+                 conn,
+                 QStringLiteral("PRAGMA schema_version=%1").arg(version + 1).toUtf8().constData());
+        ok = tryExec(conn, "PRAGMA writable_schema=OFF") && ok;
+        if (!ok) {
+            return false;
+        }
+        s = nullptr;
+        ok = sqlite3_prepare_v2(conn, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+             sqlite3_step(s) == SQLITE_ROW &&
+             qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0 &&
+             sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_finalize(s);
+        return ok;
+    };
+    if (!change() || !tryExec(conn, "COMMIT")) {
+        // SQLite reads the schema again after the rollback.
+        tryExec(conn, "ROLLBACK");
+        tryExec(conn, "PRAGMA writable_schema=OFF");
+    }
 }
 
 } // namespace db

@@ -119,9 +119,19 @@ struct Database::Impl : public dialect::Catalog {
     QString path;
     bool readOnly = false;
     long long affected = 0;
-    std::vector<int> savepointLevels; // workspace levels this file has a savepoint for
-    bool skipRows = false;            // rows breaking a rule are skipped, not fatal
-    int generation = 0;               // bumped when the catalogue changes
+    // The workspace levels this file has a savepoint for, each with the
+    // catalogue's generation when it began: a rollback reads the catalogue
+    // again only when something changed it since.
+    struct Savepoint {
+        int level = 0;
+        int generation = 0;
+    };
+    std::vector<Savepoint> savepoints;
+    bool skipRows = false; // rows breaking a rule are skipped, not fatal
+    int generation = 0;    // bumped when the catalogue changes
+    // The lists below could not be read again after a rollback: they are
+    // read before their next use.
+    bool catalogueStale = false;
 
     std::vector<detail::TableMeta> tables;            // in creation order
     std::vector<std::pair<QString, QString>> queries; // name, SQL, in creation order
@@ -135,9 +145,12 @@ struct Database::Impl : public dialect::Catalog {
     std::optional<QString> storedQuerySql(const QString& name) const override;
 
     // Refuses a closed database, and any statement inside a transaction
-    // that SQLite has already thrown away.
-    void checkOpen() const;
+    // that SQLite has already thrown away; reads a stale catalogue again.
+    void checkOpen();
+    // Replaces the lists only once all of them are read.
     void loadCatalogue();
+    // A failed read leaves the lists marked stale instead of raising.
+    void reloadCatalogueOrDefer();
     void invalidate();
     detail::TableMeta* findTable(const QString& name);
     int findQuery(const QString& name) const;
@@ -153,6 +166,10 @@ struct Database::Impl : public dialect::Catalog {
     void detachExternals(const dialect::Translation& tr);
 
     void applyDdl(const dialect::Ddl& ddl);
+    // Brings the money range checks of tables made by earlier versions to
+    // the form new tables get; a file already so, or opened read-only, is
+    // left untouched, and nothing is raised.
+    void upgradeMoneyChecks();
 
     std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
     std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,

@@ -244,6 +244,71 @@ TEST_F(EngineSafety, ALostTransactionRefusesEveryLevelUntilRolledBack) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), 1);
 }
 
+// A commit whose last write finds the disk full, rolled back while the disk
+// is still full: the open database keeps every table it had before the
+// transaction (and only those) and works again, without reopening, once
+// there is room; nothing of the transaction is stored.
+TEST_F(EngineSafety, ARollbackAfterACommitOnAFullDiskKeepsTheTables) {
+    ws.close();
+    const struct {
+        const char* name;
+        bool makesATable;
+    } cases[] = {{"rows only", false}, {"a table made inside", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultVfs vfs;
+        db = &ws.openDatabase(path);
+        const long long before = count(path);
+        const auto transaction = [&](int n) {
+            ws.beginTrans();
+            if (c.makesATable) {
+                db->execute(QStringLiteral("CREATE TABLE Made (x LONG)"), 128);
+            }
+            db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, 'inside')").arg(n), 128);
+            ws.commitTrans();
+        };
+        // What the transaction writes, measured on a run that is kept and
+        // then undone (after one such run, so that nothing done only once is
+        // counted); the disk is then left one byte short of its commit.
+        long long writes = 0;
+        for (int run = 0; run < 2; ++run) {
+            const long long start = vfs.written();
+            transaction(100 + run);
+            writes = vfs.written() - start;
+            db->execute(QStringLiteral("DELETE FROM Rows WHERE n >= 100"), 128);
+            if (c.makesATable) {
+                db->execute(QStringLiteral("DROP TABLE Made"), 128);
+            }
+        }
+        vfs.setBudget(writes - 1);
+        EXPECT_EQ(errorOf([&] { transaction(200); }), db::err::ResourceExceeded);
+        EXPECT_TRUE(vfs.failedOnce());
+        ASSERT_EQ(ws.transactionLevel(), 1);
+        EXPECT_EQ(errorOf([&] { ws.rollback(); }), 0);
+        EXPECT_EQ(ws.transactionLevel(), 0);
+        // While the disk is full a statement may fail, but never for want of
+        // its table.
+        EXPECT_NE(errorOf([&] { scalar(QStringLiteral("SELECT count(*) FROM Rows")); }),
+                  db::err::InputTableNotFound);
+        vfs.unlimited();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), before);
+        EXPECT_EQ(errorOf([&] { scalar(QStringLiteral("SELECT count(*) FROM Made")); }),
+                  db::err::InputTableNotFound);
+        QStringList names;
+        for (const auto& t : db->tableDefs()) {
+            names << t.name;
+        }
+        EXPECT_EQ(names, QStringList{QStringLiteral("Rows")});
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (300, 'after')"), 128);
+        EXPECT_EQ(count(path), before + 1);
+        db->execute(QStringLiteral("DELETE FROM Rows WHERE n = 300"), 128);
+        ws.close();
+        EXPECT_TRUE(integrityOk(path));
+        EXPECT_EQ(count(path), before);
+    }
+    db = &ws.openDatabase(path);
+}
+
 // A journal belongs to its file: it goes when the file is deleted or moved,
 // and a stale one never gets played into a file later put under its name.
 TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
@@ -699,5 +764,162 @@ TEST_F(EngineSafety, MoneyColumnsCheckTheRangeOnTheExactAmount) {
                 db->execute(QStringLiteral("DELETE FROM M WHERE id = %1").arg(id), 128);
             }
         }
+    }
+}
+
+namespace {
+
+// A plain SQLite connection to a closed file, with what the engine's
+// triggers and checks call.
+class RawFile {
+public:
+    explicit RawFile(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+        static const bool noSkip = false;
+        db::detail::registerEngineFunctions(c, &noSkip);
+        db::dialect::registerFunctions(c);
+    }
+    ~RawFile() { sqlite3_close(c); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    int exec(const QString& sql) {
+        return sqlite3_exec(c, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    QString text(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        QString out;
+        if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+    QString tableSql() { return text("SELECT sql FROM sqlite_schema WHERE name = 'M'"); }
+    QString schemaVersion() { return text("PRAGMA schema_version"); }
+
+private:
+    sqlite3* c = nullptr;
+};
+
+} // namespace
+
+// Money columns of files made before the whole-number bounds carry the
+// range's own ends, which as REALs let an amount written as SQL text past the
+// range. Opening such a file brings its checks to the new form, once, and
+// keeps every row; a file holding an amount the new bounds refuse keeps its
+// old checks and opens as before.
+TEST_F(EngineSafety, OpeningAFileWithOldMoneyChecksBringsThemUpToDate) {
+    const QString pastTheRange = QStringLiteral("922337203685477.5808");
+    const struct {
+        const char* name;
+        const char* storedBefore; // by the old checks, 0: nothing
+        bool upgraded;
+    } cases[] = {{"amounts in the range", nullptr, true},
+                 {"an amount past the new bounds", "922337203685477.5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY, [Fee Paid] CURRENCY)"),
+                    128);
+        db->execute(QStringLiteral("ALTER TABLE M ADD COLUMN extra CURRENCY"), 128);
+        db->execute(QStringLiteral("INSERT INTO M VALUES (1, 123456.7891, -0.0001, "
+                                   "922337203685477)"),
+                    128);
+        db->execute(QStringLiteral("INSERT INTO M (id, m) VALUES (2, -922337203685477)"), 128);
+        ws.close();
+        {
+            // The checks as earlier versions wrote them.
+            RawFile raw(path);
+            const int version = raw.schemaVersion().toInt();
+            ASSERT_EQ(raw.exec(QStringLiteral("PRAGMA writable_schema=ON; "
+                                              "UPDATE sqlite_schema SET sql = replace(sql, "
+                                              "'BETWEEN -922337203685477 AND 922337203685477)', "
+                                              "'BETWEEN -922337203685477.5808 AND "
+                                              "922337203685477.5807)') WHERE name = 'M'; "
+                                              "PRAGMA schema_version=%1; "
+                                              "PRAGMA writable_schema=OFF")
+                                   .arg(version + 1)),
+                      SQLITE_OK);
+            for (const char* column : {"m", "Fee Paid", "extra"}) {
+                EXPECT_TRUE(raw.tableSql().contains(
+                    QStringLiteral(R"(CONSTRAINT "brevalto:3349:%1" CHECK (typeof("%1") NOT IN )"
+                                   R"(('integer', 'real') OR "%1" BETWEEN -922337203685477.5808 )"
+                                   R"(AND 922337203685477.5807))")
+                        .arg(QLatin1String(column))))
+                    << column;
+            }
+            // Which let the amount past the range through.
+            EXPECT_EQ(raw.exec(QStringLiteral("SAVEPOINT p; INSERT INTO M (id, m) VALUES (3, %1); "
+                                              "ROLLBACK TO p; RELEASE p")
+                                   .arg(pastTheRange)),
+                      SQLITE_OK);
+            if (c.storedBefore) {
+                ASSERT_EQ(raw.exec(QStringLiteral("INSERT INTO M (id, m) VALUES (4, %1)")
+                                       .arg(QLatin1String(c.storedBefore))),
+                          SQLITE_OK);
+            }
+        }
+        const QString oldSql = RawFile(path).tableSql();
+
+        db = &ws.openDatabase(path);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT m FROM M WHERE id = 1")).toCurrency().units,
+                  1234567891);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT [Fee Paid] FROM M WHERE id = 1")).toCurrency().units, -1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT extra FROM M WHERE id = 1")).toCurrency().units,
+                  db::Currency::fromString(QStringLiteral("922337203685477")).units);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT m FROM M WHERE id = 2")).toCurrency().units,
+                  db::Currency::fromString(QStringLiteral("-922337203685477")).units);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M")).toLong(),
+                  c.storedBefore ? 3 : 2);
+        if (c.upgraded) {
+            for (const char* column : {"m", "[Fee Paid]", "extra"}) {
+                SCOPED_TRACE(column);
+                const int error = errorOf([&] {
+                    db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (5, %2)")
+                                    .arg(QLatin1String(column), pastTheRange),
+                                128);
+                });
+                EXPECT_TRUE(error == db::err::Overflow || error == db::err::NumericOverflow)
+                    << error;
+                db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (6, 123.4567)")
+                                .arg(QLatin1String(column)),
+                            128);
+                EXPECT_EQ(
+                    scalar(
+                        QStringLiteral("SELECT %1 FROM M WHERE id = 6").arg(QLatin1String(column)))
+                        .toCurrency()
+                        .units,
+                    1234567);
+                EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M WHERE id = 5")).toLong(),
+                          0);
+                db->execute(QStringLiteral("DELETE FROM M WHERE id = 6"), 128);
+            }
+        }
+        ws.close();
+        EXPECT_TRUE(integrityOk(path));
+        {
+            RawFile raw(path);
+            const QString sql = raw.tableSql();
+            EXPECT_EQ(sql.contains(QStringLiteral(".5807")), !c.upgraded);
+            if (c.upgraded) {
+                QString expected = oldSql;
+                expected.replace(
+                    QStringLiteral("BETWEEN -922337203685477.5808 AND 922337203685477.5807)"),
+                    QStringLiteral("BETWEEN -922337203685477 AND 922337203685477)"));
+                EXPECT_EQ(sql, expected);
+            } else {
+                EXPECT_EQ(sql, oldSql);
+            }
+        }
+        // Nothing is changed a second time.
+        const QString version = RawFile(path).schemaVersion();
+        ws.openDatabase(path);
+        ws.close();
+        EXPECT_EQ(RawFile(path).schemaVersion(), version);
+
+        db = &ws.openDatabase(path);
+        db->execute(QStringLiteral("DROP TABLE M"), 128);
     }
 }
