@@ -43,6 +43,15 @@ QString keyOf(const FValue& v) {
            (v.type == FValue::Text ? v.text.toLower() : formula::toText(v));
 }
 
+// A sort key: texts in lower case, so that a sort lowers each text once
+// rather than at every comparison.
+FValue sortKey(FValue v) {
+    if (v.type == FValue::Text)
+        v.text = v.text.toLower();
+    return v;
+}
+
+// Compares two sort keys.
 int cmpValues(const FValue& a, const FValue& b) {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
@@ -50,7 +59,7 @@ int cmpValues(const FValue& a, const FValue& b) {
         return int(a.type) - int(b.type);
     switch (a.type) {
     case FValue::Text:
-        return QString::localeAwareCompare(a.text.toLower(), b.text.toLower());
+        return QString::localeAwareCompare(a.text, b.text);
     case FValue::Date:
         return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
     case FValue::Bool:
@@ -77,6 +86,8 @@ struct Run {
     // Texts the caller needs besides the report's own (a subreport's side
     // of its links).
     QStringList extraTexts;
+    // CurrentDate and PrintDate of the whole run: the clock read once.
+    QDate today = QDate::currentDate();
 
     NodePtr parsedText(const QString& text) {
         auto it = parsed.find(text);
@@ -137,6 +148,7 @@ public:
         }
         return FValue::number(sum ? total : count);
     }
+    QDate today() override { return run_.today; }
 
 private:
     Run& run_;
@@ -399,7 +411,7 @@ void select(Run& run) {
         std::vector<std::vector<FValue>> kv(static_cast<size_t>(n));
         for (int i : run.order)
             for (const Key& k : keys)
-                kv[size_t(i)].push_back(evalIn(run, k.node, i, 0, 0, k.text));
+                kv[size_t(i)].push_back(sortKey(evalIn(run, k.node, i, 0, 0, k.text)));
         std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
             for (size_t k = 0; k < keys.size(); ++k) {
                 const int c = cmpValues(kv[size_t(a)][k], kv[size_t(b)][k]);
@@ -600,7 +612,7 @@ public:
                 if (f == QLatin1String("printdate")) {
                     bool num = false;
                     double d = 0;
-                    it.text = formatValue(FValue::fromDate(QDate::currentDate()), o, num, d);
+                    it.text = formatValue(FValue::fromDate(run_.today), o, num, d);
                 } else if (isSpecial(f)) {
                     it.text = SpecialMark + f;
                 } else {
@@ -743,6 +755,7 @@ private:
             cache.run = std::make_unique<Run>();
             cache.run->report = &sub;
             cache.run->d = &sub.impl();
+            cache.run->today = run_.today;
             for (const auto& link : od.links)
                 cache.run->extraTexts << link.second;
             fetch(*cache.run);
@@ -768,6 +781,7 @@ private:
         part.index = cache.run->index;
         // The rows stay in the cache; the part refers to them by position.
         part.data = cache.run->data;
+        part.today = run_.today;
         for (int p : cache.byLink.value(key))
             part.order.push_back(cache.run->order[size_t(p)]);
         Builder inner(part);
