@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace report {
 
@@ -59,7 +60,9 @@ int cmpValues(const FValue& a, const FValue& b) {
         return int(a.type) - int(b.type);
     switch (a.type) {
     case FValue::Text:
-        return QString::localeAwareCompare(a.text, b.text);
+        // Most comparisons of a sort meet equal keys (rows of one group):
+        // those need no collation.
+        return a.text == b.text ? 0 : QString::localeAwareCompare(a.text, b.text);
     case FValue::Date:
         return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
     case FValue::Bool:
@@ -353,25 +356,25 @@ void fetch(Run& run) {
     if (!where.parameters.isEmpty())
         sql = where.parameters + QLatin1Char(' ') + sql;
     try {
-        std::unique_ptr<db::Recordset> rs;
+        // Each row goes straight from the file into the report's one copy.
+        std::unique_ptr<db::RowReader> rs;
         if (where.values.empty()) {
-            rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
+            rs = database->openReader(sql);
         } else {
             db::QueryDef q = database->createQueryDef(QString(), sql);
             for (size_t i = 0; i < where.values.size(); ++i)
                 q.setParameter(where.names[int(i)], where.values[i]);
-            rs = q.openRecordset(db::RecordsetType::Snapshot);
+            rs = q.openReader();
         }
         const int n = int(fields.size());
-        sd->rows.reserve(size_t(rs->recordCount()));
-        while (!rs->eof()) {
+        while (rs->next()) {
             std::vector<FValue> vals;
             vals.reserve(size_t(n));
             for (int i = 0; i < n; ++i)
                 vals.push_back(fromDb(rs->field(i)));
             sd->rows.push_back(std::move(vals));
-            rs->moveNext();
         }
+        sd->rows.shrink_to_fit();
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
@@ -608,15 +611,15 @@ public:
                 it.text = od.text;
                 break;
             case kind::Field: {
-                const QString f = od.field.trimmed().toLower();
-                if (f == QLatin1String("printdate")) {
+                const FieldOf& f = fieldOf(o);
+                if (f.special == QLatin1String("printdate")) {
                     bool num = false;
                     double d = 0;
                     it.text = formatValue(FValue::fromDate(run_.today), o, num, d);
-                } else if (isSpecial(f)) {
-                    it.text = SpecialMark + f;
+                } else if (!f.special.isEmpty()) {
+                    it.text = SpecialMark + f.special;
                 } else {
-                    FValue v = evalIn(run_, run_.parsedText(od.field), row, begin, end, od.field);
+                    FValue v = evalIn(run_, f.node, row, begin, end, od.field);
                     it.text = formatValue(v, o, it.numeric, it.number);
                     if (v.type == FValue::Date)
                         it.date = v.date;
@@ -801,8 +804,29 @@ private:
         return top;
     }
 
+    // What a field object prints, worked out once a run rather than at
+    // every row: the name of a special field, else its parsed formula.
+    struct FieldOf {
+        QString special;
+        NodePtr node;
+    };
+    const FieldOf& fieldOf(const ReportObject& o) {
+        auto it = fields_.find(&o);
+        if (it == fields_.end()) {
+            FieldOf f;
+            const QString name = o.data().field.trimmed().toLower();
+            if (isSpecial(name) || name == QLatin1String("printdate"))
+                f.special = name;
+            else
+                f.node = run_.parsedText(o.data().field);
+            it = fields_.emplace(&o, std::move(f)).first;
+        }
+        return it->second;
+    }
+
     Run& run_;
     std::map<Report*, SubreportCache> subs_;
+    std::unordered_map<const ReportObject*, FieldOf> fields_;
 };
 
 int pfHeight(const Report::Impl& d) {
