@@ -63,7 +63,8 @@ QPageSize pageSizeOf(const PageSetup& ps) {
 // (16 MB, set with the database workspace) lies free at the top of the
 // heap, so every page took those buffers' pages from the system anew: two
 // thirds of the time a short report took to paint. While pages are painted
-// the freed buffers are kept; the bound is put back after.
+// the freed buffers are kept; the bound is put back after, and the next
+// free at the top of the heap hands the excess back.
 class PageBuffersKept {
 public:
     PageBuffersKept() {
@@ -75,7 +76,6 @@ public:
 #ifdef __GLIBC__
         constexpr int KeptFreeBytes = 16 * 1024 * 1024;
         mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
-        malloc_trim(KeptFreeBytes);
 #endif
     }
     PageBuffersKept(const PageBuffersKept&) = delete;
