@@ -5,6 +5,7 @@
 // parameters and other files; see dialect_translator.h for the rest.
 #include "platform/db/dialect.h"
 
+#include "platform/db/dialect_support.h"
 #include "platform/db/dialect_translator.h"
 #include "platform/db/engine_internal.h"
 
@@ -106,11 +107,12 @@ void throwAmbiguousField(const QString& name) {
 }
 
 QString Translator::slot(const QString& name) {
-    for (int i = 0; i < slots_.size(); ++i) {
-        if (slots_.at(i).compare(name, Qt::CaseInsensitive) == 0) {
-            return QStringLiteral("?%1").arg(i + 1);
-        }
+    const QString key = support::nameKey(name);
+    const auto it = slotIndex_.constFind(key);
+    if (it != slotIndex_.constEnd()) {
+        return QStringLiteral("?%1").arg(*it + 1);
     }
+    slotIndex_.insert(key, int(slots_.size()));
     slots_ << name;
     return QStringLiteral("?%1").arg(slots_.size());
 }
@@ -134,17 +136,20 @@ QString Translator::externalAlias(const QString& path) {
 }
 
 const Parameter* Translator::declared(const QString& name) const {
-    for (const Parameter& p : declared_) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-            return &p;
-        }
-    }
-    return nullptr;
+    const auto it = declaredIndex_.constFind(support::nameKey(name));
+    return it == declaredIndex_.constEnd() ? nullptr : &declared_[size_t(*it)];
+}
+
+void Translator::setDeclared(std::vector<Parameter> params) {
+    declared_.clear();
+    declaredIndex_.clear();
+    mergeParameters(params);
 }
 
 void Translator::mergeParameters(const std::vector<Parameter>& params) {
     for (const Parameter& p : params) {
         if (!declared(p.name)) {
+            declaredIndex_.insert(support::nameKey(p.name), int(declared_.size()));
             declared_.push_back(p);
         }
     }
@@ -152,7 +157,7 @@ void Translator::mergeParameters(const std::vector<Parameter>& params) {
 
 Translation Translator::translateStatement(const QString& sql) {
     const Statement st = parseStatement(sql);
-    declared_ = st.parameters;
+    setDeclared(st.parameters);
     Translation tr;
     switch (st.kind) {
     case StatementKind::Select: {

@@ -65,10 +65,12 @@ std::pair<const Source*, const Column*> Translator::assignedColumn(const Scope& 
 std::vector<const FieldInfo*> Translator::insertSelectColumns(const Statement& st,
                                                               const TableInfo& info) {
     const QStringList savedSlots = slots_;
+    const QHash<QString, int> savedSlotIndex = slotIndex_;
     const auto savedExternals = externals_;
     const int savedDerived = derivedCount_;
     const SelectOut probe = emitSelect(*st.select, nullptr);
     slots_ = savedSlots;
+    slotIndex_ = savedSlotIndex;
     externals_ = savedExternals;
     derivedCount_ = savedDerived;
     if (!probe.columnsKnown) {

@@ -4,6 +4,7 @@
 #include "platform/db/dialect_support.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <climits>
 #include <cmath>
@@ -376,6 +377,10 @@ DataType Parser::paramType() {
 }
 
 void Parser::parameters(std::vector<Parameter>& out) {
+    QSet<QString> seen;
+    for (const Parameter& q : out) {
+        seen.insert(support::nameKey(q.name));
+    }
     while (true) {
         const Token& t = peek();
         if (!(t.kind == Tok::Ident || t.kind == Tok::Quoted)) {
@@ -384,12 +389,11 @@ void Parser::parameters(std::vector<Parameter>& out) {
         Parameter p;
         p.name = name();
         p.type = paramType();
-        for (const Parameter& q : out) {
-            if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
-                throwSyntax(errParameterClause, p.name, t.pos,
-                            QStringLiteral("Duplicate parameter name"));
-            }
+        if (seen.contains(support::nameKey(p.name))) {
+            throwSyntax(errParameterClause, p.name, t.pos,
+                        QStringLiteral("Duplicate parameter name"));
         }
+        seen.insert(support::nameKey(p.name));
         out.push_back(p);
         if (!acceptOp(",")) {
             break;

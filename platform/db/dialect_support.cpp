@@ -708,4 +708,26 @@ QString formatValue(const FormatInput& value, const QString& pattern) {
     return value.text;
 }
 
+QString nameKey(const QString& name) {
+    // Each code point folded on its own, as QString's case-insensitive
+    // comparison folds them.
+    QString key;
+    key.reserve(name.size());
+    bool plain = true;
+    for (const QChar c : name)
+        plain = plain && c.unicode() < 0x80;
+    if (plain)
+        return name.toLower();
+    for (const char32_t c : name.toUcs4()) {
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            key.append(QChar(QChar::highSurrogate(f)));
+            key.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            key.append(QChar(char16_t(f)));
+        }
+    }
+    return key;
+}
+
 } // namespace db::dialect::support

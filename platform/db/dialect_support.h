@@ -35,6 +35,12 @@ QString numberText(double v);
 // The text of a day number: date, time or both, month first.
 QString dateText(double day);
 
+// A name as the dialect matches names, without regard to letter case: two
+// names compare equal case-insensitively exactly when their keys are
+// equal, so a hash of keys finds a name among thousands (a statement's
+// parameters) without comparing it with each.
+QString nameKey(const QString& name);
+
 // Round half to even at the given number of decimals.
 double roundHalfEven(double v, int decimals);
 // Money rounded to four decimals.

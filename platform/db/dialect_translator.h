@@ -12,6 +12,8 @@
 #include "platform/db/dialect_errors.h"
 #include "platform/db/engine_sqlite.h"
 
+#include <QHash>
+
 #include <map>
 #include <optional>
 #include <utility>
@@ -154,6 +156,10 @@ private:
     const Catalog* cat_;
     std::vector<Parameter> declared_;
     QStringList slots_;
+    // declared_ and slots_ by support::nameKey of their names.
+    QHash<QString, int> declaredIndex_;
+    QHash<QString, int> slotIndex_;
+    void setDeclared(std::vector<Parameter> params);
     std::vector<ExternalDatabase> externals_;
     QStringList queryStack_;
     int derivedCount_ = 0;

@@ -173,6 +173,7 @@ struct Parameter {
 
 class Database;
 class Recordset;
+class RowReader;
 class Workspace;
 
 // A stored query (or a temporary one when its name is empty).
@@ -200,6 +201,8 @@ public:
     // only), instead of the table of the first field. The table must stand
     // in the query's own FROM list, not inside a bracketed join.
     std::unique_ptr<Recordset> openRecordset(RecordsetType type, const QString& updateTable);
+    // The rows read once, first to last (see RowReader).
+    std::unique_ptr<RowReader> openReader();
 
     struct Impl;
     explicit QueryDef(std::shared_ptr<Impl> impl);
@@ -226,6 +229,8 @@ public:
     // A table, a stored query or a statement.
     std::unique_ptr<Recordset> openRecordset(const QString& source,
                                              RecordsetType type = RecordsetType::Dynaset);
+    // A stored query or a statement read once, first to last (see RowReader).
+    std::unique_ptr<RowReader> openReader(const QString& source);
 
     // The stored-query catalogue, kept inside the file.
     QueryDef createQueryDef(const QString& name, const QString& sql);
@@ -359,6 +364,35 @@ public:
 
     struct Impl;
     explicit Recordset(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The rows of a query read once, first to last, each straight from the
+// file as the reader steps to it: for a caller that walks every row once (a
+// report, an export), which then holds no copy of the rows it has passed, as
+// a recordset would. Read-only; the query runs when the reader opens, and a
+// failure while stepping throws like the recordset's would. The reader must
+// not outlive its database.
+class RowReader {
+public:
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    DataType fieldType(int index) const;
+    // Steps to the next row, the first one at the first call; false when
+    // there is none left.
+    bool next();
+    // A field of the current row; 3265 for an unknown index, 3021 before
+    // the first row or after the last.
+    Value field(int index) const;
+
+    struct Impl;
+    explicit RowReader(std::unique_ptr<Impl> impl);
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,8 @@
 // Workspaces, databases, stored queries and statement execution.
 #include "platform/db/engine_internal.h"
 
+#include "platform/db/dialect_support.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -272,22 +274,24 @@ std::shared_ptr<CachedStatement> detail::makeStatement(dialect::Translation tr) 
     auto cs = std::make_shared<CachedStatement>();
     cs->tr = std::move(tr);
     cs->params = cs->tr.declared;
+    // The first parameter of each name (read backwards, the first is put in
+    // last).
+    QHash<QString, int> byName;
+    for (size_t i = cs->params.size(); i-- > 0;) {
+        byName.insert(dialect::support::nameKey(cs->params[i].name), int(i));
+    }
     for (const QString& slot : cs->tr.slots) {
         if (slot == QLatin1String("\x01now")) {
             cs->slotParam.push_back(-1);
             continue;
         }
-        int found = -1;
-        for (size_t i = 0; i < cs->params.size(); ++i) {
-            if (cs->params[i].name.compare(slot, Qt::CaseInsensitive) == 0) {
-                found = int(i);
-                break;
-            }
-        }
+        const QString key = dialect::support::nameKey(slot);
+        int found = byName.value(key, -1);
         if (found < 0) {
             // A name the engine does not know is a parameter of its own.
             cs->params.push_back({slot, DataType::Null});
             found = int(cs->params.size() - 1);
+            byName.insert(key, found);
         }
         cs->slotParam.push_back(found);
     }
@@ -687,6 +691,12 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type) {
     db->checkOpen();
     auto cs = statementOf(*impl_, db);
     return db->openTranslated(*cs, type, impl_->values);
+}
+
+std::unique_ptr<RowReader> QueryDef::openReader() {
+    Database::Impl* db = live(impl_->db);
+    db->checkOpen();
+    return db->openReader(statementOf(*impl_, db), impl_->values);
 }
 
 std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, const QString& updateTable) {

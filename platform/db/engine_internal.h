@@ -172,6 +172,8 @@ struct Database::Impl : public dialect::Catalog {
     void upgradeMoneyChecks();
 
     std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
+    std::unique_ptr<RowReader> openReader(const std::shared_ptr<detail::CachedStatement>& cs,
+                                          const detail::ParamValues& params);
     std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,
                                               const detail::ParamValues& params,
                                               const QString& updateTable = QString());

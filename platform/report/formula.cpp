@@ -532,7 +532,7 @@ FValue call(const Node& n, Context& cx) {
     if (f == QLatin1String("sum") || f == QLatin1String("count"))
         return cx.aggregate(f == QLatin1String("sum"), n.args[0]);
     if (f == QLatin1String("currentdate"))
-        return FValue::fromDate(QDate::currentDate());
+        return FValue::fromDate(cx.today());
     if (f == QLatin1String("date")) {
         FValue y = ev(0), m = ev(1), d = ev(2);
         if (y.isNull() || m.isNull() || d.isNull())

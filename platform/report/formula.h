@@ -53,6 +53,9 @@ public:
     // Sum and Count of an expression over the rows of the current group (or
     // of the whole report outside any group).
     virtual FValue aggregate(bool sum, const NodePtr& expr) = 0;
+    // The date CurrentDate gives. A run asks the clock once, so every row of
+    // a report sees the same day, even one printed across midnight.
+    virtual QDate today() { return QDate::currentDate(); }
 };
 
 // Parses a text; throws FormulaSyntax on error. An empty text gives a

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace report {
 
@@ -43,6 +44,15 @@ QString keyOf(const FValue& v) {
            (v.type == FValue::Text ? v.text.toLower() : formula::toText(v));
 }
 
+// A sort key: texts in lower case, so that a sort lowers each text once
+// rather than at every comparison.
+FValue sortKey(FValue v) {
+    if (v.type == FValue::Text)
+        v.text = v.text.toLower();
+    return v;
+}
+
+// Compares two sort keys.
 int cmpValues(const FValue& a, const FValue& b) {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
@@ -50,7 +60,9 @@ int cmpValues(const FValue& a, const FValue& b) {
         return int(a.type) - int(b.type);
     switch (a.type) {
     case FValue::Text:
-        return QString::localeAwareCompare(a.text.toLower(), b.text.toLower());
+        // Most comparisons of a sort meet equal keys (rows of one group):
+        // those need no collation.
+        return a.text == b.text ? 0 : QString::localeAwareCompare(a.text, b.text);
     case FValue::Date:
         return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
     case FValue::Bool:
@@ -77,6 +89,8 @@ struct Run {
     // Texts the caller needs besides the report's own (a subreport's side
     // of its links).
     QStringList extraTexts;
+    // CurrentDate and PrintDate of the whole run: the clock read once.
+    QDate today = QDate::currentDate();
 
     NodePtr parsedText(const QString& text) {
         auto it = parsed.find(text);
@@ -137,6 +151,7 @@ public:
         }
         return FValue::number(sum ? total : count);
     }
+    QDate today() override { return run_.today; }
 
 private:
     Run& run_;
@@ -341,25 +356,25 @@ void fetch(Run& run) {
     if (!where.parameters.isEmpty())
         sql = where.parameters + QLatin1Char(' ') + sql;
     try {
-        std::unique_ptr<db::Recordset> rs;
+        // Each row goes straight from the file into the report's one copy.
+        std::unique_ptr<db::RowReader> rs;
         if (where.values.empty()) {
-            rs = database->openRecordset(sql, db::RecordsetType::Snapshot);
+            rs = database->openReader(sql);
         } else {
             db::QueryDef q = database->createQueryDef(QString(), sql);
             for (size_t i = 0; i < where.values.size(); ++i)
                 q.setParameter(where.names[int(i)], where.values[i]);
-            rs = q.openRecordset(db::RecordsetType::Snapshot);
+            rs = q.openReader();
         }
         const int n = int(fields.size());
-        sd->rows.reserve(size_t(rs->recordCount()));
-        while (!rs->eof()) {
+        while (rs->next()) {
             std::vector<FValue> vals;
             vals.reserve(size_t(n));
             for (int i = 0; i < n; ++i)
                 vals.push_back(fromDb(rs->field(i)));
             sd->rows.push_back(std::move(vals));
-            rs->moveNext();
         }
+        sd->rows.shrink_to_fit();
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
@@ -399,7 +414,7 @@ void select(Run& run) {
         std::vector<std::vector<FValue>> kv(static_cast<size_t>(n));
         for (int i : run.order)
             for (const Key& k : keys)
-                kv[size_t(i)].push_back(evalIn(run, k.node, i, 0, 0, k.text));
+                kv[size_t(i)].push_back(sortKey(evalIn(run, k.node, i, 0, 0, k.text)));
         std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
             for (size_t k = 0; k < keys.size(); ++k) {
                 const int c = cmpValues(kv[size_t(a)][k], kv[size_t(b)][k]);
@@ -596,15 +611,15 @@ public:
                 it.text = od.text;
                 break;
             case kind::Field: {
-                const QString f = od.field.trimmed().toLower();
-                if (f == QLatin1String("printdate")) {
+                const FieldOf& f = fieldOf(o);
+                if (f.special == QLatin1String("printdate")) {
                     bool num = false;
                     double d = 0;
-                    it.text = formatValue(FValue::fromDate(QDate::currentDate()), o, num, d);
-                } else if (isSpecial(f)) {
-                    it.text = SpecialMark + f;
+                    it.text = formatValue(FValue::fromDate(run_.today), o, num, d);
+                } else if (!f.special.isEmpty()) {
+                    it.text = SpecialMark + f.special;
                 } else {
-                    FValue v = evalIn(run_, run_.parsedText(od.field), row, begin, end, od.field);
+                    FValue v = evalIn(run_, f.node, row, begin, end, od.field);
                     it.text = formatValue(v, o, it.numeric, it.number);
                     if (v.type == FValue::Date)
                         it.date = v.date;
@@ -743,6 +758,7 @@ private:
             cache.run = std::make_unique<Run>();
             cache.run->report = &sub;
             cache.run->d = &sub.impl();
+            cache.run->today = run_.today;
             for (const auto& link : od.links)
                 cache.run->extraTexts << link.second;
             fetch(*cache.run);
@@ -768,6 +784,7 @@ private:
         part.index = cache.run->index;
         // The rows stay in the cache; the part refers to them by position.
         part.data = cache.run->data;
+        part.today = run_.today;
         for (int p : cache.byLink.value(key))
             part.order.push_back(cache.run->order[size_t(p)]);
         Builder inner(part);
@@ -787,8 +804,29 @@ private:
         return top;
     }
 
+    // What a field object prints, worked out once a run rather than at
+    // every row: the name of a special field, else its parsed formula.
+    struct FieldOf {
+        QString special;
+        NodePtr node;
+    };
+    const FieldOf& fieldOf(const ReportObject& o) {
+        auto it = fields_.find(&o);
+        if (it == fields_.end()) {
+            FieldOf f;
+            const QString name = o.data().field.trimmed().toLower();
+            if (isSpecial(name) || name == QLatin1String("printdate"))
+                f.special = name;
+            else
+                f.node = run_.parsedText(o.data().field);
+            it = fields_.emplace(&o, std::move(f)).first;
+        }
+        return it->second;
+    }
+
     Run& run_;
     std::map<Report*, SubreportCache> subs_;
+    std::unordered_map<const ReportObject*, FieldOf> fields_;
 };
 
 int pfHeight(const Report::Impl& d) {

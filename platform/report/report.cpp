@@ -225,16 +225,28 @@ void Report::setPrinterName(const QString& name) {
 int Report::paperSize() const {
     return d_->paper;
 }
+// Pages are laid out again only when the paper they go on changes: a print
+// run that sets the paper the report already has (or the default printer's,
+// when that is the same) keeps the pages it laid out.
+static bool samePaper(const PageSetup& a, const PageSetup& b) {
+    return a.widthTwips == b.widthTwips && a.heightTwips == b.heightTwips && a.left == b.left &&
+           a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 void Report::setPaperSize(int code) {
+    const PageSetup before = pageSetup();
     d_->paper = code;
-    d_->ran = false;
+    if (!samePaper(before, pageSetup()))
+        d_->ran = false;
 }
 int Report::paperOrientation() const {
     return d_->orient;
 }
 void Report::setPaperOrientation(int code) {
+    const PageSetup before = pageSetup();
     d_->orient = code;
-    d_->ran = false;
+    if (!samePaper(before, pageSetup()))
+        d_->ran = false;
 }
 
 PageSetup Report::pageSetup() const {

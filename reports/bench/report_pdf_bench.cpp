@@ -12,8 +12,8 @@
 // largest list (240,000 rows at scale 16). Target: within 5 times its bare
 // query. The last line reads "ratio N, peak RSS N MB".
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/testing/Fixture_School.h"
 #include "datastore/Sample_School.h"
+#include "datastore/testing/Fixture_School.h"
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "reports/Global_Crystal_Reports.h"
@@ -28,7 +28,18 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
+
+namespace {
+// The processor time the process has used: unlike the clock on the wall,
+// not stretched by other programs on a busy machine.
+qint64 cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -103,10 +114,12 @@ int main(int argc, char** argv) {
                             (pupils ? QStringLiteral(" WHERE Pupils.Pupil_Gender IN ('M', 'F')")
                                     : QStringLiteral(" WHERE Invoices.Invoice_Date = #1/15/2025#"));
     qint64 bare = -1;
+    qint64 bareCpu = -1;
     long long rows = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
+        const qint64 cpu0 = cpuNs();
         auto rs = database.openRecordset(bareSql, db::RecordsetType::Snapshot);
         rows = 0;
         while (!rs->eof()) {
@@ -117,6 +130,16 @@ int main(int argc, char** argv) {
         }
         const qint64 ns = t.nsecsElapsed();
         bare = bare < 0 ? ns : std::min(bare, ns);
+        const qint64 cpu = cpuNs() - cpu0;
+        bareCpu = bareCpu < 0 ? cpu : std::min(bareCpu, cpu);
+    }
+
+    // The peak of the report's own run, apart from what building the school
+    // and the bare query took: the kernel's high-water mark starts again.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
     }
 
     Glob_App_Title = QStringLiteral("Brevalto benchmark");
@@ -129,6 +152,7 @@ int main(int argc, char** argv) {
     const QString pdf = dir.filePath(QStringLiteral("invoices.pdf"));
     QElapsedTimer t;
     t.start();
+    const qint64 cpu0 = cpuNs();
     if (!GCR_Open_Report())
         return 1;
     const qint64 opened = t.nsecsElapsed();
@@ -140,8 +164,17 @@ int main(int argc, char** argv) {
     o.diskFileName = pdf;
     GCR_Report->exportReport(false);
     const qint64 whole = t.nsecsElapsed();
+    const qint64 wholeCpu = cpuNs() - cpu0;
     const int pages = GCR_Report->pageCount();
 
+    long runPeakKb = -1;
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    runPeakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double ratio = double(whole) / double(bare);
@@ -157,6 +190,10 @@ int main(int argc, char** argv) {
     std::printf("  open and point the tables %.1f ms, read and lay out %.1f ms, PDF %.1f ms\n",
                 opened / 1e6, (laidOut - opened) / 1e6, (whole - laidOut) / 1e6);
     std::printf("pages per second: %.1f\n", pages / (whole / 1e9));
+    if (runPeakKb >= 0)
+        std::printf("peak RSS while the report ran: %ld MB\n", runPeakKb / 1024);
+    std::printf("processor time: bare query %.1f ms, whole run %.1f ms, ratio %.1f\n",
+                bareCpu / 1e6, wholeCpu / 1e6, double(wholeCpu) / double(bareCpu));
     std::printf("whole run / bare query: %.1f (target %d)\n", ratio, pupils ? 5 : 10);
     std::printf("ratio %.1f, peak RSS %ld MB\n", ratio, usage.ru_maxrss / 1024);
     GCR_End_Crystal();

@@ -137,6 +137,35 @@ TEST_F(DialectSelect, ParametersByNameInAnyCaseAndUnknownNamesBecomeParameters) 
               QStringList());
 }
 
+TEST_F(DialectSelect, ParameterNamesMatchWithoutRegardToCaseAmongHundreds) {
+    // A list of chosen rows brings hundreds of parameters.
+    QStringList declared, used;
+    for (int i = 0; i < 500; ++i) {
+        declared << QStringLiteral("p%1 Long").arg(i);
+        used << QStringLiteral("P%1").arg(i);
+    }
+    declared << QStringLiteral("Zo\u00EB Text");
+    const Translation tr = translate(
+        QStringLiteral("PARAMETERS %1; SELECT Id FROM People WHERE Id IN (%2) OR Name = ZO\u00CB "
+                       "OR Name = p7 OR Name = undeclared OR Name = UNDECLARED")
+            .arg(declared.join(QStringLiteral(", ")), used.join(QStringLiteral(", "))),
+        t.cat);
+    ASSERT_EQ(tr.declared.size(), 501u);
+    ASSERT_EQ(tr.slots.size(), 502u);
+    EXPECT_EQ(tr.slots.at(7), QStringLiteral("p7"));
+    EXPECT_EQ(tr.slots.at(500), QStringLiteral("Zo\u00EB"));
+    EXPECT_EQ(tr.slots.at(501), QStringLiteral("undeclared"));
+    EXPECT_EQ(tr.declared.back().type, DataType::Text);
+    // A name declared twice is refused in any letter case, accented or not.
+    for (const char* twice : {"PARAMETERS a Long, b Text, A Text; SELECT Id FROM People",
+                              "PARAMETERS Zo\u00EB Text, ZO\u00CB Long; SELECT Id FROM People"}) {
+        QString description;
+        EXPECT_EQ(translateError(t.cat, QString::fromUtf8(twice), &description), 3075) << twice;
+        EXPECT_TRUE(description.contains(QLatin1String("Duplicate parameter name")))
+            << description.toStdString();
+    }
+}
+
 TEST_F(DialectSelect, NowIsOneValueForTheWholeStatement) {
     const Translation tr = translate(
         QStringLiteral("SELECT Now AS a, Now() AS b, Date() AS c, Time() AS d FROM One"), t.cat);

@@ -309,6 +309,21 @@ TEST_F(ReportEngine, SavedDataIsReadUntilDiscarded) {
     EXPECT_FALSE(texts(saved->pages()[0]).contains(QStringLiteral("Item 3")));
 }
 
+TEST_F(ReportEngine, PagesAreLaidOutAgainOnlyForOtherPaper) {
+    addItems(3);
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
+    const report::Page* laidOut = r->pages().data();
+    // The default printer's paper is the report's: the pages stand.
+    r->setPaperSize(report::paper::Default);
+    r->setPaperOrientation(report::orientation::Default);
+    r->setPaperSize(report::paper::A4);
+    EXPECT_EQ(r->pages().data(), laidOut);
+    r->setPaperOrientation(report::orientation::Landscape);
+    EXPECT_NE(r->pages().data(), laidOut);
+    EXPECT_GT(r->pageSetup().widthTwips, r->pageSetup().heightTwips);
+}
+
 TEST_F(ReportEngine, TablesNeverReadTheLocationStoredInTheFile) {
     QJsonObject json =
         list(QJsonObject{{"kind", 2}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"text", "x"}});
