@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -179,6 +180,11 @@ qsizetype characters(const QString& text) {
     return n;
 }
 
+// How often, at most, a run lets the screen paint and hear its buttons (ms).
+constexpr qint64 EventsInterval = 100;
+// The positions of the values shown with the run's progress.
+constexpr int InHandPositions[] = {1, 2, 4, 16};
+
 // How many of the records read as Windows-1252 are named.
 constexpr int WindowsRecordsNamed = 10;
 
@@ -187,8 +193,18 @@ constexpr int WindowsRecordsNamed = 10;
 // The statements of a run: read once, kept while the screen is open.
 struct frm_Pupil_Import::Statements {
     std::unique_ptr<db::QueryDef> lookup;
-    QHash<QString, db::QueryDef> updates; // by their text
-    QHash<QString, int> sizes;            // "table.column": characters it holds
+    std::optional<db::QueryDef> insertFamily, findFamily, insertPupil;
+    QHash<QString, db::QueryDef> updates;   // by their text
+    QHash<QString, int> sizes;              // "table.column": characters it holds
+    QHash<const TextField*, int> fieldSize; // sizes as each field found them
+    // The record's dates as read (birth, start): reading a date tries one
+    // form after another, and the checks and the insert want the same value.
+    struct ReadDate {
+        QString text;
+        db::Value value;
+        bool read = false;
+    };
+    std::array<ReadDate, 2> dates;
 };
 
 frm_Pupil_Import::frm_Pupil_Import()
@@ -340,6 +356,23 @@ QString frm_Pupil_Import::pupilName() const {
     return cut(Value[1]) + QLatin1Char(' ') + cut(Value[3]);
 }
 
+db::QueryDef& frm_Pupil_Import::storedQuery(std::optional<db::QueryDef>& held, const char* name) {
+    if (!held)
+        held = DB_Database->queryDef(QLatin1String(name));
+    return *held;
+}
+
+db::Value frm_Pupil_Import::recordDate(int position) {
+    Statements::ReadDate& d = statements_->dates[position == 4 ? 0 : 1];
+    const QString& text = Value[std::size_t(position)];
+    if (!d.read || d.text != text) {
+        d.value = people::dateValue(text);
+        d.text = text;
+        d.read = true;
+    }
+    return d.value;
+}
+
 int frm_Pupil_Import::columnSize(const char* table, const char* column) {
     const QString key = QLatin1String(table) + QLatin1Char('.') + QLatin1String(column);
     if (statements_->sizes.isEmpty()) {
@@ -358,7 +391,10 @@ int frm_Pupil_Import::columnSize(const char* table, const char* column) {
 bool frm_Pupil_Import::valuesFit(std::span<const TextField> fields) {
     for (const TextField& f : fields) {
         const qsizetype length = characters(Value[std::size_t(f.position)]);
-        const int size = columnSize(f.table, f.column);
+        auto known = statements_->fieldSize.constFind(&f);
+        if (known == statements_->fieldSize.cend())
+            known = statements_->fieldSize.insert(&f, columnSize(f.table, f.column));
+        const int size = known.value();
         if (size > 0 && length > size) {
             Report_Import_Error(QStringLiteral("%1 is %2 characters long; it can hold at most %3")
                                     .arg(QLatin1String(f.name))
@@ -391,6 +427,7 @@ bool frm_Pupil_Import::confirmWindowsRecords(const people::PupilImportFile& file
 
 void frm_Pupil_Import::unexpected(const std::exception& e, const QString& message,
                                   const QString& proc) {
+    showRecordInHand();
     reportException(e, Err_Runtime, message, 64, Module, proc);
     Import_Cancelled = true;
 }
@@ -511,6 +548,7 @@ void frm_Pupil_Import::cmd_Add_Click() {
         confirmWindowsRecords(file);
     bool abandoned = false;
     int next = 0;
+    QElapsedTimer sinceEvents;
     while (next < file.recordCount() && !Import_Cancelled) {
         ++Import_Record_Number;
         const QStringList values = file.record(next++);
@@ -528,15 +566,23 @@ void frm_Pupil_Import::cmd_Add_Click() {
         else
             Header_Record = false;
         if (!Import_Cancelled && !Header_Record) {
-            for (int p : {1, 2, 4, 16})
-                ValueBoxes[std::size_t(p)]->setText(Value[std::size_t(p)]);
-            txt_Status->setText(QStringLiteral("Importing record %1 of %2")
-                                    .arg(Import_Record_Number)
-                                    .arg(file.recordCount()));
+            for (std::size_t i = 0; i < std::size(InHandPositions); ++i)
+                inHand_.values[i] = Value[std::size_t(InHandPositions[i])];
+            inHand_.record = Import_Record_Number;
+            inHand_.records = file.recordCount();
+            inHand_.pending = true;
             Import_Record();
         }
-        ui::doEvents();
+        // Setting and painting the boxes for every record took a quarter of
+        // the run's processor time: the screen catches up, and Cancel is
+        // heard, a few times a second and after the first record.
+        if (!sinceEvents.isValid() || sinceEvents.hasExpired(EventsInterval)) {
+            showRecordInHand();
+            ui::doEvents();
+            sinceEvents.start();
+        }
     }
+    showRecordInHand();
     ui::setMousePointer(ui::MousePointer::Default);
     if (!abandoned) {
         if (Import_Cancelled)
@@ -550,7 +596,18 @@ void frm_Pupil_Import::cmd_Add_Click() {
 
 // --- One record ---------------------------------------------------------------------------
 
+void frm_Pupil_Import::showRecordInHand() {
+    if (!inHand_.pending)
+        return;
+    inHand_.pending = false;
+    for (std::size_t i = 0; i < std::size(InHandPositions); ++i)
+        ValueBoxes[std::size_t(InHandPositions[i])]->setText(inHand_.values[i]);
+    txt_Status->setText(
+        QStringLiteral("Importing record %1 of %2").arg(inHand_.record).arg(inHand_.records));
+}
+
 void frm_Pupil_Import::Report_Import_Error(const QString& Message) {
+    showRecordInHand();
     const QString text = QStringLiteral("Error detected in Import File ") + txt_File_Name->text() +
                          QStringLiteral(" at line ") + QString::number(Import_Record_Number) +
                          CrLf + Message;
@@ -632,18 +689,21 @@ bool frm_Pupil_Import::Validate_Pupil() {
         }
         if (!valuesFit(PupilFields))
             return false;
-        const QString& born = Value[4];
-        if (!people::blank(born)) {
-            if (!people::readsAs(born, db::DataType::Date)) {
+        const auto readsAsDate = [](const db::Value& v) {
+            return !v.isNull() && v.type() != db::DataType::Text;
+        };
+        if (!people::blank(Value[4])) {
+            const db::Value born = recordDate(4);
+            if (!readsAsDate(born)) {
                 Report_Import_Error(QStringLiteral("invalid birthdate"));
                 return false;
             }
-            if (people::dateValue(born).toQDateTime() > QDateTime::currentDateTime()) {
+            if (born.toQDateTime() > QDateTime::currentDateTime()) {
                 Report_Import_Error(QStringLiteral("birthdate is in the future"));
                 return false;
             }
         }
-        if (!people::blank(Value[16]) && !people::readsAs(Value[16], db::DataType::Date)) {
+        if (!people::blank(Value[16]) && !readsAsDate(recordDate(16))) {
             Report_Import_Error(QStringLiteral("invalid start date"));
             return false;
         }
@@ -697,7 +757,7 @@ std::unique_ptr<db::Recordset> frm_Pupil_Import::lookUpPupil(const QString& Firs
 bool frm_Pupil_Import::Add_New_Family(std::int32_t& FamilyId) {
     QString step = QStringLiteral("opening insert query");
     try {
-        db::QueryDef insert = DB_Database->queryDef(QStringLiteral("Qry_Insert_Family"));
+        db::QueryDef& insert = storedQuery(statements_->insertFamily, "Qry_Insert_Family");
         for (const InsertParameter& p : FamilyInsert) {
             step = QString::fromLatin1(p.step);
             const QString& v = Value[std::size_t(p.position)];
@@ -713,7 +773,7 @@ bool frm_Pupil_Import::Add_New_Family(std::int32_t& FamilyId) {
                 throw;
         }
         step = QStringLiteral("re-reading record");
-        db::QueryDef find = DB_Database->queryDef(QStringLiteral("Qry_Select_Family_id"));
+        db::QueryDef& find = storedQuery(statements_->findFamily, "Qry_Select_Family_id");
         find.setParameter(QStringLiteral("F_Name"), db::Value(Value[2]));
         find.setParameter(QStringLiteral("F_Address"), db::Value(Value[18]));
         std::unique_ptr<db::Recordset> rs = find.openRecordset(db::RecordsetType::ForwardOnly);
@@ -796,11 +856,11 @@ bool frm_Pupil_Import::Update_Old_Family(std::int32_t FamilyId) {
 bool frm_Pupil_Import::Add_New_Pupil(std::int32_t FamilyId) {
     QString step = QStringLiteral("opening query");
     try {
-        db::QueryDef insert = DB_Database->queryDef(QStringLiteral("Qry_Insert_Pupil"));
+        db::QueryDef& insert = storedQuery(statements_->insertPupil, "Qry_Insert_Pupil");
         step = QStringLiteral("Pupil Birthdate");
-        insert.setParameter(QStringLiteral("P_Birthdate"), people::dateValue(Value[4]));
+        insert.setParameter(QStringLiteral("P_Birthdate"), recordDate(4));
         step = QStringLiteral("Pupil Start Date");
-        insert.setParameter(QStringLiteral("P_Startdate"), people::dateValue(Value[16]));
+        insert.setParameter(QStringLiteral("P_Startdate"), recordDate(16));
         step = QStringLiteral("Family id");
         insert.setParameter(QStringLiteral("P_Family_id"), db::Value::fromLong(FamilyId));
         for (const InsertParameter& p : PupilInsert) {

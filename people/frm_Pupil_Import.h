@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -106,6 +107,10 @@ private:
     // Names the records read as Windows-1252, before anything is stored.
     bool confirmWindowsRecords(const people::PupilImportFile& file);
     void headerCheck();
+    // A stored query of the catalogue, read once a run.
+    db::QueryDef& storedQuery(std::optional<db::QueryDef>& held, const char* name);
+    // The record's date at that position (4 or 16), read once a record.
+    db::Value recordDate(int position);
     // The characters a text column holds (0: no limit known).
     int columnSize(const char* table, const char* column);
     // False, after the report, when a value is longer than its column.
@@ -115,7 +120,19 @@ private:
     // Runs an update built for a record (parameters p1, p2, ... and p_id).
     bool runUpdate(const QString& sql, const QList<db::Value>& values, std::int32_t id);
 
+    // Shows the record in hand (its names and dates) and how far the run
+    // is, when they have changed since the screen last showed them.
+    void showRecordInHand();
+
     std::unique_ptr<Statements> statements_;
+    // The record in hand as the screen is to show it: shown when the screen
+    // next paints, hears a button or puts a message up.
+    struct InHand {
+        std::array<QString, 4> values; // positions 1, 2, 4 and 16
+        int record = 0;
+        int records = 0;
+        bool pending = false;
+    } inHand_;
 
     QList<QWidget*> detailWidgets_; // the 23 detail boxes, shown with lbl_Array
 };

@@ -1,12 +1,16 @@
-// Prints what importing a pupil file costs: a generated file of 3,000 new
-// pupils (two to a family) imported by the import screen into the sample
-// school, against storing the same rows bare through the same stored
-// queries (the family insert, the family id look-up and the pupil insert,
-// a transaction to each pupil) into a second copy of the school. The last
-// line is the ratio.
+// Prints what importing a pupil file costs: 3,000 new pupils (two to a
+// family) imported by the import screen into the sample school, against
+// storing the same rows bare through the same stored queries (the family
+// insert, the family id look-up and the pupil insert, a transaction to each
+// pupil) into a second copy of the school. Every commit waits for the disk,
+// and how long that takes swings widely on a shared machine, so the two
+// sides take turns: the pupils come in rounds of generated files, each round
+// imported by the screen and then stored bare, both copies of the school made
+// before the first round. Beside the elapsed time each side's processor time
+// is given, which the disk does not sway. The last line is the ratio.
 #include "datastore/Global_DB_Handling.h"
-#include "datastore/testing/Fixture_School.h"
 #include "datastore/Sample_School.h"
+#include "datastore/testing/Fixture_School.h"
 #include "people/frm_Pupil_Import.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/responder.h"
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace datastore::sample;
 using namespace datastore::testing;
@@ -27,6 +32,27 @@ using namespace datastore::testing;
 namespace {
 
 constexpr int Pupils = 3000;
+constexpr int Rounds = 6;
+constexpr int PerRound = Pupils / Rounds;
+
+// Elapsed and processor time of the runs of one side.
+struct Spent {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(std::clock()) { timer_.start(); }
+    void addTo(Spent& spent) const {
+        spent.ms += double(timer_.nsecsElapsed()) / 1e6;
+        spent.cpuMs += double(std::clock() - cpu_) * 1000.0 / CLOCKS_PER_SEC;
+    }
+
+private:
+    QElapsedTimer timer_;
+    std::clock_t cpu_;
+};
 
 QStringList pupilRecord(int i) {
     QStringList v(27);
@@ -43,13 +69,14 @@ QStringList pupilRecord(int i) {
     return v;
 }
 
-double bareImport(db::Database& database) {
+// Stores pupils first to last - 1 as the import would, through the stored
+// queries alone.
+void bareImport(db::Database& database, int first, int last, Spent& spent) {
+    const Stopwatch watch;
     db::QueryDef family = database.queryDef(QStringLiteral("Qry_Insert_Family"));
     db::QueryDef familyId = database.queryDef(QStringLiteral("Qry_Select_Family_id"));
     db::QueryDef pupil = database.queryDef(QStringLiteral("Qry_Insert_Pupil"));
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < Pupils; ++i) {
+    for (int i = first; i < last; ++i) {
         const QStringList v = pupilRecord(i);
         const auto text = [&](int position) {
             const QString& s = v[position - 1];
@@ -88,7 +115,7 @@ double bareImport(db::Database& database) {
         pupil.execute(db::dbFailOnError);
         transaction.commit();
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    watch.addTo(spent);
 }
 
 db::Database& sampleSchool(const QString& path, const SampleSchool& school) {
@@ -105,45 +132,56 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const SampleSchool school = generateSampleSchool(SampleSchoolSize());
 
-    QString text;
-    for (int i = 0; i < Pupils; ++i)
-        text += pupilRecord(i).join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    const QString file = dir.filePath(QStringLiteral("pupils.csv"));
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(text.toUtf8());
-    out.close();
+    QStringList files;
+    for (int round = 0; round < Rounds; ++round) {
+        QString text;
+        for (int i = round * PerRound; i < (round + 1) * PerRound; ++i)
+            text += pupilRecord(i).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        files << dir.filePath(QStringLiteral("pupils%1.csv").arg(round + 1));
+        QFile out(files.last());
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8());
+    }
 
     DB_Create_Workspace();
     db::Database& imported = sampleSchool(dir.filePath(QStringLiteral("import.mdb")), school);
-    DB_Database = &imported;
-    DB_Database_Name = imported.name();
+    db::Database& bare = sampleSchool(dir.filePath(QStringLiteral("bare.mdb")), school);
     Glob_App_Title = QStringLiteral("Brevalto benchmark");
     ui::Responder answers;
     ui::installResponder(&answers);
-    answers.queueAnswer(ui::AnswerNo); // the first record is no header
 
+    DB_Database = &imported;
+    DB_Database_Name = imported.name();
     auto* screen = ui::screen<frm_Pupil_Import>();
     screen->showScreen();
     QApplication::processEvents();
-    screen->txt_File_Name->setText(file);
-    QElapsedTimer timer;
-    timer.start();
-    screen->cmd_Add_Click();
-    const double screenMs = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%s\n", qPrintable(screen->txt_Status->text()));
-    std::printf("boxes shown: %d (the header question only)\n", int(answers.boxes().size()));
+    Spent screenSpent, bareSpent;
+    for (int round = 0; round < Rounds; ++round) {
+        DB_Database = &imported;
+        DB_Database_Name = imported.name();
+        answers.queueAnswer(ui::AnswerNo); // the first record is no header
+        screen->txt_File_Name->setText(files[round]);
+        Stopwatch watch;
+        screen->cmd_Add_Click();
+        watch.addTo(screenSpent);
+        std::printf("%s\n", qPrintable(screen->txt_Status->text()));
+
+        DB_Database = &bare;
+        DB_Database_Name = bare.name();
+        bareImport(bare, round * PerRound, (round + 1) * PerRound, bareSpent);
+    }
+    std::printf("boxes shown: %d (the header questions only)\n", int(answers.boxes().size()));
+    DB_Database = &imported;
     screen->unload();
     QApplication::processEvents();
     ui::installResponder(nullptr);
 
-    db::Database& bare = sampleSchool(dir.filePath(QStringLiteral("bare.mdb")), school);
-    DB_Database = &bare;
-    const double bareMs = bareImport(bare);
-
-    std::printf("import screen, %d pupils: %.0f ms\n", Pupils, screenMs);
-    std::printf("same rows bare through the stored queries: %.0f ms\n", bareMs);
-    std::printf("ratio screen / bare: %.2f\n", screenMs / bareMs);
+    std::printf("import screen, %d pupils in %d rounds: %.0f ms (processor %.0f ms)\n", Pupils,
+                Rounds, screenSpent.ms, screenSpent.cpuMs);
+    std::printf("same rows bare through the stored queries: %.0f ms (processor %.0f ms)\n",
+                bareSpent.ms, bareSpent.cpuMs);
+    std::printf("processor ratio screen / bare: %.2f\n", screenSpent.cpuMs / bareSpent.cpuMs);
+    std::printf("ratio screen / bare: %.2f\n", screenSpent.ms / bareSpent.ms);
     DB_Close_Workspace();
     DB_Database = nullptr;
     DB_Database_Name.clear();

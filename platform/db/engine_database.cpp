@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -95,6 +96,7 @@ void Database::Impl::closeConnection() {
     savepoints.clear();
     catalogueStale = false;
     cache.clear();
+    dropReadStatements();
     sqlite3_close_v2(conn);
     conn = nullptr;
     if (handle) {
@@ -255,6 +257,44 @@ void Database::Impl::invalidate() {
     ++generation;
     // Statements still running keep their entry alive through their owner.
     cache.clear();
+    dropReadStatements();
+}
+
+void Database::Impl::dropReadStatements() {
+    for (sqlite3_stmt* s : std::as_const(readStatements)) {
+        sqlite3_finalize(s);
+    }
+    readStatements.clear();
+}
+
+detail::LentStatement::LentStatement(Database::Impl* db, const QString& sql)
+    : db_(db), sql_(sql), generation_(db->generation),
+      // A statement over an attached database is prepared for this reading
+      // alone: the database is detached after it.
+      kept_(sqlite3_db_name(db->conn, 2) == nullptr) {
+    if (kept_) {
+        const auto it = db->readStatements.find(sql);
+        if (it != db->readStatements.end()) {
+            stmt = it.value();
+            db->readStatements.erase(it);
+            return;
+        }
+    }
+    stmt = prepare(db->conn, sql);
+}
+
+detail::LentStatement::~LentStatement() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!kept_ || !db_->conn || db_->generation != generation_ ||
+        db_->readStatements.contains(sql_)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (db_->readStatements.size() >= CacheLimit) {
+        db_->dropReadStatements();
+    }
+    db_->readStatements.insert(sql_, stmt);
 }
 
 std::shared_ptr<CachedStatement> Database::Impl::translation(const QString& sql) {

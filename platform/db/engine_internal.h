@@ -136,6 +136,9 @@ struct Database::Impl : public dialect::Catalog {
     std::vector<detail::TableMeta> tables;            // in creation order
     std::vector<std::pair<QString, QString>> queries; // name, SQL, in creation order
     QHash<QString, std::shared_ptr<detail::CachedStatement>> cache;
+    // The prepared statements that recordsets read through, by their text
+    // (detail::LentStatement); dropped with the translations.
+    QHash<QString, sqlite3_stmt*> readStatements;
     std::shared_ptr<detail::DbHandle> handle;
 
     ~Impl() override;
@@ -152,6 +155,7 @@ struct Database::Impl : public dialect::Catalog {
     // A failed read leaves the lists marked stale instead of raising.
     void reloadCatalogueOrDefer();
     void invalidate();
+    void dropReadStatements();
     detail::TableMeta* findTable(const QString& name);
     int findQuery(const QString& name) const;
 
@@ -186,6 +190,26 @@ struct DbHandle {
     Database::Impl* db = nullptr;
 };
 Database::Impl* live(const std::weak_ptr<DbHandle>& h);
+
+// A recordset's statement for one reading, prepared on the database's
+// connection. Preparing costs more than reading the row or two of a look-up,
+// so the statement is lent from the database's own and given back reset;
+// while lent it is no one else's.
+class LentStatement {
+public:
+    LentStatement(Database::Impl* db, const QString& sql);
+    ~LentStatement();
+    LentStatement(const LentStatement&) = delete;
+    LentStatement& operator=(const LentStatement&) = delete;
+
+    sqlite3_stmt* stmt = nullptr;
+
+private:
+    Database::Impl* db_;
+    QString sql_;
+    int generation_;
+    bool kept_;
+};
 } // namespace detail
 
 struct Workspace::Impl {

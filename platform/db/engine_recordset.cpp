@@ -165,7 +165,7 @@ RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
 }
 
 void load(RecordsetData& d, Database::Impl* db) {
-    StmtHolder s(prepare(db->conn, d.sql));
+    LentStatement s(db, d.sql);
     bindAll(s.stmt, d.binds);
     d.rows.clear();
     int rc;

@@ -278,3 +278,50 @@ TEST_F(EngineRecordset, AJoinWritesToTheTableItIsToldToWriteTo) {
     // A table the query does not read leaves it read-only.
     EXPECT_FALSE(q.openRecordset(RecordsetType::Dynaset, QStringLiteral("Other"))->updatable());
 }
+
+// A text read again, as a look-up is once a record, reads the rows as they
+// are at that reading: with the parameters given then, after rows and the
+// table itself changed in between, and from an attached database as well.
+TEST_F(EngineRecordset, TheSameTextReadAgainReadsWhatIsThereNow) {
+    db::QueryDef q = db->createQueryDef(
+        QString(), QStringLiteral("PARAMETERS p Text; SELECT Family_Name FROM Families WHERE Family_Name >= p "
+                                  "ORDER BY Family_Name"));
+    const auto names = [&](const QString& from) {
+        q.setParameter(QStringLiteral("p"), Value(from));
+        QStringList out;
+        for (auto rs = q.openRecordset(RecordsetType::ForwardOnly); !rs->eof(); rs->moveNext()) {
+            out << rs->field(0).toString();
+        }
+        return out.join(u',');
+    };
+    EXPECT_EQ(names(QStringLiteral("C")), QStringLiteral("Clark,Dixon"));
+    EXPECT_EQ(names(QStringLiteral("a")), QStringLiteral("Adams,Brown,Clark,Dixon"));
+    db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Evans')"), 160);
+    db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_Name = 'Dixon'"), 160);
+    EXPECT_EQ(names(QStringLiteral("C")), QStringLiteral("Clark,Evans"));
+
+    const QString all = QStringLiteral("SELECT * FROM Families ORDER BY Family_Name");
+    EXPECT_EQ(db->openRecordset(all, RecordsetType::Snapshot)->fieldCount(), 3);
+    db->execute(QStringLiteral("ALTER TABLE Families ADD COLUMN Family_Note TEXT(10)"), 160);
+    db->execute(QStringLiteral("UPDATE Families SET Family_Note = 'noted'"), 160);
+    auto widened = db->openRecordset(all, RecordsetType::Snapshot);
+    ASSERT_EQ(widened->fieldCount(), 4);
+    EXPECT_EQ(widened->field(QStringLiteral("Family_Note")).toString(), QStringLiteral("noted"));
+
+    const QString other = file(QStringLiteral("other.mdb"));
+    {
+        db::Workspace ws2;
+        ws2.createDatabase(other).execute(QStringLiteral("CREATE TABLE Families (Family_Name TEXT(20))"), 160);
+    }
+    db->execute(QStringLiteral("INSERT INTO Families IN \"\" [; DATABASE=%1;] SELECT Family_Name FROM Families "
+                               "WHERE Family_Name = 'Adams'")
+                    .arg(other),
+                128);
+    const QString there = QStringLiteral("SELECT Family_Name FROM Families IN \"\" [; DATABASE=%1;]").arg(other);
+    for (int reading = 0; reading < 2; ++reading) {
+        auto rs = db->openRecordset(there, RecordsetType::Snapshot);
+        EXPECT_EQ(rs->recordCount(), 1);
+        EXPECT_EQ(rs->field(0).toString(), QStringLiteral("Adams"));
+    }
+    EXPECT_EQ(names(QStringLiteral("D")), QStringLiteral("Evans"));
+}
