@@ -3,9 +3,11 @@
 // change over it. Every change adds 1 to the amount. Now and then it also
 // adds a receipt of its own. It prints what it was told:
 //   saved <receipt id> <count>   per receipt
-//   added <count>, conflicts <count>, locked <count>, other <count>
-// (locked: the file stayed locked longer than the engine waits, which the
-// user is told as the engine's 3218).
+//   added <count>, conflicts <count>, locked <count>, lockedadds <count>,
+//   other <count>
+// (locked: a change found the file locked longer than the engine waits,
+// which the user is told as the engine's 3218; lockedadds: the same for an
+// added receipt, which is not one of the changes).
 // Arguments: the database file, a seed, the number of changes, the receipt
 // ids (comma-separated) and the invoice they belong to.
 #include "invoicing/receiptstore.h"
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     const std::int32_t invoice = std::atoi(argv[5]);
 
     QMap<std::int32_t, int> saved;
-    int added = 0, conflicts = 0, locked = 0, other = 0;
+    int added = 0, conflicts = 0, locked = 0, lockedAdds = 0, other = 0;
     try {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(path);
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
                         ++other;
                 } catch (const db::EngineError& e) {
                     if (e.number() == db::err::CurrentlyLocked) {
-                        ++locked;
+                        ++lockedAdds;
                     } else {
                         ++other;
                         std::fprintf(stderr, "%d %s\n", e.number(), e.what());
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
     }
     for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
         std::printf("saved %d %d\n", it.key(), it.value());
-    std::printf("added %d\nconflicts %d\nlocked %d\nother %d\n", added, conflicts, locked, other);
+    std::printf("added %d\nconflicts %d\nlocked %d\nlockedadds %d\nother %d\n", added, conflicts,
+                locked, lockedAdds, other);
     return 0;
 }

@@ -53,7 +53,7 @@ TEST(ReceiptRace, ConcurrentChangesAreNeitherLostNorReportedSavedWhenTheyLost) {
         ASSERT_TRUE(programs[i].waitForStarted(10000));
     }
     std::map<std::int32_t, int> saved;
-    int added = 0, conflicts = 0, locked = 0, other = 0;
+    int added = 0, conflicts = 0, locked = 0, lockedAdds = 0, other = 0;
     for (QProcess& program : programs) {
         ASSERT_TRUE(program.waitForFinished(120000));
         ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -68,6 +68,8 @@ TEST(ReceiptRace, ConcurrentChangesAreNeitherLostNorReportedSavedWhenTheyLost) {
                 conflicts += w[1].toInt();
             else if (w[0] == QLatin1String("locked"))
                 locked += w[1].toInt();
+            else if (w[0] == QLatin1String("lockedadds"))
+                lockedAdds += w[1].toInt();
             else if (w[0] == QLatin1String("other"))
                 other += w[1].toInt();
         }
