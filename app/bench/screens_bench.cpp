@@ -11,8 +11,9 @@
 // MB". Targets: an opening within 100 ms, a move within 16 ms, the walk
 // ending under 1.5 times the memory after its first screen.
 //
-//   screens_bench [scale] [school file]
+//   screens_bench [scale] [school file] [screen]
 //
+// Given a screen's name, only that screen is opened (for profiling).
 // A school file that exists is used as it is (so repeated runs skip
 // building the school); one that does not is built there and kept.
 #include "datastore/General_DBdefs.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +55,14 @@ namespace {
 
 constexpr int Openings = 3;
 constexpr int Moves = 60;
+
+// The time this thread spent on the processor: on a machine shared with
+// other work the wall time says more about the others than about us.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double rssMb() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -109,12 +119,14 @@ void press(QObject* command) {
 
 // Presses the command and returns the screen it opened (null if none), with
 // the time until it stood painted.
-ui::Screen* openFrom(QObject* command, double& ms) {
+ui::Screen* openFrom(QObject* command, double& ms, double& cpu) {
     QElapsedTimer t;
+    const double cpuStart = cpuMs();
     t.start();
     press(command);
     QCoreApplication::processEvents();
     ms = double(t.nsecsElapsed()) / 1e6;
+    cpu = cpuMs() - cpuStart;
     ui::Screen* shown = ui::Screen::activeScreen();
     if (!shown || shown->objectName() == QLatin1String("frm_Main_Menu"))
         return nullptr;
@@ -249,6 +261,7 @@ int main(int argc, char** argv) {
     std::printf("school %s, RSS at start %.0f MB\n", qPrintable(QFileInfo(path).fileName()),
                 rssMb());
 
+    const QString only = args.size() > 3 ? args.at(3) : QString();
     QSet<QString> measured;
     double worstOpen = 0, worstMove = 0, firstRss = 0, lastRss = 0;
     QString worstOpenName, worstMoveName;
@@ -261,7 +274,7 @@ int main(int argc, char** argv) {
             const QString control = command->objectName();
             if (!command->property("enabled").toBool())
                 continue;
-            std::vector<double> openings;
+            std::vector<double> openings, cpuOpenings;
             double moveWorst = -1;
             int moves = 0;
             QString how, name;
@@ -274,17 +287,18 @@ int main(int argc, char** argv) {
                         again = c;
                 if (!again)
                     break;
-                double ms = 0;
-                ui::Screen* shown = openFrom(again, ms);
+                double ms = 0, cpu = 0;
+                ui::Screen* shown = openFrom(again, ms, cpu);
                 if (!shown)
                     break;
                 name = shown->objectName();
-                if (run == 0 && measured.contains(name)) {
+                if (run == 0 && (measured.contains(name) || (!only.isEmpty() && name != only))) {
                     closeScreen(shown);
                     skip = true;
                     break;
                 }
                 openings.push_back(ms);
+                cpuOpenings.push_back(cpu);
                 if (run == Openings - 1) {
                     for (int m = 0; m < Moves; ++m) {
                         const double moveMs = moveOnce(shown, how);
@@ -302,6 +316,8 @@ int main(int argc, char** argv) {
             names << name;
             std::sort(openings.begin(), openings.end());
             const double median = openings[openings.size() / 2];
+            std::sort(cpuOpenings.begin(), cpuOpenings.end());
+            const double cpuMedian = cpuOpenings[cpuOpenings.size() / 2];
             const double rss = rssMb();
             if (firstRss == 0)
                 firstRss = rss;
@@ -315,11 +331,13 @@ int main(int argc, char** argv) {
                 worstMoveName = name;
             }
             if (moves > 0)
-                std::printf("%-22s open %6.1f ms, worst move %6.1f ms (%d x %s), RSS %4.0f MB\n",
-                            qPrintable(name), median, moveWorst, moves, qPrintable(how), rss);
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), worst move %6.1f ms (%d x %s), RSS "
+                            "%4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, moveWorst, moves, qPrintable(how),
+                            rss);
             else
-                std::printf("%-22s open %6.1f ms, no record to move, RSS %4.0f MB\n",
-                            qPrintable(name), median, rss);
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), no record to move, RSS %4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, rss);
             std::fflush(stdout);
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/db/engine_internal.h"
 
 #include <cstring>
+#include <string>
 
 namespace db {
 
@@ -12,11 +13,92 @@ namespace {
 
 const char* const RowidColumn = "brevalto_rowid";
 
+// A row as read: its columns packed into one block as SQLite gave them (a
+// tag byte, then the number or the UTF-8 text), turned into values only when
+// a field is read. A large list thus costs one allocation a row instead of
+// one a value and one more a text. A row written through the recordset
+// keeps the values it was given instead.
 struct RowData {
     sqlite3_int64 rowid = 0;
-    std::vector<Value> values;
+    std::string packed;
+    std::vector<Value> values; // when not empty, the row's values
     bool deleted = false;
 };
+
+enum : char { PackedNull, PackedInteger, PackedReal, PackedText, PackedBlob };
+
+void packColumn(std::string& out, sqlite3_stmt* s, int index) {
+    const RawColumn c = rawColumn(s, index);
+    auto put = [&out](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        out.push_back(PackedInteger);
+        put(&c.integer, sizeof c.integer);
+        break;
+    case SQLITE_FLOAT:
+        out.push_back(PackedReal);
+        put(&c.real, sizeof c.real);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        out.push_back(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
+        if (c.type == SQLITE_BLOB) {
+            put(&c.real, sizeof c.real);
+        }
+        const std::int32_t n = c.bytes;
+        put(&n, sizeof n);
+        put(c.text, std::size_t(n));
+        break;
+    }
+    default:
+        out.push_back(PackedNull);
+        break;
+    }
+}
+
+// The column at `index` of a packed row, pointing into the row's block.
+RawColumn unpackColumn(const std::string& packed, std::size_t index) {
+    const char* p = packed.data();
+    RawColumn c;
+    for (std::size_t i = 0;; ++i) {
+        const char tag = *p++;
+        c = RawColumn();
+        switch (tag) {
+        case PackedInteger:
+            c.type = SQLITE_INTEGER;
+            std::memcpy(&c.integer, p, sizeof c.integer);
+            c.real = double(c.integer);
+            p += sizeof c.integer;
+            break;
+        case PackedReal:
+            c.type = SQLITE_FLOAT;
+            std::memcpy(&c.real, p, sizeof c.real);
+            p += sizeof c.real;
+            break;
+        case PackedText:
+        case PackedBlob: {
+            c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
+            if (tag == PackedBlob) {
+                std::memcpy(&c.real, p, sizeof c.real);
+                p += sizeof c.real;
+            }
+            std::int32_t n = 0;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            c.text = p;
+            c.bytes = n;
+            p += n;
+            break;
+        }
+        default:
+            c.type = SQLITE_NULL;
+            break;
+        }
+        if (i == index) {
+            return c;
+        }
+    }
+}
 
 } // namespace
 
@@ -32,8 +114,42 @@ struct RecordsetData {
     QStringList baseColumns; // per field: the base table's column, or empty
     std::vector<RowData> rows;
 
+    // Rows not deleted; kept as rows are read, deleted and added.
+    long long live = 0;
+
     RecordsetData() = default;
     RecordsetData(const RecordsetData&) = default;
+    // The same statement and fields, without the rows.
+    std::shared_ptr<RecordsetData> withoutRows() const {
+        auto out = std::make_shared<RecordsetData>();
+        out->db = db;
+        out->sql = sql;
+        out->binds = binds;
+        out->keyed = keyed;
+        out->updatable = updatable;
+        out->baseTable = baseTable;
+        out->names = names;
+        out->types = types;
+        out->baseColumns = baseColumns;
+        return out;
+    }
+    Value value(const RowData& r, std::size_t index) const {
+        if (!r.values.empty()) {
+            return r.values[index];
+        }
+        return rawColumnValue(unpackColumn(r.packed, index), types[index]);
+    }
+    std::vector<Value> values(const RowData& r) const {
+        if (!r.values.empty()) {
+            return r.values;
+        }
+        std::vector<Value> out;
+        out.reserve(types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            out.push_back(value(r, i));
+        }
+        return out;
+    }
     ~RecordsetData() {
         const std::size_t values = rows.size() * types.size();
         std::vector<RowData>().swap(rows);
@@ -60,14 +176,7 @@ struct Recordset::Impl {
     }
     long long size() const { return (long long)d->rows.size(); }
     bool valid(long long i) const { return i >= 0 && i < size() && !d->rows[size_t(i)].deleted; }
-    bool anyRows() const {
-        for (const auto& r : d->rows) {
-            if (!r.deleted) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool anyRows() const { return d->live > 0; }
     long long nextFrom(long long i, int dir) const {
         for (i += dir; i >= 0 && i < size(); i += dir) {
             if (!d->rows[size_t(i)].deleted) {
@@ -151,27 +260,35 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     raise(e);
 }
 
-RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
+RowData readRow(sqlite3_stmt* s, const RecordsetData& d, std::string& scratch) {
     RowData r;
     const int offset = d.keyed ? 1 : 0;
     if (d.keyed) {
         r.rowid = sqlite3_column_int64(s, 0);
     }
-    r.values.reserve(d.types.size());
+    scratch.clear();
     for (size_t i = 0; i < d.types.size(); ++i) {
-        r.values.push_back(columnValue(s, int(i) + offset, d.types[i]));
+        packColumn(scratch, s, int(i) + offset);
     }
+    r.packed.assign(scratch);
     return r;
+}
+
+RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
+    std::string scratch;
+    return readRow(s, d, scratch);
 }
 
 void load(RecordsetData& d, Database::Impl* db) {
     StmtHolder s(prepare(db->conn, d.sql));
     bindAll(s.stmt, d.binds);
     d.rows.clear();
+    d.live = 0;
     int rc;
     sqlite3_int64 n = 0;
+    std::string scratch;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        d.rows.push_back(readRow(s.stmt, d));
+        d.rows.push_back(readRow(s.stmt, d, scratch));
         if (!d.keyed) {
             d.rows.back().rowid = n++;
         }
@@ -179,6 +296,7 @@ void load(RecordsetData& d, Database::Impl* db) {
     if (rc != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
     }
+    d.live = (long long)d.rows.size();
 }
 
 // The row as the recordset's own statement gives it now; false when the row
@@ -513,11 +631,7 @@ void Recordset::move(long long rows) {
 
 long long Recordset::recordCount() const {
     impl_->check();
-    long long n = 0;
-    for (const auto& r : impl_->d->rows) {
-        n += r.deleted ? 0 : 1;
-    }
-    return n;
+    return impl_->d->live;
 }
 
 long long Recordset::absolutePosition() const {
@@ -589,8 +703,7 @@ QByteArray Recordset::lastModified() const {
 void Recordset::requery() {
     impl_->check();
     Database::Impl* db = live(impl_->d->db);
-    auto d = std::make_shared<RecordsetData>(*impl_->d);
-    d->rows.clear();
+    auto d = impl_->d->withoutRows();
     load(*d, db);
     impl_->d = d;
     impl_->dropEdit();
@@ -630,7 +743,7 @@ Value Recordset::field(int index) const {
         return impl_->buffer[size_t(index)];
     }
     impl_->requireCurrent();
-    return impl_->d->rows[size_t(impl_->pos)].values[size_t(index)];
+    return impl_->d->value(impl_->d->rows[size_t(impl_->pos)], size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {
@@ -662,7 +775,7 @@ void Recordset::edit() {
     impl_->dropEdit();
     impl_->requireCurrent();
     impl_->editRow = impl_->pos;
-    impl_->beginEdit(EditMode::InProgress, impl_->d->rows[size_t(impl_->pos)].values);
+    impl_->beginEdit(EditMode::InProgress, impl_->d->values(impl_->d->rows[size_t(impl_->pos)]));
 }
 
 void Recordset::update() {
@@ -729,7 +842,7 @@ void Recordset::update() {
             }
             for (size_t k = 0; k < which.size(); ++k) {
                 const int i = which[k];
-                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == row.values[size_t(i)])) {
+                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == d.value(row, size_t(i)))) {
                     raise(err::WriteConflict);
                 }
             }
@@ -753,10 +866,12 @@ void Recordset::update() {
         if (reread(d, db, row.rowid, fresh)) {
             for (auto& r : d.rows) {
                 if (r.rowid == row.rowid && !r.deleted) {
+                    r.packed = fresh.packed;
                     r.values = fresh.values;
                 }
             }
         } else {
+            row.packed.clear();
             row.values = impl_->buffer;
         }
         impl_->lastModified = impl_->bookmarkOf(impl_->editRow);
@@ -799,6 +914,7 @@ void Recordset::update() {
             }
         }
         d.rows.push_back(std::move(fresh));
+        ++d.live;
         impl_->lastModified = impl_->bookmarkOf(impl_->size() - 1);
     }
     impl_->dropEdit();
@@ -825,8 +941,9 @@ void Recordset::deleteRecord() {
         raiseStep(db->conn, s.stmt);
     }
     for (auto& r : impl_->d->rows) {
-        if (r.rowid == rowid) {
+        if (r.rowid == rowid && !r.deleted) {
             r.deleted = true;
+            --impl_->d->live;
         }
     }
 }
@@ -864,8 +981,8 @@ bool Recordset::Impl::find(const QString& criterion, long long start, int dir) {
         if (r.deleted) {
             continue;
         }
-        for (size_t c = 0; c < r.values.size(); ++c) {
-            bindValue(s.stmt, first + int(c), r.values[c]);
+        for (size_t c = 0; c < d->types.size(); ++c) {
+            bindValue(s.stmt, first + int(c), d->value(r, c));
         }
         const int rc = sqlite3_step(s.stmt);
         sqlite3_reset(s.stmt);
