@@ -215,8 +215,10 @@ struct Recordset::Impl {
         editRow = -1;
     }
     int indexOf(const QString& name) const {
+        // Names of another length are passed over without folding letters.
         for (int i = 0; i < d->names.size(); ++i) {
-            if (d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            if (d->names[i].size() == name.size() &&
+                d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
                 return i;
             }
         }
