@@ -2,8 +2,9 @@
 // statements.
 #include "platform/db/engine_internal.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <memory>
 
 namespace db {
 
@@ -13,52 +14,70 @@ namespace {
 
 const char* const RowidColumn = "brevalto_rowid";
 
-// A row as read: its columns packed into one block as SQLite gave them (a
-// tag byte, then the number or the UTF-8 text), turned into values only when
-// a field is read. A large list thus costs one allocation a row instead of
-// one a value and one more a text. A row written through the recordset
-// keeps the values it was given instead.
+// A row as read: its columns packed as SQLite gave them (a tag byte, then
+// the number or the UTF-8 text) into the blocks its recordset's rows share,
+// turned into values only when a field is read. A large list thus costs
+// neither an allocation a value nor one a text, nor one a row. A row written
+// through the recordset keeps the values it was given instead.
 struct RowData {
     sqlite3_int64 rowid = 0;
-    std::string packed;
+    const char* packed = nullptr;
     std::vector<Value> values; // when not empty, the row's values
     bool deleted = false;
 };
 
 enum : char { PackedNull, PackedInteger, PackedReal, PackedText, PackedBlob };
 
-void packColumn(std::string& out, sqlite3_stmt* s, int index) {
+// One row being packed; grows as needed and is reused row after row.
+struct RowWriter {
+    std::vector<char> bytes;
+    std::size_t used = 0;
+
+    char* room(std::size_t n) {
+        if (used + n > bytes.size()) {
+            bytes.resize(std::max(bytes.size() * 2, used + n + 256));
+        }
+        char* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void tag(char t) { *room(1) = t; }
+    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
+};
+
+void packColumn(RowWriter& out, sqlite3_stmt* s, int index) {
     const RawColumn c = rawColumn(s, index);
-    auto put = [&out](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
     switch (c.type) {
     case SQLITE_INTEGER:
-        out.push_back(PackedInteger);
-        put(&c.integer, sizeof c.integer);
+        out.tag(PackedInteger);
+        out.put(c.integer);
         break;
     case SQLITE_FLOAT:
-        out.push_back(PackedReal);
-        put(&c.real, sizeof c.real);
+        out.tag(PackedReal);
+        out.put(c.real);
         break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        out.push_back(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
+        out.tag(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
         if (c.type == SQLITE_BLOB) {
-            put(&c.real, sizeof c.real);
+            out.put(c.real);
         }
         const std::int32_t n = c.bytes;
-        put(&n, sizeof n);
-        put(c.text, std::size_t(n));
+        out.put(n);
+        if (n > 0) {
+            std::memcpy(out.room(std::size_t(n)), c.text, std::size_t(n));
+        }
         break;
     }
     default:
-        out.push_back(PackedNull);
+        out.tag(PackedNull);
         break;
     }
 }
 
 // The column at `index` of a packed row, pointing into the row's block.
-RawColumn unpackColumn(const std::string& packed, std::size_t index) {
-    const char* p = packed.data();
+RawColumn unpackColumn(const char* packed, std::size_t index) {
+    const char* p = packed;
     RawColumn c;
     for (std::size_t i = 0;; ++i) {
         const char tag = *p++;
@@ -116,9 +135,35 @@ struct RecordsetData {
 
     // Rows not deleted; kept as rows are read, deleted and added.
     long long live = 0;
+    // The blocks the packed rows lie in: small for a short list, larger as
+    // the list grows.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::size_t blockSize = 0;
+    std::size_t blockFree = 0;
+    char* blockStart = nullptr;
 
     RecordsetData() = default;
-    RecordsetData(const RecordsetData&) = default;
+    RecordsetData(const RecordsetData&) = delete;
+    RecordsetData& operator=(const RecordsetData&) = delete;
+
+    // A lasting copy of a packed row, in the current block or a new one.
+    const char* keep(const RowWriter& row) {
+        if (row.used == 0) {
+            return nullptr;
+        }
+        if (row.used > blockFree) {
+            constexpr std::size_t First = 4 * 1024, Largest = 256 * 1024;
+            blockSize = std::max(row.used, std::clamp(blockSize * 2, First, Largest));
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            blockFree = blockSize;
+            blockStart = blocks.back().get();
+        }
+        char* at = blockStart;
+        std::memcpy(at, row.bytes.data(), row.used);
+        blockStart += row.used;
+        blockFree -= row.used;
+        return at;
+    }
     // The same statement and fields, without the rows.
     std::shared_ptr<RecordsetData> withoutRows() const {
         auto out = std::make_shared<RecordsetData>();
@@ -153,6 +198,7 @@ struct RecordsetData {
     ~RecordsetData() {
         const std::size_t values = rows.size() * types.size();
         std::vector<RowData>().swap(rows);
+        std::vector<std::unique_ptr<char[]>>().swap(blocks);
         freedRows(values);
     }
 };
@@ -262,22 +308,22 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     raise(e);
 }
 
-RowData readRow(sqlite3_stmt* s, const RecordsetData& d, std::string& scratch) {
+RowData readRow(sqlite3_stmt* s, RecordsetData& d, RowWriter& scratch) {
     RowData r;
     const int offset = d.keyed ? 1 : 0;
     if (d.keyed) {
         r.rowid = sqlite3_column_int64(s, 0);
     }
-    scratch.clear();
+    scratch.used = 0;
     for (size_t i = 0; i < d.types.size(); ++i) {
         packColumn(scratch, s, int(i) + offset);
     }
-    r.packed.assign(scratch);
+    r.packed = d.keep(scratch);
     return r;
 }
 
-RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
-    std::string scratch;
+RowData readRow(sqlite3_stmt* s, RecordsetData& d) {
+    RowWriter scratch;
     return readRow(s, d, scratch);
 }
 
@@ -288,7 +334,7 @@ void load(RecordsetData& d, Database::Impl* db) {
     d.live = 0;
     int rc;
     sqlite3_int64 n = 0;
-    std::string scratch;
+    RowWriter scratch;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         d.rows.push_back(readRow(s.stmt, d, scratch));
         if (!d.keyed) {
@@ -873,7 +919,7 @@ void Recordset::update() {
                 }
             }
         } else {
-            row.packed.clear();
+            row.packed = nullptr;
             row.values = impl_->buffer;
         }
         impl_->lastModified = impl_->bookmarkOf(impl_->editRow);
