@@ -188,13 +188,17 @@ void frm_ExamRegister::Setup_Controls() {
             {data_Exams,
              QStringLiteral("Select * from Exams order by Exam_Type, Exam_Dance, Exam_Level")},
             {data_Courses, courseOrder},
-            {data_Pupils, QStringLiteral("Qry_Select_Pupils_Not_Hidden")},
         };
         for (const auto& [source, recordSource] : sources) {
             source->setDatabaseName(DB_Database_Name);
             source->setRecordSource(recordSource);
             source->refresh();
         }
+        // The pupils are read by every activation (all of them, or those of
+        // the course chosen), which follows at once: read here too, a large
+        // school's whole list would be read twice on opening.
+        data_Pupils->setDatabaseName(DB_Database_Name);
+        data_Pupils->setRecordSource(QStringLiteral("Qry_Select_Pupils_Not_Hidden"));
         data_Register->setDatabaseName(DB_Database_Name);
         DBG_Dates->setColumnFormat(0, Glob_Formats.Fmt_Date);
         dbg_Register->setColumnFormat(1, Glob_Formats.Fmt_Date);

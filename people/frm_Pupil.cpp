@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include <cstddef>
@@ -81,6 +82,27 @@ QString unsavedQuestion() {
     return QStringLiteral("You have made changes that") +
            QStringLiteral(" have not been stored in the database.") + CrLf +
            QStringLiteral("Do you wish to save the changes?");
+}
+
+// Fills a list that holds an id with each entry in one insertion, as
+// addItems and then setItemData for each entry would: on a school of
+// thousands, an id set entry by entry tells the box of every change.
+void fillWithIds(QComboBox* combo, const QStringList& names, const QList<std::int32_t>& ids) {
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (!model) {
+        combo->addItems(names);
+        for (int i = 0; i < ids.size(); ++i)
+            combo->setItemData(i, ids[i]);
+        return;
+    }
+    QList<QStandardItem*> items;
+    items.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        auto* item = new QStandardItem(names[i]);
+        item->setData(int(ids[i]), Qt::UserRole);
+        items << item;
+    }
+    model->invisibleRootItem()->insertRows(combo->count(), items);
 }
 
 } // namespace
@@ -719,9 +741,7 @@ void frm_Pupil::Setup_Navig_List(int& Index) {
         copy->close();
         // One insertion for the whole list: entry by entry is slow on a
         // school of thousands.
-        cmb_Navigation->addItems(names);
-        for (int i = 0; i < ids.size(); ++i)
-            cmb_Navigation->setItemData(i, ids[i]);
+        fillWithIds(cmb_Navigation, names, ids);
         cmb_Navigation->setCurrentIndex(-1);
         ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
@@ -770,9 +790,7 @@ void frm_Pupil::Setup_Family_List() {
                 ids << rs->field(QStringLiteral("Family_id")).toLong();
                 rs->moveNext();
             }
-            cmb_Family_Names->addItems(names);
-            for (int i = 0; i < ids.size(); ++i)
-                cmb_Family_Names->setItemData(i, ids[i]);
+            fillWithIds(cmb_Family_Names, names, ids);
             cmb_Family_Names->setCurrentIndex(-1);
             ui::setMousePointer(ui::MousePointer::Default);
         }

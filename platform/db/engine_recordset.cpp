@@ -2,7 +2,9 @@
 // statements.
 #include "platform/db/engine_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace db {
 
@@ -12,11 +14,110 @@ namespace {
 
 const char* const RowidColumn = "brevalto_rowid";
 
+// A row as read: its columns packed as SQLite gave them (a tag byte, then
+// the number or the UTF-8 text) into the blocks its recordset's rows share,
+// turned into values only when a field is read. A large list thus costs
+// neither an allocation a value nor one a text, nor one a row. A row written
+// through the recordset keeps the values it was given instead.
 struct RowData {
     sqlite3_int64 rowid = 0;
-    std::vector<Value> values;
+    const char* packed = nullptr;
+    std::vector<Value> values; // when not empty, the row's values
     bool deleted = false;
 };
+
+enum : char { PackedNull, PackedInteger, PackedReal, PackedText, PackedBlob };
+
+// One row being packed; grows as needed and is reused row after row.
+struct RowWriter {
+    std::vector<char> bytes;
+    std::size_t used = 0;
+
+    char* room(std::size_t n) {
+        if (used + n > bytes.size()) {
+            bytes.resize(std::max(bytes.size() * 2, used + n + 256));
+        }
+        char* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void tag(char t) { *room(1) = t; }
+    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
+};
+
+void packColumn(RowWriter& out, sqlite3_stmt* s, int index) {
+    const RawColumn c = rawColumn(s, index);
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        out.tag(PackedInteger);
+        out.put(c.integer);
+        break;
+    case SQLITE_FLOAT:
+        out.tag(PackedReal);
+        out.put(c.real);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        out.tag(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
+        if (c.type == SQLITE_BLOB) {
+            out.put(c.real);
+        }
+        const std::int32_t n = c.bytes;
+        out.put(n);
+        if (n > 0) {
+            std::memcpy(out.room(std::size_t(n)), c.text, std::size_t(n));
+        }
+        break;
+    }
+    default:
+        out.tag(PackedNull);
+        break;
+    }
+}
+
+// The column at `index` of a packed row, pointing into the row's block.
+RawColumn unpackColumn(const char* packed, std::size_t index) {
+    const char* p = packed;
+    RawColumn c;
+    for (std::size_t i = 0;; ++i) {
+        const char tag = *p++;
+        c = RawColumn();
+        switch (tag) {
+        case PackedInteger:
+            c.type = SQLITE_INTEGER;
+            std::memcpy(&c.integer, p, sizeof c.integer);
+            c.real = double(c.integer);
+            p += sizeof c.integer;
+            break;
+        case PackedReal:
+            c.type = SQLITE_FLOAT;
+            std::memcpy(&c.real, p, sizeof c.real);
+            p += sizeof c.real;
+            break;
+        case PackedText:
+        case PackedBlob: {
+            c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
+            if (tag == PackedBlob) {
+                std::memcpy(&c.real, p, sizeof c.real);
+                p += sizeof c.real;
+            }
+            std::int32_t n = 0;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            c.text = p;
+            c.bytes = n;
+            p += n;
+            break;
+        }
+        default:
+            c.type = SQLITE_NULL;
+            break;
+        }
+        if (i == index) {
+            return c;
+        }
+    }
+}
 
 } // namespace
 
@@ -32,11 +133,72 @@ struct RecordsetData {
     QStringList baseColumns; // per field: the base table's column, or empty
     std::vector<RowData> rows;
 
+    // Rows not deleted; kept as rows are read, deleted and added.
+    long long live = 0;
+    // The blocks the packed rows lie in: small for a short list, larger as
+    // the list grows.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::size_t blockSize = 0;
+    std::size_t blockFree = 0;
+    char* blockStart = nullptr;
+
     RecordsetData() = default;
-    RecordsetData(const RecordsetData&) = default;
+    RecordsetData(const RecordsetData&) = delete;
+    RecordsetData& operator=(const RecordsetData&) = delete;
+
+    // A lasting copy of a packed row, in the current block or a new one.
+    const char* keep(const RowWriter& row) {
+        if (row.used == 0) {
+            return nullptr;
+        }
+        if (row.used > blockFree) {
+            constexpr std::size_t First = 4 * 1024, Largest = 256 * 1024;
+            blockSize = std::max(row.used, std::clamp(blockSize * 2, First, Largest));
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            blockFree = blockSize;
+            blockStart = blocks.back().get();
+        }
+        char* at = blockStart;
+        std::memcpy(at, row.bytes.data(), row.used);
+        blockStart += row.used;
+        blockFree -= row.used;
+        return at;
+    }
+    // The same statement and fields, without the rows.
+    std::shared_ptr<RecordsetData> withoutRows() const {
+        auto out = std::make_shared<RecordsetData>();
+        out->db = db;
+        out->sql = sql;
+        out->binds = binds;
+        out->keyed = keyed;
+        out->updatable = updatable;
+        out->baseTable = baseTable;
+        out->names = names;
+        out->types = types;
+        out->baseColumns = baseColumns;
+        return out;
+    }
+    Value value(const RowData& r, std::size_t index) const {
+        if (!r.values.empty()) {
+            return r.values[index];
+        }
+        return rawColumnValue(unpackColumn(r.packed, index), types[index]);
+    }
+    std::vector<Value> values(const RowData& r) const {
+        if (!r.values.empty()) {
+            return r.values;
+        }
+        std::vector<Value> out;
+        out.reserve(types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            out.push_back(value(r, i));
+        }
+        return out;
+    }
     ~RecordsetData() {
         const std::size_t values = rows.size() * types.size();
         std::vector<RowData>().swap(rows);
+        std::vector<std::unique_ptr<char[]>>().swap(blocks);
         freedRows(values);
     }
 };
@@ -60,14 +222,7 @@ struct Recordset::Impl {
     }
     long long size() const { return (long long)d->rows.size(); }
     bool valid(long long i) const { return i >= 0 && i < size() && !d->rows[size_t(i)].deleted; }
-    bool anyRows() const {
-        for (const auto& r : d->rows) {
-            if (!r.deleted) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool anyRows() const { return d->live > 0; }
     long long nextFrom(long long i, int dir) const {
         for (i += dir; i >= 0 && i < size(); i += dir) {
             if (!d->rows[size_t(i)].deleted) {
@@ -106,8 +261,10 @@ struct Recordset::Impl {
         editRow = -1;
     }
     int indexOf(const QString& name) const {
+        // Names of another length are passed over without folding letters.
         for (int i = 0; i < d->names.size(); ++i) {
-            if (d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            if (d->names[i].size() == name.size() &&
+                d->names[i].compare(name, Qt::CaseInsensitive) == 0) {
                 return i;
             }
         }
@@ -151,27 +308,35 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     raise(e);
 }
 
-RowData readRow(sqlite3_stmt* s, const RecordsetData& d) {
+RowData readRow(sqlite3_stmt* s, RecordsetData& d, RowWriter& scratch) {
     RowData r;
     const int offset = d.keyed ? 1 : 0;
     if (d.keyed) {
         r.rowid = sqlite3_column_int64(s, 0);
     }
-    r.values.reserve(d.types.size());
+    scratch.used = 0;
     for (size_t i = 0; i < d.types.size(); ++i) {
-        r.values.push_back(columnValue(s, int(i) + offset, d.types[i]));
+        packColumn(scratch, s, int(i) + offset);
     }
+    r.packed = d.keep(scratch);
     return r;
+}
+
+RowData readRow(sqlite3_stmt* s, RecordsetData& d) {
+    RowWriter scratch;
+    return readRow(s, d, scratch);
 }
 
 void load(RecordsetData& d, Database::Impl* db) {
     LentStatement s(db, d.sql);
     bindAll(s.stmt, d.binds);
     d.rows.clear();
+    d.live = 0;
     int rc;
     sqlite3_int64 n = 0;
+    RowWriter scratch;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        d.rows.push_back(readRow(s.stmt, d));
+        d.rows.push_back(readRow(s.stmt, d, scratch));
         if (!d.keyed) {
             d.rows.back().rowid = n++;
         }
@@ -179,6 +344,7 @@ void load(RecordsetData& d, Database::Impl* db) {
     if (rc != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
     }
+    d.live = (long long)d.rows.size();
 }
 
 // The row as the recordset's own statement gives it now; false when the row
@@ -513,11 +679,7 @@ void Recordset::move(long long rows) {
 
 long long Recordset::recordCount() const {
     impl_->check();
-    long long n = 0;
-    for (const auto& r : impl_->d->rows) {
-        n += r.deleted ? 0 : 1;
-    }
-    return n;
+    return impl_->d->live;
 }
 
 long long Recordset::absolutePosition() const {
@@ -589,8 +751,7 @@ QByteArray Recordset::lastModified() const {
 void Recordset::requery() {
     impl_->check();
     Database::Impl* db = live(impl_->d->db);
-    auto d = std::make_shared<RecordsetData>(*impl_->d);
-    d->rows.clear();
+    auto d = impl_->d->withoutRows();
     load(*d, db);
     impl_->d = d;
     impl_->dropEdit();
@@ -630,7 +791,7 @@ Value Recordset::field(int index) const {
         return impl_->buffer[size_t(index)];
     }
     impl_->requireCurrent();
-    return impl_->d->rows[size_t(impl_->pos)].values[size_t(index)];
+    return impl_->d->value(impl_->d->rows[size_t(impl_->pos)], size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {
@@ -662,7 +823,7 @@ void Recordset::edit() {
     impl_->dropEdit();
     impl_->requireCurrent();
     impl_->editRow = impl_->pos;
-    impl_->beginEdit(EditMode::InProgress, impl_->d->rows[size_t(impl_->pos)].values);
+    impl_->beginEdit(EditMode::InProgress, impl_->d->values(impl_->d->rows[size_t(impl_->pos)]));
 }
 
 void Recordset::update() {
@@ -729,7 +890,7 @@ void Recordset::update() {
             }
             for (size_t k = 0; k < which.size(); ++k) {
                 const int i = which[k];
-                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == row.values[size_t(i)])) {
+                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == d.value(row, size_t(i)))) {
                     raise(err::WriteConflict);
                 }
             }
@@ -753,10 +914,12 @@ void Recordset::update() {
         if (reread(d, db, row.rowid, fresh)) {
             for (auto& r : d.rows) {
                 if (r.rowid == row.rowid && !r.deleted) {
+                    r.packed = fresh.packed;
                     r.values = fresh.values;
                 }
             }
         } else {
+            row.packed = nullptr;
             row.values = impl_->buffer;
         }
         impl_->lastModified = impl_->bookmarkOf(impl_->editRow);
@@ -799,6 +962,7 @@ void Recordset::update() {
             }
         }
         d.rows.push_back(std::move(fresh));
+        ++d.live;
         impl_->lastModified = impl_->bookmarkOf(impl_->size() - 1);
     }
     impl_->dropEdit();
@@ -825,8 +989,9 @@ void Recordset::deleteRecord() {
         raiseStep(db->conn, s.stmt);
     }
     for (auto& r : impl_->d->rows) {
-        if (r.rowid == rowid) {
+        if (r.rowid == rowid && !r.deleted) {
             r.deleted = true;
+            --impl_->d->live;
         }
     }
 }
@@ -864,8 +1029,8 @@ bool Recordset::Impl::find(const QString& criterion, long long start, int dir) {
         if (r.deleted) {
             continue;
         }
-        for (size_t c = 0; c < r.values.size(); ++c) {
-            bindValue(s.stmt, first + int(c), r.values[c]);
+        for (size_t c = 0; c < d->types.size(); ++c) {
+            bindValue(s.stmt, first + int(c), d->value(r, c));
         }
         const int rc = sqlite3_step(s.stmt);
         sqlite3_reset(s.stmt);

@@ -94,27 +94,23 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     }
 }
 
-Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
-    const int t = sqlite3_column_type(stmt, index);
+Value rawColumnValue(const RawColumn& c, DataType declared) {
+    const int t = c.type;
     if (t == SQLITE_NULL) {
         return Value();
     }
-    auto text = [&] {
-        const void* p = sqlite3_column_text16(stmt, index);
-        const int n = sqlite3_column_bytes16(stmt, index);
-        return QString(reinterpret_cast<const QChar*>(p), n / 2);
-    };
+    // The file holds UTF-8: read as it is, with no conversion by SQLite.
+    auto text = [&] { return QString::fromUtf8(c.text, c.bytes); };
     auto raw = [&]() -> Value {
         switch (t) {
         case SQLITE_INTEGER: {
-            const sqlite3_int64 i = sqlite3_column_int64(stmt, index);
-            if (i >= INT32_MIN && i <= INT32_MAX) {
-                return Value::fromLong(std::int32_t(i));
+            if (c.integer >= INT32_MIN && c.integer <= INT32_MAX) {
+                return Value::fromLong(std::int32_t(c.integer));
             }
-            return Value(double(i));
+            return Value(double(c.integer));
         }
         case SQLITE_FLOAT:
-            return Value(sqlite3_column_double(stmt, index));
+            return Value(c.real);
         default:
             return Value(text());
         }
@@ -127,12 +123,12 @@ Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
             if (t == SQLITE_TEXT) {
                 return raw().convertedTo(DataType::Boolean);
             }
-            return Value(sqlite3_column_double(stmt, index) != 0);
+            return Value(c.real != 0);
         case DataType::Byte:
         case DataType::Integer:
         case DataType::Long:
             if (t == SQLITE_INTEGER) {
-                const sqlite3_int64 i = sqlite3_column_int64(stmt, index);
+                const sqlite3_int64 i = c.integer;
                 if (declared == DataType::Byte && i >= 0 && i <= 255) {
                     return Value::fromByte(std::uint8_t(i));
                 }
@@ -147,22 +143,22 @@ Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
             return raw().convertedTo(declared);
         case DataType::Single:
             if (t != SQLITE_TEXT) {
-                return Value::fromSingle(float(sqlite3_column_double(stmt, index)));
+                return Value::fromSingle(float(c.real));
             }
             return raw().convertedTo(declared);
         case DataType::Double:
             if (t != SQLITE_TEXT) {
-                return Value(sqlite3_column_double(stmt, index));
+                return Value(c.real);
             }
             return raw().convertedTo(declared);
         case DataType::Currency:
             if (t != SQLITE_TEXT) {
-                return Value(Currency::fromDouble(sqlite3_column_double(stmt, index)));
+                return Value(Currency::fromDouble(c.real));
             }
             return raw().convertedTo(declared);
         case DataType::Date:
             if (t != SQLITE_TEXT) {
-                return Value::fromDate(sqlite3_column_double(stmt, index));
+                return Value::fromDate(c.real);
             }
             return raw().convertedTo(declared);
         case DataType::Text:
@@ -176,6 +172,37 @@ Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
         return raw();
     }
     return raw();
+}
+
+RawColumn rawColumn(sqlite3_stmt* stmt, int index) {
+    RawColumn c;
+    c.type = sqlite3_column_type(stmt, index);
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        c.integer = sqlite3_column_int64(stmt, index);
+        c.real = double(c.integer);
+        break;
+    case SQLITE_FLOAT:
+        c.real = sqlite3_column_double(stmt, index);
+        break;
+    case SQLITE_TEXT:
+        c.text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        c.bytes = sqlite3_column_bytes(stmt, index);
+        break;
+    case SQLITE_BLOB:
+        // Read as a number first: that leaves the bytes as they are.
+        c.real = sqlite3_column_double(stmt, index);
+        c.text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        c.bytes = sqlite3_column_bytes(stmt, index);
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
+    return rawColumnValue(rawColumn(stmt, index), declared);
 }
 
 double nowDayNumber() {

@@ -37,6 +37,18 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v);
 // A column read as the declared type; Null type takes SQLite's own.
 Value columnValue(sqlite3_stmt* stmt, int index, DataType declared);
 
+// A column as SQLite gives it, to be read as a declared type later: text
+// (and a blob) as its UTF-8 bytes, which the holder must keep alive.
+struct RawColumn {
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0; // also for an integer, and a blob read as a number
+    const char* text = nullptr;
+    int bytes = 0;
+};
+RawColumn rawColumn(sqlite3_stmt* stmt, int index);
+Value rawColumnValue(const RawColumn& column, DataType declared);
+
 double nowDayNumber();
 
 // The engine's own functions every connection has. The text collation and

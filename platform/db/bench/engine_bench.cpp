@@ -4,6 +4,12 @@
 // same statement prepared once on SQLite; and an ORDER BY of 48,000 names in
 // the engine's text order against SQLite's NOCASE. Both sides hand SQLite their text
 // as UTF-8, so neither pays a conversion the other does not.
+//
+//   engine_bench [school file]
+//
+// Given a school's file (screens_bench builds one), it measures instead
+// the whole lists of the pupil and family screens read through the engine
+// against their translated statements on SQLite.
 #include "platform/db/engine_internal.h"
 #include "platform/db/transaction.h"
 
@@ -268,10 +274,103 @@ void textOrder(const QString& path) {
     std::printf("text order ratio %.2f (target <= 1.3)\n", ours / nocase);
 }
 
+// A stored query's whole list read through the engine as a screen reads it
+// (a dynaset, every field of every row) against its translated statement
+// stepped on SQLite itself, every column read in SQLite's own type.
+double layerWholeList(db::Database& d, const QString& query, long long& rows) {
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<db::Recordset> rs = d.queryDef(query).openRecordset(db::RecordsetType::Dynaset);
+    rows = 0;
+    const int fields = rs->fieldCount();
+    while (!rs->eof()) {
+        for (int f = 0; f < fields; ++f)
+            (void)rs->field(f);
+        ++rows;
+        rs->moveNext();
+    }
+    rs->close();
+    return elapsedMs(t);
+}
+
+// What the bare reads saw, kept so that they are not optimised away.
+volatile std::size_t rawBytesRead = 0;
+
+double rawWholeList(sqlite3* c, const QString& sql, long long& rows) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* s = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(c, text.constData(), int(text.size()), &s, nullptr);
+    rows = 0;
+    std::size_t bytes = 0;
+    const int n = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_INTEGER:
+                bytes += std::size_t(sqlite3_column_int64(s, i) & 1);
+                break;
+            case SQLITE_FLOAT:
+                bytes += std::size_t(sqlite3_column_double(s, i) > 0);
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                (void)sqlite3_column_text(s, i);
+                bytes += std::size_t(sqlite3_column_bytes(s, i));
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    rawBytesRead = rawBytesRead + bytes;
+    return elapsedMs(t);
+}
+
+// Given a school's file: the whole lists of the pupil and family screens.
+int wholeLists(const QString& path) {
+    db::Workspace ws;
+    db::Database& d = ws.openDatabase(path, true);
+    sqlite3* c = db::detail::openConnection(path, SQLITE_OPEN_READONLY);
+    std::printf("%-40s %8s %12s %12s %8s\n", "whole list, best of 5", "rows", "layer (ms)",
+                "SQLite (ms)", "ratio");
+    for (const char* name : {"Qry_Select_Pupil_Details", "Qry_Select_Family_Details"}) {
+        const QString query = QString::fromLatin1(name);
+        QString sql = d.impl()->translation(d.queryDef(query).sql())->tr.sql.trimmed();
+        while (sql.endsWith(u';'))
+            sql.chop(1);
+        double layer = 0, raw = 0;
+        long long layerRows = 0, rawRows = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            const double l = layerWholeList(d, query, layerRows);
+            const double r = rawWholeList(c, sql, rawRows);
+            layer = pass == 0 ? l : std::min(layer, l);
+            raw = pass == 0 ? r : std::min(raw, r);
+        }
+        if (layerRows != rawRows) {
+            std::fprintf(stderr, "%s: %lld rows against %lld\n", name, layerRows, rawRows);
+            return 1;
+        }
+        std::printf("%-40s %8lld %12.1f %12.1f %8.2f\n", name, layerRows, layer, raw, layer / raw);
+    }
+    sqlite3_close(c);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // engine_bench <school file>: the whole lists of a school's file only.
+    if (argc > 1) {
+        try {
+            return wholeLists(QString::fromLocal8Bit(argv[1]));
+        } catch (const db::EngineError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     QTemporaryDir dir;
     const QString layerPath = dir.filePath(QStringLiteral("layer.mdb"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.mdb"));

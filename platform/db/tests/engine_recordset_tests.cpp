@@ -325,3 +325,73 @@ TEST_F(EngineRecordset, TheSameTextReadAgainReadsWhatIsThereNow) {
     }
     EXPECT_EQ(names(QStringLiteral("D")), QStringLiteral("Evans"));
 }
+
+// Rows are kept as SQLite gives them and read as values only when a field
+// is asked for: every type, Null, and text beyond plain letters come back
+// as they were written, through a snapshot, a dynaset and a clone.
+TEST_F(EngineRecordset, EveryKindOfValueComesBackAsWritten) {
+    db->execute(QStringLiteral("CREATE TABLE Kinds (K_id COUNTER CONSTRAINT K_PK PRIMARY KEY, "
+                               "K_Text TEXT(40), K_Long LONG, K_Short SHORT, K_Byte BYTE, "
+                               "K_Double DOUBLE, K_Single SINGLE, K_Money CURRENCY, K_Date DATE, "
+                               "K_Flag BIT)"),
+                160);
+    const std::vector<Value> written = {
+        Value(QStringLiteral("Zoë Ångström \U0001F483 “quoted”")),
+        Value::fromLong(-2147483647),
+        Value::fromInteger(-32768),
+        Value::fromByte(255),
+        Value(1.0 / 3.0),
+        Value::fromSingle(2.5f),
+        Value(db::Currency::fromString(QStringLiteral("-1234.5678"))),
+        Value::fromDate(46000.75),
+        Value(true),
+    };
+    auto rs = db->openRecordset(QStringLiteral("Kinds"), RecordsetType::Dynaset);
+    rs->addNew();
+    for (int i = 0; i < int(written.size()); ++i)
+        rs->setField(i + 1, written[size_t(i)]);
+    rs->update();
+    rs->addNew();
+    rs->update(); // every column Null but the flag, which is false
+    for (RecordsetType type : {RecordsetType::Snapshot, RecordsetType::Dynaset}) {
+        auto read = db->openRecordset(QStringLiteral("SELECT * FROM Kinds ORDER BY K_id"), type);
+        auto copy = read->clone();
+        copy->moveFirst();
+        ASSERT_EQ(read->recordCount(), 2);
+        for (int i = 0; i < int(written.size()); ++i) {
+            EXPECT_EQ(read->field(i + 1), written[size_t(i)])
+                << read->fieldName(i + 1).toStdString();
+            EXPECT_EQ(copy->field(i + 1), written[size_t(i)])
+                << read->fieldName(i + 1).toStdString();
+        }
+        read->moveNext();
+        for (int i = 1; i < read->fieldCount() - 1; ++i)
+            EXPECT_TRUE(read->field(i).isNull()) << read->fieldName(i).toStdString();
+        EXPECT_EQ(read->field(QStringLiteral("K_Flag")), Value(false));
+    }
+}
+
+// The count follows rows deleted through a clone and rows added, and the
+// ends of an emptied recordset are met at once.
+TEST_F(EngineRecordset, TheCountFollowsDeletesThroughClonesAndAdditions) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Dynaset);
+    auto copy = rs->clone();
+    copy->moveFirst();
+    copy->deleteRecord();
+    EXPECT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(copy->recordCount(), 3);
+    rs->addNew();
+    rs->setField(QStringLiteral("Family_Name"), Value(QStringLiteral("Evans")));
+    rs->update();
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->moveFirst();
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Brown"));
+    while (rs->recordCount() > 0) {
+        rs->moveFirst();
+        rs->deleteRecord();
+    }
+    EXPECT_TRUE(rs->bof() && rs->eof());
+    EXPECT_TRUE(copy->bof() && copy->eof());
+    EXPECT_EQ(errorOf([&] { rs->moveFirst(); }), db::err::NoCurrentRecord);
+}

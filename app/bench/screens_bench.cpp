@@ -1,0 +1,368 @@
+// Prints what opening the screens of the main menu costs on a large school:
+// the sample school at 16 times its default size (32,000 families, 47,000
+// pupils), opened as the default database. Each screen the menu's commands
+// open is opened from the menu three times; on the last opening, where the
+// screen has a record to move (its Next button, else its first grid, else
+// its first list to choose from), 60 moves are made as the user makes them,
+// each followed by the repaint. One line per screen: the median opening, the
+// worst move and the process's memory once the screen is closed again; then
+// the memory after the first screen and at the end of the walk; the last
+// line reads "worst open N ms (screen), worst move N ms (screen), peak RSS N
+// MB". Targets: an opening within 100 ms, a move within 16 ms, the walk
+// ending under 1.5 times the memory after its first screen.
+//
+//   screens_bench [scale] [school file] [screen]
+//
+// Given a screen's name, only that screen is opened (for profiling).
+// A school file that exists is used as it is (so repeated runs skip
+// building the school); one that does not is built there and kept.
+#include "datastore/General_DBdefs.h"
+#include "datastore/Global_DB_Handling.h"
+#include "datastore/Sample_School.h"
+#include "frame/Main.h"
+#include "frame/frm_Main_Menu.h"
+#include "frame/screenregistry.h"
+#include "platform/data/datagrid.h"
+#include "platform/report/report.h"
+#include "platform/ui/files.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/settings.h"
+#include "services/Globals.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Openings = 3;
+constexpr int Moves = 60;
+
+// The time this thread spent on the processor: on a machine shared with
+// other work the wall time says more about the others than about us.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double rssMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1
+               ? double(parts[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+               : 0;
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void flush() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+frm_Main_Menu* showMenu() {
+    auto* m = static_cast<frm_Main_Menu*>(ui::screenNamed(QStringLiteral("frm_Main_Menu")));
+    m->showScreen();
+    flush();
+    return m;
+}
+
+// The menu's commands that open a screen, as the user finds them: its
+// buttons, then its menu entries (not Exit, not help).
+QList<QObject*> screenCommands(QWidget* menu) {
+    QList<QObject*> out;
+    for (QPushButton* b : menu->findChildren<QPushButton*>())
+        if (b->objectName() != QLatin1String("cmd_exit"))
+            out << b;
+    for (QAction* a : menu->findChildren<QAction*>()) {
+        const QString name = a->objectName();
+        if (name.isEmpty() || name == QLatin1String("cmd_exit") ||
+            name.startsWith(QLatin1String("mnu_Help")) || a->menu() || a->isSeparator())
+            continue;
+        out << a;
+    }
+    return out;
+}
+
+void press(QObject* command) {
+    if (auto* button = qobject_cast<QPushButton*>(command))
+        button->click();
+    else if (auto* action = qobject_cast<QAction*>(command))
+        action->trigger();
+}
+
+// Presses the command and returns the screen it opened (null if none), with
+// the time until it stood painted.
+ui::Screen* openFrom(QObject* command, double& ms, double& cpu) {
+    QElapsedTimer t;
+    const double cpuStart = cpuMs();
+    t.start();
+    press(command);
+    QCoreApplication::processEvents();
+    ms = double(t.nsecsElapsed()) / 1e6;
+    cpu = cpuMs() - cpuStart;
+    ui::Screen* shown = ui::Screen::activeScreen();
+    if (!shown || shown->objectName() == QLatin1String("frm_Main_Menu"))
+        return nullptr;
+    return shown;
+}
+
+void closeScreen(ui::Screen* screen) {
+    QPointer<ui::Screen> s(screen);
+    s->close();
+    flush();
+    if (s && s->isVisible())
+        s->unload();
+    flush();
+}
+
+// One move as the user makes it on this screen, with the repaint after it;
+// what was moved is named in `how`. Negative when the screen has nothing
+// (left) to move.
+double moveOnce(ui::Screen* screen, QString& how) {
+    QElapsedTimer t;
+    for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("cmd_Next"))) {
+        if (!b->isVisibleTo(screen))
+            continue;
+        how = QStringLiteral("Next");
+        if (!b->isEnabled())
+            return -1;
+        t.start();
+        b->click();
+        QCoreApplication::processEvents();
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+    for (data::DataGrid* g : screen->findChildren<data::DataGrid*>()) {
+        if (!g->isVisibleTo(screen) || !g->model() || g->model()->rowCount() < 2)
+            continue;
+        how = g->objectName();
+        const QModelIndex current = g->currentIndex();
+        if (current.isValid() && current.row() + 1 >= g->model()->rowCount() &&
+            !g->model()->canFetchMore(QModelIndex()))
+            return -1;
+        g->setFocus();
+        t.start();
+        QTest::keyClick(g, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+    for (QComboBox* c : screen->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(screen) || !c->isEnabled() || c->count() < 2 ||
+            !c->objectName().startsWith(QLatin1String("cmb_")))
+            continue;
+        how = c->objectName();
+        if (c->currentIndex() + 1 >= c->count())
+            return -1;
+        c->setFocus();
+        t.start();
+        QTest::keyClick(c, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+    return -1;
+}
+
+QString makeSchool(const QString& path, int scale) {
+    DB_Create_Workspace();
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer t;
+        t.start();
+        const auto size = datastore::sample::SampleSchoolSize::times(scale);
+        QString name = path;
+        if (!DB_Create_Database(name, true) || !DB_Open_File(name))
+            return QString();
+        // The generator writes the one row of the school's values itself.
+        DB_Database->execute(QStringLiteral("DELETE FROM Standard_Values"), db::dbFailOnError);
+        datastore::sample::loadSampleSchool(*DB_Database,
+                                            datastore::sample::generateSampleSchool(size));
+        DB_Close_All();
+        std::printf("sample school x%d: %d families, %d pupils, %d register rows, built in %.0f "
+                    "ms\n",
+                    scale, size.families, size.pupils, size.registers, double(t.elapsed()));
+    }
+    return path;
+}
+
+} // namespace
+
+// The offscreen platform's notes (it cannot raise a window) would bury
+// the figures.
+void quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quiet);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int scale = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 16;
+    QTemporaryDir dir;
+
+    // The program's settings and folders in a folder of the benchmark's
+    // own; every box is answered at once and counted.
+    ui::Responder boxes;
+    ui::installResponder(&boxes);
+    ui::setSettingsFile(dir.filePath(QStringLiteral("config/Velmora.ini")));
+    ui::setProgramFolder(dir.path());
+    ui::setUserFolders(dir.filePath(QStringLiteral("Documents")),
+                       dir.filePath(QStringLiteral("data")));
+    ui::setFormatLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    ui::setDisplaySize(QSize(1920, 1080) * ui::TwipsPerPixel);
+    frame::setInstanceLockFile(dir.filePath(QStringLiteral("Velmora.lock")));
+    Glob_Settings = Startup_Settings();
+    Glob_Init_Globals();
+    Glob_App_Title = QStringLiteral("Brevalto benchmark");
+    Glob_Log_File = dir.filePath(QStringLiteral("Velmora.log"));
+    frame::registerScreen(QStringLiteral("frm_Main_Menu"),
+                          []() -> ui::Screen* { return new frm_Main_Menu(); });
+    report::testing::setDefaultPrinter(report::PrinterSettings{
+        QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
+    Glob_Settings.Repfmt_Dir = QStringLiteral(BREVALTO_REPORT_FORMATS);
+    Glob_Settings.RepLst_File = Glob_Settings.Repfmt_Dir + QStringLiteral("/zrepfmt.lst");
+
+    const QString path = makeSchool(
+        args.size() > 2 ? args.at(2) : dir.filePath(QStringLiteral("School.mdb")), scale);
+    Glob_Settings.Default_DB = path;
+    QString opened;
+    if (!DB_Open_Database(path, false, opened)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path),
+                     qPrintable(boxes.boxTexts().join(u'|')));
+        return 1;
+    }
+    std::printf("school %s, RSS at start %.0f MB\n", qPrintable(QFileInfo(path).fileName()),
+                rssMb());
+
+    const QString only = args.size() > 3 ? args.at(3) : QString();
+    QSet<QString> measured;
+    double worstOpen = 0, worstMove = 0, firstRss = 0, lastRss = 0;
+    QString worstOpenName, worstMoveName;
+    QStringList names;
+    {
+        frm_Main_Menu* menu = showMenu();
+        const QList<QObject*> commands = screenCommands(menu);
+        for (QObject* command : commands) {
+            QPointer<QObject> guard(command);
+            const QString control = command->objectName();
+            if (!command->property("enabled").toBool())
+                continue;
+            std::vector<double> openings, cpuOpenings;
+            double moveWorst = -1;
+            int moves = 0;
+            QString how, name;
+            bool skip = false;
+            for (int run = 0; run < Openings && !skip; ++run) {
+                menu = showMenu();
+                QObject* again = nullptr;
+                for (QObject* c : screenCommands(menu))
+                    if (c->objectName() == control)
+                        again = c;
+                if (!again)
+                    break;
+                double ms = 0, cpu = 0;
+                ui::Screen* shown = openFrom(again, ms, cpu);
+                if (!shown)
+                    break;
+                name = shown->objectName();
+                if (run == 0 && (measured.contains(name) || (!only.isEmpty() && name != only))) {
+                    closeScreen(shown);
+                    skip = true;
+                    break;
+                }
+                openings.push_back(ms);
+                cpuOpenings.push_back(cpu);
+                if (run == Openings - 1) {
+                    for (int m = 0; m < Moves; ++m) {
+                        const double moveMs = moveOnce(shown, how);
+                        if (moveMs < 0)
+                            break;
+                        ++moves;
+                        moveWorst = std::max(moveWorst, moveMs);
+                    }
+                }
+                closeScreen(shown);
+            }
+            if (skip || openings.empty())
+                continue;
+            measured.insert(name);
+            names << name;
+            std::sort(openings.begin(), openings.end());
+            const double median = openings[openings.size() / 2];
+            std::sort(cpuOpenings.begin(), cpuOpenings.end());
+            const double cpuMedian = cpuOpenings[cpuOpenings.size() / 2];
+            const double rss = rssMb();
+            if (firstRss == 0)
+                firstRss = rss;
+            lastRss = rss;
+            if (median > worstOpen) {
+                worstOpen = median;
+                worstOpenName = name;
+            }
+            if (moveWorst > worstMove) {
+                worstMove = moveWorst;
+                worstMoveName = name;
+            }
+            if (moves > 0)
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), worst move %6.1f ms (%d x %s), RSS "
+                            "%4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, moveWorst, moves, qPrintable(how),
+                            rss);
+            else
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), no record to move, RSS %4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, rss);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("memory walk: RSS %.0f MB after the first screen, %.0f MB at the end (%.2f "
+                "times)\n",
+                firstRss, lastRss, firstRss > 0 ? lastRss / firstRss : 0.0);
+    QStringList texts;
+    for (const ui::ShownBox& box : boxes.boxes())
+        if (!texts.contains(box.text))
+            texts << box.text;
+    std::printf("boxes answered on the way: %d (%s)\n", int(boxes.boxes().size()),
+                qPrintable(texts.join(QStringLiteral(" | ")).left(600)));
+    std::printf("worst open %.0f ms (%s), worst move %.0f ms (%s), peak RSS %.0f MB\n", worstOpen,
+                qPrintable(worstOpenName), worstMove, qPrintable(worstMoveName), peakRssMb());
+    std::fflush(stdout);
+
+    // Taken down as at the end of the program, without the closing question.
+    Glob_Ending = true;
+    const QList<ui::Screen*> loaded = ui::loadedScreens();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        if (QPointer<ui::Screen> s(*it); s)
+            s->unload();
+    flush();
+    ui::installResponder(nullptr);
+    DB_Close_Workspace();
+    report::testing::resetDefaultPrinter();
+    return 0;
+}
