@@ -77,24 +77,36 @@ void createSchema(db::Database& database);
 // it; a name that already exists is replaced.
 void buildCatalogue(db::Database& database);
 
-// The ids the engine gave the fixture's rows (they are 1, 2, ... in the order
-// of the table above, but tests should name them).
+// The fixture's rows by name, as the loader checks the engine numbered them.
 struct FixtureSchool {
-    int adams = 0, brown = 0, clark = 0, dyer = 0;
-    int alice = 0, arthur = 0, bella = 0, bob = 0, cara = 0, dan = 0;
-    int ann = 0, ben = 0;
-    int ballet = 0, tap = 0, jazz = 0, modern = 0, drama = 0;
-    int autumn = 0, spring = 0;
-    int balletGrade1 = 0, tapGrade2 = 0, balletPrimary = 0, summerShow = 0, festivalSolo = 0;
+    static constexpr int adams = 1, brown = 2, clark = 3, dyer = 4;
+    static constexpr int alice = 1, arthur = 2, bella = 3, bob = 4, cara = 5, dan = 6;
+    static constexpr int ann = 1, ben = 2;
+    static constexpr int ballet = 1, tap = 2, jazz = 3, modern = 4, drama = 5;
+    static constexpr int autumn = 1, spring = 2;
+    static constexpr int balletGrade1 = 1, tapGrade2 = 2, balletPrimary = 3, summerShow = 4,
+                         festivalSolo = 5;
+    // The registers, in the order of the table above.
+    static constexpr int regAliceBallet = 1, regArthurBallet = 2, regBobBallet = 3, regAliceTap = 4,
+                         regBellaTap = 5, regArthurJazz = 6, regCaraJazz = 7, regDanModern = 8;
     QDate examDay{2024, 11, 16};
     QDate untitledDay{2024, 12, 7};
     QDate festivalDay{2025, 3, 8};
     QDate showDay{2025, 6, 21};
+    // The entries, in the order of the table above.
+    static constexpr int resAliceGrade1 = 1, resArthurTap = 2, resBobGrade1 = 3,
+                         resAlicePrimary = 4, resDanShow = 5, resArthurGrade1 = 6, resAliceSolo = 7,
+                         resAliceShow = 8, resArthurShow = 9, resBellaShow = 10;
     // Invoices 1 to 8 of the table above.
-    int invAdamsAutumn = 0, invAdamsSpring = 0, invBrownAutumn = 0, invBrownExam = 0;
-    int invClarkAutumn = 0, invClarkCostume = 0, invDyerLone = 0, invAdamsDeposit = 0;
-    // Results rows of the 16 Nov 2024 entries.
-    int resAliceGrade1 = 0, resArthurTap = 0, resBobGrade1 = 0, resAlicePrimary = 0;
+    static constexpr int invAdamsAutumn = 1, invAdamsSpring = 2, invBrownAutumn = 3,
+                         invBrownExam = 4, invClarkAutumn = 5, invClarkCostume = 6, invDyerLone = 7,
+                         invAdamsDeposit = 8;
+    // Their lines and receipts, in the order of the table above.
+    static constexpr int lineAliceAutumn = 1, lineArthurAutumn = 2, lineAliceSpring = 3,
+                         lineArthurSpring = 4, lineBellaTap = 5, lineBobBallet = 6,
+                         lineBobGrade1 = 7, lineCaraJazz = 8, lineCostume = 9;
+    static constexpr int rctAdamsAutumn100 = 1, rctAdamsAutumn20 = 2, rctAdamsSpring = 3,
+                         rctBrownExam = 4, rctClarkAutumn = 5, rctAdamsDeposit = 6;
 };
 
 // Loads the fixture into a database made by createSchoolDatabase, in one
