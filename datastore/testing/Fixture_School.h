@@ -78,35 +78,42 @@ void createSchema(db::Database& database);
 void buildCatalogue(db::Database& database);
 
 // The fixture's rows by name, as the loader checks the engine numbered them.
+// Each table numbers from its own thousand (families from 1001, pupils from
+// 2001, and so on to receipts from 11001), so that an id of one kind passed
+// where another belongs finds no row instead of some other row by chance.
 struct FixtureSchool {
-    static constexpr int adams = 1, brown = 2, clark = 3, dyer = 4;
-    static constexpr int alice = 1, arthur = 2, bella = 3, bob = 4, cara = 5, dan = 6;
-    static constexpr int ann = 1, ben = 2;
-    static constexpr int ballet = 1, tap = 2, jazz = 3, modern = 4, drama = 5;
-    static constexpr int autumn = 1, spring = 2;
-    static constexpr int balletGrade1 = 1, tapGrade2 = 2, balletPrimary = 3, summerShow = 4,
-                         festivalSolo = 5;
+    static constexpr int adams = 1001, brown = 1002, clark = 1003, dyer = 1004;
+    static constexpr int alice = 2001, arthur = 2002, bella = 2003, bob = 2004, cara = 2005,
+                         dan = 2006;
+    static constexpr int ann = 3001, ben = 3002;
+    static constexpr int ballet = 4001, tap = 4002, jazz = 4003, modern = 4004, drama = 4005;
+    static constexpr int autumn = 6001, spring = 6002;
+    static constexpr int balletGrade1 = 7001, tapGrade2 = 7002, balletPrimary = 7003,
+                         summerShow = 7004, festivalSolo = 7005;
     // The registers, in the order of the table above.
-    static constexpr int regAliceBallet = 1, regArthurBallet = 2, regBobBallet = 3, regAliceTap = 4,
-                         regBellaTap = 5, regArthurJazz = 6, regCaraJazz = 7, regDanModern = 8;
+    static constexpr int regAliceBallet = 5001, regArthurBallet = 5002, regBobBallet = 5003,
+                         regAliceTap = 5004, regBellaTap = 5005, regArthurJazz = 5006,
+                         regCaraJazz = 5007, regDanModern = 5008;
     QDate examDay{2024, 11, 16};
     QDate untitledDay{2024, 12, 7};
     QDate festivalDay{2025, 3, 8};
     QDate showDay{2025, 6, 21};
     // The entries, in the order of the table above.
-    static constexpr int resAliceGrade1 = 1, resArthurTap = 2, resBobGrade1 = 3,
-                         resAlicePrimary = 4, resDanShow = 5, resArthurGrade1 = 6, resAliceSolo = 7,
-                         resAliceShow = 8, resArthurShow = 9, resBellaShow = 10;
+    static constexpr int resAliceGrade1 = 8001, resArthurTap = 8002, resBobGrade1 = 8003,
+                         resAlicePrimary = 8004, resDanShow = 8005, resArthurGrade1 = 8006,
+                         resAliceSolo = 8007, resAliceShow = 8008, resArthurShow = 8009,
+                         resBellaShow = 8010;
     // Invoices 1 to 8 of the table above.
-    static constexpr int invAdamsAutumn = 1, invAdamsSpring = 2, invBrownAutumn = 3,
-                         invBrownExam = 4, invClarkAutumn = 5, invClarkCostume = 6, invDyerLone = 7,
-                         invAdamsDeposit = 8;
+    static constexpr int invAdamsAutumn = 9001, invAdamsSpring = 9002, invBrownAutumn = 9003,
+                         invBrownExam = 9004, invClarkAutumn = 9005, invClarkCostume = 9006,
+                         invDyerLone = 9007, invAdamsDeposit = 9008;
     // Their lines and receipts, in the order of the table above.
-    static constexpr int lineAliceAutumn = 1, lineArthurAutumn = 2, lineAliceSpring = 3,
-                         lineArthurSpring = 4, lineBellaTap = 5, lineBobBallet = 6,
-                         lineBobGrade1 = 7, lineCaraJazz = 8, lineCostume = 9;
-    static constexpr int rctAdamsAutumn100 = 1, rctAdamsAutumn20 = 2, rctAdamsSpring = 3,
-                         rctBrownExam = 4, rctClarkAutumn = 5, rctAdamsDeposit = 6;
+    static constexpr int lineAliceAutumn = 10001, lineArthurAutumn = 10002, lineAliceSpring = 10003,
+                         lineArthurSpring = 10004, lineBellaTap = 10005, lineBobBallet = 10006,
+                         lineBobGrade1 = 10007, lineCaraJazz = 10008, lineCostume = 10009;
+    static constexpr int rctAdamsAutumn100 = 11001, rctAdamsAutumn20 = 11002,
+                         rctAdamsSpring = 11003, rctBrownExam = 11004, rctClarkAutumn = 11005,
+                         rctAdamsDeposit = 11006;
 };
 
 // Loads the fixture into a database made by createSchoolDatabase, in one

@@ -1,6 +1,8 @@
 // The system row, the course orders, families, pupils and their measurements.
 #include "datastore/tests/query_test_support.h"
 
+#include <map>
+
 namespace query_test {
 namespace {
 
@@ -33,6 +35,43 @@ TEST_F(QueryPeople, FixtureIdsAreTheDocumentedOnes) {
         SCOPED_TRACE(c.statement);
         EXPECT_EQ(show(value(QString::fromLatin1(c.statement).arg(c.id))), c.expected);
     }
+}
+
+TEST_F(QueryPeople, NoIdOfTheFixtureIsAlsoAnIdOfAnotherTable) {
+    const std::pair<const char*, const char*> keys[] = {{"Families", "Family_id"},
+                                                        {"Pupils", "Pupil_id"},
+                                                        {"Teachers", "Teacher_id"},
+                                                        {"Courses", "Course_id"},
+                                                        {"Register_Courses", "Register_id"},
+                                                        {"Term_Dates", "Term_Id"},
+                                                        {"Exams", "Exam_id"},
+                                                        {"Exam_Results", "Results_id"},
+                                                        {"Invoices", "Invoice_id"},
+                                                        {"Invoice_Lines", "Invoice_Line_id"},
+                                                        {"Receipts", "Receipt_id"}};
+    std::map<int, QString> owner;
+    for (const auto& [table, key] : keys)
+        for (const auto& row :
+             sql(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)))
+                 .rows) {
+            const auto [it, added] = owner.emplace(row.at(0).toLong(), QLatin1String(table));
+            EXPECT_TRUE(added) << row.at(0).toLong() << " is in " << it->second.toStdString()
+                               << " and " << table;
+        }
+    EXPECT_EQ(owner.size(), 4u + 6 + 2 + 5 + 8 + 2 + 5 + 10 + 8 + 9 + 6);
+}
+
+TEST_F(QueryPeople, AFamilyIdWhereAPupilIdBelongsFindsNoPupil) {
+    // The family's id must not find the first pupil of the family.
+    checkSelects({
+        {"Qry_Select_Pupil_Courses", {{"par_Pupil_id", school.adams}}, {}, {}},
+        {"Qry_Select_Pupil_Sizes", {{"par_Pupil_Id", school.adams}}, {}, {}},
+        {"Qry_Select_A_Pupil_Name", {{"par_Pupil_id", school.adams}}, {}, {}},
+        {"Qry_Select_A_Pupil_Name",
+         {{"par_Pupil_id", school.alice}},
+         {"DisplayName"},
+         {{"Alice Adams "}}},
+    });
 }
 
 TEST_F(QueryPeople, SystemRowIsWrittenAndUpdated) {
