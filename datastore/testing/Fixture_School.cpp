@@ -4,6 +4,8 @@
 #include "datastore/Query_Definitions.h"
 #include "platform/db/transaction.h"
 
+#include <iterator>
+
 namespace datastore::testing {
 
 namespace {
@@ -31,6 +33,15 @@ int lookUpId(db::Database& database, const QString& query, const Params& params)
             db::err::NoCurrentRecord,
             QStringLiteral("fixture look-up %1 found %2 rows").arg(query).arg(result.rows.size()));
     return result.rows.front().front().toLong();
+}
+
+// The tests name the fixture's rows by the numbers FixtureSchool gives them;
+// a row numbered otherwise would make every table of expected rows lie.
+void known(int given, int expected) {
+    if (given != expected)
+        throw db::EngineError(
+            db::err::NoCurrentRecord,
+            QStringLiteral("fixture row numbered %1, not %2").arg(given).arg(expected));
 }
 
 int addFamily(db::Database& database, const QString& name, const QString& address,
@@ -94,9 +105,10 @@ void addLessons(db::Database& database, int term, int day, int lessons, const QD
                   {"p_Hols_Str", holidays}});
 }
 
-void register_(db::Database& database, int pupil, int course) {
+int register_(db::Database& database, int pupil, int course) {
     executeQuery(database, QStringLiteral("Qry_Insert_Pupil_on_Course"),
                  {{"p_Pupil_id", pupil}, {"p_Course_id", course}});
+    return lastId(database, QStringLiteral("Register_Courses"), QStringLiteral("Register_id"));
 }
 
 // Runs one of the exam-result updates over the result as it now is.
@@ -152,8 +164,8 @@ int addInvoice(db::Database& database, int family, const db::Value& term,
                      {"par_Invoice_Reason", reason}});
 }
 
-void addLine(db::Database& database, int invoice, const db::Value& pupil, const db::Value& course,
-             const db::Value& activity, int type, const char* amount, const QString& description) {
+int addLine(db::Database& database, int invoice, const db::Value& pupil, const db::Value& course,
+            const db::Value& activity, int type, const char* amount, const QString& description) {
     executeQuery(database, QStringLiteral("Qry_Insert_Invoice_Line"),
                  {{"par_Invoice_id", invoice},
                   {"par_Pupil_id", pupil},
@@ -162,18 +174,61 @@ void addLine(db::Database& database, int invoice, const db::Value& pupil, const 
                   {"par_Type", db::Value::fromByte(std::uint8_t(type))},
                   {"par_Amount", money(amount)},
                   {"par_Description", description}});
+    return lastId(database, QStringLiteral("Invoice_Lines"), QStringLiteral("Invoice_Line_id"));
 }
 
-void addReceipt(db::Database& database, int invoice, const char* amount, const QDate& day) {
+int addReceipt(db::Database& database, int invoice, const char* amount, const QDate& day) {
     executeQuery(database, QStringLiteral("Qry_Insert_Receipt"),
                  {{"p_invoice_id", invoice},
                   {"p_Amount", money(amount)},
                   {"p_Method", "Cheque"},
                   {"p_date", db::Value::fromDate(day)},
                   {"p_notes", db::Value()}});
+    return lastId(database, QStringLiteral("Receipts"), QStringLiteral("Receipt_id"));
+}
+
+// Sets where each table's numbering starts: the engine, as the old one did,
+// numbers a new row one past the highest number the table has ever held, so
+// a row numbered just below the fixture's first, added and taken away again,
+// leaves the fixture's rows numbered as FixtureSchool names them. The rows
+// hold only what the table's keys and indexes require.
+void startNumbering(db::Database& database, const FixtureSchool& s) {
+    struct Start {
+        const char* table;
+        const char* key;
+        int first;
+        QString columns, values;
+    };
+    const Start starts[] = {
+        {"Families", "Family_id", s.adams, {}, {}},
+        {"Pupils", "Pupil_id", s.alice, {}, {}},
+        {"Teachers", "Teacher_id", s.ann, {}, {}},
+        {"Courses", "Course_id", s.ballet, QStringLiteral(", Day_of_Week"), QStringLiteral(", 2")},
+        {"Register_Courses", "Register_id", s.regAliceBallet, {}, {}},
+        {"Term_Dates", "Term_Id", s.autumn, {}, {}},
+        {"Exams", "Exam_id", s.balletGrade1, {}, {}},
+        {"Exam_Results", "Results_id", s.resAliceGrade1,
+         QStringLiteral(", Results_Pupil_id, Results_Exam_id, Results_Date"),
+         QStringLiteral(", %1, %2, #01/01/2024#").arg(s.alice - 1).arg(s.balletGrade1 - 1)},
+        {"Invoices", "Invoice_id", s.invAdamsAutumn, {}, {}},
+        {"Invoice_Lines", "Invoice_Line_id", s.lineAliceAutumn, {}, {}},
+        {"Receipts", "Receipt_id", s.rctAdamsAutumn100, {}, {}},
+    };
+    for (const Start& start : starts)
+        database.execute(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                             .arg(QLatin1String(start.table), QLatin1String(start.key),
+                                  start.columns, QString::number(start.first - 1), start.values),
+                         kFailOnError);
+    for (auto start = std::rbegin(starts); start != std::rend(starts); ++start)
+        database.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
+                             .arg(QLatin1String(start->table), QLatin1String(start->key))
+                             .arg(start->first - 1),
+                         kFailOnError);
 }
 
 void loadRows(db::Database& database, FixtureSchool& s) {
+    startNumbering(database, s);
+
     executeQuery(database, QStringLiteral("Qry_Insert_Sys"),
                  {{"ss_DB_Type", db::Value::fromByte(14)},
                   {"ss_Creation_date", date(2024, 8, 1)},
@@ -190,23 +245,23 @@ void loadRows(db::Database& database, FixtureSchool& s) {
     database.execute("INSERT INTO Teachers (Teacher_Name, Teacher_SurName, Teacher_NickName) "
                      "VALUES ('Ann', 'Taylor', 'Miss Ann')",
                      kFailOnError);
-    s.ann = lastId(database, "Teachers", "Teacher_id");
+    known(lastId(database, "Teachers", "Teacher_id"), s.ann);
     database.execute("INSERT INTO Teachers (Teacher_Name, Teacher_SurName, Teacher_NickName) "
                      "VALUES ('Ben', 'Cole', 'Mr Ben')",
                      kFailOnError);
-    s.ben = lastId(database, "Teachers", "Teacher_id");
+    known(lastId(database, "Teachers", "Teacher_id"), s.ben);
 
-    s.adams = addFamily(database, "Adams", "1 High St", "EW1 1AA");
-    s.brown = addFamily(database, "Brown", "2 Low Rd", "EW1 2BB");
-    s.clark = addFamily(database, "Clark", "3 Mill Ln", "EW1 3CC");
-    s.dyer = addFamily(database, "Dyer", "4 Park Av", "EW1 4DD");
+    known(addFamily(database, "Adams", "1 High St", "EW1 1AA"), s.adams);
+    known(addFamily(database, "Brown", "2 Low Rd", "EW1 2BB"), s.brown);
+    known(addFamily(database, "Clark", "3 Mill Ln", "EW1 3CC"), s.clark);
+    known(addFamily(database, "Dyer", "4 Park Av", "EW1 4DD"), s.dyer);
 
-    s.alice = addPupil(database, s.adams, "Alice", db::Value(), "F", QDate(2015, 3, 1));
-    s.arthur = addPupil(database, s.adams, "Arthur", "Smith", "M", QDate(2013, 7, 9));
-    s.bella = addPupil(database, s.brown, "Bella", db::Value(), "F", QDate(2016, 1, 20));
-    s.bob = addPupil(database, s.brown, "Bob", db::Value(), "b", QDate(2014, 5, 5));
-    s.cara = addPupil(database, s.clark, "Cara", db::Value(), "g", QDate(2012, 11, 30));
-    s.dan = addPupil(database, s.dyer, "Dan", "Jones", "M", QDate(2011, 2, 14));
+    known(addPupil(database, s.adams, "Alice", db::Value(), "F", QDate(2015, 3, 1)), s.alice);
+    known(addPupil(database, s.adams, "Arthur", "Smith", "M", QDate(2013, 7, 9)), s.arthur);
+    known(addPupil(database, s.brown, "Bella", db::Value(), "F", QDate(2016, 1, 20)), s.bella);
+    known(addPupil(database, s.brown, "Bob", db::Value(), "b", QDate(2014, 5, 5)), s.bob);
+    known(addPupil(database, s.clark, "Cara", db::Value(), "g", QDate(2012, 11, 30)), s.cara);
+    known(addPupil(database, s.dyer, "Dan", "Jones", "M", QDate(2011, 2, 14)), s.dan);
 
     auto addCourse = [&](const QString& values) {
         database.execute(
@@ -217,35 +272,38 @@ void loadRows(db::Database& database, FixtureSchool& s) {
             kFailOnError);
         return lastId(database, "Courses", "Course_id");
     };
-    s.ballet = addCourse(
-        QStringLiteral(
-            "'Ballet 1', 'Beginners', 45, 2, #16:00:00#, '16:00', '16:45', 8, Null, False, False, "
-            "'Hall A', %1")
-            .arg(s.ann));
-    s.tap = addCourse(QStringLiteral("'Tap 1', 'Tap', 45, 4, #17:00:00#, '17:00', '17:45', "
-                                     "Null, Null, False, False, 'Hall B', %1")
-                          .arg(s.ben));
-    s.jazz = addCourse(QStringLiteral("'Jazz', 'Jazz', 60, 7, #10:00:00#, '10:00', '11:00', "
-                                      "Null, '40', False, False, 'Hall A', %1")
-                           .arg(s.ben));
-    s.modern = addCourse(QStringLiteral("'Modern', 'Modern', 60, 2, #18:00:00#, '18:00', "
-                                        "'19:00', 10, Null, True, False, 'Hall B', %1")
-                             .arg(s.ann));
-    s.drama = addCourse(QStringLiteral("'Drama', 'Drama', 60, 3, #18:00:00#, '18:00', '19:00', "
-                                       "5, Null, False, True, 'Hall B', %1")
-                            .arg(s.ann));
+    known(addCourse(QStringLiteral("'Ballet 1', 'Beginners', 45, 2, #16:00:00#, '16:00', '16:45', "
+                                   "8, Null, False, False, 'Hall A', %1")
+                        .arg(s.ann)),
+          s.ballet);
+    known(addCourse(QStringLiteral("'Tap 1', 'Tap', 45, 4, #17:00:00#, '17:00', '17:45', "
+                                   "Null, Null, False, False, 'Hall B', %1")
+                        .arg(s.ben)),
+          s.tap);
+    known(addCourse(QStringLiteral("'Jazz', 'Jazz', 60, 7, #10:00:00#, '10:00', '11:00', "
+                                   "Null, '40', False, False, 'Hall A', %1")
+                        .arg(s.ben)),
+          s.jazz);
+    known(addCourse(QStringLiteral("'Modern', 'Modern', 60, 2, #18:00:00#, '18:00', "
+                                   "'19:00', 10, Null, True, False, 'Hall B', %1")
+                        .arg(s.ann)),
+          s.modern);
+    known(addCourse(QStringLiteral("'Drama', 'Drama', 60, 3, #18:00:00#, '18:00', '19:00', "
+                                   "5, Null, False, True, 'Hall B', %1")
+                        .arg(s.ann)),
+          s.drama);
 
-    register_(database, s.alice, s.ballet);
-    register_(database, s.arthur, s.ballet);
-    register_(database, s.bob, s.ballet);
-    register_(database, s.alice, s.tap);
-    register_(database, s.bella, s.tap);
-    register_(database, s.arthur, s.jazz);
-    register_(database, s.cara, s.jazz);
-    register_(database, s.dan, s.modern);
+    known(register_(database, s.alice, s.ballet), s.regAliceBallet);
+    known(register_(database, s.arthur, s.ballet), s.regArthurBallet);
+    known(register_(database, s.bob, s.ballet), s.regBobBallet);
+    known(register_(database, s.alice, s.tap), s.regAliceTap);
+    known(register_(database, s.bella, s.tap), s.regBellaTap);
+    known(register_(database, s.arthur, s.jazz), s.regArthurJazz);
+    known(register_(database, s.cara, s.jazz), s.regCaraJazz);
+    known(register_(database, s.dan, s.modern), s.regDanModern);
 
-    s.autumn = addTerm(database, "Autumn 2024", QDate(2024, 9, 2), QDate(2024, 11, 8));
-    s.spring = addTerm(database, "Spring 2025", QDate(2025, 1, 6), QDate(2025, 3, 14));
+    known(addTerm(database, "Autumn 2024", QDate(2024, 9, 2), QDate(2024, 11, 8)), s.autumn);
+    known(addTerm(database, "Spring 2025", QDate(2025, 1, 6), QDate(2025, 3, 14)), s.spring);
     addLessons(database, s.autumn, 2, 10, QDate(2024, 9, 2), QDate(2024, 11, 4), "");
     addLessons(database, s.autumn, 3, 10, QDate(2024, 9, 3), QDate(2024, 11, 5), "");
     addLessons(database, s.autumn, 4, 9, QDate(2024, 9, 4), QDate(2024, 11, 6), "30/10/2024");
@@ -264,16 +322,17 @@ void loadRows(db::Database& database, FixtureSchool& s) {
                          kFailOnError);
         return lastId(database, "Exams", "Exam_id");
     };
-    s.balletGrade1 =
-        addActivity(QStringLiteral("1, 'Ballet Grade 1', 'Ballet', 1, 15, 25, 3, %1").arg(s.ann));
-    s.tapGrade2 =
-        addActivity(QStringLiteral("1, 'Tap Grade 2', 'Tap', 2, 20, 0, 0, %1").arg(s.ben));
-    s.balletPrimary =
-        addActivity(QStringLiteral("1, 'Ballet Primary', 'Ballet', 0, 10, 20, 0, %1").arg(s.ann));
-    s.summerShow =
-        addActivity(QStringLiteral("2, 'Summer Show', 'Show', Null, 120, 10, 0, %1").arg(s.ben));
-    s.festivalSolo =
-        addActivity(QStringLiteral("4, 'Festival Solo', 'Modern', 3, 15, 15, 2.5, %1").arg(s.ann));
+    known(addActivity(QStringLiteral("1, 'Ballet Grade 1', 'Ballet', 1, 15, 25, 3, %1").arg(s.ann)),
+          s.balletGrade1);
+    known(addActivity(QStringLiteral("1, 'Tap Grade 2', 'Tap', 2, 20, 0, 0, %1").arg(s.ben)),
+          s.tapGrade2);
+    known(addActivity(QStringLiteral("1, 'Ballet Primary', 'Ballet', 0, 10, 20, 0, %1").arg(s.ann)),
+          s.balletPrimary);
+    known(addActivity(QStringLiteral("2, 'Summer Show', 'Show', Null, 120, 10, 0, %1").arg(s.ben)),
+          s.summerShow);
+    known(
+        addActivity(QStringLiteral("4, 'Festival Solo', 'Modern', 3, 15, 15, 2.5, %1").arg(s.ann)),
+        s.festivalSolo);
 
     database.execute("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) "
                      "VALUES (#11/16/2024#, 'Autumn Exams')",
@@ -285,16 +344,16 @@ void loadRows(db::Database& database, FixtureSchool& s) {
                      "VALUES (#06/21/2025#, 'Summer Show Day')",
                      kFailOnError);
 
-    s.resAliceGrade1 = enter(database, s.alice, s.balletGrade1, s.examDay);
-    s.resArthurTap = enter(database, s.arthur, s.tapGrade2, s.examDay);
-    s.resBobGrade1 = enter(database, s.bob, s.balletGrade1, s.examDay);
-    s.resAlicePrimary = enter(database, s.alice, s.balletPrimary, s.examDay);
-    enter(database, s.dan, s.summerShow, s.examDay);
-    enter(database, s.arthur, s.balletGrade1, s.untitledDay);
-    const int aliceSolo = enter(database, s.alice, s.festivalSolo, s.festivalDay);
-    enter(database, s.alice, s.summerShow, s.showDay);
-    enter(database, s.arthur, s.summerShow, s.showDay);
-    enter(database, s.bella, s.summerShow, s.showDay);
+    known(enter(database, s.alice, s.balletGrade1, s.examDay), s.resAliceGrade1);
+    known(enter(database, s.arthur, s.tapGrade2, s.examDay), s.resArthurTap);
+    known(enter(database, s.bob, s.balletGrade1, s.examDay), s.resBobGrade1);
+    known(enter(database, s.alice, s.balletPrimary, s.examDay), s.resAlicePrimary);
+    known(enter(database, s.dan, s.summerShow, s.examDay), s.resDanShow);
+    known(enter(database, s.arthur, s.balletGrade1, s.untitledDay), s.resArthurGrade1);
+    known(enter(database, s.alice, s.festivalSolo, s.festivalDay), s.resAliceSolo);
+    known(enter(database, s.alice, s.summerShow, s.showDay), s.resAliceShow);
+    known(enter(database, s.arthur, s.summerShow, s.showDay), s.resArthurShow);
+    known(enter(database, s.bella, s.summerShow, s.showDay), s.resBellaShow);
 
     updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), s.resAliceGrade1,
                  {{"par_date", db::Value::fromDate(s.examDay)},
@@ -306,7 +365,7 @@ void loadRows(db::Database& database, FixtureSchool& s) {
                  {{"par_time", "10:20"}, {"par_Order", db::Value::fromInteger(1)}});
     updateResult(database, QStringLiteral("Qry_Update_Exam_Results_Time"), s.resAlicePrimary,
                  {{"par_time", ""}, {"par_Order", db::Value()}});
-    updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), aliceSolo,
+    updateResult(database, QStringLiteral("Qry_Update_Exam_Results"), s.resAliceSolo,
                  {{"par_date", db::Value::fromDate(s.festivalDay)},
                   {"par_time", "14:30"},
                   {"par_Order", db::Value::fromInteger(2)},
@@ -321,42 +380,57 @@ void loadRows(db::Database& database, FixtureSchool& s) {
 
     const db::Value none;
     const db::Value autumn(s.autumn), spring(s.spring);
-    s.invAdamsAutumn =
-        addInvoice(database, s.adams, autumn, none, QDate(2024, 9, 10), "Autumn fees");
-    addLine(database, s.invAdamsAutumn, s.alice, s.ballet, none, 3, "80.10", "Alice's Ballet 1");
-    addLine(database, s.invAdamsAutumn, s.arthur, s.jazz, none, 3, "39.90", "Arthur's Jazz");
-    addReceipt(database, s.invAdamsAutumn, "100.00", QDate(2024, 9, 20));
-    addReceipt(database, s.invAdamsAutumn, "20.00", QDate(2024, 10, 1));
+    known(addInvoice(database, s.adams, autumn, none, QDate(2024, 9, 10), "Autumn fees"),
+          s.invAdamsAutumn);
+    known(addLine(database, s.invAdamsAutumn, s.alice, s.ballet, none, 3, "80.10",
+                  "Alice's Ballet 1"),
+          s.lineAliceAutumn);
+    known(addLine(database, s.invAdamsAutumn, s.arthur, s.jazz, none, 3, "39.90", "Arthur's Jazz"),
+          s.lineArthurAutumn);
+    known(addReceipt(database, s.invAdamsAutumn, "100.00", QDate(2024, 9, 20)),
+          s.rctAdamsAutumn100);
+    known(addReceipt(database, s.invAdamsAutumn, "20.00", QDate(2024, 10, 1)), s.rctAdamsAutumn20);
 
-    s.invAdamsSpring =
-        addInvoice(database, s.adams, spring, none, QDate(2025, 1, 10), "Spring fees");
-    addLine(database, s.invAdamsSpring, s.alice, s.ballet, none, 3, "72.10", "Alice's Ballet 1");
-    addLine(database, s.invAdamsSpring, s.arthur, s.jazz, none, 3, "0.20", "Arthur's Jazz");
-    addReceipt(database, s.invAdamsSpring, "72.31", QDate(2025, 1, 20));
+    known(addInvoice(database, s.adams, spring, none, QDate(2025, 1, 10), "Spring fees"),
+          s.invAdamsSpring);
+    known(addLine(database, s.invAdamsSpring, s.alice, s.ballet, none, 3, "72.10",
+                  "Alice's Ballet 1"),
+          s.lineAliceSpring);
+    known(addLine(database, s.invAdamsSpring, s.arthur, s.jazz, none, 3, "0.20", "Arthur's Jazz"),
+          s.lineArthurSpring);
+    known(addReceipt(database, s.invAdamsSpring, "72.31", QDate(2025, 1, 20)), s.rctAdamsSpring);
 
-    s.invBrownAutumn =
-        addInvoice(database, s.brown, autumn, none, QDate(2024, 9, 10), "Autumn fees");
-    addLine(database, s.invBrownAutumn, s.bella, s.tap, none, 3, "135.00", "Bella's Tap 1");
-    addLine(database, s.invBrownAutumn, s.bob, s.ballet, none, 3, "80.00", "Bob's Ballet 1");
+    known(addInvoice(database, s.brown, autumn, none, QDate(2024, 9, 10), "Autumn fees"),
+          s.invBrownAutumn);
+    known(addLine(database, s.invBrownAutumn, s.bella, s.tap, none, 3, "135.00", "Bella's Tap 1"),
+          s.lineBellaTap);
+    known(addLine(database, s.invBrownAutumn, s.bob, s.ballet, none, 3, "80.00", "Bob's Ballet 1"),
+          s.lineBobBallet);
 
-    s.invBrownExam = addInvoice(database, s.brown, none, db::Value::fromDate(s.examDay),
-                                QDate(2024, 11, 1), "Exam fees");
-    addLine(database, s.invBrownExam, s.bob, none, s.balletGrade1, 1, "25.00",
-            "Bob's Ballet Grade 1");
-    addReceipt(database, s.invBrownExam, "35.00", QDate(2024, 11, 10));
+    known(addInvoice(database, s.brown, none, db::Value::fromDate(s.examDay), QDate(2024, 11, 1),
+                     "Exam fees"),
+          s.invBrownExam);
+    known(addLine(database, s.invBrownExam, s.bob, none, s.balletGrade1, 1, "25.00",
+                  "Bob's Ballet Grade 1"),
+          s.lineBobGrade1);
+    known(addReceipt(database, s.invBrownExam, "35.00", QDate(2024, 11, 10)), s.rctBrownExam);
 
-    s.invClarkAutumn =
-        addInvoice(database, s.clark, autumn, none, QDate(2024, 9, 11), "Autumn fees");
-    addLine(database, s.invClarkAutumn, s.cara, s.jazz, none, 3, "40.00", "Cara's Jazz");
-    addReceipt(database, s.invClarkAutumn, "50.00", QDate(2024, 9, 25));
+    known(addInvoice(database, s.clark, autumn, none, QDate(2024, 9, 11), "Autumn fees"),
+          s.invClarkAutumn);
+    known(addLine(database, s.invClarkAutumn, s.cara, s.jazz, none, 3, "40.00", "Cara's Jazz"),
+          s.lineCaraJazz);
+    known(addReceipt(database, s.invClarkAutumn, "50.00", QDate(2024, 9, 25)), s.rctClarkAutumn);
 
-    s.invClarkCostume = addInvoice(database, s.clark, none, none, QDate(2024, 10, 2), "Costume");
-    addLine(database, s.invClarkCostume, none, none, none, 8, "10.00", "Costume hire");
+    known(addInvoice(database, s.clark, none, none, QDate(2024, 10, 2), "Costume"),
+          s.invClarkCostume);
+    known(addLine(database, s.invClarkCostume, none, none, none, 8, "10.00", "Costume hire"),
+          s.lineCostume);
 
-    s.invDyerLone = addInvoice(database, s.dyer, none, none, QDate(2024, 10, 3), "Lone");
+    known(addInvoice(database, s.dyer, none, none, QDate(2024, 10, 3), "Lone"), s.invDyerLone);
 
-    s.invAdamsDeposit = addInvoice(database, s.adams, none, none, QDate(2024, 10, 4), "Deposit");
-    addReceipt(database, s.invAdamsDeposit, "5.00", QDate(2024, 10, 4));
+    known(addInvoice(database, s.adams, none, none, QDate(2024, 10, 4), "Deposit"),
+          s.invAdamsDeposit);
+    known(addReceipt(database, s.invAdamsDeposit, "5.00", QDate(2024, 10, 4)), s.rctAdamsDeposit);
 }
 
 } // namespace

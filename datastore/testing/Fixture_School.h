@@ -77,24 +77,43 @@ void createSchema(db::Database& database);
 // it; a name that already exists is replaced.
 void buildCatalogue(db::Database& database);
 
-// The ids the engine gave the fixture's rows (they are 1, 2, ... in the order
-// of the table above, but tests should name them).
+// The fixture's rows by name, as the loader checks the engine numbered them.
+// Each table numbers from its own thousand (families from 1001, pupils from
+// 2001, and so on to receipts from 11001), so that an id of one kind passed
+// where another belongs finds no row instead of some other row by chance.
 struct FixtureSchool {
-    int adams = 0, brown = 0, clark = 0, dyer = 0;
-    int alice = 0, arthur = 0, bella = 0, bob = 0, cara = 0, dan = 0;
-    int ann = 0, ben = 0;
-    int ballet = 0, tap = 0, jazz = 0, modern = 0, drama = 0;
-    int autumn = 0, spring = 0;
-    int balletGrade1 = 0, tapGrade2 = 0, balletPrimary = 0, summerShow = 0, festivalSolo = 0;
+    static constexpr int adams = 1001, brown = 1002, clark = 1003, dyer = 1004;
+    static constexpr int alice = 2001, arthur = 2002, bella = 2003, bob = 2004, cara = 2005,
+                         dan = 2006;
+    static constexpr int ann = 3001, ben = 3002;
+    static constexpr int ballet = 4001, tap = 4002, jazz = 4003, modern = 4004, drama = 4005;
+    static constexpr int autumn = 6001, spring = 6002;
+    static constexpr int balletGrade1 = 7001, tapGrade2 = 7002, balletPrimary = 7003,
+                         summerShow = 7004, festivalSolo = 7005;
+    // The registers, in the order of the table above.
+    static constexpr int regAliceBallet = 5001, regArthurBallet = 5002, regBobBallet = 5003,
+                         regAliceTap = 5004, regBellaTap = 5005, regArthurJazz = 5006,
+                         regCaraJazz = 5007, regDanModern = 5008;
     QDate examDay{2024, 11, 16};
     QDate untitledDay{2024, 12, 7};
     QDate festivalDay{2025, 3, 8};
     QDate showDay{2025, 6, 21};
+    // The entries, in the order of the table above.
+    static constexpr int resAliceGrade1 = 8001, resArthurTap = 8002, resBobGrade1 = 8003,
+                         resAlicePrimary = 8004, resDanShow = 8005, resArthurGrade1 = 8006,
+                         resAliceSolo = 8007, resAliceShow = 8008, resArthurShow = 8009,
+                         resBellaShow = 8010;
     // Invoices 1 to 8 of the table above.
-    int invAdamsAutumn = 0, invAdamsSpring = 0, invBrownAutumn = 0, invBrownExam = 0;
-    int invClarkAutumn = 0, invClarkCostume = 0, invDyerLone = 0, invAdamsDeposit = 0;
-    // Results rows of the 16 Nov 2024 entries.
-    int resAliceGrade1 = 0, resArthurTap = 0, resBobGrade1 = 0, resAlicePrimary = 0;
+    static constexpr int invAdamsAutumn = 9001, invAdamsSpring = 9002, invBrownAutumn = 9003,
+                         invBrownExam = 9004, invClarkAutumn = 9005, invClarkCostume = 9006,
+                         invDyerLone = 9007, invAdamsDeposit = 9008;
+    // Their lines and receipts, in the order of the table above.
+    static constexpr int lineAliceAutumn = 10001, lineArthurAutumn = 10002, lineAliceSpring = 10003,
+                         lineArthurSpring = 10004, lineBellaTap = 10005, lineBobBallet = 10006,
+                         lineBobGrade1 = 10007, lineCaraJazz = 10008, lineCostume = 10009;
+    static constexpr int rctAdamsAutumn100 = 11001, rctAdamsAutumn20 = 11002,
+                         rctAdamsSpring = 11003, rctBrownExam = 11004, rctClarkAutumn = 11005,
+                         rctAdamsDeposit = 11006;
 };
 
 // Loads the fixture into a database made by createSchoolDatabase, in one

@@ -44,34 +44,48 @@ protected:
 };
 
 TEST_F(QueryAccounts, AmountsPaidAndUnpaidToThePenny) {
+    const QString adamsAutumn = id(school.invAdamsAutumn), adamsSpring = id(school.invAdamsSpring),
+                  brownAutumn = id(school.invBrownAutumn), brownExam = id(school.invBrownExam),
+                  clarkAutumn = id(school.invClarkAutumn),
+                  clarkCostume = id(school.invClarkCostume);
     checkSelects({
         {"Qry_Select_Amounts_Receipt",
          {},
          {"Receipt_Invoice_id", "Paid"},
-         {{"1", "120"}, {"2", "72.31"}, {"4", "35"}, {"5", "50"}, {"8", "5"}},
+         {{adamsAutumn, "120"},
+          {adamsSpring, "72.31"},
+          {brownExam, "35"},
+          {clarkAutumn, "50"},
+          {id(school.invAdamsDeposit), "5"}},
          false},
         {"Qry_Select_Amounts_Line",
          {},
          {"Inv_Line_Inv_id", "Owed"},
-         {{"1", "120"}, {"2", "72.3"}, {"3", "215"}, {"4", "25"}, {"5", "40"}, {"6", "10"}},
+         {{adamsAutumn, "120"},
+          {adamsSpring, "72.3"},
+          {brownAutumn, "215"},
+          {brownExam, "25"},
+          {clarkAutumn, "40"},
+          {clarkCostume, "10"}},
          false},
-        // Invoice 2 is a penny over, invoice 8 has no lines, invoice 7 nothing.
-        {"Qry_Select_Paid_Invoices", {}, {"Invoice_id"}, {{"1"}}, false},
+        // Adams' spring invoice is a penny over, the deposit has no lines,
+        // Dyer's lone invoice nothing.
+        {"Qry_Select_Paid_Invoices", {}, {"Invoice_id"}, {{adamsAutumn}}, false},
         {"Qry_Select_Unpaid_Invoices",
          {},
          {"Invoice_id", "Owed", "Paid"},
-         {{"2", "72.3", "72.31"},
-          {"3", "215", "~"},
-          {"4", "25", "35"},
-          {"5", "40", "50"},
-          {"6", "10", "~"}},
+         {{adamsSpring, "72.3", "72.31"},
+          {brownAutumn, "215", "~"},
+          {brownExam, "25", "35"},
+          {clarkAutumn, "40", "50"},
+          {clarkCostume, "10", "~"}},
          false},
         // Clark: 10 over on one invoice, 10 without receipts on the other.
         // Adams is a penny out; Brown's unpaid invoices are far from settled.
         {"Qry_Select_Invoices_Balance_Zero",
          {},
          {"Family_id", "SumOwed", "SumPaid"},
-         {{"3", "50", "50"}}},
+         {{id(school.clark), "50", "50"}}},
     });
 
     // Sums of tenths that binary fractions cannot hold still meet exactly.
@@ -86,39 +100,42 @@ TEST_F(QueryAccounts, AmountsPaidAndUnpaidToThePenny) {
     checkSelects({{"Qry_Select_Paid_Invoices",
                    {},
                    {"Invoice_id"},
-                   {{"1"}, {QString::number(tenths)}, {QString::number(thirds)}},
+                   {{adamsAutumn}, {id(tenths)}, {id(thirds)}},
                    false}});
 }
 
 TEST_F(QueryAccounts, FamilyPositionAndInvoiceLists) {
+    const QString adams = id(school.adams);
     checkSelects({
         {"Qry_Select_Family_Paid",
          {{"par_Family_id", school.adams}},
          {"Invoice_Family_id", "Paid"},
-         {{"1", "197.31"}}},
+         {{adams, "197.31"}}},
         {"Qry_Select_Family_Paid", {{"par_Family_id", school.dyer}}, {}, {}},
         {"Qry_Select_Family_Owes",
          {{"par_Family_id", school.adams}},
          {"Invoice_Family_id", "Owes"},
-         {{"1", "192.3"}}},
+         {{adams, "192.3"}}},
         {"Qry_Select_Family_Owes", {{"par_Family_id", school.dyer}}, {}, {}},
         {"Qry_Find_Family_Paid_and_Owed",
          {{"par_Family_id", school.adams}},
          {"Family_id", "Paid", "Owed"},
-         {{"1", "197.31", "192.3"}}},
+         {{adams, "197.31", "192.3"}}},
         {"Qry_Find_Family_Paid_and_Owed",
          {{"par_Family_id", school.brown}},
          {"Family_id", "Paid", "Owed"},
-         {{"2", "35", "240"}}},
+         {{id(school.brown), "35", "240"}}},
         {"Qry_Find_Family_Paid_and_Owed", {{"par_Family_id", school.dyer}}, {}, {}},
         // Newest invoice date first; an invoice without lines is listed only here.
         {"Qry_Select_Family_Invoices",
          {{"par_Family_id", school.adams}},
          {"Invoice_id", "Invoice_Family_Id", "Invoice_Term_Id", "Invoice_Date",
           "Invoice_Activity_Date", "Invoice_Reason", "Invoice_Notes", "Invoice_Generated"},
-         {{"2", "1", "2", "2025-01-10", "~", "Spring fees", "~", "1"},
-          {"8", "1", "~", "2024-10-04", "~", "Deposit", "~", "1"},
-          {"1", "1", "1", "2024-09-10", "~", "Autumn fees", "~", "1"}}},
+         {{id(school.invAdamsSpring), adams, id(school.spring), "2025-01-10", "~", "Spring fees",
+           "~", "1"},
+          {id(school.invAdamsDeposit), adams, "~", "2024-10-04", "~", "Deposit", "~", "1"},
+          {id(school.invAdamsAutumn), adams, id(school.autumn), "2024-09-10", "~", "Autumn fees",
+           "~", "1"}}},
     });
 
     struct ListCase {
@@ -129,16 +146,19 @@ TEST_F(QueryAccounts, FamilyPositionAndInvoiceLists) {
     const ListCase lists[] = {
         {"Qry_Select_Family_Invoices_All",
          school.adams,
-         {{"2", "Spring fees", "72.3", "72.31"}, {"1", "Autumn fees", "120", "120"}}},
+         {{id(school.invAdamsSpring), "Spring fees", "72.3", "72.31"},
+          {id(school.invAdamsAutumn), "Autumn fees", "120", "120"}}},
         {"Qry_Select_Family_Invoices_Unpaid",
          school.adams,
-         {{"2", "Spring fees", "72.3", "72.31"}}},
+         {{id(school.invAdamsSpring), "Spring fees", "72.3", "72.31"}}},
         {"Qry_Select_Family_Invoices_Unpaid",
          school.brown,
-         {{"4", "Exam fees", "25", "35"}, {"3", "Autumn fees", "215", "~"}}},
+         {{id(school.invBrownExam), "Exam fees", "25", "35"},
+          {id(school.invBrownAutumn), "Autumn fees", "215", "~"}}},
         {"Qry_Select_Family_Invoices_Unpaid",
          school.clark,
-         {{"6", "Costume", "10", "~"}, {"5", "Autumn fees", "40", "50"}}},
+         {{id(school.invClarkCostume), "Costume", "10", "~"},
+          {id(school.invClarkAutumn), "Autumn fees", "40", "50"}}},
         {"Qry_Select_Family_Invoices_All", school.dyer, {}},
     };
     for (const ListCase& c : lists) {
@@ -171,30 +191,36 @@ TEST_F(QueryAccounts, FamilyPaidAndOwedCountsEachLineAndReceiptOnce) {
         {"Qry_Find_Family_Paid_and_Owed",
          dyer,
          {"Family_id", "Paid", "Owed"},
-         {{"4", "10", "37.5"}}},
-        {"Qry_Select_Family_Paid", dyer, {"Invoice_Family_id", "Paid"}, {{"4", "10"}}},
-        {"Qry_Select_Family_Owes", dyer, {"Invoice_Family_id", "Owes"}, {{"4", "37.5"}}},
+         {{id(school.dyer), "10", "37.5"}}},
+        {"Qry_Select_Family_Paid", dyer, {"Invoice_Family_id", "Paid"}, {{id(school.dyer), "10"}}},
+        {"Qry_Select_Family_Owes",
+         dyer,
+         {"Invoice_Family_id", "Owes"},
+         {{id(school.dyer), "37.5"}}},
     });
 }
 
 TEST_F(QueryAccounts, Receipts) {
     const QStringList columns = {"Receipt_id",     "Receipt_Invoice_id", "Receipt_Date",
                                  "Receipt_Amount", "Receipt_Method",     "Receipt_Notes"};
+    const QString spring = id(school.rctAdamsSpring);
     checkSelects({
         {"Qry_Select_Receipt",
-         {{"par_receipt_id", 3}},
+         {{"par_receipt_id", school.rctAdamsSpring}},
          columns,
-         {{"3", "2", "2025-01-20", "72.31", "Cheque", "~"}}},
+         {{spring, id(school.invAdamsSpring), "2025-01-20", "72.31", "Cheque", "~"}}},
         {"Qry_Select_Invoice_Receipts",
          {{"par_invoice_id", school.invAdamsAutumn}},
          {"Receipt_id", "Receipt_Invoice_id", "Receipt_Amount"},
-         {{"1", "1", "100"}, {"2", "1", "20"}},
+         {{id(school.rctAdamsAutumn100), id(school.invAdamsAutumn), "100"},
+          {id(school.rctAdamsAutumn20), id(school.invAdamsAutumn), "20"}},
          false},
     });
 
-    const QueryResult shown = select("Qry_Select_Receipt", {{"par_receipt_id", 3}});
+    const QueryResult shown =
+        select("Qry_Select_Receipt", {{"par_receipt_id", school.rctAdamsSpring}});
     const auto update = [&](int invoice) {
-        return execute("Qry_Update_Receipt", Params{{"p_Receipt_id", 3},
+        return execute("Qry_Update_Receipt", Params{{"p_Receipt_id", school.rctAdamsSpring},
                                                     {"p_invoice_id", invoice},
                                                     {"p_Amount", money("72.30")},
                                                     {"p_Method", "Cash"},
@@ -211,14 +237,18 @@ TEST_F(QueryAccounts, Receipts) {
     EXPECT_EQ(update(school.invAdamsSpring), 0);
     checkSelects({
         {"Qry_Select_Receipt",
-         {{"par_receipt_id", 3}},
+         {{"par_receipt_id", school.rctAdamsSpring}},
          columns,
-         {{"3", "2", "2025-01-21", "72.3", "Cash", "corrected"}}},
-        {"Qry_Select_Paid_Invoices", {}, {"Invoice_id"}, {{"1"}, {"2"}}, false},
+         {{spring, id(school.invAdamsSpring), "2025-01-21", "72.3", "Cash", "corrected"}}},
+        {"Qry_Select_Paid_Invoices",
+         {},
+         {"Invoice_id"},
+         {{id(school.invAdamsAutumn)}, {id(school.invAdamsSpring)}},
+         false},
     });
 
-    EXPECT_EQ(execute("Qry_Delete_Receipt", {{"par_receipt_id", 6}}), 1);
-    EXPECT_EQ(execute("Qry_Delete_Receipt", {{"par_receipt_id", 6}}), 0);
+    EXPECT_EQ(execute("Qry_Delete_Receipt", {{"par_receipt_id", school.rctAdamsDeposit}}), 1);
+    EXPECT_EQ(execute("Qry_Delete_Receipt", {{"par_receipt_id", school.rctAdamsDeposit}}), 0);
     EXPECT_TRUE(select("Qry_Select_Invoice_Receipts", {{"par_invoice_id", school.invAdamsDeposit}})
                     .empty());
 }
@@ -230,7 +260,8 @@ TEST_F(QueryAccounts, InvoicesByHand) {
     checkSelects({{"Qry_Select_Invoice",
                    {{"par_Invoice_id", school.invClarkCostume}},
                    columns,
-                   {{"6", "3", "~", "2024-10-02", "~", "Costume", "~", "1"}}}});
+                   {{id(school.invClarkCostume), id(school.clark), "~", "2024-10-02", "~",
+                     "Costume", "~", "1"}}}});
 
     const QueryResult shownInvoice =
         select("Qry_Select_Invoice", {{"par_Invoice_id", school.invClarkCostume}});
@@ -254,7 +285,8 @@ TEST_F(QueryAccounts, InvoicesByHand) {
     checkSelects({{"Qry_Select_Invoice",
                    {{"par_Invoice_id", school.invClarkCostume}},
                    columns,
-                   {{"6", "3", "2", "2024-10-05", "~", "Costume hire", "two costumes", "0"}}}});
+                   {{id(school.invClarkCostume), id(school.clark), id(school.spring), "2024-10-05",
+                     "~", "Costume hire", "two costumes", "0"}}}});
 
     // The look-ups match the invoice date with its time of day.
     const db::Value when = db::Value::fromDateTime(QDateTime(QDate(2025, 2, 1), QTime(14, 35)));
@@ -271,8 +303,9 @@ TEST_F(QueryAccounts, InvoicesByHand) {
                            {"par_Invoice_Activity_Date", db::Value::fromDate(school.showDay)},
                            {"par_Invoice_Date", when},
                            {"par_Invoice_Reason", "show fees"}};
+    const QString showFees = show(value("SELECT max(Invoice_id) AS id FROM Invoices"));
     checkSelects({
-        {"Qry_Select_Inserted_Invoice_Date", lookUp, {"Invoice_id"}, {{"9"}}},
+        {"Qry_Select_Inserted_Invoice_Date", lookUp, {"Invoice_id"}, {{showFees}}},
         {"Qry_Select_Inserted_Invoice_Date",
          {lookUp[0], lookUp[1], {"par_Invoice_Date", date(2025, 2, 1)}, lookUp[3]},
          {},
@@ -283,13 +316,13 @@ TEST_F(QueryAccounts, InvoicesByHand) {
           {"par_Invoice_Date", date(2024, 9, 10)},
           {"par_Invoice_Reason", "Autumn fees"}},
          {"Invoice_id"},
-         {{"1"}}},
+         {{id(school.invAdamsAutumn)}}},
         {"Qry_Select_Inserted_Invoice_Neither",
          {{"par_Invoice_Family_Id", school.dyer},
           {"par_Invoice_Date", date(2024, 10, 3)},
           {"par_Invoice_Reason", "Lone"}},
          {"Invoice_id"},
-         {{"7"}}},
+         {{id(school.invDyerLone)}}},
     });
     // A second invoice with the same family, date and reason is refused.
     EXPECT_EQ(failure("Qry_Insert_Invoice",
@@ -311,20 +344,22 @@ TEST_F(QueryAccounts, InvoicesByHand) {
 TEST_F(QueryAccounts, InvoiceLines) {
     checkSelects({
         {"Qry_Select_Invoice_Line",
-         {{"par_Line_id", 5}},
+         {{"par_Line_id", school.lineBellaTap}},
          {"Invoice_Line_id", "Inv_Line_Inv_id", "Inv_Line_Pupil_id", "Inv_Line_Course_id",
           "Inv_Line_Exam_id", "Inv_Line_Type", "Description", "Amount"},
-         {{"5", "3", "3", "2", "~", "3", "Bella's Tap 1", "135"}}},
+         {{id(school.lineBellaTap), id(school.invBrownAutumn), id(school.bella), id(school.tap),
+           "~", "3", "Bella's Tap 1", "135"}}},
         {"Qry_Select_Invoice_Lines_Display",
          {{"par_Invoice_id", school.invAdamsAutumn}},
          {"Pupil_Name", "Description", "Amount", "Line_id"},
-         {{"Alice", "Alice's Ballet 1", "80.1", "1"}, {"Arthur", "Arthur's Jazz", "39.9", "2"}}},
+         {{"Alice", "Alice's Ballet 1", "80.1", id(school.lineAliceAutumn)},
+          {"Arthur", "Arthur's Jazz", "39.9", id(school.lineArthurAutumn)}}},
         // A line without pupil is shown only by the second display.
         {"Qry_Select_Invoice_Lines_Display", {{"par_Invoice_id", school.invClarkCostume}}, {}, {}},
         {"Qry_Select_Invoice_Lines_NP_Display",
          {{"par_Invoice_id", school.invClarkCostume}},
          {"Description", "Amount", "Line_id"},
-         {{"Costume hire", "10", "9"}}},
+         {{"Costume hire", "10", id(school.lineCostume)}}},
         {"Qry_Select_Invoice_Lines_NP_Display",
          {{"par_Invoice_id", school.invAdamsAutumn}},
          {},
@@ -336,11 +371,12 @@ TEST_F(QueryAccounts, InvoiceLines) {
         {"Qry_Select_Invoice_Amount", {{"par_Invoice_id", school.invDyerLone}}, {"total"}, {{"~"}}},
     });
 
-    const QueryResult shownLine = select("Qry_Select_Invoice_Line", {{"par_Line_id", 4}});
+    const QueryResult shownLine =
+        select("Qry_Select_Invoice_Line", {{"par_Line_id", school.lineArthurSpring}});
     const auto updateLine = [&] {
         return execute(
             "Qry_Update_Invoice_Line",
-            Params{{"par_Line_id", 4},
+            Params{{"par_Line_id", school.lineArthurSpring},
                    {"par_Invoice_id", school.invAdamsSpring},
                    {"par_Pupil_id", school.arthur},
                    {"par_Course_id", db::Value()},
@@ -356,10 +392,11 @@ TEST_F(QueryAccounts, InvoiceLines) {
     EXPECT_EQ(updateLine(), 0); // no longer as shown
     checkSelects({
         {"Qry_Select_Invoice_Line",
-         {{"par_Line_id", 4}},
+         {{"par_Line_id", school.lineArthurSpring}},
          {"Invoice_Line_id", "Inv_Line_Inv_id", "Inv_Line_Pupil_id", "Inv_Line_Course_id",
           "Inv_Line_Exam_id", "Inv_Line_Type", "Description", "Amount"},
-         {{"4", "2", "2", "~", "5", "1", "Arthur's extra", "0.25"}}},
+         {{id(school.lineArthurSpring), id(school.invAdamsSpring), id(school.arthur), "~",
+           id(school.festivalSolo), "1", "Arthur's extra", "0.25"}}},
         {"Qry_Select_Invoice_Amount",
          {{"par_Invoice_id", school.invAdamsSpring}},
          {"total"},
@@ -367,11 +404,11 @@ TEST_F(QueryAccounts, InvoiceLines) {
     });
 
     // A line is deleted only with its own invoice's number.
-    EXPECT_EQ(execute("Qry_Delete_Invoice_Line",
-                      {{"par_Line_id", 9}, {"par_Invoice_id", school.invClarkAutumn}}),
+    EXPECT_EQ(execute("Qry_Delete_Invoice_Line", {{"par_Line_id", school.lineCostume},
+                                                  {"par_Invoice_id", school.invClarkAutumn}}),
               0);
-    EXPECT_EQ(execute("Qry_Delete_Invoice_Line",
-                      {{"par_Line_id", 9}, {"par_Invoice_id", school.invClarkCostume}}),
+    EXPECT_EQ(execute("Qry_Delete_Invoice_Line", {{"par_Line_id", school.lineCostume},
+                                                  {"par_Invoice_id", school.invClarkCostume}}),
               1);
     EXPECT_EQ(execute("Qry_Delete_All_Invoice_Lines", {{"par_Invoice_id", school.invAdamsAutumn}}),
               2);
@@ -385,23 +422,36 @@ TEST_F(QueryAccounts, DetachingLinesKeepsDescriptionsAndAmounts) {
     EXPECT_EQ(
         execute("Qry_Update_Invoice_Line_Null_Activity", {{"p_Activity_id", school.balletGrade1}}),
         1);
-    const QueryResult lines = sql("SELECT Invoice_Line_id, Inv_Line_Type, Inv_Line_Course_id, "
-                                  "Inv_Line_Exam_id, Description, Amount FROM Invoice_Lines "
-                                  "WHERE Invoice_Line_id IN (2, 4, 7, 8) ORDER BY Invoice_Line_id");
+    const QueryResult lines =
+        sql(QStringLiteral("SELECT Invoice_Line_id, Inv_Line_Type, Inv_Line_Course_id, "
+                           "Inv_Line_Exam_id, Description, Amount FROM Invoice_Lines "
+                           "WHERE Invoice_Line_id IN (%1, %2, %3, %4) ORDER BY Invoice_Line_id")
+                .arg(school.lineArthurAutumn)
+                .arg(school.lineArthurSpring)
+                .arg(school.lineBobGrade1)
+                .arg(school.lineCaraJazz));
     EXPECT_EQ(rendered(lines),
-              (std::vector<QStringList>{{"2", "7", "~", "~", "Arthur's Jazz", "39.9"},
-                                        {"4", "7", "~", "~", "Arthur's Jazz", "0.2"},
-                                        {"7", "7", "~", "~", "Bob's Ballet Grade 1", "25"},
-                                        {"8", "7", "~", "~", "Cara's Jazz", "40"}}));
+              (std::vector<QStringList>{
+                  {id(school.lineArthurAutumn), "7", "~", "~", "Arthur's Jazz", "39.9"},
+                  {id(school.lineArthurSpring), "7", "~", "~", "Arthur's Jazz", "0.2"},
+                  {id(school.lineBobGrade1), "7", "~", "~", "Bob's Ballet Grade 1", "25"},
+                  {id(school.lineCaraJazz), "7", "~", "~", "Cara's Jazz", "40"}}));
     // With nothing referring to them any more the course and the activity can go.
-    database->execute("DELETE FROM Register_Courses WHERE Course_id = 3", db::dbFailOnError);
-    database->execute("DELETE FROM Courses WHERE Course_id = 3", db::dbFailOnError);
-    checkSelects(
-        {{"Qry_Select_Amounts_Line",
-          {},
-          {"Inv_Line_Inv_id", "Owed"},
-          {{"1", "120"}, {"2", "72.3"}, {"3", "215"}, {"4", "25"}, {"5", "40"}, {"6", "10"}},
-          false}});
+    database->execute(
+        QStringLiteral("DELETE FROM Register_Courses WHERE Course_id = %1").arg(school.jazz),
+        db::dbFailOnError);
+    database->execute(QStringLiteral("DELETE FROM Courses WHERE Course_id = %1").arg(school.jazz),
+                      db::dbFailOnError);
+    checkSelects({{"Qry_Select_Amounts_Line",
+                   {},
+                   {"Inv_Line_Inv_id", "Owed"},
+                   {{id(school.invAdamsAutumn), "120"},
+                    {id(school.invAdamsSpring), "72.3"},
+                    {id(school.invBrownAutumn), "215"},
+                    {id(school.invBrownExam), "25"},
+                    {id(school.invClarkAutumn), "40"},
+                    {id(school.invClarkCostume), "10"}},
+                   false}});
 }
 
 TEST_F(QueryAccounts, PupilActivitiesAndNames) {
@@ -409,12 +459,13 @@ TEST_F(QueryAccounts, PupilActivitiesAndNames) {
         {"Qry_Select_Pupil_Activities",
          {{"par_Pupil_id", school.alice}, {"par_Date", db::Value::fromDate(school.examDay)}},
          {"Activity_Title", "Activity_id", "Activity_Date"},
-         {{"Ballet Grade 1", "1", "2024-11-16"}, {"Ballet Primary", "3", "2024-11-16"}},
+         {{"Ballet Grade 1", id(school.balletGrade1), "2024-11-16"},
+          {"Ballet Primary", id(school.balletPrimary), "2024-11-16"}},
          false},
         {"Qry_Select_Pupil_Activities",
          {{"par_Pupil_id", school.alice}, {"par_Date", db::Value::fromDate(school.showDay)}},
          {"Activity_Title", "Activity_id", "Activity_Date"},
-         {{"Summer Show", "4", "2025-06-21"}}},
+         {{"Summer Show", id(school.summerShow), "2025-06-21"}}},
         {"Qry_Select_Pupil_Activities",
          {{"par_Pupil_id", school.alice}, {"par_Date", date(2024, 11, 17)}},
          {},

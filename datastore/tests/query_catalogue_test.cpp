@@ -382,7 +382,7 @@ TEST_F(QueryCatalogueOnEngine, PupilCoursesHoldTheLaterDefinition) {
     checkSelects({{"Qry_Select_Pupil_Courses",
                    {{"par_Pupil_id", school.arthur}},
                    {"Course_Title", "Course_id"},
-                   {{"Ballet 1", "1"}, {"Jazz", "3"}}}});
+                   {{"Ballet 1", id(school.ballet)}, {"Jazz", id(school.jazz)}}}});
 }
 
 TEST_F(QueryCatalogueOnEngine, CatalogueSurvivesReopening) {

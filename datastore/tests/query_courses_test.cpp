@@ -14,12 +14,13 @@ db::Value day(const QDate& d) {
 }
 
 TEST_F(QueryCourses, CourseRegisters) {
+    const QString ballet = id(school.ballet);
     checkSelects({{"Qry_Select_Pupil_on_Course",
                    {{"par_Course_id", school.ballet}},
                    {"FirstName", "Surname", "FamilyName", "DisplayName", "Pid", "Cid"},
-                   {{"Alice", "~", "Adams", "Alice Adams ", "1", "1"},
-                    {"Arthur", "Smith", "Adams", "Arthur Adams Smith", "2", "1"},
-                    {"Bob", "~", "Brown", "Bob Brown ", "4", "1"}}}});
+                   {{"Alice", "~", "Adams", "Alice Adams ", id(school.alice), ballet},
+                    {"Arthur", "Smith", "Adams", "Arthur Adams Smith", id(school.arthur), ballet},
+                    {"Bob", "~", "Brown", "Bob Brown ", id(school.bob), ballet}}}});
 
     const Params bellaJazz = {{"p_Pupil_id", school.bella}, {"p_Course_id", school.jazz}};
     EXPECT_EQ(execute("Qry_Insert_Pupil_on_Course", bellaJazz), 1);
@@ -37,6 +38,10 @@ TEST_F(QueryCourses, CourseRegisters) {
 
 TEST_F(QueryCourses, ActivityRegisters) {
     const QStringList columns = {"DisplayName", "Title", "EDate", "Pid", "Exam_id"};
+    const QStringList alice = {"Alice Adams ", "Ballet Grade 1", "2024-11-16", id(school.alice),
+                               id(school.balletGrade1)};
+    const QStringList bob = {"Bob Brown ", "Ballet Grade 1", "2024-11-16", id(school.bob),
+                             id(school.balletGrade1)};
     checkSelects({
         {"Qry_Select_Exam_Dance_Styles",
          {},
@@ -45,22 +50,20 @@ TEST_F(QueryCourses, ActivityRegisters) {
         {"Qry_Select_All_Pupil_doing_Exam",
          {{"par_exam_id", school.balletGrade1}, {"par_Date", day(school.examDay)}},
          columns,
-         {{"Alice Adams ", "Ballet Grade 1", "2024-11-16", "1", "1"},
-          {"Bob Brown ", "Ballet Grade 1", "2024-11-16", "4", "1"}}},
+         {alice, bob}},
         // Only the entries of pupils on the course's register.
         {"Qry_Select_Course_Pupil_doing_Exam",
          {{"par_exam_id", school.balletGrade1},
           {"par_Date", day(school.examDay)},
           {"par_Course_id", school.tap}},
          columns,
-         {{"Alice Adams ", "Ballet Grade 1", "2024-11-16", "1", "1"}}},
+         {alice}},
         {"Qry_Select_Course_Pupil_doing_Exam",
          {{"par_exam_id", school.balletGrade1},
           {"par_Date", day(school.examDay)},
           {"par_Course_id", school.ballet}},
          columns,
-         {{"Alice Adams ", "Ballet Grade 1", "2024-11-16", "1", "1"},
-          {"Bob Brown ", "Ballet Grade 1", "2024-11-16", "4", "1"}}},
+         {alice, bob}},
     });
 
     // A new entry takes its activity's teacher; an unknown activity adds
@@ -74,11 +77,17 @@ TEST_F(QueryCourses, ActivityRegisters) {
                                                           {"p_Exam_id", 99},
                                                           {"p_Exam_Date", day(school.examDay)}}),
               0);
-    const QueryResult bella = sql("SELECT Results_Teacher_id, Results_Time_txt, Results_Order, "
-                                  "Results_Mark, Results_Grade FROM Exam_Results WHERE "
-                                  "Results_Pupil_id = 3 AND Results_Exam_id = 2");
-    EXPECT_EQ(rendered(bella), (std::vector<QStringList>{{"2", "~", "~", "~", "~"}}));
-    EXPECT_EQ(show(value("SELECT Results_Teacher_id FROM Exam_Results WHERE Results_id = 1")), "1");
+    const QueryResult bella =
+        sql(QStringLiteral("SELECT Results_Teacher_id, Results_Time_txt, Results_Order, "
+                           "Results_Mark, Results_Grade FROM Exam_Results WHERE "
+                           "Results_Pupil_id = %1 AND Results_Exam_id = %2")
+                .arg(school.bella)
+                .arg(school.tapGrade2));
+    EXPECT_EQ(rendered(bella), (std::vector<QStringList>{{id(school.ben), "~", "~", "~", "~"}}));
+    EXPECT_EQ(show(value(QStringLiteral(
+                             "SELECT Results_Teacher_id FROM Exam_Results WHERE Results_id = %1")
+                             .arg(school.resAliceGrade1))),
+              id(school.ann));
 
     EXPECT_EQ(execute("Qry_Delete_Pupil_doing_Exam", {{"p_Pupil_id", school.alice},
                                                       {"p_Exam_id", school.balletPrimary},
@@ -98,12 +107,14 @@ TEST_F(QueryCourses, ResultsOfADate) {
          {{"par_startdate", day(school.examDay)}},
          {"DisplayName", "Title", "Mark", "Grade", "EDay", "ETime", "EOrder", "Pid", "Exam_id",
           "Teacher_id", "Results_id"},
-         {{"Bob Brown ", "Ballet Grade 1", "~", "~", "2024-11-16", "~", "~", "4", "1", "1", "3"},
-          {"Alice Adams ", "Ballet Primary", "~", "~", "2024-11-16", "", "~", "1", "3", "1", "4"},
-          {"Alice Adams ", "Ballet Grade 1", "85", "Merit", "2024-11-16", "10:00", "1", "1", "1",
-           "1", "1"},
-          {"Arthur Adams Smith", "Tap Grade 2", "~", "~", "2024-11-16", "10:20", "1", "2", "2", "2",
-           "2"}}},
+         {{"Bob Brown ", "Ballet Grade 1", "~", "~", "2024-11-16", "~", "~", id(school.bob),
+           id(school.balletGrade1), id(school.ann), id(school.resBobGrade1)},
+          {"Alice Adams ", "Ballet Primary", "~", "~", "2024-11-16", "", "~", id(school.alice),
+           id(school.balletPrimary), id(school.ann), id(school.resAlicePrimary)},
+          {"Alice Adams ", "Ballet Grade 1", "85", "Merit", "2024-11-16", "10:00", "1",
+           id(school.alice), id(school.balletGrade1), id(school.ann), id(school.resAliceGrade1)},
+          {"Arthur Adams Smith", "Tap Grade 2", "~", "~", "2024-11-16", "10:20", "1",
+           id(school.arthur), id(school.tapGrade2), id(school.ben), id(school.resArthurTap)}}},
         {"Qry_Select_Exam_Date",
          {{"par_startdate", day(school.festivalDay)}},
          {"Title", "Mark", "Grade", "ETime", "EOrder"},
@@ -126,22 +137,29 @@ TEST_F(QueryCourses, ResultsOfADate) {
 }
 
 TEST_F(QueryCourses, ExamTeachersFollowTheirActivityOnTheDate) {
-    database->execute("UPDATE Exams SET Exam_Teacher = 2 WHERE Exam_id = 1", db::dbFailOnError);
-    database->execute("UPDATE Exams SET Exam_Teacher = 1 WHERE Exam_id = 4", db::dbFailOnError);
+    database->execute(QStringLiteral("UPDATE Exams SET Exam_Teacher = %1 WHERE Exam_id = %2")
+                          .arg(school.ben)
+                          .arg(school.balletGrade1),
+                      db::dbFailOnError);
+    database->execute(QStringLiteral("UPDATE Exams SET Exam_Teacher = %1 WHERE Exam_id = %2")
+                          .arg(school.ann)
+                          .arg(school.summerShow),
+                      db::dbFailOnError);
     // Entries of every kind on the date: two Ballet Grade 1 entries and Dan's show.
     EXPECT_EQ(execute("Qry_Update_Exam_Teachers", {{"par_startdate", day(school.examDay)}}), 5);
     const QueryResult teachers =
         sql("SELECT Results_id, Results_Teacher_id FROM Exam_Results ORDER BY Results_id");
-    EXPECT_EQ(rendered(teachers), (std::vector<QStringList>{{"1", "2"},
-                                                            {"2", "2"},
-                                                            {"3", "2"},
-                                                            {"4", "1"},
-                                                            {"5", "1"},
-                                                            {"6", "1"},
-                                                            {"7", "1"},
-                                                            {"8", "2"},
-                                                            {"9", "2"},
-                                                            {"10", "2"}}));
+    const QString ann = id(school.ann), ben = id(school.ben);
+    EXPECT_EQ(rendered(teachers), (std::vector<QStringList>{{id(school.resAliceGrade1), ben},
+                                                            {id(school.resArthurTap), ben},
+                                                            {id(school.resBobGrade1), ben},
+                                                            {id(school.resAlicePrimary), ann},
+                                                            {id(school.resDanShow), ann},
+                                                            {id(school.resArthurGrade1), ann},
+                                                            {id(school.resAliceSolo), ann},
+                                                            {id(school.resAliceShow), ben},
+                                                            {id(school.resArthurShow), ben},
+                                                            {id(school.resBellaShow), ben}}));
 }
 
 TEST_F(QueryCourses, ResultsFormatsGiveStartAndEndAsTimesAndNumbers) {
@@ -178,13 +196,13 @@ TEST_F(QueryCourses, ExamDayTimetable) {
         {"Qry_Exam_Timetable_Pupils_Without_Times",
          {{"par_date", day(school.examDay)}},
          {"DisplayName", "Pupil_id", "Exam_Title", "Results_id", "Exam_Duration"},
-         {{"Alice Adams ", "1", "Ballet Primary", "4", "10"},
-          {"Bob Brown ", "4", "Ballet Grade 1", "3", "15"}}},
+         {{"Alice Adams ", id(school.alice), "Ballet Primary", id(school.resAlicePrimary), "10"},
+          {"Bob Brown ", id(school.bob), "Ballet Grade 1", id(school.resBobGrade1), "15"}}},
         {"Qry_Exam_Timetable_Pupils_Times",
          {{"par_date", day(school.examDay)}},
          {"DisplayName", "Exam_Title", "Exam_Duration", "Results_id", "Results_Time_txt"},
-         {{"Alice Adams ", "Ballet Grade 1", "15", "1", "10:00"},
-          {"Arthur Adams Smith", "Tap Grade 2", "20", "2", "10:20"}}},
+         {{"Alice Adams ", "Ballet Grade 1", "15", id(school.resAliceGrade1), "10:00"},
+          {"Arthur Adams Smith", "Tap Grade 2", "20", id(school.resArthurTap), "10:20"}}},
         // Exam entries whatever their time; not the show entry.
         {"Qry_Exam_Timetable_Count_Pupils",
          {{"par_date", day(school.examDay)}},
@@ -217,11 +235,13 @@ TEST_F(QueryCourses, ExamDayTimetable) {
         {"Qry_Exam_Timetable_Pupils_Without_Times",
          {{"par_date", day(school.examDay)}},
          {"Results_id"},
-         {{"4"}}},
+         {{id(school.resAlicePrimary)}}},
         {"Qry_Exam_Timetable_Pupils_Times",
          {{"par_date", day(school.examDay)}},
          {"Results_id", "Results_Time_txt"},
-         {{"3", "09:40"}, {"1", "10:00"}, {"2", "10:20"}}},
+         {{id(school.resBobGrade1), "09:40"},
+          {id(school.resAliceGrade1), "10:00"},
+          {id(school.resArthurTap), "10:20"}}},
     });
 }
 
@@ -230,9 +250,9 @@ TEST_F(QueryCourses, TermsAndLessons) {
         {"Qry_Select_Terms",
          {},
          {"Term_Id", "Term_Name", "Term_Start", "Term_End"},
-         {{"2", "Spring 2025", "2025-01-06", "2025-03-14"},
-          {"1", "Autumn 2024", "2024-09-02", "2024-11-08"}}},
-        {"Qry_Select_Term_Id", {{"par_Name", "autumn 2024"}}, {"term_id"}, {{"1"}}},
+         {{id(school.spring), "Spring 2025", "2025-01-06", "2025-03-14"},
+          {id(school.autumn), "Autumn 2024", "2024-09-02", "2024-11-08"}}},
+        {"Qry_Select_Term_Id", {{"par_Name", "autumn 2024"}}, {"term_id"}, {{id(school.autumn)}}},
         {"Qry_Select_Number_Lessons",
          {{"p_Term_id", school.autumn}},
          {"Day_Number", "Num_Lessons", "First_Date", "Last_Date"},
@@ -273,9 +293,14 @@ TEST_F(QueryCourses, TermsAndLessons) {
     EXPECT_EQ(execute("Qry_Update_Term", updateTerm(stale, "Spring term 2025")), 0);
     EXPECT_EQ(failure("Qry_Update_Term", updateTerm(shownTerm(), "Autumn 2024")),
               db::err::DuplicateKey);
-    checkSelects(
-        {{"Qry_Select_Term_Id", {{"par_Name", "Spring term 2025"}}, {"term_id"}, {{"2"}}}});
-    EXPECT_EQ(rendered(sql("SELECT Term_Start, Term_End FROM Term_Dates WHERE Term_Id = 2")).at(0),
+    checkSelects({{"Qry_Select_Term_Id",
+                   {{"par_Name", "Spring term 2025"}},
+                   {"term_id"},
+                   {{id(school.spring)}}}});
+    EXPECT_EQ(rendered(sql(QStringLiteral(
+                               "SELECT Term_Start, Term_End FROM Term_Dates WHERE Term_Id = %1")
+                               .arg(school.spring)))
+                  .at(0),
               (QStringList{"2025-01-07", "2025-03-21"}));
 
     EXPECT_EQ(failure("Qry_Insert_Number_Lessons", {{"p_Term_id", school.autumn},
@@ -306,7 +331,9 @@ TEST_F(QueryCourses, Holidays) {
         {"Qry_Select_Holidays_per_Course",
          {},
          {"Term_id", "Course_id", "Day_Off"},
-         {{"1", "2", "2024-10-30"}, {"2", "1", "2025-02-17"}, {"2", "4", "2025-02-17"}},
+         {{id(school.autumn), id(school.tap), "2024-10-30"},
+          {id(school.spring), id(school.ballet), "2025-02-17"},
+          {id(school.spring), id(school.modern), "2025-02-17"}},
          false},
     });
     EXPECT_EQ(failure("Qry_Insert_Holiday", {{"p_date", date(2024, 12, 25)}}),
@@ -333,7 +360,9 @@ TEST_F(QueryCourses, MovingAnActivityDate) {
     // The invoice still has its receipt.
     EXPECT_NE(failure("Qry_Delete_Invoices_Activity", examDay), 0);
     EXPECT_EQ(show(value("SELECT count(*) AS count FROM Invoices")), "8");
-    database->execute("DELETE FROM Receipts WHERE Receipt_Invoice_id = 4", db::dbFailOnError);
+    database->execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id = %1")
+                          .arg(school.invBrownExam),
+                      db::dbFailOnError);
     EXPECT_EQ(execute("Qry_Delete_Invoices_Activity", examDay), 1);
 
     EXPECT_EQ(execute("Qry_Update_Exam_Results_Activity",

@@ -53,17 +53,20 @@ TEST_F(QueryInvoiceRuns, CourseCostsAtPriceDefaultRateAndFixedType) {
     // suppressed and the cancelled course have no cost.
     EXPECT_EQ(execute("Qry_Setup_Course_Costs"), 2);
     EXPECT_EQ(execute("Qry_Setup_Default_Course_Costs"), 3);
-    EXPECT_EQ(costs(), (std::vector<QStringList>{{"1", "1", "80"},
-                                                 {"1", "2", "72"},
-                                                 {"2", "1", "135"},
-                                                 {"2", "2", "150"},
-                                                 {"3", "1", "180"}}));
+    const QString ballet = id(school.ballet), tap = id(school.tap), jazz = id(school.jazz),
+                  modern = id(school.modern);
+    const QString autumn = id(school.autumn), spring = id(school.spring);
+    EXPECT_EQ(costs(), (std::vector<QStringList>{{ballet, autumn, "80"},
+                                                 {ballet, spring, "72"},
+                                                 {tap, autumn, "135"},
+                                                 {tap, spring, "150"},
+                                                 {jazz, autumn, "180"}}));
     // A second cost for the same course and term is refused.
     EXPECT_EQ(failure("Qry_Setup_Course_Costs", {}), db::err::DuplicateKey);
 
     // Jazz's numeric type replaces its cost in every term.
     EXPECT_EQ(execute("Qry_Setup_Alternate_Course_Costs"), 1);
-    EXPECT_EQ(costs().back(), (QStringList{"3", "1", "40"}));
+    EXPECT_EQ(costs().back(), (QStringList{jazz, autumn, "40"}));
 
     const QStringList columns = {"Term_Id",   "Course_id", "Day_Number", "First_Date",
                                  "Last_Date", "Hols_Str",  "Num_Lessons"};
@@ -72,45 +75,51 @@ TEST_F(QueryInvoiceRuns, CourseCostsAtPriceDefaultRateAndFixedType) {
         {"Qry_Find_Lesson_Data",
          {},
          columns,
-         {{"1", "1", "2", "2024-09-02", "2024-11-04", "", "10"},
-          {"2", "1", "2", "2025-01-06", "2025-03-10", "17/02/2025", "9"},
-          {"1", "2", "4", "2024-09-04", "2024-11-06", "30/10/2024", "9"},
-          {"2", "2", "4", "2025-01-08", "2025-03-12", "", "10"},
-          {"1", "3", "7", "2024-09-07", "2024-11-02", "", "9"},
-          {"1", "4", "2", "2024-09-02", "2024-11-04", "", "10"},
-          {"2", "4", "2", "2025-01-06", "2025-03-10", "17/02/2025", "9"}},
+         {{autumn, ballet, "2", "2024-09-02", "2024-11-04", "", "10"},
+          {spring, ballet, "2", "2025-01-06", "2025-03-10", "17/02/2025", "9"},
+          {autumn, tap, "4", "2024-09-04", "2024-11-06", "30/10/2024", "9"},
+          {spring, tap, "4", "2025-01-08", "2025-03-12", "", "10"},
+          {autumn, jazz, "7", "2024-09-07", "2024-11-02", "", "9"},
+          {autumn, modern, "2", "2024-09-02", "2024-11-04", "", "10"},
+          {spring, modern, "2", "2025-01-06", "2025-03-10", "17/02/2025", "9"}},
          false},
         {"Qry_Print_Course_Costs",
          {},
          columns + QStringList{"Tmp_Cost"},
-         {{"1", "1", "2", "2024-09-02", "2024-11-04", "", "10", "80"},
-          {"2", "1", "2", "2025-01-06", "2025-03-10", "17/02/2025", "9", "72"},
-          {"1", "2", "4", "2024-09-04", "2024-11-06", "30/10/2024", "9", "135"},
-          {"2", "2", "4", "2025-01-08", "2025-03-12", "", "10", "150"},
-          {"1", "3", "7", "2024-09-07", "2024-11-02", "", "9", "40"},
-          {"1", "4", "2", "2024-09-02", "2024-11-04", "", "10", "~"},
-          {"2", "4", "2", "2025-01-06", "2025-03-10", "17/02/2025", "9", "~"}},
+         {{autumn, ballet, "2", "2024-09-02", "2024-11-04", "", "10", "80"},
+          {spring, ballet, "2", "2025-01-06", "2025-03-10", "17/02/2025", "9", "72"},
+          {autumn, tap, "4", "2024-09-04", "2024-11-06", "30/10/2024", "9", "135"},
+          {spring, tap, "4", "2025-01-08", "2025-03-12", "", "10", "150"},
+          {autumn, jazz, "7", "2024-09-07", "2024-11-02", "", "9", "40"},
+          {autumn, modern, "2", "2024-09-02", "2024-11-04", "", "10", "~"},
+          {spring, modern, "2", "2025-01-06", "2025-03-10", "17/02/2025", "9", "~"}},
          false},
     });
 }
 
 TEST_F(QueryInvoiceRuns, CourseCostsWithoutADefaultRate) {
     setRates("0", "0");
-    database->execute("UPDATE Courses SET Course_Type = 'Beginners' WHERE Course_id = 2",
-                      db::dbFailOnError);
+    database->execute(
+        QStringLiteral("UPDATE Courses SET Course_Type = 'Beginners' WHERE Course_id = %1")
+            .arg(school.tap),
+        db::dbFailOnError);
     EXPECT_EQ(execute("Qry_Setup_Default_Course_Costs"), 0);
     // Courses without price that have a type cost 0 in every term.
     EXPECT_EQ(execute("Qry_Setup_Default_Zero_Course_Costs"), 4);
     // Only a numeric type becomes the cost; "Beginners" stays 0.
     EXPECT_EQ(execute("Qry_Setup_Alternate_Course_Costs"), 2);
-    EXPECT_EQ(costs(), (std::vector<QStringList>{
-                           {"2", "1", "0"}, {"2", "2", "0"}, {"3", "1", "40"}, {"3", "2", "40"}}));
+    const QString tap = id(school.tap), jazz = id(school.jazz);
+    const QString autumn = id(school.autumn), spring = id(school.spring);
+    EXPECT_EQ(
+        costs(),
+        (std::vector<QStringList>{
+            {tap, autumn, "0"}, {tap, spring, "0"}, {jazz, autumn, "40"}, {jazz, spring, "40"}}));
 
     // The fixed-cost insert takes the chosen terms only.
     database->execute("DELETE FROM Tmp_CourseCosts", db::dbFailOnError);
     chooseTerm(school.spring);
     EXPECT_EQ(execute("Qry_Setup_Alternate_Costs_Insert"), 1);
-    EXPECT_EQ(costs(), (std::vector<QStringList>{{"3", "2", "40"}}));
+    EXPECT_EQ(costs(), (std::vector<QStringList>{{jazz, spring, "40"}}));
 }
 
 TEST_F(QueryInvoiceRuns, TermInvoicesAndCourseLines) {
@@ -127,9 +136,10 @@ TEST_F(QueryInvoiceRuns, TermInvoicesAndCourseLines) {
     choosePupil(school.bella, school.brown);
 
     EXPECT_EQ(execute("Qry_Setup_Invoice_Terms"), 2);
-    EXPECT_EQ(invoices(),
-              (std::vector<QStringList>{{"1", "1", "~", "Invoice for Autumn 2024", "0"},
-                                        {"2", "1", "~", "Invoice for Autumn 2024", "0"}}));
+    const QString adams = id(school.adams), brown = id(school.brown);
+    EXPECT_EQ(invoices(), (std::vector<QStringList>{
+                              {adams, id(school.autumn), "~", "Invoice for Autumn 2024", "0"},
+                              {brown, id(school.autumn), "~", "Invoice for Autumn 2024", "0"}}));
     const QDateTime made = sql("SELECT Invoice_Date FROM Invoices").rows.at(0).at(0).toQDateTime();
     EXPECT_LT(std::abs(made.secsTo(QDateTime::currentDateTime())), 120);
     // The same run twice is refused on family, term and reason.
@@ -137,12 +147,14 @@ TEST_F(QueryInvoiceRuns, TermInvoicesAndCourseLines) {
 
     // Every pupil of a chosen family on a chosen course with a cost, chosen or not.
     EXPECT_EQ(execute("Qry_Setup_Invoice_Courses"), 6);
-    EXPECT_EQ(lines(), sorted({{"1", "1", "1", "~", "3", "Alice's Ballet 1", "80"},
-                               {"1", "1", "2", "~", "3", "Alice's Tap 1", "135"},
-                               {"1", "2", "1", "~", "3", "Arthur's Ballet 1", "80"},
-                               {"1", "2", "3", "~", "3", "Arthur's Jazz", "40"},
-                               {"2", "3", "2", "~", "3", "Bella's Tap 1", "135"},
-                               {"2", "4", "1", "~", "3", "Bob's Ballet 1", "80"}}));
+    const QString alice = id(school.alice), arthur = id(school.arthur);
+    const QString ballet = id(school.ballet), tap = id(school.tap);
+    EXPECT_EQ(lines(), sorted({{adams, alice, ballet, "~", "3", "Alice's Ballet 1", "80"},
+                               {adams, alice, tap, "~", "3", "Alice's Tap 1", "135"},
+                               {adams, arthur, ballet, "~", "3", "Arthur's Ballet 1", "80"},
+                               {adams, arthur, id(school.jazz), "~", "3", "Arthur's Jazz", "40"},
+                               {brown, id(school.bella), tap, "~", "3", "Bella's Tap 1", "135"},
+                               {brown, id(school.bob), ballet, "~", "3", "Bob's Ballet 1", "80"}}));
     checkSelects({{"Qry_Select_tmp_Pupil_Names",
                    {},
                    {"DisplayName"},
@@ -155,11 +167,12 @@ TEST_F(QueryInvoiceRuns, ProvisionalTermInvoicesBecomeAutomatic) {
     chooseTerm(school.spring);
     choosePupil(school.dan, school.dyer);
     EXPECT_EQ(execute("Qry_Setup_Invoice_Terms_Temp"), 1);
+    const QString dyer = id(school.dyer), spring = id(school.spring);
     EXPECT_EQ(invoices(),
-              (std::vector<QStringList>{{"4", "2", "~", "Invoice for Spring 2025", "2"}}));
+              (std::vector<QStringList>{{dyer, spring, "~", "Invoice for Spring 2025", "2"}}));
     EXPECT_EQ(execute("Qry_Update_Generation_to_Auto"), 1);
     EXPECT_EQ(invoices(),
-              (std::vector<QStringList>{{"4", "2", "~", "Invoice for Spring 2025", "0"}}));
+              (std::vector<QStringList>{{dyer, spring, "~", "Invoice for Spring 2025", "0"}}));
 }
 
 TEST_F(QueryInvoiceRuns, ActivityInvoicesFeesDefaultRateAndExpenses) {
@@ -173,20 +186,24 @@ TEST_F(QueryInvoiceRuns, ActivityInvoicesFeesDefaultRateAndExpenses) {
     choosePupil(school.bob, school.brown);
 
     EXPECT_EQ(execute("Qry_Setup_Invoice_ActivityDates"), 2);
+    const QString adams = id(school.adams), brown = id(school.brown);
     EXPECT_EQ(invoices(), (std::vector<QStringList>{
-                              {"1", "~", "2024-11-16", "Invoice for Autumn Exams", "0"},
-                              {"2", "~", "2024-11-16", "Invoice for Autumn Exams", "0"}}));
+                              {adams, "~", "2024-11-16", "Invoice for Autumn Exams", "0"},
+                              {brown, "~", "2024-11-16", "Invoice for Autumn Exams", "0"}}));
     // Fees at the activity's price, 0 included; a second fee line at the
     // default rate for the activity without price; expenses where non-zero.
     EXPECT_EQ(execute("Qry_Setup_Invoice_Activities"), 3);
     EXPECT_EQ(execute("Qry_Setup_Invoice_Default_Exam"), 1);
     EXPECT_EQ(execute("Qry_Insert_Invoice_Activity_Expenses"), 2);
-    EXPECT_EQ(lines(), sorted({{"1", "1", "~", "1", "1", "Alice's Ballet Grade 1", "25"},
-                               {"1", "1", "~", "1", "2", "Alice's Ballet Grade 1 Expenses", "3"},
-                               {"1", "2", "~", "2", "1", "Arthur's Tap Grade 2", "0"},
-                               {"1", "2", "~", "2", "1", "Arthur's Tap Grade 2", "12"},
-                               {"2", "4", "~", "1", "1", "Bob's Ballet Grade 1", "25"},
-                               {"2", "4", "~", "1", "2", "Bob's Ballet Grade 1 Expenses", "3"}}));
+    const QString alice = id(school.alice), arthur = id(school.arthur), bob = id(school.bob);
+    const QString grade1 = id(school.balletGrade1), tap2 = id(school.tapGrade2);
+    EXPECT_EQ(lines(),
+              sorted({{adams, alice, "~", grade1, "1", "Alice's Ballet Grade 1", "25"},
+                      {adams, alice, "~", grade1, "2", "Alice's Ballet Grade 1 Expenses", "3"},
+                      {adams, arthur, "~", tap2, "1", "Arthur's Tap Grade 2", "0"},
+                      {adams, arthur, "~", tap2, "1", "Arthur's Tap Grade 2", "12"},
+                      {brown, bob, "~", grade1, "1", "Bob's Ballet Grade 1", "25"},
+                      {brown, bob, "~", grade1, "2", "Bob's Ballet Grade 1 Expenses", "3"}}));
 
     // Without a default rate there is no second fee line.
     database->execute("DELETE FROM Invoice_Lines", db::dbFailOnError);
@@ -201,29 +218,30 @@ TEST_F(QueryInvoiceRuns, ShowCostPerPupil) {
     choosePupil(school.bella, school.brown);
     EXPECT_EQ(execute("Qry_Setup_Invoice_ActivityDates"), 2);
 
-    const QString adamsInvoice =
-        show(value("SELECT Invoice_id FROM Invoices WHERE Invoice_Family_Id = 1"));
-    const QString brownInvoice =
-        show(value("SELECT Invoice_id FROM Invoices WHERE Invoice_Family_Id = 2"));
+    const QString adams = id(school.adams), brown = id(school.brown);
+    const QString adamsInvoice = show(value(
+        QStringLiteral("SELECT Invoice_id FROM Invoices WHERE Invoice_Family_Id = %1").arg(adams)));
+    const QString brownInvoice = show(value(
+        QStringLiteral("SELECT Invoice_id FROM Invoices WHERE Invoice_Family_Id = %1").arg(brown)));
     checkSelects({
         {"Qry_Select_Invoices_Show",
          {},
          {"Show_Cost_per_Pupil", "invoice_id", "Invoice_Family_id", "Invoice_Activity_Date"},
-         {{"5", adamsInvoice, "1", "2025-06-21"}, {"5", brownInvoice, "2", "2025-06-21"}},
+         {{"5", adamsInvoice, adams, "2025-06-21"}, {"5", brownInvoice, brown, "2025-06-21"}},
          false},
         {"Qry_Select_Pupil_Count_Show",
          {},
          {"Results_Date", "Family_id", "Pupil_id"},
-         {{"2024-11-16", "4", "6"},
-          {"2025-06-21", "1", "1"},
-          {"2025-06-21", "1", "2"},
-          {"2025-06-21", "2", "3"}},
+         {{"2024-11-16", id(school.dyer), id(school.dan)},
+          {"2025-06-21", adams, id(school.alice)},
+          {"2025-06-21", adams, id(school.arthur)},
+          {"2025-06-21", brown, id(school.bella)}},
          false},
     });
     // Adams has two pupils in the show (Arthur was not chosen), Brown one.
     EXPECT_EQ(execute("Qry_Setup_Invoice_Show_Expenses"), 2);
-    EXPECT_EQ(lines(), sorted({{"1", "~", "~", "~", "6", "Cost per Pupil Expenses", "10"},
-                               {"2", "~", "~", "~", "6", "Cost per Pupil Expenses", "5"}}));
+    EXPECT_EQ(lines(), sorted({{adams, "~", "~", "~", "6", "Cost per Pupil Expenses", "10"},
+                               {brown, "~", "~", "~", "6", "Cost per Pupil Expenses", "5"}}));
 
     // No cost per pupil, no show invoices.
     database->execute("UPDATE Standard_Values SET Show_Cost_per_Pupil = 0", db::dbFailOnError);
@@ -231,35 +249,39 @@ TEST_F(QueryInvoiceRuns, ShowCostPerPupil) {
 }
 
 TEST_F(QueryInvoiceRuns, CheckListsOfRegistrationsAndEntries) {
+    const QString alice = id(school.alice), arthur = id(school.arthur), bella = id(school.bella),
+                  bob = id(school.bob);
+    const QString ballet = id(school.ballet), tap = id(school.tap), jazz = id(school.jazz);
+    const QString grade1 = id(school.balletGrade1), summerShow = id(school.summerShow);
     checkSelects({
         // Registrations on courses neither suppressed nor cancelled, once per
         // matching line, whatever the term.
         {"Qry_Check_Courses_Invoiced",
          {},
          {"Pupil_id", "Course_id", "Invoice_Line_id"},
-         {{"1", "1", "1"},
-          {"1", "1", "3"},
-          {"2", "1", "~"},
-          {"4", "1", "6"},
-          {"1", "2", "~"},
-          {"3", "2", "5"},
-          {"2", "3", "2"},
-          {"2", "3", "4"},
-          {"5", "3", "8"}},
+         {{alice, ballet, id(school.lineAliceAutumn)},
+          {alice, ballet, id(school.lineAliceSpring)},
+          {arthur, ballet, "~"},
+          {bob, ballet, id(school.lineBobBallet)},
+          {alice, tap, "~"},
+          {bella, tap, id(school.lineBellaTap)},
+          {arthur, jazz, id(school.lineArthurAutumn)},
+          {arthur, jazz, id(school.lineArthurSpring)},
+          {id(school.cara), jazz, id(school.lineCaraJazz)}},
          false},
         {"Qry_Check_Exams_Invoiced",
          {},
          {"Results_Pupil_id", "Results_Exam_id", "Results_id", "Invoice_Line_id"},
-         {{"1", "1", "1", "~"},
-          {"2", "2", "2", "~"},
-          {"4", "1", "3", "7"},
-          {"1", "3", "4", "~"},
-          {"6", "4", "5", "~"},
-          {"2", "1", "6", "~"},
-          {"1", "5", "7", "~"},
-          {"1", "4", "8", "~"},
-          {"2", "4", "9", "~"},
-          {"3", "4", "10", "~"}},
+         {{alice, grade1, id(school.resAliceGrade1), "~"},
+          {arthur, id(school.tapGrade2), id(school.resArthurTap), "~"},
+          {bob, grade1, id(school.resBobGrade1), id(school.lineBobGrade1)},
+          {alice, id(school.balletPrimary), id(school.resAlicePrimary), "~"},
+          {id(school.dan), summerShow, id(school.resDanShow), "~"},
+          {arthur, grade1, id(school.resArthurGrade1), "~"},
+          {alice, id(school.festivalSolo), id(school.resAliceSolo), "~"},
+          {alice, summerShow, id(school.resAliceShow), "~"},
+          {arthur, summerShow, id(school.resArthurShow), "~"},
+          {bella, summerShow, id(school.resBellaShow), "~"}},
          false},
     });
 }

@@ -1,24 +1,77 @@
 // The system row, the course orders, families, pupils and their measurements.
 #include "datastore/tests/query_test_support.h"
 
+#include <map>
+
 namespace query_test {
 namespace {
 
 using QueryPeople = SchoolTest;
 
 TEST_F(QueryPeople, FixtureIdsAreTheDocumentedOnes) {
-    // The tables below name rows by number; the fixture documents the order.
-    EXPECT_EQ(school.adams, 1);
-    EXPECT_EQ(school.dyer, 4);
-    EXPECT_EQ(school.alice, 1);
-    EXPECT_EQ(school.dan, 6);
-    EXPECT_EQ(school.ballet, 1);
-    EXPECT_EQ(school.drama, 5);
-    EXPECT_EQ(school.autumn, 1);
-    EXPECT_EQ(school.spring, 2);
-    EXPECT_EQ(school.festivalSolo, 5);
-    EXPECT_EQ(school.resAlicePrimary, 4);
-    EXPECT_EQ(school.invAdamsDeposit, 8);
+    // The tables below name rows by their fixture names; each name must be the
+    // row the fixture documents.
+    struct Case {
+        const char* statement;
+        int id;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"SELECT Family_Name FROM Families WHERE Family_id = %1", school.adams, "Adams"},
+        {"SELECT Family_Name FROM Families WHERE Family_id = %1", school.dyer, "Dyer"},
+        {"SELECT Pupil_FirstName FROM Pupils WHERE Pupil_id = %1", school.alice, "Alice"},
+        {"SELECT Pupil_FirstName FROM Pupils WHERE Pupil_id = %1", school.dan, "Dan"},
+        {"SELECT Course_Title FROM Courses WHERE Course_id = %1", school.ballet, "Ballet 1"},
+        {"SELECT Course_Title FROM Courses WHERE Course_id = %1", school.drama, "Drama"},
+        {"SELECT Term_Name FROM Term_Dates WHERE Term_Id = %1", school.autumn, "Autumn 2024"},
+        {"SELECT Term_Name FROM Term_Dates WHERE Term_Id = %1", school.spring, "Spring 2025"},
+        {"SELECT Exam_Title FROM Exams WHERE Exam_id = %1", school.festivalSolo, "Festival Solo"},
+        {"SELECT Results_Time_txt FROM Exam_Results WHERE Results_id = %1", school.resAlicePrimary,
+         ""},
+        {"SELECT Invoice_Reason FROM Invoices WHERE Invoice_id = %1", school.invAdamsDeposit,
+         "Deposit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(show(value(QString::fromLatin1(c.statement).arg(c.id))), c.expected);
+    }
+}
+
+TEST_F(QueryPeople, NoIdOfTheFixtureIsAlsoAnIdOfAnotherTable) {
+    const std::pair<const char*, const char*> keys[] = {{"Families", "Family_id"},
+                                                        {"Pupils", "Pupil_id"},
+                                                        {"Teachers", "Teacher_id"},
+                                                        {"Courses", "Course_id"},
+                                                        {"Register_Courses", "Register_id"},
+                                                        {"Term_Dates", "Term_Id"},
+                                                        {"Exams", "Exam_id"},
+                                                        {"Exam_Results", "Results_id"},
+                                                        {"Invoices", "Invoice_id"},
+                                                        {"Invoice_Lines", "Invoice_Line_id"},
+                                                        {"Receipts", "Receipt_id"}};
+    std::map<int, QString> owner;
+    for (const auto& [table, key] : keys)
+        for (const auto& row :
+             sql(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)))
+                 .rows) {
+            const auto [it, added] = owner.emplace(row.at(0).toLong(), QLatin1String(table));
+            EXPECT_TRUE(added) << row.at(0).toLong() << " is in " << it->second.toStdString()
+                               << " and " << table;
+        }
+    EXPECT_EQ(owner.size(), 4u + 6 + 2 + 5 + 8 + 2 + 5 + 10 + 8 + 9 + 6);
+}
+
+TEST_F(QueryPeople, AFamilyIdWhereAPupilIdBelongsFindsNoPupil) {
+    // The family's id must not find the first pupil of the family.
+    checkSelects({
+        {"Qry_Select_Pupil_Courses", {{"par_Pupil_id", school.adams}}, {}, {}},
+        {"Qry_Select_Pupil_Sizes", {{"par_Pupil_Id", school.adams}}, {}, {}},
+        {"Qry_Select_A_Pupil_Name", {{"par_Pupil_id", school.adams}}, {}, {}},
+        {"Qry_Select_A_Pupil_Name",
+         {{"par_Pupil_id", school.alice}},
+         {"DisplayName"},
+         {{"Alice Adams "}}},
+    });
 }
 
 TEST_F(QueryPeople, SystemRowIsWrittenAndUpdated) {
@@ -58,24 +111,15 @@ TEST_F(QueryPeople, SystemRowIsWrittenAndUpdated) {
 
 TEST_F(QueryPeople, CourseOrders) {
     const QStringList lead = {"Course_id", "Course_Title"};
+    const QStringList ballet = {id(school.ballet), "Ballet 1"}, tap = {id(school.tap), "Tap 1"},
+                      jazz = {id(school.jazz), "Jazz"}, modern = {id(school.modern), "Modern"},
+                      drama = {id(school.drama), "Drama"};
     checkSelects({
-        {"Qry_Order_Courses_Title",
-         {},
-         lead,
-         {{"1", "Ballet 1"}, {"5", "Drama"}, {"3", "Jazz"}, {"4", "Modern"}, {"2", "Tap 1"}}},
+        {"Qry_Order_Courses_Title", {}, lead, {ballet, drama, jazz, modern, tap}},
         // Monday by time (Ballet 16:00, Modern 18:00), Tuesday, Wednesday, Saturday.
-        {"Qry_Order_Courses_Day",
-         {},
-         lead,
-         {{"1", "Ballet 1"}, {"4", "Modern"}, {"5", "Drama"}, {"2", "Tap 1"}, {"3", "Jazz"}}},
-        {"Qry_Order_Courses_Location",
-         {},
-         lead,
-         {{"1", "Ballet 1"}, {"3", "Jazz"}, {"5", "Drama"}, {"4", "Modern"}, {"2", "Tap 1"}}},
-        {"Qry_Order_Courses_Location_Day",
-         {},
-         lead,
-         {{"1", "Ballet 1"}, {"3", "Jazz"}, {"4", "Modern"}, {"5", "Drama"}, {"2", "Tap 1"}}},
+        {"Qry_Order_Courses_Day", {}, lead, {ballet, modern, drama, tap, jazz}},
+        {"Qry_Order_Courses_Location", {}, lead, {ballet, jazz, drama, modern, tap}},
+        {"Qry_Order_Courses_Location_Day", {}, lead, {ballet, jazz, modern, drama, tap}},
     });
     EXPECT_EQ(select("Qry_Order_Courses_Title").columns.size(), 16);
 }
@@ -123,12 +167,13 @@ TEST_F(QueryPeople, PupilScreenLists) {
         {"Qry_Select_Pupil_Courses",
          {{"par_Pupil_id", school.alice}},
          {"Pupil_id", "Course_id", "Course_Title", "Location", "Day_of_Week"},
-         {{alice, "1", "Ballet 1", "Hall A", "2"}, {alice, "2", "Tap 1", "Hall B", "4"}}},
+         {{alice, id(school.ballet), "Ballet 1", "Hall A", "2"},
+          {alice, id(school.tap), "Tap 1", "Hall B", "4"}}},
         {"Qry_Select_Pupil_Courses", {{"par_Pupil_id", 0}}, {}, {}},
         {"Qry_Select_Family_Details_By_id",
          {{"par_Family_id", school.brown}},
          {"Family_id", "Family_Name", "Family_Address"},
-         {{"2", "Brown", "2 Low Rd"}}},
+         {{id(school.brown), "Brown", "2 Low Rd"}}},
     });
     EXPECT_EQ(select("Qry_Select_Pupil_Courses", {{"par_Pupil_id", 0}}).columns.size(), 5);
 }
@@ -147,11 +192,11 @@ TEST_F(QueryPeople, FamilyAndPupilKeysFindTheRowsInAnyLetterCase) {
         {"Qry_Select_Family_id",
          {{"F_Name", "ADAMS"}, {"F_Address", "1 high st"}},
          {"Family_id"},
-         {{"1"}}},
+         {{id(school.adams)}}},
         {"Qry_Select_Pupil_In_Family",
          {{"P_Family_id", school.adams}, {"p_firstname", "alice"}},
          {"Pupil_id"},
-         {{"1"}}},
+         {{id(school.alice)}}},
         {"Qry_Select_Pupil_In_Family",
          {{"P_Family_id", school.brown}, {"P_FirstName", "Alice"}},
          {},
@@ -280,29 +325,30 @@ TEST_F(QueryPeople, InsertUpdateAndDeleteOfPupilsAndFamilies) {
 TEST_F(QueryPeople, MeasurementsByCourseAndByActivity) {
     const QStringList columns = {"Pupil_FirstName", "Family_Name",        "Pupils_Pupil_id",
                                  "Pupil_Id",        "Pupil_Measure_Date", "Pupil_Height"};
+    const QString alice = id(school.alice);
     checkSelects({
         {"Qry_Select_Registered_Activities",
          {},
          {"ActT_Date", "ActT_Title", "Exam_Title", "Exam_id"},
-         {{"2025-06-21", "Summer Show Day", "Summer Show", "4"},
-          {"2025-03-08", "Spring Festival", "Festival Solo", "5"},
-          {"2024-11-16", "Autumn Exams", "Ballet Grade 1", "1"},
-          {"2024-11-16", "Autumn Exams", "Ballet Primary", "3"},
-          {"2024-11-16", "Autumn Exams", "Summer Show", "4"},
-          {"2024-11-16", "Autumn Exams", "Tap Grade 2", "2"}}},
+         {{"2025-06-21", "Summer Show Day", "Summer Show", id(school.summerShow)},
+          {"2025-03-08", "Spring Festival", "Festival Solo", id(school.festivalSolo)},
+          {"2024-11-16", "Autumn Exams", "Ballet Grade 1", id(school.balletGrade1)},
+          {"2024-11-16", "Autumn Exams", "Ballet Primary", id(school.balletPrimary)},
+          {"2024-11-16", "Autumn Exams", "Summer Show", id(school.summerShow)},
+          {"2024-11-16", "Autumn Exams", "Tap Grade 2", id(school.tapGrade2)}}},
         // A pupil without measurements comes with Null sizes, its own id too.
         {"Qry_Select_Sizes_By_Course",
          {{"p_Course_id", school.ballet}},
          columns,
-         {{"Alice", "Adams", "1", "1", "2024-09-10", "132.5"},
-          {"Arthur", "Adams", "2", "~", "~", "~"},
-          {"Bob", "Brown", "4", "~", "~", "~"}}},
+         {{"Alice", "Adams", alice, alice, "2024-09-10", "132.5"},
+          {"Arthur", "Adams", id(school.arthur), "~", "~", "~"},
+          {"Bob", "Brown", id(school.bob), "~", "~", "~"}}},
         {"Qry_Select_Sizes_By_Activity",
          {{"p_Exam_id", school.summerShow}, {"p_Date", db::Value::fromDate(school.showDay)}},
          columns,
-         {{"Alice", "Adams", "1", "1", "2024-09-10", "132.5"},
-          {"Arthur", "Adams", "2", "~", "~", "~"},
-          {"Bella", "Brown", "3", "~", "~", "~"}}},
+         {{"Alice", "Adams", alice, alice, "2024-09-10", "132.5"},
+          {"Arthur", "Adams", id(school.arthur), "~", "~", "~"},
+          {"Bella", "Brown", id(school.bella), "~", "~", "~"}}},
     });
     EXPECT_EQ(select("Qry_Select_Sizes_By_Course", {{"p_Course_id", school.ballet}}).columns.size(),
               3 + database->tableDef("Pupil_Sizes").fields.size());
@@ -311,39 +357,47 @@ TEST_F(QueryPeople, MeasurementsByCourseAndByActivity) {
 TEST_F(QueryPeople, FamilyAndPupilLists) {
     // The hidden genders "b" and "g" (and an empty or missing gender) leave a
     // pupil out of the lists to choose from.
-    database->execute("INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, Pupil_Gender) "
-                      "VALUES ('Zed', 4, '')",
+    database->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id, "
+                                     "Pupil_Gender) VALUES ('Zed', %1, '')")
+                          .arg(school.dyer),
                       db::dbFailOnError);
-    database->execute("INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id) VALUES ('Yan', 4)",
-                      db::dbFailOnError);
+    const QString zed = show(value("SELECT max(Pupil_id) AS id FROM Pupils"));
+    database->execute(
+        QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Family_Id) VALUES ('Yan', %1)")
+            .arg(school.dyer),
+        db::dbFailOnError);
+    const QString yan = show(value("SELECT max(Pupil_id) AS id FROM Pupils"));
     checkSelects({
         {"Qry_Select_Family_Details",
          {},
          {"Family_id", "Family_Name"},
-         {{"1", "Adams"}, {"2", "Brown"}, {"3", "Clark"}, {"4", "Dyer"}}},
+         {{id(school.adams), "Adams"},
+          {id(school.brown), "Brown"},
+          {id(school.clark), "Clark"},
+          {id(school.dyer), "Dyer"}}},
         {"Qry_Select_Pupil_Names",
          {{"par_fid", school.adams}},
          {"Pupil_FirstName", "Pupil_id"},
-         {{"Alice", "1"}, {"Arthur", "2"}},
+         {{"Alice", id(school.alice)}, {"Arthur", id(school.arthur)}},
          false},
         {"Qry_Select_Pupils",
          {},
          {"Pid", "DisplayName"},
-         {{"1", "Alice Adams "},
-          {"2", "Arthur Adams Smith"},
-          {"3", "Bella Brown "},
-          {"4", "Bob Brown "},
-          {"5", "Cara Clark "},
-          {"6", "Dan Dyer Jones"},
-          {"8", "Yan Dyer "},
-          {"7", "Zed Dyer "}}},
+         {{id(school.alice), "Alice Adams "},
+          {id(school.arthur), "Arthur Adams Smith"},
+          {id(school.bella), "Bella Brown "},
+          {id(school.bob), "Bob Brown "},
+          {id(school.cara), "Cara Clark "},
+          {id(school.dan), "Dan Dyer Jones"},
+          {yan, "Yan Dyer "},
+          {zed, "Zed Dyer "}}},
         {"Qry_Select_Pupils_Not_Hidden",
          {},
          {"Pid", "DisplayName"},
-         {{"1", "Alice Adams "},
-          {"2", "Arthur Adams Smith"},
-          {"3", "Bella Brown "},
-          {"6", "Dan Dyer Jones"}}},
+         {{id(school.alice), "Alice Adams "},
+          {id(school.arthur), "Arthur Adams Smith"},
+          {id(school.bella), "Bella Brown "},
+          {id(school.dan), "Dan Dyer Jones"}}},
     });
 }
 

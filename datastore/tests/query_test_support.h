@@ -25,6 +25,11 @@ using datastore::testing::QueryResult;
 QString show(const db::Value& value);
 QString show(const QDate& day);
 
+// A row's id as the tables show it.
+inline QString id(int value) {
+    return QString::number(value);
+}
+
 // The rows of a result rendered with show(), every column in order.
 std::vector<QStringList> rendered(const QueryResult& result);
 // The same, sorted, for queries whose order is not part of their interface.

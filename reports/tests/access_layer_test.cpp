@@ -75,18 +75,23 @@ TEST_F(AccessLayer, BlankRequestLeavesTheReportsOwnSelections) {
 }
 
 TEST_F(AccessLayer, SelectionsAreJoinedToTheReportsOwn) {
+    using S = datastore::testing::FixtureSchool;
     request(fixture(QStringLiteral("invoice_alert.rpt")));
-    GCR_Request.Record_Selection =
-        QStringLiteral("({Invoices.Invoice_id} = 3 OR {invoices.invoice_id} = 4)");
+    const QString chosen =
+        QStringLiteral("({Invoices.Invoice_id} = %1 OR {invoices.invoice_id} = %2)")
+            .arg(S::invBrownAutumn)
+            .arg(S::invBrownExam);
+    GCR_Request.Record_Selection = chosen;
     GCR_Request.Group_Selection = QStringLiteral("Count({Invoices.Invoice_id}) > 0");
     ASSERT_TRUE(GCR_Open_Report());
     EXPECT_EQ(GCR_Report->recordSelectionFormula(),
-              QStringLiteral("{Invoices.Invoice_id} > 0 and ({Invoices.Invoice_id} = 3 OR "
-                             "{invoices.invoice_id} = 4)"));
+              QStringLiteral("{Invoices.Invoice_id} > 0 and ") + chosen);
     // No selection of its own: the request's alone.
     EXPECT_EQ(GCR_Report->groupSelectionFormula(), GCR_Request.Group_Selection);
     const QString csv = exportText(QStringLiteral("4"), QStringLiteral("csv"));
-    EXPECT_EQ(csv, QStringLiteral("3,Autumn fees,0\r\n4,Exam fees,0\r\n"));
+    EXPECT_EQ(csv, QStringLiteral("%1,Autumn fees,0\r\n%2,Exam fees,0\r\n")
+                       .arg(S::invBrownAutumn)
+                       .arg(S::invBrownExam));
 }
 
 TEST_F(AccessLayer, SelectionValuesWithQuotesNeverChangeTheQuery) {
@@ -198,7 +203,9 @@ TEST_F(AccessLayer, CsvAndHeaderlessExcelDropReportAndPageHeadersAndFooters) {
     ASSERT_GE(lines.size(), 3);
     // Every record has the table's three fields.
     EXPECT_EQ(lines.first(), QStringLiteral("Adams,,"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("1,Alice's Ballet 1,80.10")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1,Alice's Ballet 1,80.10")
+                                   .arg(datastore::testing::FixtureSchool::invAdamsAutumn)))
+        << csv.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral(",Family total,192.30"))) << csv.toStdString();
     for (const QString& line : lines)
         EXPECT_EQ(line.count(u','), 2) << line.toStdString();

@@ -24,6 +24,8 @@ using namespace reports_test;
 
 namespace {
 
+using S = datastore::testing::FixtureSchool;
+
 // The school's list as these tests need it: fixture reports under the
 // numbers the cases name.
 const QByteArray StandardList =
@@ -61,7 +63,9 @@ protected:
         Glob_Settings.User_Dir = tempPath(QStringLiteral("scripts"));
         writeText(QStringLiteral("formats/zrepfmt.lst"), StandardList);
         writeText(QStringLiteral("scripts/pick.sql"),
-                  "INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (1);\r\n");
+                  QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1);\r\n")
+                      .arg(S::invAdamsAutumn)
+                      .toUtf8());
     }
     void TearDown() override {
         ReportsTest::TearDown();
@@ -186,14 +190,16 @@ TEST_F(ReportsScreen, AMissingMandatoryCriterionHoldsTheRunUntilChosen) {
     EXPECT_EQ(screen->lbl_All[0]->text(), QStringLiteral("All"));
 
     // Terms chosen on the criteria screen, and this screen active again.
-    Glob_Sel_Terms.append(1);
-    Glob_Sel_Terms.append(2);
+    Glob_Sel_Terms.append(S::autumn);
+    Glob_Sel_Terms.append(S::spring);
     screen->Report_State = 2;
     ui::Screen* other = new ui::Screen(QStringLiteral("frm_Other"));
     other->showScreen();
     screen->showScreen();
     EXPECT_EQ(GCR_Request.Record_Selection,
-              QStringLiteral("({invoices.invoice_term_id} = 1 OR {invoices.invoice_term_id} = 2)"));
+              QStringLiteral("({invoices.invoice_term_id} = %1 OR {invoices.invoice_term_id} = %2)")
+                  .arg(S::autumn)
+                  .arg(S::spring));
     EXPECT_TRUE(screen->cmd_Do->isEnabled());
     EXPECT_EQ(screen->lbl_All[0]->text(), QStringLiteral("Some"));
     EXPECT_EQ(screen->txt_Value[0]->text(), QStringLiteral("Autumn 2024, Spring 2025, "));
@@ -304,12 +310,13 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
         screen->cmd_Do_Click();
         EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
         // Each run starts from the report's own selection: one restriction.
-        EXPECT_EQ(GCR_Request.Record_Selection, QStringLiteral("({Invoices.Invoice_id} = 1)"));
+        EXPECT_EQ(GCR_Request.Record_Selection,
+                  QStringLiteral("({Invoices.Invoice_id} = %1)").arg(S::invAdamsAutumn));
         const QString text = readFile(out);
         EXPECT_TRUE(text.contains(QStringLiteral("80.10"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("39.90")));
         EXPECT_FALSE(text.contains(QStringLiteral("Brown")));
-        EXPECT_FALSE(text.contains(QStringLiteral("72.10"))) << "invoice 2 is not picked";
+        EXPECT_FALSE(text.contains(QStringLiteral("72.10"))) << "the spring invoice is not picked";
         QFile::remove(out);
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
@@ -380,14 +387,16 @@ protected:
 };
 
 TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
-    Glob_Sel_Terms.append(1);  // Autumn 2024
-    Glob_Sel_Pupils.append(1); // Alice: the Adams family
+    Glob_Sel_Terms.append(S::autumn);
+    Glob_Sel_Pupils.append(S::alice); // the Adams family
     open();
     choose(QStringLiteral("Invoices of a term, printed again"));
     ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(
         GCR_Request.Record_Selection,
-        QStringLiteral("({invoices.invoice_term_id} = 1) AND ({invoices.invoice_family_id} = 1)"));
+        QStringLiteral("({invoices.invoice_term_id} = %1) AND ({invoices.invoice_family_id} = %2)")
+            .arg(S::autumn)
+            .arg(S::adams));
     screen->opt_Exam->setChecked(true);
     toFile(4, QStringLiteral("adams"));
     screen->cmd_Do_Click();
@@ -396,8 +405,8 @@ TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
     EXPECT_EQ(GCR_Request.Invoice_Type, QStringLiteral("1"));
     const QString text = readFile(written);
     EXPECT_TRUE(text.contains(QStringLiteral("Adams"))) << text.toStdString();
-    EXPECT_EQ(storedTotal(1), QStringLiteral("120.00"));
-    EXPECT_TRUE(text.contains(storedTotal(1))) << text.toStdString();
+    EXPECT_EQ(storedTotal(S::invAdamsAutumn), QStringLiteral("120.00"));
+    EXPECT_TRUE(text.contains(storedTotal(S::invAdamsAutumn))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Exam fees by return"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Brown")));
     EXPECT_FALSE(text.contains(QStringLiteral("Spring")));
@@ -405,7 +414,7 @@ TEST_F(ShippedReports, AnInvoiceRunToAFilePrintsTheChosenFamilysStoredTotal) {
 }
 
 TEST_F(ShippedReports, AnInvoiceRunToThePreviewComesBackFinished) {
-    Glob_Sel_Terms.append(1);
+    Glob_Sel_Terms.append(S::autumn);
     open();
     choose(QStringLiteral("Invoices of a term, printed again"));
     screen->cmd_Do_Click();

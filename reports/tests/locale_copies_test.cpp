@@ -95,7 +95,7 @@ void pressCancelLater() {
 struct OrderCase {
     short order;
     const char* timeSep;
-    const char* invoiceDate; // invoice 1 is dated 10 Sep 2024
+    const char* invoiceDate; // Adams' autumn invoice is dated 10 Sep 2024
 };
 
 class LocaleOrders : public LocaleCopies, public ::testing::WithParamInterface<OrderCase> {};
@@ -129,7 +129,8 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
     }
     // The copied invoice prints its date in that order.
     request(dest() + QStringLiteral("/Invoice.rpt"));
-    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = 1)");
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)")
+                                       .arg(datastore::testing::FixtureSchool::invAdamsAutumn);
     const QString out = tempPath(QStringLiteral("copy.pdf"));
     GCR_Request.Export_Type = QStringLiteral("9");
     GCR_Request.Export_File = out;

@@ -14,6 +14,7 @@ using namespace reports_test;
 namespace {
 
 using Builder = void (*)(bool, QString&, QString&, quint8&);
+using S = datastore::testing::FixtureSchool;
 
 class Selections : public ReportsTest {
 protected:
@@ -45,54 +46,75 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
         std::function<void()> choose;
         bool invoice;
         quint8 result;
-        const char* selection;
+        QString selection;
         const char* description;
     } cases[] = {
         {"all terms", Setup_Terms, [] {}, false, Selection_All, "", ""},
         {"two terms", Setup_Terms,
          [] {
-             fill(Glob_Sel_Terms, {1, 2});
+             fill(Glob_Sel_Terms, {S::autumn, S::spring});
          },
-         false, Selection_Built, "({Term_Dates.Term_id} = 1 OR {Term_Dates.Term_id} = 2)",
+         false, Selection_Built,
+         QStringLiteral("({Term_Dates.Term_id} = %1 OR {Term_Dates.Term_id} = %2)")
+             .arg(S::autumn)
+             .arg(S::spring),
          "Autumn 2024, Spring 2025, "},
-        {"a term on the invoice", Setup_Terms, [] { fill(Glob_Sel_Terms, {2}); }, true,
-         Selection_Built, "({invoices.invoice_term_id} = 2)", "Spring 2025, "},
+        {"a term on the invoice", Setup_Terms, [] { fill(Glob_Sel_Terms, {S::spring}); }, true,
+         Selection_Built, QStringLiteral("({invoices.invoice_term_id} = %1)").arg(S::spring),
+         "Spring 2025, "},
         {"courses, a 0 passed over", Setup_courses,
          [] {
-             fill(Glob_Sel_Courses, {1, 0, 3});
+             fill(Glob_Sel_Courses, {S::ballet, 0, S::jazz});
          },
-         false, Selection_Built, "({Courses.Course_id} = 1 OR {Courses.Course_id} = 3)",
+         false, Selection_Built,
+         QStringLiteral("({Courses.Course_id} = %1 OR {Courses.Course_id} = %2)")
+             .arg(S::ballet)
+             .arg(S::jazz),
          "Ballet 1, Jazz, "},
         {"courses on the invoice lines", Setup_courses,
          [] {
-             fill(Glob_Sel_Courses, {1, 3});
+             fill(Glob_Sel_Courses, {S::ballet, S::jazz});
          },
          true, Selection_Built,
-         "({Invoice_Lines.Inv_Line_Course_id} = 1 OR {Invoice_Lines.Inv_Line_Course_id} = 3)",
+         QStringLiteral(
+             "({Invoice_Lines.Inv_Line_Course_id} = %1 OR {Invoice_Lines.Inv_Line_Course_id} = %2)")
+             .arg(S::ballet)
+             .arg(S::jazz),
          "Ballet 1, Jazz, "},
-        {"an activity", Setup_exams, [] { fill(Glob_Sel_Exams, {4}); }, false, Selection_Built,
-         "({exams.exam_id} = 4)", "Summer Show, "},
-        {"an activity on the invoice lines", Setup_exams, [] { fill(Glob_Sel_Exams, {4}); }, true,
-         Selection_Built, "({Invoice_Lines.Inv_Line_Exam_id} = 4)", "Summer Show, "},
+        {"an activity", Setup_exams, [] { fill(Glob_Sel_Exams, {S::summerShow}); }, false,
+         Selection_Built, QStringLiteral("({exams.exam_id} = %1)").arg(S::summerShow),
+         "Summer Show, "},
+        {"an activity on the invoice lines", Setup_exams,
+         [] { fill(Glob_Sel_Exams, {S::summerShow}); }, true, Selection_Built,
+         QStringLiteral("({Invoice_Lines.Inv_Line_Exam_id} = %1)").arg(S::summerShow),
+         "Summer Show, "},
         {"pupils", Setup_pupils,
          [] {
-             fill(Glob_Sel_Pupils, {1, 6});
+             fill(Glob_Sel_Pupils, {S::alice, S::dan});
          },
-         false, Selection_Built, "({pupils.pupil_id} = 1 OR {pupils.pupil_id} = 6)",
+         false, Selection_Built,
+         QStringLiteral("({pupils.pupil_id} = %1 OR {pupils.pupil_id} = %2)")
+             .arg(S::alice)
+             .arg(S::dan),
          "Alice Adams, Dan Dyer, "},
-        {"pupils on the invoice lines", Setup_pupils, [] { fill(Glob_Sel_Pupils, {3}); }, true,
-         Selection_Built, "({Invoice_Lines.Inv_Line_Pupil_id} = 3)", "Bella Brown, "},
+        {"pupils on the invoice lines", Setup_pupils, [] { fill(Glob_Sel_Pupils, {S::bella}); },
+         true, Selection_Built,
+         QStringLiteral("({Invoice_Lines.Inv_Line_Pupil_id} = %1)").arg(S::bella), "Bella Brown, "},
         {"two pupils of one family", Setup_Pupil_Families,
          [] {
-             fill(Glob_Sel_Pupils, {1, 2});
+             fill(Glob_Sel_Pupils, {S::alice, S::arthur});
          },
-         false, Selection_Built, "({families.family_id} = 1)", "Adams, "},
+         false, Selection_Built, QStringLiteral("({families.family_id} = %1)").arg(S::adams),
+         "Adams, "},
         {"families on the invoice", Setup_Pupil_Families,
          [] {
-             fill(Glob_Sel_Pupils, {3, 6});
+             fill(Glob_Sel_Pupils, {S::bella, S::dan});
          },
          true, Selection_Built,
-         "({invoices.invoice_family_id} = 2 OR {invoices.invoice_family_id} = 4)", "Brown, Dyer, "},
+         QStringLiteral("({invoices.invoice_family_id} = %1 OR {invoices.invoice_family_id} = %2)")
+             .arg(S::brown)
+             .arg(S::dyer),
+         "Brown, Dyer, "},
         {"all pupils by family", Setup_Pupil_Families, [] {}, false, Selection_All, "", ""},
         {"changed pupils since deleted", Setup_Changed_Pupils,
          [] {
@@ -104,8 +126,9 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
              fill(Glob_Changed_Pupils, {98, 99});
          },
          false, Selection_Built, "", ""},
-        {"changed pupils' families", Setup_Changed_Families, [] { fill(Glob_Changed_Pupils, {4}); },
-         false, Selection_Built, "({families.family_id} = 2)", "Brown, "},
+        {"changed pupils' families", Setup_Changed_Families,
+         [] { fill(Glob_Changed_Pupils, {S::bob}); }, false, Selection_Built,
+         QStringLiteral("({families.family_id} = %1)").arg(S::brown), "Brown, "},
         {"activity dates", Setup_Dates,
          [] {
              fill(Glob_Sel_Activity_Dates, {QDate(2004, 3, 5), QDate(2004, 3, 12)});
@@ -127,14 +150,14 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
         quint8 result = 9;
         c.builder(c.invoice, selection, description, result);
         EXPECT_EQ(int(result), int(c.result));
-        EXPECT_EQ(selection, QString::fromLatin1(c.selection));
+        EXPECT_EQ(selection, c.selection);
         EXPECT_EQ(description, QString::fromLatin1(c.description));
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
 TEST_F(Selections, AFailedLookUpIsReportedAndGivesResult2) {
-    fill(Glob_Sel_Terms, {1});
+    fill(Glob_Sel_Terms, {S::autumn});
     db::Database* open = DB_Database;
     DB_Database = nullptr;
     boxes.queueAnswer(ui::AnswerOk);
@@ -152,26 +175,32 @@ TEST_F(Selections, AFailedLookUpIsReportedAndGivesResult2) {
 TEST_F(Selections, TheScriptsInvoicesAreJoinedOnceAndConsumed) {
     struct Case {
         const char* name;
-        const char* recordSelection;
+        QString recordSelection;
         std::vector<int> invoices;
-        const char* after;
-    } cases[] = {
+        QString after;
+    };
+    const QString autumn = QStringLiteral("{Invoices.Invoice_Term_id} = %1").arg(S::autumn);
+    const Case cases[] = {
         {"joined to the report's own",
-         "{Invoices.Invoice_Term_id} = 1",
-         {1, 2},
-         "{Invoices.Invoice_Term_id} = 1 AND ({Invoices.Invoice_id} = 1 OR {Invoices.Invoice_id} "
-         "= 2)"},
-        {"alone", "  ", {3}, "({Invoices.Invoice_id} = 3)"},
-        {"none", "{Invoices.Invoice_Term_id} = 1", {}, "{Invoices.Invoice_Term_id} = 1"},
+         autumn,
+         {S::invAdamsAutumn, S::invAdamsSpring},
+         autumn + QStringLiteral(" AND ({Invoices.Invoice_id} = %1 OR {Invoices.Invoice_id} = %2)")
+                      .arg(S::invAdamsAutumn)
+                      .arg(S::invAdamsSpring)},
+        {"alone",
+         QStringLiteral("  "),
+         {S::invBrownAutumn},
+         QStringLiteral("({Invoices.Invoice_id} = %1)").arg(S::invBrownAutumn)},
+        {"none", autumn, {}, autumn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int id : c.invoices)
             execute(
                 QStringLiteral("INSERT INTO Tmp_Invoices (Tmp_Invoice_id) VALUES (%1)").arg(id));
-        GCR_Request.Record_Selection = QString::fromLatin1(c.recordSelection);
+        GCR_Request.Record_Selection = c.recordSelection;
         EXPECT_TRUE(Add_Invoice_Selection());
-        EXPECT_EQ(GCR_Request.Record_Selection, QString::fromLatin1(c.after));
+        EXPECT_EQ(GCR_Request.Record_Selection, c.after);
         EXPECT_EQ(tmpInvoices(), 0);
     }
 }

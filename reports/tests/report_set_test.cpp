@@ -170,8 +170,8 @@ protected:
                 size.courses = 8;
                 size.registers = 150;
                 size.activities = 6;
-                datastore::sample::loadSampleSchool(
-                    database, datastore::sample::generateSampleSchool(size));
+                datastore::sample::loadSampleSchool(database,
+                                                    datastore::sample::generateSampleSchool(size));
                 workspace.close();
                 QFile::rename(building, made);
             }
@@ -231,7 +231,9 @@ TEST_F(ReportSet, ListNamesOnlyShippedFilesAndKnownCodes) {
 TEST_F(ReportSet, InvoicePrintsOnePerPageWithTheStoredTotal) {
     request(formats() + QStringLiteral("/Invoice.rpt"));
     GCR_Request.Record_Selection =
-        QStringLiteral("({Invoices.Invoice_id} = 1 OR {Invoices.Invoice_id} = 3)");
+        QStringLiteral("({Invoices.Invoice_id} = %1 OR {Invoices.Invoice_id} = %2)")
+            .arg(datastore::testing::FixtureSchool::invAdamsAutumn)
+            .arg(datastore::testing::FixtureSchool::invBrownAutumn);
     GCR_Request.Invoice_Type = QStringLiteral("0");
     execute(QStringLiteral(
         "UPDATE Standard_Values SET Course_Payment_Details = 'Pay at the second lesson', "
