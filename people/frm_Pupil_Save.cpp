@@ -81,6 +81,19 @@ bool isWriteConflict(const std::exception& e) {
     return engine != nullptr && engine->number() == db::err::WriteConflict;
 }
 
+// An update writes over the row the screen showed, and only that row: a
+// save of another row than the one shown is a program fault, stopped here.
+bool isTheRowShown(std::int32_t id, std::int32_t shownId, const QString& kind,
+                   const QString& procedure) {
+    if (id == shownId)
+        return true;
+    Glob_Handle_Error(
+        Err_Program_Detected,
+        QStringLiteral("Unexpected error - the %1 saved is not the %1 shown").arg(kind), 64, Module,
+        procedure);
+    return false;
+}
+
 } // namespace
 
 struct frm_Pupil::SaveState {
@@ -316,13 +329,9 @@ bool frm_Pupil::Update_Family() {
                                                       : QStringLiteral("Qry_Update_Family"));
         const std::int32_t family = adding ? 0 : idOf(txt_Family_id);
         if (!adding) {
-            if (family != shownFamilyId_) {
-                Glob_Handle_Error(Err_Program_Detected,
-                                  QStringLiteral("Unexpected error - the family saved is not the "
-                                                 "family shown"),
-                                  64, Module, QStringLiteral("Update_Family"));
+            if (!isTheRowShown(family, shownFamilyId_, QStringLiteral("family"),
+                               QStringLiteral("Update_Family")))
                 return false;
-            }
             q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(family));
             datastore::setShownParameters(q, shownFamily_, QStringLiteral("F_"));
         }
@@ -388,13 +397,9 @@ bool frm_Pupil::Update_Pupil() {
                                                       : QStringLiteral("Qry_Update_Pupil"));
         const std::int32_t pupil = adding ? 0 : idOf(txt_Pupil_id);
         if (!adding) {
-            if (pupil != shownPupilId_) {
-                Glob_Handle_Error(Err_Program_Detected,
-                                  QStringLiteral("Unexpected error - the pupil saved is not the "
-                                                 "pupil shown"),
-                                  64, Module, QStringLiteral("Update_Pupil"));
+            if (!isTheRowShown(pupil, shownPupilId_, QStringLiteral("pupil"),
+                               QStringLiteral("Update_Pupil")))
                 return false;
-            }
             q.setParameter(QStringLiteral("P_id"), db::Value::fromLong(pupil));
             datastore::setShownParameters(q, shownPupil_, QStringLiteral("P_"));
         }

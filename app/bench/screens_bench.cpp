@@ -22,6 +22,7 @@
 #include "frame/Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
+#include "frame/testing/frametest.h"
 #include "platform/data/datagrid.h"
 #include "platform/report/report.h"
 #include "platform/ui/files.h"
@@ -97,15 +98,10 @@ frm_Main_Menu* showMenu() {
 // buttons, then its menu entries (not Exit, not help).
 QList<QObject*> screenCommands(QWidget* menu) {
     QList<QObject*> out;
-    for (QPushButton* b : menu->findChildren<QPushButton*>())
-        if (b->objectName() != QLatin1String("cmd_exit"))
-            out << b;
-    for (QAction* a : menu->findChildren<QAction*>()) {
-        const QString name = a->objectName();
-        if (name.isEmpty() || name == QLatin1String("cmd_exit") ||
-            name.startsWith(QLatin1String("mnu_Help")) || a->menu() || a->isSeparator())
-            continue;
-        out << a;
+    for (QObject* c : frame::testing::screenCommands(menu)) {
+        const QString name = c->objectName();
+        if (name != QLatin1String("cmd_exit") && !name.startsWith(QLatin1String("mnu_Help")))
+            out << c;
     }
     return out;
 }
