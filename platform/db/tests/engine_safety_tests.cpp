@@ -106,11 +106,14 @@ TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
                 db::Workspace w;
                 db::Database& d = w.openDatabase(path);
                 for (int done = 0; done < PerProgram;) {
-                    auto rs = d.openRecordset(QStringLiteral("SELECT * FROM Counter WHERE id = 1"));
-                    rs->edit();
-                    rs->setField(QStringLiteral("n"),
-                                 Value(rs->field(QStringLiteral("n")).toLong() + 1));
+                    // On a busy machine the read, too, may find the file
+                    // locked past the engine's wait: that try is made again.
                     try {
+                        auto rs =
+                            d.openRecordset(QStringLiteral("SELECT * FROM Counter WHERE id = 1"));
+                        rs->edit();
+                        rs->setField(QStringLiteral("n"),
+                                     Value(rs->field(QStringLiteral("n")).toLong() + 1));
                         rs->update();
                         ++done;
                     } catch (const db::EngineError& e) {
