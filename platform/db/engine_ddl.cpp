@@ -830,6 +830,14 @@ void Database::Impl::upgradeMoneyChecks() {
     // that text as it becomes.
     const auto pending = [this] {
         std::vector<std::pair<QString, QByteArray>> changes;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(conn,
+                               "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1",
+                               -1, &s, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return std::optional<decltype(changes)>();
+        }
+        StmtHolder holder(s);
         for (const auto& t : tables) {
             QStringList olds;
             QStringList news;
@@ -842,14 +850,7 @@ void Database::Impl::upgradeMoneyChecks() {
             if (olds.isEmpty()) {
                 continue;
             }
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(
-                    conn, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1,
-                    &s, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(s);
-                return std::optional<decltype(changes)>();
-            }
-            StmtHolder holder(s);
+            sqlite3_reset(s);
             const QByteArray name = t.info.name.toUtf8();
             sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             const int rc = sqlite3_step(s);

@@ -175,6 +175,17 @@ struct Database::Impl : public dialect::Catalog {
     // left untouched, and nothing is raised.
     void upgradeMoneyChecks();
 
+    // A prepared statement's column as its readers see it: the translation's
+    // name and type, else SQLite's name and the type of the table column it
+    // comes from; origin is "table<TAB>field" for a column of a table of
+    // this file, else empty.
+    struct ColumnShape {
+        QString name;
+        DataType type = DataType::Null;
+        QString origin;
+    };
+    ColumnShape columnShape(sqlite3_stmt* stmt, const dialect::Translation& tr, int index);
+
     std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type);
     std::unique_ptr<RowReader> openReader(const std::shared_ptr<detail::CachedStatement>& cs,
                                           const detail::ParamValues& params);

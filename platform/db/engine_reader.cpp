@@ -46,33 +46,12 @@ std::unique_ptr<RowReader> Database::Impl::openReader(const std::shared_ptr<Cach
     for (size_t i = 0; i < binds.size(); ++i) {
         bindValue(impl->stmt, int(i) + 1, binds[i]);
     }
-    // Names and types as a recordset over the statement gives them: the
-    // translation's, else SQLite's name and the type of the column the
-    // field comes from.
+    // Names and types as a recordset over the statement gives them.
     const int n = sqlite3_column_count(impl->stmt);
     for (int i = 0; i < n; ++i) {
-        const bool known = i < int(tr.columns.size());
-        QString name = known ? tr.columns[size_t(i)].name : QString();
-        if (name.isEmpty()) {
-            name = QString::fromUtf8(sqlite3_column_name(impl->stmt, i));
-        }
-        DataType type = known ? tr.columns[size_t(i)].type : DataType::Null;
-        const char* dbName = sqlite3_column_database_name(impl->stmt, i);
-        const char* tableName = sqlite3_column_table_name(impl->stmt, i);
-        const char* originName = sqlite3_column_origin_name(impl->stmt, i);
-        if (type == DataType::Null && dbName && tableName && originName &&
-            qstrcmp(dbName, "main") == 0) {
-            if (const TableMeta* t = findTable(QString::fromUtf8(tableName))) {
-                const QString origin = QString::fromUtf8(originName);
-                for (const auto& f : t->info.fields) {
-                    if (f.name.compare(origin, Qt::CaseInsensitive) == 0) {
-                        type = f.type;
-                    }
-                }
-            }
-        }
-        impl->names << name;
-        impl->types.push_back(type);
+        ColumnShape c = columnShape(impl->stmt, tr, i);
+        impl->names << c.name;
+        impl->types.push_back(c.type);
     }
     return std::make_unique<RowReader>(std::move(impl));
 }

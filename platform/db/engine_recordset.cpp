@@ -447,6 +447,35 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
     return openTranslated(*cs, type, {});
 }
 
+Database::Impl::ColumnShape Database::Impl::columnShape(sqlite3_stmt* stmt,
+                                                        const dialect::Translation& tr, int index) {
+    ColumnShape c;
+    const bool translated = index < int(tr.columns.size());
+    c.name = translated ? tr.columns[size_t(index)].name : QString();
+    if (c.name.isEmpty()) {
+        c.name = QString::fromUtf8(sqlite3_column_name(stmt, index));
+    }
+    c.type = translated ? tr.columns[size_t(index)].type : DataType::Null;
+    const char* dbName = sqlite3_column_database_name(stmt, index);
+    const char* tableName = sqlite3_column_table_name(stmt, index);
+    const char* originName = sqlite3_column_origin_name(stmt, index);
+    if (!dbName || !tableName || !originName || qstrcmp(dbName, "main") != 0) {
+        return c;
+    }
+    if (const TableMeta* t = findTable(QString::fromUtf8(tableName))) {
+        const QString origin = QString::fromUtf8(originName);
+        for (const auto& f : t->info.fields) {
+            if (f.name.compare(origin, Qt::CaseInsensitive) == 0) {
+                c.origin = t->info.name + u'\t' + f.name;
+                if (c.type == DataType::Null) {
+                    c.type = f.type;
+                }
+            }
+        }
+    }
+    return c;
+}
+
 std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement& cs,
                                                           RecordsetType type,
                                                           const ParamValues& params,
@@ -494,31 +523,10 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
         }
         const int n = sqlite3_column_count(s.stmt);
         for (int i = 0; i < n; ++i) {
-            QString colName = i < int(tr.columns.size()) && !tr.columns[size_t(i)].name.isEmpty()
-                                  ? tr.columns[size_t(i)].name
-                                  : QString::fromUtf8(sqlite3_column_name(s.stmt, i));
-            DataType type =
-                i < int(tr.columns.size()) ? tr.columns[size_t(i)].type : DataType::Null;
-            const char* dbName = sqlite3_column_database_name(s.stmt, i);
-            const char* tableName = sqlite3_column_table_name(s.stmt, i);
-            const char* originName = sqlite3_column_origin_name(s.stmt, i);
-            QString origin;
-            if (dbName && tableName && originName && qstrcmp(dbName, "main") == 0) {
-                if (const TableMeta* t = findTable(QString::fromUtf8(tableName))) {
-                    for (const auto& f : t->info.fields) {
-                        if (f.name.compare(QString::fromUtf8(originName), Qt::CaseInsensitive) ==
-                            0) {
-                            origin = t->info.name + u'\t' + f.name;
-                            if (type == DataType::Null) {
-                                type = f.type;
-                            }
-                        }
-                    }
-                }
-            }
-            shape->origins << origin;
-            shape->names << colName;
-            shape->types.push_back(type);
+            ColumnShape c = columnShape(s.stmt, tr, i);
+            shape->origins << c.origin;
+            shape->names << c.name;
+            shape->types.push_back(c.type);
         }
         shape->aggregate = auth.aggregate;
         cs.shape = std::move(shape);
