@@ -398,6 +398,18 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The engine keeps a bounded amount of freed memory for the next read (see
+// Workspace). While one of these lives, up to `bytes` is kept instead, for
+// work that frees and takes large blocks again and again; the engine's own
+// bound is put back after.
+class FreedMemoryKept {
+public:
+    explicit FreedMemoryKept(int bytes);
+    ~FreedMemoryKept();
+    FreedMemoryKept(const FreedMemoryKept&) = delete;
+    FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
+};
+
 // Whole-file operations on closed databases. A new file is built under a
 // temporary name in the target's folder and takes the target's name only
 // when it is complete, so a crash never leaves a half-written target. The

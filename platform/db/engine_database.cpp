@@ -135,13 +135,19 @@ std::optional<QString> Database::Impl::storedQuerySql(const QString& name) const
     return queries[size_t(i)].second;
 }
 
-TableMeta* Database::Impl::findTable(const QString& name) {
+namespace {
+TableMeta* tableNamed(std::vector<TableMeta>& tables, const QString& name) {
     for (auto& t : tables) {
         if (t.info.name.compare(name, Qt::CaseInsensitive) == 0) {
             return &t;
         }
     }
     return nullptr;
+}
+} // namespace
+
+TableMeta* Database::Impl::findTable(const QString& name) {
+    return tableNamed(tables, name);
 }
 
 int Database::Impl::findQuery(const QString& name) const {
@@ -167,14 +173,6 @@ void Database::Impl::loadCatalogue() {
             raiseSqlite(conn, rc, path);
         }
     };
-    const auto findIn = [&readTables](const QString& name) -> TableMeta* {
-        for (auto& t : readTables) {
-            if (t.info.name.compare(name, Qt::CaseInsensitive) == 0) {
-                return &t;
-            }
-        }
-        return nullptr;
-    };
     {
         StmtHolder s(prepare(
             conn, QStringLiteral("SELECT name, rowid_column FROM _brevalto_tables ORDER BY pos")));
@@ -189,7 +187,7 @@ void Database::Impl::loadCatalogue() {
         StmtHolder s(prepare(conn, QStringLiteral("SELECT tbl, name, type, counter, size, required "
                                                   "FROM _brevalto_fields ORDER BY tbl, pos")));
         readToEnd(s.stmt, [&](sqlite3_stmt* row) {
-            TableMeta* t = findIn(columnValue(row, 0, DataType::Text).toString());
+            TableMeta* t = tableNamed(readTables, columnValue(row, 0, DataType::Text).toString());
             if (!t) {
                 return;
             }
@@ -208,7 +206,7 @@ void Database::Impl::loadCatalogue() {
                                          "ignore_nulls, required, is_foreign, ftable, ffields "
                                          "FROM _brevalto_indexes ORDER BY tbl, pos")));
         readToEnd(s.stmt, [&](sqlite3_stmt* row) {
-            TableMeta* t = findIn(columnValue(row, 0, DataType::Text).toString());
+            TableMeta* t = tableNamed(readTables, columnValue(row, 0, DataType::Text).toString());
             if (!t) {
                 return;
             }
@@ -771,6 +769,20 @@ void keepFreedMemory() {
 #endif
 }
 } // namespace
+
+FreedMemoryKept::FreedMemoryKept(int bytes) {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, bytes);
+#else
+    (void)bytes;
+#endif
+}
+
+FreedMemoryKept::~FreedMemoryKept() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
+#endif
+}
 
 void detail::freedRows(std::size_t values) {
 #ifdef __GLIBC__

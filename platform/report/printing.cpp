@@ -1,6 +1,7 @@
 // Printers: the system's default printer and its paper, the printer set-up
 // dialog (Qt's print dialog), printing through the system's print service,
 // and PDF output.
+#include "platform/db/engine.h"
 #include "platform/report/model.h"
 #include "platform/ui/responder.h"
 
@@ -14,10 +15,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace report {
 
@@ -58,32 +55,14 @@ QPageSize pageSizeOf(const PageSetup& ps) {
 }
 
 // Qt's PDF engine (which prints too) compresses each page through two
-// buffers of 10 MB, taken and freed again for every page. The C library
-// hands memory back to the system once more than the program's bound
-// (16 MB, set with the database workspace) lies free at the top of the
-// heap, so every page took those buffers' pages from the system anew: two
-// thirds of the time a short report took to paint. While pages are painted
-// the freed buffers are kept; the bound is put back after, and the next
-// free at the top of the heap hands the excess back.
-class PageBuffersKept {
-public:
-    PageBuffersKept() {
-#ifdef __GLIBC__
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
-    }
-    ~PageBuffersKept() {
-#ifdef __GLIBC__
-        constexpr int KeptFreeBytes = 16 * 1024 * 1024;
-        mallopt(M_TRIM_THRESHOLD, KeptFreeBytes);
-#endif
-    }
-    PageBuffersKept(const PageBuffersKept&) = delete;
-    PageBuffersKept& operator=(const PageBuffersKept&) = delete;
-};
+// buffers of 10 MB, taken and freed again for every page. Under the engine's
+// usual bound on freed memory kept, every page took those buffers' pages from
+// the system anew: two thirds of the time a short report took to paint.
+// While pages are painted the freed buffers are kept.
+constexpr int PageBufferBytes = 64 * 1024 * 1024;
 
 void paintAll(Report& report, QPagedPaintDevice& device, double dpi) {
-    const PageBuffersKept kept;
+    const db::FreedMemoryKept kept(PageBufferBytes);
     QPainter painter;
     if (!painter.begin(&device))
         throw ReportError(
