@@ -15,6 +15,8 @@ namespace autoinvoicing {
 
 namespace {
 
+const QString CrLf = QStringLiteral("\r\n");
+
 using datastore::support::database;
 using datastore::support::Options160;
 using reportcriteria::List;
@@ -246,7 +248,7 @@ bool termRunMayGoAhead() {
     if (count == 0)
         return true;
     ui::messageBox(QStringLiteral("There are already ") + QString::number(count) +
-                       QStringLiteral(" invoices for this term. ") + QStringLiteral("\r\n") +
+                       QStringLiteral(" invoices for this term. ") + CrLf +
                        QStringLiteral("Please choose another term using Criteria."),
                    ui::MbOkOnly);
     return false;
@@ -256,7 +258,6 @@ bool activityRunMayGoAhead() {
     const std::int32_t n = DB_Activity_Invoice_Count();
     if (n <= 0)
         return true;
-    const QString CrLf = QStringLiteral("\r\n");
     return ui::messageBox(QStringLiteral("There are already ") + QString::number(n) +
                               QStringLiteral(" invoices for these dates. ") + CrLf +
                               QStringLiteral("They MAY be for the same activities.") + CrLf +

@@ -1,5 +1,7 @@
 #include "platform/ui/localeformats.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -99,16 +101,11 @@ void setLocaleItems(std::optional<LocaleItems> items) {
 }
 
 namespace {
-// Qt's time formats mark the designator with a or A; quoted text is literal.
+// Qt's time formats mark the designator with a or A.
 bool usesDesignator(const QString& format) {
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        else if (!quoted && (c == u'a' || c == u'A'))
-            return true;
-    }
-    return false;
+    const QList<Run> runs = runsOf(format);
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const Run& r) { return r.letter == u'a' || r.letter == u'A'; });
 }
 } // namespace
 
