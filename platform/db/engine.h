@@ -289,8 +289,9 @@ private:
 // A set of rows from a table, a stored query or a statement. A snapshot is a
 // read-only copy; a dynaset over one table (or a query whose rows come from
 // one table) writes its changes back to that table. Rows are read when the
-// recordset opens or is requeried, so a loop that deletes rows it has passed
-// is not disturbed.
+// recordset opens or is requeried (a long list's first rows, and the rest
+// when first needed or before this program next changes the file), so a loop
+// that deletes rows it has passed is not disturbed.
 class Recordset {
 public:
     ~Recordset();
@@ -314,6 +315,10 @@ public:
 
     // Rows not deleted, all of them (the count does not wait for MoveLast).
     long long recordCount() const;
+    // A long list reads its first rows when it opens and the rest when
+    // anything first looks past them (a move, a count, a search), or before
+    // this program changes the file; whether that has happened.
+    bool allRead() const;
     // Position of the current row from 0; -1 when there is none.
     long long absolutePosition() const;
     void setAbsolutePosition(long long position);

@@ -93,6 +93,9 @@ void Database::Impl::closeConnection() {
         // Closing with a transaction pending throws its work away.
         sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    // Recordsets outlive their database with the rows they have; those that
+    // cannot be read to the end keep what they read.
+    finishReads(true);
     savepoints.clear();
     catalogueStale = false;
     cache.clear();
@@ -409,6 +412,8 @@ long long Database::Impl::run(CachedStatement& cs, const ParamValues& params, in
     if (readOnly) {
         raise(err::ReadOnly);
     }
+    // Rows not yet read are read before the file changes under them.
+    finishReads();
     // Every placeholder must have its value before anything runs.
     bool complete = true;
     for (const int p : cs.slotParam) {

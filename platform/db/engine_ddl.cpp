@@ -799,6 +799,8 @@ private:
 
 void Database::Impl::applyDdl(const dialect::Ddl& ddl) {
     checkOpen();
+    // Rows not yet read are read before the tables change under them.
+    finishReads();
     exec(conn, QStringLiteral("SAVEPOINT brevalto_ddl"));
     try {
         DdlApplier(*this).apply(ddl);

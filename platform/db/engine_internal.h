@@ -112,6 +112,8 @@ struct TableMeta {
 
 } // namespace detail
 
+struct RecordsetData;
+
 struct Database::Impl : public dialect::Catalog {
     Workspace::Impl* ws = nullptr;
     Database* self = nullptr;
@@ -140,6 +142,8 @@ struct Database::Impl : public dialect::Catalog {
     // (detail::LentStatement); dropped with the translations.
     QHash<QString, sqlite3_stmt*> readStatements;
     std::shared_ptr<detail::DbHandle> handle;
+    // Recordsets that have read only their first rows.
+    std::vector<std::weak_ptr<RecordsetData>> unfinished;
 
     ~Impl() override;
 
@@ -192,6 +196,12 @@ struct Database::Impl : public dialect::Catalog {
     std::unique_ptr<Recordset> openTranslated(const detail::CachedStatement& cs, RecordsetType type,
                                               const detail::ParamValues& params,
                                               const QString& updateTable = QString());
+
+    // Reads the rest of every recordset that has read only its first rows,
+    // before the file changes or closes under them. When closing, a
+    // recordset that cannot be read to the end keeps the rows it has.
+    void finishReads(bool closing = false);
+    void noteUnfinished(const std::shared_ptr<RecordsetData>& d);
 
     void closeConnection();
 };

@@ -133,6 +133,22 @@ struct RecordsetData {
     QStringList baseColumns; // per field: the base table's column, or empty
     std::vector<RowData> rows;
 
+    // Rows are read as they are needed: a first page when the recordset
+    // opens, the rest the first time anything looks past it. The statement
+    // is not kept open in between, since an open read holds the file's read
+    // lock and would keep other programs from committing; the rest is read
+    // by running the statement again and passing over the rows already read.
+    bool complete = true;
+    // Whether the rows may come in two goes; a statement over attached
+    // files is read whole, as the files are detached after the opening.
+    bool paged = false;
+    // What each row read from the statement was, as it was read: the
+    // second run is checked against it.
+    std::vector<std::size_t> readKeys;
+    // The rows' keys tell them apart: a table's rows (and no join repeats
+    // one); otherwise rows are told apart by all they hold.
+    bool uniqueKeys = false;
+
     // Rows not deleted; kept as rows are read, deleted and added.
     long long live = 0;
     // The blocks the packed rows lie in: small for a short list, larger as
@@ -176,6 +192,8 @@ struct RecordsetData {
         out->names = names;
         out->types = types;
         out->baseColumns = baseColumns;
+        out->paged = paged;
+        out->uniqueKeys = uniqueKeys;
         return out;
     }
     Value value(const RowData& r, std::size_t index) const {
@@ -220,19 +238,38 @@ struct Recordset::Impl {
             raise(err::ObjectInvalid);
         }
     }
-    long long size() const { return (long long)d->rows.size(); }
-    bool valid(long long i) const { return i >= 0 && i < size() && !d->rows[size_t(i)].deleted; }
-    bool anyRows() const { return d->live > 0; }
+    // Every row, read to the end first.
+    long long size() const {
+        readAll();
+        return (long long)d->rows.size();
+    }
+    // Whether row i exists, reading the rest only when i lies past the rows
+    // read so far.
+    bool has(long long i) const {
+        if (i < (long long)d->rows.size()) {
+            return true;
+        }
+        readAll();
+        return i < (long long)d->rows.size();
+    }
+    void readAll() const;
+    bool valid(long long i) const { return i >= 0 && has(i) && !d->rows[size_t(i)].deleted; }
+    bool anyRows() const {
+        if (d->live == 0 && !d->complete) {
+            readAll();
+        }
+        return d->live > 0;
+    }
     long long nextFrom(long long i, int dir) const {
-        for (i += dir; i >= 0 && i < size(); i += dir) {
+        for (i += dir; i >= 0 && has(i); i += dir) {
             if (!d->rows[size_t(i)].deleted) {
                 return i;
             }
         }
-        return i < 0 ? -1 : size();
+        return i < 0 ? -1 : i;
     }
     void requireCurrent() const {
-        if (pos >= 0 && pos < size() && d->rows[size_t(pos)].deleted) {
+        if (pos >= 0 && has(pos) && d->rows[size_t(pos)].deleted) {
             raise(err::RecordDeleted);
         }
         if (!valid(pos)) {
@@ -327,11 +364,28 @@ RowData readRow(sqlite3_stmt* s, RecordsetData& d) {
     return readRow(s, d, scratch);
 }
 
-void load(RecordsetData& d, Database::Impl* db) {
+// What tells a row read from the statement apart from the others.
+std::size_t rowKey(const RecordsetData& d, sqlite3_int64 rowid, const RowWriter& row) {
+    if (d.keyed && d.uniqueKeys) {
+        return std::size_t(rowid);
+    }
+    return qHashBits(row.bytes.data(), row.used, d.keyed ? std::size_t(rowid) : 0);
+}
+
+// Rows the first reading takes; enough for a screenful of a grid.
+constexpr std::size_t FirstPage = 100;
+
+void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
+    RecordsetData& d = *data;
     LentStatement s(db, d.sql);
     bindAll(s.stmt, d.binds);
     d.rows.clear();
+    d.readKeys.clear();
     d.live = 0;
+    d.complete = true;
+    // The statement is reused: its counters start again for this reading.
+    sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 1);
     int rc;
     sqlite3_int64 n = 0;
     RowWriter scratch;
@@ -340,11 +394,80 @@ void load(RecordsetData& d, Database::Impl* db) {
         if (!d.keyed) {
             d.rows.back().rowid = n++;
         }
+        if (!d.paged) {
+            continue;
+        }
+        d.readKeys.push_back(rowKey(d, d.keyed ? d.rows.back().rowid : 0, scratch));
+        // A statement that had to go through the whole of a table before
+        // its first rows (a sort without an index, a search without one)
+        // would do so again for the rest: it is read whole now.
+        if (d.rows.size() == FirstPage &&
+            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= int(4 * FirstPage) &&
+            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 0) == 0) {
+            d.complete = false;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        raiseStep(db->conn, s.stmt);
+    }
+    d.live = (long long)d.rows.size();
+    if (d.complete) {
+        d.readKeys = {};
+    } else {
+        db->noteUnfinished(data);
+    }
+}
+
+// Reads the rows past the first page: the statement runs again, and the
+// rows it gives first are passed over when they are those already read.
+// When the file changed in between, the rows already read stay as they
+// are, and those of the second run that are not among them follow.
+void readRest(RecordsetData& d, Database::Impl* db) {
+    LentStatement s(db, d.sql);
+    bindAll(s.stmt, d.binds);
+    RowWriter scratch;
+    const std::size_t already = d.readKeys.size();
+    std::size_t matched = 0;
+    bool differs = false;
+    QHash<std::size_t, int> unmatched;
+    const int offset = d.keyed ? 1 : 0;
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        const sqlite3_int64 rowid = d.keyed ? sqlite3_column_int64(s.stmt, 0) : 0;
+        scratch.used = 0;
+        for (size_t i = 0; i < d.types.size(); ++i) {
+            packColumn(scratch, s.stmt, int(i) + offset);
+        }
+        const std::size_t key = rowKey(d, rowid, scratch);
+        if (!differs && matched < already) {
+            if (key == d.readKeys[matched]) {
+                ++matched;
+                continue;
+            }
+            differs = true;
+            for (std::size_t i = matched; i < already; ++i) {
+                ++unmatched[d.readKeys[i]];
+            }
+        }
+        if (differs) {
+            auto it = unmatched.find(key);
+            if (it != unmatched.end() && it.value() > 0) {
+                --it.value();
+                continue;
+            }
+        }
+        RowData r;
+        r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
+        r.packed = d.keep(scratch);
+        d.rows.push_back(r);
+        ++d.live;
     }
     if (rc != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
     }
-    d.live = (long long)d.rows.size();
+    d.complete = true;
+    d.readKeys = {};
 }
 
 // The row as the recordset's own statement gives it now; false when the row
@@ -378,12 +501,35 @@ QString stripped(const QString& sql) {
 // A recordset over the rows its statement reads now, on its first row.
 std::unique_ptr<Recordset> opened(std::shared_ptr<RecordsetData> d, RecordsetType type,
                                   Database::Impl* db) {
-    load(*d, db);
+    load(d, db);
     auto impl = std::make_unique<Recordset::Impl>();
     impl->type = type;
     impl->d = std::move(d);
     impl->pos = impl->nextFrom(-1, 1);
     return std::make_unique<Recordset>(std::move(impl));
+}
+
+// Whether SQLite's plan for the statement reads a single table once, with
+// no join, subquery or compound part.
+bool readsOneTable(sqlite3* conn, const QByteArray& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    StmtHolder s(raw);
+    int reads = 0;
+    bool other = false;
+    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        const QByteArray detail(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 3)));
+        if (detail.startsWith("SCAN ") || detail.startsWith("SEARCH ")) {
+            ++reads;
+        } else if (!detail.startsWith("USE TEMP B-TREE")) {
+            other = true;
+        }
+    }
+    return reads == 1 && !other;
 }
 
 struct AuthorizerState {
@@ -414,6 +560,9 @@ struct RecordsetShape {
     // For a dynaset: whether the statement can be keyed by one table's rowid.
     bool keyDecided = false;
     bool keyed = false;
+    // Whether the keyed statement reads one table alone, so no two of its
+    // rows share a key.
+    bool oneTable = false;
     QString keyedSql, baseTable;
     QStringList baseColumns;
 };
@@ -427,6 +576,8 @@ std::unique_ptr<Recordset> Database::Impl::openRecordset(const QString& source,
         auto d = std::make_shared<RecordsetData>();
         d->db = handle;
         d->keyed = true;
+        d->paged = true;
+        d->uniqueKeys = true;
         d->baseTable = t->info.name;
         QStringList cols;
         for (const auto& f : t->info.fields) {
@@ -492,6 +643,7 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
     d->sql = sql;
 
     const bool external = !tr.externals.empty();
+    d->paged = !external;
     if (external) {
         attachExternals(tr);
     }
@@ -573,6 +725,7 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
                         SQLITE_OK &&
                     sqlite3_column_count(probe) == int(shape.names.size()) + 1) {
                     key.keyed = true;
+                    key.oneTable = readsOneTable(conn, text);
                     key.keyedSql = keyed;
                     key.baseTable = base;
                     for (const QString& o : origins) {
@@ -586,6 +739,7 @@ std::unique_ptr<Recordset> Database::Impl::openTranslated(const CachedStatement&
         if (key.keyed) {
             d->sql = key.keyedSql;
             d->keyed = true;
+            d->uniqueKeys = key.oneTable;
             d->updatable = true;
             d->baseTable = key.baseTable;
             d->baseColumns = key.baseColumns;
@@ -628,7 +782,7 @@ bool Recordset::bof() const {
 
 bool Recordset::eof() const {
     impl_->check();
-    return impl_->pos >= impl_->size() || !impl_->anyRows();
+    return (impl_->pos >= 0 && !impl_->has(impl_->pos)) || !impl_->anyRows();
 }
 
 void Recordset::moveFirst() {
@@ -679,7 +833,7 @@ void Recordset::move(long long rows) {
     }
     impl_->dropEdit();
     long long p = impl_->pos;
-    for (long long n = rows > 0 ? rows : -rows; n > 0 && p >= 0 && p < impl_->size(); --n) {
+    for (long long n = rows > 0 ? rows : -rows; n > 0 && p >= 0 && impl_->has(p); --n) {
         p = impl_->nextFrom(p, dir);
     }
     impl_->pos = p;
@@ -687,7 +841,13 @@ void Recordset::move(long long rows) {
 
 long long Recordset::recordCount() const {
     impl_->check();
+    impl_->readAll();
     return impl_->d->live;
+}
+
+bool Recordset::allRead() const {
+    impl_->check();
+    return impl_->d->complete;
 }
 
 long long Recordset::absolutePosition() const {
@@ -705,7 +865,7 @@ long long Recordset::absolutePosition() const {
 void Recordset::setAbsolutePosition(long long position) {
     impl_->check();
     long long n = 0;
-    for (long long i = 0; i < impl_->size(); ++i) {
+    for (long long i = 0; impl_->has(i); ++i) {
         if (impl_->d->rows[size_t(i)].deleted) {
             continue;
         }
@@ -733,7 +893,7 @@ void Recordset::setBookmark(const QByteArray& bookmark) {
     std::memcpy(&idx, bookmark.constData(), 8);
     std::memcpy(&rid, bookmark.constData() + 8, 8);
     long long target = -1;
-    if (idx >= 0 && idx < impl_->size() && impl_->d->rows[size_t(idx)].rowid == rid) {
+    if (idx >= 0 && impl_->has(idx) && impl_->d->rows[size_t(idx)].rowid == rid) {
         target = idx;
     } else if (impl_->d->keyed) {
         // After a requery the row is found again by its key.
@@ -760,7 +920,7 @@ void Recordset::requery() {
     impl_->check();
     Database::Impl* db = live(impl_->d->db);
     auto d = impl_->d->withoutRows();
-    load(*d, db);
+    load(d, db);
     impl_->d = d;
     impl_->dropEdit();
     impl_->pos = impl_->nextFrom(-1, 1);
@@ -841,6 +1001,8 @@ void Recordset::update() {
     }
     Database::Impl* db = live(impl_->d->db);
     db->checkOpen();
+    // Rows not yet read are read before the file changes under them.
+    db->finishReads();
     // The check that the row is unchanged and the write must be one step:
     // outside a transaction of the caller's, take the write lock before the
     // check, so no other program can commit between the two. Inside one,
@@ -988,6 +1150,7 @@ void Recordset::deleteRecord() {
     Database::Impl* db = impl_->writableDb();
     impl_->dropEdit();
     impl_->requireCurrent();
+    db->finishReads();
     const sqlite3_int64 rowid = impl_->d->rows[size_t(impl_->pos)].rowid;
     StmtHolder s(prepare(
         db->conn,
@@ -1032,7 +1195,7 @@ bool Recordset::Impl::find(const QString& criterion, long long start, int dir) {
                                        .arg(cols.join(QStringLiteral(", ")), expr)));
     bindAll(s.stmt, values);
     dropEdit();
-    for (long long i = start; i >= 0 && i < size(); i += dir) {
+    for (long long i = start; i >= 0 && has(i); i += dir) {
         const RowData& r = d->rows[size_t(i)];
         if (r.deleted) {
             continue;
@@ -1069,13 +1232,54 @@ bool Recordset::findNext(const QString& criterion) {
 }
 
 bool Recordset::findPrevious(const QString& criterion) {
-    const long long start = impl_->pos >= impl_->size() ? impl_->size() - 1 : impl_->pos - 1;
+    const long long start =
+        impl_->pos >= 0 && !impl_->has(impl_->pos) ? impl_->size() - 1 : impl_->pos - 1;
     return impl_->find(criterion, start, -1);
 }
 
 bool Recordset::noMatch() const {
     impl_->check();
     return impl_->noMatch;
+}
+
+void Recordset::Impl::readAll() const {
+    if (d->complete) {
+        return;
+    }
+    readRest(*d, live(d->db));
+}
+
+void Database::Impl::finishReads(bool closing) {
+    std::vector<std::weak_ptr<RecordsetData>> waiting;
+    waiting.swap(unfinished);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const std::shared_ptr<RecordsetData> d = waiting[i].lock();
+        if (!d || d->complete) {
+            continue;
+        }
+        try {
+            readRest(*d, this);
+        } catch (const EngineError&) {
+            if (closing) {
+                d->complete = true;
+                d->readKeys = {};
+                continue;
+            }
+            unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
+            throw;
+        } catch (...) {
+            unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
+            throw;
+        }
+    }
+}
+
+void Database::Impl::noteUnfinished(const std::shared_ptr<RecordsetData>& d) {
+    std::erase_if(unfinished, [](const std::weak_ptr<RecordsetData>& w) {
+        const auto p = w.lock();
+        return !p || p->complete;
+    });
+    unfinished.push_back(d);
 }
 
 std::unique_ptr<Recordset> Recordset::clone() const {

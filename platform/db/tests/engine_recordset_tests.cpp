@@ -13,12 +13,16 @@ class EngineRecordset : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        db->execute(QStringLiteral("CREATE TABLE Families (Family_id COUNTER CONSTRAINT Family_PK PRIMARY KEY, "
-                                   "Family_Name TEXT(20), Family_Fee CURRENCY, "
-                                   "CONSTRAINT Family_Uniq UNIQUE (Family_Name))"),
-                    160);
+        db->execute(
+            QStringLiteral(
+                "CREATE TABLE Families (Family_id COUNTER CONSTRAINT Family_PK PRIMARY KEY, "
+                "Family_Name TEXT(20), Family_Fee CURRENCY, "
+                "CONSTRAINT Family_Uniq UNIQUE (Family_Name))"),
+            160);
         for (const char* n : {"Adams", "Brown", "Clark", "Dixon"}) {
-            db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('%1')").arg(QLatin1String(n)), 160);
+            db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('%1')")
+                            .arg(QLatin1String(n)),
+                        160);
         }
     }
 };
@@ -26,8 +30,9 @@ protected:
 } // namespace
 
 TEST_F(EngineRecordset, SnapshotIsAReadOnlyCopy) {
-    auto rs = db->openRecordset(QStringLiteral("SELECT Family_Name AS Name FROM Families ORDER BY Family_Name DESC"),
-                                RecordsetType::Snapshot);
+    auto rs = db->openRecordset(
+        QStringLiteral("SELECT Family_Name AS Name FROM Families ORDER BY Family_Name DESC"),
+        RecordsetType::Snapshot);
     EXPECT_FALSE(rs->updatable());
     EXPECT_EQ(rs->recordCount(), 4);
     EXPECT_EQ(rs->fieldName(0), QStringLiteral("Name"));
@@ -47,7 +52,8 @@ TEST_F(EngineRecordset, SnapshotIsAReadOnlyCopy) {
 TEST_F(EngineRecordset, DynasetAddsEditsAndDeletes) {
     auto rs = db->openRecordset(QStringLiteral("Families"), RecordsetType::Dynaset);
     ASSERT_TRUE(rs->updatable());
-    EXPECT_EQ(errorOf([&] { rs->setField(QStringLiteral("Family_Name"), Value("x")); }), db::err::UpdateWithoutEdit);
+    EXPECT_EQ(errorOf([&] { rs->setField(QStringLiteral("Family_Name"), Value("x")); }),
+              db::err::UpdateWithoutEdit);
     EXPECT_EQ(errorOf([&] { rs->update(); }), db::err::UpdateWithoutEdit);
 
     rs->addNew();
@@ -56,7 +62,8 @@ TEST_F(EngineRecordset, DynasetAddsEditsAndDeletes) {
     rs->setField(QStringLiteral("Family_Fee"), Value(QStringLiteral("10.25")));
     rs->update();
     EXPECT_EQ(rs->editMode(), EditMode::None);
-    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Adams")); // stays where it was
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(),
+              QStringLiteral("Adams")); // stays where it was
     rs->setBookmark(rs->lastModified());
     EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Evans"));
     EXPECT_EQ(rs->field(QStringLiteral("Family_id")).toLong(), 5);
@@ -75,9 +82,14 @@ TEST_F(EngineRecordset, DynasetAddsEditsAndDeletes) {
     rs->edit();
     rs->setField(1, Value("Abbott"));
     rs->update();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'abbott'")).toLong(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'abbott'"))
+                  .toLong(),
+              1);
 
-    const QByteArray second = [&] { rs->moveNext(); return rs->bookmark(); }();
+    const QByteArray second = [&] {
+        rs->moveNext();
+        return rs->bookmark();
+    }();
     rs->deleteRecord();
     EXPECT_EQ(errorOf([&] { rs->field(0); }), 3167);
     rs->moveNext();
@@ -89,7 +101,8 @@ TEST_F(EngineRecordset, DynasetAddsEditsAndDeletes) {
 }
 
 TEST_F(EngineRecordset, FindMovesToMatchesOrSetsNoMatch) {
-    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"), RecordsetType::Dynaset);
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Dynaset);
     EXPECT_TRUE(rs->updatable());
     EXPECT_TRUE(rs->findFirst(QStringLiteral("Family_Name = 'CLARK'")));
     EXPECT_FALSE(rs->noMatch());
@@ -104,11 +117,14 @@ TEST_F(EngineRecordset, FindMovesToMatchesOrSetsNoMatch) {
 }
 
 TEST_F(EngineRecordset, ReadingRowByRowStaysStableWhileDeletingPassedRows) {
-    auto rs = db->openRecordset(QStringLiteral("SELECT Family_id, Family_Name FROM Families"), RecordsetType::Dynaset);
+    auto rs = db->openRecordset(QStringLiteral("SELECT Family_id, Family_Name FROM Families"),
+                                RecordsetType::Dynaset);
     QStringList seen;
     while (!rs->eof()) {
         seen << rs->field(1).toString();
-        db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1").arg(rs->field(0).toLong()), 160);
+        db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1")
+                        .arg(rs->field(0).toLong()),
+                    160);
         rs->moveNext();
     }
     EXPECT_EQ(seen, (QStringList{"Adams", "Brown", "Clark", "Dixon"}));
@@ -139,7 +155,8 @@ TEST_F(EngineRecordset, UpdateOfARowChangedElsewhereIsAWriteConflict) {
     auto rs = db->openRecordset(QStringLiteral("Families"));
     db::Workspace other;
     db::Database& second = other.openDatabase(path);
-    second.execute(QStringLiteral("UPDATE Families SET Family_Fee = 5 WHERE Family_Name = 'Adams'"), 128);
+    second.execute(QStringLiteral("UPDATE Families SET Family_Fee = 5 WHERE Family_Name = 'Adams'"),
+                   128);
     rs->edit();
     rs->setField(QStringLiteral("Family_Fee"), Value(7));
     EXPECT_EQ(errorOf([&] { rs->update(); }), db::err::WriteConflict);
@@ -151,12 +168,16 @@ TEST_F(EngineRecordset, UpdateOfARowChangedElsewhereIsAWriteConflict) {
 }
 
 TEST_F(EngineRecordset, QueriesOverSeveralRowsOrGroupsAreReadOnly) {
-    auto rs = db->openRecordset(QStringLiteral("SELECT count(*) AS count FROM Families"), RecordsetType::Dynaset);
+    auto rs = db->openRecordset(QStringLiteral("SELECT count(*) AS count FROM Families"),
+                                RecordsetType::Dynaset);
     EXPECT_FALSE(rs->updatable());
     EXPECT_EQ(rs->field(QStringLiteral("count")).toLong(), 4);
-    db->createQueryDef(QStringLiteral("Qry_Fam"),
-                       QStringLiteral("PARAMETERS par_Name Text; SELECT * FROM Families WHERE Family_Name = par_name"));
-    EXPECT_EQ(errorOf([&] { db->openRecordset(QStringLiteral("Qry_Fam")); }), db::err::TooFewParameters);
+    db->createQueryDef(
+        QStringLiteral("Qry_Fam"),
+        QStringLiteral(
+            "PARAMETERS par_Name Text; SELECT * FROM Families WHERE Family_Name = par_name"));
+    EXPECT_EQ(errorOf([&] { db->openRecordset(QStringLiteral("Qry_Fam")); }),
+              db::err::TooFewParameters);
     db::QueryDef q = db->queryDef(QStringLiteral("Qry_Fam"));
     q.setParameter(QStringLiteral("PAR_NAME"), Value("brown"));
     auto one = q.openRecordset();
@@ -165,7 +186,10 @@ TEST_F(EngineRecordset, QueriesOverSeveralRowsOrGroupsAreReadOnly) {
     one->edit();
     one->setField(QStringLiteral("Family_Fee"), Value(1.5));
     one->update();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Fee FROM Families WHERE Family_Name = 'Brown'")).toCurrency().units, 15000);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Fee FROM Families WHERE Family_Name = 'Brown'"))
+                  .toCurrency()
+                  .units,
+              15000);
 }
 
 TEST_F(EngineRecordset, AnAddOrEditUndoneOrRefusedLeavesTableAndRowsAsTheyWere) {
@@ -175,7 +199,8 @@ TEST_F(EngineRecordset, AnAddOrEditUndoneOrRefusedLeavesTableAndRowsAsTheyWere) 
     rs->setField(QStringLiteral("Family_Name"), Value("Evans"));
     rs->cancelUpdate();
     EXPECT_EQ(rs->editMode(), EditMode::None);
-    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Dixon")); // still the current row
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(),
+              QStringLiteral("Dixon")); // still the current row
     EXPECT_EQ(rs->recordCount(), 4);
     EXPECT_EQ(errorOf([&] { rs->cancelUpdate(); }), db::err::UpdateWithoutEdit);
 
@@ -187,7 +212,8 @@ TEST_F(EngineRecordset, AnAddOrEditUndoneOrRefusedLeavesTableAndRowsAsTheyWere) 
         int error;
     };
     const Case cases[] = {
-        {"Family_Name", Value(QStringLiteral("A name far longer than twenty")), db::err::FieldTooSmall},
+        {"Family_Name", Value(QStringLiteral("A name far longer than twenty")),
+         db::err::FieldTooSmall},
         {"Family_Name", Value(QStringLiteral("ADAMS")), db::err::DuplicateKey},
     };
     for (const Case& c : cases) {
@@ -202,14 +228,19 @@ TEST_F(EngineRecordset, AnAddOrEditUndoneOrRefusedLeavesTableAndRowsAsTheyWere) 
     }
     EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), QStringLiteral("Dixon"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families")).toLong(), 4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Dixon'")).toLong(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Dixon'"))
+                  .toLong(),
+              1);
 }
 
 TEST_F(EngineRecordset, FindTakesAnyCriterionOfTheDialect) {
-    db->execute(QStringLiteral("UPDATE Families SET Family_Fee = 12.5 WHERE Family_Name = 'Clark'"), 128);
+    db->execute(QStringLiteral("UPDATE Families SET Family_Fee = 12.5 WHERE Family_Name = 'Clark'"),
+                128);
     db->execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Émile')"), 128);
-    auto rs = db->openRecordset(QStringLiteral("SELECT Family_id, Family_Name, Family_Fee FROM Families ORDER BY Family_id"),
-                                RecordsetType::Snapshot);
+    auto rs = db->openRecordset(
+        QStringLiteral(
+            "SELECT Family_id, Family_Name, Family_Fee FROM Families ORDER BY Family_id"),
+        RecordsetType::Snapshot);
     struct Case {
         const char* criterion;
         const char* first; // empty: no match
@@ -235,7 +266,8 @@ TEST_F(EngineRecordset, FindTakesAnyCriterionOfTheDialect) {
         const bool found = rs->findFirst(criterion);
         EXPECT_EQ(found, *c.first != 0);
         EXPECT_EQ(rs->noMatch(), !found);
-        EXPECT_EQ(rs->field(1).toString(), found ? QString::fromUtf8(c.first) : QStringLiteral("Adams"));
+        EXPECT_EQ(rs->field(1).toString(),
+                  found ? QString::fromUtf8(c.first) : QStringLiteral("Adams"));
         if (found) {
             EXPECT_TRUE(rs->findLast(criterion));
             EXPECT_EQ(rs->field(1).toString(), QString::fromUtf8(c.last));
@@ -246,14 +278,17 @@ TEST_F(EngineRecordset, FindTakesAnyCriterionOfTheDialect) {
 }
 
 TEST_F(EngineRecordset, AJoinWritesToTheTableItIsToldToWriteTo) {
-    db->execute(QStringLiteral("CREATE TABLE Notes (Note_Family LONG CONSTRAINT Note_PK PRIMARY KEY, "
-                               "Note_Text TEXT(20))"),
+    db->execute(
+        QStringLiteral("CREATE TABLE Notes (Note_Family LONG CONSTRAINT Note_PK PRIMARY KEY, "
+                       "Note_Text TEXT(20))"),
+        160);
+    db->execute(QStringLiteral("INSERT INTO Notes (Note_Family, Note_Text) VALUES (2, 'old')"),
                 160);
-    db->execute(QStringLiteral("INSERT INTO Notes (Note_Family, Note_Text) VALUES (2, 'old')"), 160);
-    db->createQueryDef(QStringLiteral("Qry_Noted"),
-                       QStringLiteral("PARAMETERS p_id Long; SELECT Family_Name, Notes.* FROM Families "
-                                      "LEFT JOIN Notes ON Families.Family_id = Notes.Note_Family "
-                                      "WHERE Family_id = p_id"));
+    db->createQueryDef(
+        QStringLiteral("Qry_Noted"),
+        QStringLiteral("PARAMETERS p_id Long; SELECT Family_Name, Notes.* FROM Families "
+                       "LEFT JOIN Notes ON Families.Family_id = Notes.Note_Family "
+                       "WHERE Family_id = p_id"));
     db::QueryDef q = db->queryDef(QStringLiteral("Qry_Noted"));
     q.setParameter(QStringLiteral("p_id"), Value(2));
     // Told nothing, the join writes to the table of its first field.
@@ -271,10 +306,12 @@ TEST_F(EngineRecordset, AJoinWritesToTheTableItIsToldToWriteTo) {
               db::err::FieldNotUpdatable);
     notes->setField(QStringLiteral("Note_Text"), Value("new"));
     notes->update();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Note_Text FROM Notes WHERE Note_Family = 2")).toString(),
-              QStringLiteral("new"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Family_Name FROM Families WHERE Family_id = 2")).toString(),
-              QStringLiteral("Brown"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Note_Text FROM Notes WHERE Note_Family = 2")).toString(),
+        QStringLiteral("new"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Family_Name FROM Families WHERE Family_id = 2")).toString(),
+        QStringLiteral("Brown"));
     // A table the query does not read leaves it read-only.
     EXPECT_FALSE(q.openRecordset(RecordsetType::Dynaset, QStringLiteral("Other"))->updatable());
 }
@@ -284,8 +321,9 @@ TEST_F(EngineRecordset, AJoinWritesToTheTableItIsToldToWriteTo) {
 // table itself changed in between, and from an attached database as well.
 TEST_F(EngineRecordset, TheSameTextReadAgainReadsWhatIsThereNow) {
     db::QueryDef q = db->createQueryDef(
-        QString(), QStringLiteral("PARAMETERS p Text; SELECT Family_Name FROM Families WHERE Family_Name >= p "
-                                  "ORDER BY Family_Name"));
+        QString(),
+        QStringLiteral("PARAMETERS p Text; SELECT Family_Name FROM Families WHERE Family_Name >= p "
+                       "ORDER BY Family_Name"));
     const auto names = [&](const QString& from) {
         q.setParameter(QStringLiteral("p"), Value(from));
         QStringList out;
@@ -311,13 +349,17 @@ TEST_F(EngineRecordset, TheSameTextReadAgainReadsWhatIsThereNow) {
     const QString other = file(QStringLiteral("other.mdb"));
     {
         db::Workspace ws2;
-        ws2.createDatabase(other).execute(QStringLiteral("CREATE TABLE Families (Family_Name TEXT(20))"), 160);
+        ws2.createDatabase(other).execute(
+            QStringLiteral("CREATE TABLE Families (Family_Name TEXT(20))"), 160);
     }
-    db->execute(QStringLiteral("INSERT INTO Families IN \"\" [; DATABASE=%1;] SELECT Family_Name FROM Families "
-                               "WHERE Family_Name = 'Adams'")
-                    .arg(other),
-                128);
-    const QString there = QStringLiteral("SELECT Family_Name FROM Families IN \"\" [; DATABASE=%1;]").arg(other);
+    db->execute(
+        QStringLiteral(
+            "INSERT INTO Families IN \"\" [; DATABASE=%1;] SELECT Family_Name FROM Families "
+            "WHERE Family_Name = 'Adams'")
+            .arg(other),
+        128);
+    const QString there =
+        QStringLiteral("SELECT Family_Name FROM Families IN \"\" [; DATABASE=%1;]").arg(other);
     for (int reading = 0; reading < 2; ++reading) {
         auto rs = db->openRecordset(there, RecordsetType::Snapshot);
         EXPECT_EQ(rs->recordCount(), 1);
@@ -394,4 +436,204 @@ TEST_F(EngineRecordset, TheCountFollowsDeletesThroughClonesAndAdditions) {
     EXPECT_TRUE(rs->bof() && rs->eof());
     EXPECT_TRUE(copy->bof() && copy->eof());
     EXPECT_EQ(errorOf([&] { rs->moveFirst(); }), db::err::NoCurrentRecord);
+}
+
+namespace {
+
+// A list longer than a recordset reads when it opens: 300 families, named
+// so that their order by name is their order by number.
+class EngineLongList : public EngineRecordset {
+protected:
+    static constexpr int Count = 300;
+    void SetUp() override {
+        EngineRecordset::SetUp();
+        refill();
+    }
+    // The 300 families again, numbered from where the last ones stopped.
+    void refill() {
+        ws.beginTrans();
+        db->execute(QStringLiteral("DELETE * FROM Families"), 160);
+        for (int i = 1; i <= Count; ++i) {
+            db->execute(
+                QStringLiteral("INSERT INTO Families (Family_Name, Family_Fee) VALUES ('%1', %2)")
+                    .arg(name(i))
+                    .arg(i),
+                160);
+        }
+        ws.commitTrans();
+    }
+    static QString name(int i) { return QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')); }
+    // The names a walk from the first row to the end meets.
+    static QStringList walk(db::Recordset& rs,
+                            const QString& field = QStringLiteral("Family_Name")) {
+        QStringList out;
+        if (!rs.bof() || !rs.eof()) {
+            rs.moveFirst();
+        }
+        while (!rs.eof()) {
+            out << rs.field(field).toString();
+            rs.moveNext();
+        }
+        return out;
+    }
+    static QStringList names(std::initializer_list<std::pair<int, int>> ranges) {
+        QStringList out;
+        for (auto [from, to] : ranges) {
+            for (int i = from; i <= to; ++i) {
+                out << name(i);
+            }
+        }
+        return out;
+    }
+};
+
+// The statements a long list is opened from: a table, a stored-query-like
+// statement over one table, and a join read as a snapshot.
+struct ListSource {
+    const char* label;
+    const char* source;
+    RecordsetType type;
+    const char* field;
+};
+const ListSource listSources[] = {
+    {"table", "Families", RecordsetType::Dynaset, "Family_Name"},
+    {"ordered", "SELECT * FROM Families ORDER BY Family_Name", RecordsetType::Dynaset,
+     "Family_Name"},
+    {"join",
+     "SELECT F.Family_Name AS Name, G.Family_Fee AS Fee FROM Families F, Families G "
+     "WHERE G.Family_id = F.Family_id ORDER BY F.Family_Name",
+     RecordsetType::Snapshot, "Name"},
+};
+
+} // namespace
+
+TEST_F(EngineLongList, OpensOnItsFirstRowsAndReadsTheRestWhenFirstNeeded) {
+    for (const ListSource& c : listSources) {
+        SCOPED_TRACE(c.label);
+        auto rs = db->openRecordset(QLatin1String(c.source), c.type);
+        EXPECT_FALSE(rs->allRead());
+        EXPECT_EQ(rs->field(QLatin1String(c.field)).toString(), name(1));
+        // Another program commits while the list is open: no read is left
+        // holding the file.
+        db::Workspace other;
+        other.openDatabase(path).execute(
+            QStringLiteral("UPDATE Families SET Family_Fee = 1 WHERE Family_id = 0"), 128);
+        auto copy = rs->clone();
+        EXPECT_EQ(walk(*copy, QLatin1String(c.field)).join(u' '), names({{1, Count}}).join(u' '));
+        EXPECT_TRUE(rs->allRead());
+        EXPECT_EQ(rs->recordCount(), Count);
+        EXPECT_EQ(rs->field(QLatin1String(c.field)).toString(), name(1));
+
+        // Each way of looking past the first rows reads them.
+        using Look = std::function<void(db::Recordset&)>;
+        const std::pair<const char*, Look> looks[] = {
+            {"count", [](db::Recordset& r) { EXPECT_EQ(r.recordCount(), Count); }},
+            {"last", [](db::Recordset& r) { r.moveLast(); }},
+            {"move", [](db::Recordset& r) { r.move(Count - 1); }},
+            {"position", [](db::Recordset& r) { r.setAbsolutePosition(Count - 1); }},
+            {"find",
+             [c](db::Recordset& r) {
+                 EXPECT_TRUE(r.findFirst(
+                     QStringLiteral("%1 = '%2'").arg(QLatin1String(c.field), name(Count))));
+             }},
+        };
+        for (const auto& [what, look] : looks) {
+            SCOPED_TRACE(what);
+            auto fresh = db->openRecordset(QLatin1String(c.source), c.type);
+            look(*fresh);
+            EXPECT_TRUE(fresh->allRead());
+            if (std::string(what) != "count") {
+                EXPECT_EQ(fresh->field(QLatin1String(c.field)).toString(), name(Count));
+            }
+        }
+    }
+}
+
+TEST_F(EngineLongList, ChangesMadeElsewhereBetweenTheTwoReadingsNeitherRepeatNorLoseARow) {
+    struct Change {
+        const char* label;
+        const char* sql;
+        QStringList expected; // the list as read first, then the rest as it is now
+    };
+    const Change changes[] = {
+        {"nothing", "UPDATE Families SET Family_Fee = 1 WHERE Family_id = 0", names({{1, Count}})},
+        // The rows read stay as they were read; a row that is new among them
+        // follows them.
+        {"insert among the rows read", "INSERT INTO Families (Family_Name) VALUES ('F0001a')",
+         names({{1, 100}}) << QStringLiteral("F0001a") << names({{101, Count}})},
+        {"delete among the rows read", "DELETE * FROM Families WHERE Family_Name = 'F0002'",
+         names({{1, Count}})},
+        {"delete among the rows not read", "DELETE * FROM Families WHERE Family_Name = 'F0250'",
+         names({{1, 249}, {251, Count}})},
+        {"insert among the rows not read", "INSERT INTO Families (Family_Name) VALUES ('F0250a')",
+         names({{1, 250}}) << QStringLiteral("F0250a") << names({{251, Count}})},
+    };
+    for (const ListSource& source : listSources) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(source.label) + ": " + c.label);
+            auto rs = db->openRecordset(QLatin1String(source.source), source.type);
+            ASSERT_FALSE(rs->allRead());
+            {
+                db::Workspace other;
+                other.openDatabase(path).execute(QLatin1String(c.sql), 128);
+            }
+            const QStringList seen = walk(*rs, QLatin1String(source.field));
+            // A table without an order gives new rows at its end.
+            QStringList expected = c.expected;
+            if (std::string(source.label) == "table" &&
+                std::string(c.label).starts_with("insert")) {
+                expected = names({{1, Count}}) << QString::fromLatin1(c.sql).section(u'\'', 1, 1);
+            }
+            EXPECT_EQ(seen.join(u' '), expected.join(u' '));
+            EXPECT_EQ(rs->recordCount(), expected.size());
+            rs.reset();
+            refill();
+        }
+    }
+}
+
+TEST_F(EngineLongList, ThisProgramsChangesComeAfterTheWholeListIsRead) {
+    // A walk that deletes the rows it has passed sees every row.
+    auto rs = db->openRecordset(
+        QStringLiteral("SELECT Family_id, Family_Name FROM Families ORDER BY Family_Name"),
+        RecordsetType::Dynaset);
+    QStringList seen;
+    while (!rs->eof()) {
+        seen << rs->field(1).toString();
+        db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1")
+                        .arg(rs->field(0).toLong()),
+                    160);
+        rs->moveNext();
+    }
+    EXPECT_EQ(seen.join(u' '), names({{1, Count}}).join(u' '));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families")).toLong(), 0);
+}
+
+TEST_F(EngineLongList, EditsAndAddsThroughTheListKeepEachRowOnce) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Dynaset);
+    // An edit that moves a row of the first page to the end of the order.
+    rs->edit();
+    rs->setField(QStringLiteral("Family_Name"), Value(QStringLiteral("Z0001")));
+    rs->update();
+    EXPECT_TRUE(rs->allRead());
+    auto other = db->openRecordset(QStringLiteral("Families"), RecordsetType::Dynaset);
+    other->addNew();
+    other->setField(QStringLiteral("Family_Name"), Value(QStringLiteral("F0000")));
+    other->update();
+    EXPECT_EQ(other->recordCount(), Count + 1);
+    QStringList expected = names({{2, Count}});
+    expected.prepend(QStringLiteral("Z0001"));
+    EXPECT_EQ(walk(*rs).join(u' '), expected.join(u' '));
+}
+
+TEST_F(EngineLongList, AListOutlivesItsDatabaseWithEveryRow) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Snapshot);
+    ASSERT_FALSE(rs->allRead());
+    db->close();
+    EXPECT_TRUE(rs->allRead());
+    EXPECT_EQ(rs->recordCount(), Count);
+    rs->moveLast();
+    EXPECT_EQ(rs->field(QStringLiteral("Family_Name")).toString(), name(Count));
 }
