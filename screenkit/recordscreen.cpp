@@ -297,7 +297,7 @@ void RecordScreen::Setup_Controls() {
 void RecordScreen::Form_Activate() {
     Activate_Extra();
     Setup_List();
-    if (data_->recordCount() == 0)
+    if (data_->isEmpty())
         cmd_Add_Click();
     else
         Show_First_Record();
@@ -424,7 +424,7 @@ void RecordScreen::moveCommand(const QString& proc, int which) {
         if (refusedWhileEditing(QStringLiteral("There are changes outstanding - cannot move")))
             return;
         setStatus(QString());
-        if (data_->recordCount() == 0) {
+        if (data_->isEmpty()) {
             ui::messageBox(QStringLiteral("There are no records"), 0);
             return;
         }
@@ -637,7 +637,7 @@ void RecordScreen::cmd_Delete_Click() {
         setStatus(QString());
         if (refusedWhileEditing(QStringLiteral("There are changes in progress - cannot delete")))
             return;
-        if (data_->recordCount() == 0 || !data_->hasCurrentRow()) {
+        if (data_->isEmpty() || !data_->hasCurrentRow()) {
             ui::messageBox(p_.noRowToDelete, 0);
             return;
         }
@@ -671,9 +671,9 @@ void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
         }
         setStatus(name + QStringLiteral(" deleted"));
         // With the last row gone there is nowhere to move to.
-        if (data_->recordCount() > 0)
+        if (!data_->isEmpty())
             data_->moveNext();
-        if (data_->recordCount() == 0) {
+        if (data_->isEmpty()) {
             ui::messageBox(QStringLiteral("There are no more records"), 0);
             cmb_Names->clear();
             return;

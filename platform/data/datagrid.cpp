@@ -49,9 +49,11 @@ bool lessInColumn(const db::Value& a, const db::Value& b) {
 
 } // namespace
 
-// The rows of the record source as the grid shows them: read once per
-// rebind through a clone (so the record source does not move), one cached
-// row per record with its bookmark.
+// The rows of the record source as the grid shows them: read per rebind
+// through a clone (so the record source does not move), one cached row per
+// record with its bookmark. A long list is read as the view scrolls to its
+// end (fetchMore), or whole when anything asks about rows not yet read; a
+// grid sorted on a column reads it whole.
 class RecordsetModel : public QAbstractTableModel {
 public:
     explicit RecordsetModel(DataGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
@@ -63,6 +65,23 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(rows_.size());
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && cursor_ != nullptr;
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!parent.isValid())
+            readMore(MoreRows);
+    }
+    // Reads rows until row `row` is read or the list ends.
+    void readTo(int row) {
+        while (cursor_ && row >= int(rows_.size()))
+            readMore(std::max(MoreRows, row + 1 - int(rows_.size())));
+    }
+    void readAll() {
+        if (cursor_)
+            readMore(INT_MAX);
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : grid_->columnCount();
@@ -126,23 +145,24 @@ public:
         int errorNumber = 0;
         QString errorText;
         RecordSource* s = grid_->source_;
+        cursor_.reset();
         if (s && s->recordset()) {
             try {
                 std::unique_ptr<db::Recordset> c = s->clone();
-                const std::vector<int> fields = fieldIndexes(*c);
-                if (c->recordCount() > 0) {
+                fields_ = fieldIndexes(*c);
+                if (!(c->bof() && c->eof())) {
                     c->moveFirst();
-                    while (!c->eof()) {
-                        fresh.push_back(readRow(*c, fields));
-                        c->moveNext();
-                    }
+                    // A sorted grid needs every row to sort them.
+                    const int limit = grid_->sortColumn_ >= 0 ? INT_MAX : FirstRows;
+                    if (!readFrom(*c, fresh, limit))
+                        cursor_ = std::move(c);
                 }
-                c->close();
             } catch (const db::EngineError& e) {
                 failed = true;
                 errorNumber = e.number();
                 errorText = e.description();
                 fresh.clear();
+                cursor_.reset();
             }
         }
         if (!failed)
@@ -177,6 +197,7 @@ public:
     }
 
     void sortCachedRows() {
+        readAll();
         beginResetModel();
         order(rows_, nullptr);
         byBookmark_.clear();
@@ -224,6 +245,55 @@ public:
     QHash<QByteArray, int> byBookmark_;
 
 private:
+    // The first rows match what a long list reads when it opens, so
+    // showing them reads nothing more from the file.
+    static constexpr int FirstRows = 100;
+    static constexpr int MoreRows = 1000;
+
+    // Reads up to `limit` rows from the row `c` stands on; true when the
+    // list ended, false when `c` stands on the last row read. The move past
+    // the last row read is left to the next reading: a long list reads its
+    // rest only when a row past its first ones is asked for.
+    bool readFrom(db::Recordset& c, std::vector<Row>& into, int limit) const {
+        for (int n = 1;; ++n) {
+            into.push_back(readRow(c, fields_));
+            if (n >= limit)
+                return false;
+            c.moveNext();
+            if (c.eof())
+                return true;
+        }
+    }
+
+    void readMore(int limit) {
+        std::vector<Row> more;
+        bool ended = true;
+        try {
+            cursor_->moveNext();
+            if (!cursor_->eof())
+                ended = readFrom(*cursor_, more, limit);
+        } catch (const db::EngineError& e) {
+            cursor_.reset();
+            grid_->reportError(e.number(), e.description());
+            return;
+        }
+        if (ended)
+            cursor_.reset();
+        if (more.empty())
+            return;
+        const int first = int(rows_.size());
+        beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
+        for (Row& r : more) {
+            byBookmark_.insert(r.bookmark, int(rows_.size()));
+            rows_.push_back(std::move(r));
+        }
+        endInsertRows();
+    }
+
+    // Stands on the last row read while the list has rows not yet read.
+    std::unique_ptr<db::Recordset> cursor_;
+    std::vector<int> fields_;
+
     // The column count the view was last reset to; -1 before the first.
     int shownColumns_ = -1;
 
@@ -303,8 +373,8 @@ void DataGrid::setColumnFormat(int col, const QString& format) {
     if (col < 0 || col >= columnCount())
         return;
     columns_[col].NumberFormat = format;
-    if (rowCount() > 0)
-        emit model_->dataChanged(model_->index(0, col), model_->index(rowCount() - 1, col));
+    if (shownRows() > 0)
+        emit model_->dataChanged(model_->index(0, col), model_->index(shownRows() - 1, col));
 }
 
 void DataGrid::setColumnVisible(int col, bool visible) {
@@ -350,7 +420,7 @@ void DataGrid::fitColumns() {
     std::vector<int> widths(n, 0);
     std::vector<int> longest(n, 0);
     std::vector<int> needed(n, 0); // heading or longest value, whichever is wider
-    const int rows = std::min(rowCount(), MeasuredRows);
+    const int rows = std::min(shownRows(), MeasuredRows);
     int used = 0;
     for (int i = 0; i < n; ++i) {
         if (!columns_[i].Visible)
@@ -535,18 +605,34 @@ void DataGrid::setAllowUpdate(bool allow) {
     allowUpdate_ = allow;
 }
 
+// Every row of the list: the rows not yet read are read.
 int DataGrid::rowCount() const {
+    model_->readAll();
+    return shownRows();
+}
+
+int DataGrid::shownRows() const {
     return int(model_->rows_.size());
 }
 
 QByteArray DataGrid::rowBookmark(int row) const {
-    if (row < 0 || row >= rowCount())
+    if (row < 0)
+        return QByteArray();
+    model_->readTo(row);
+    if (row >= shownRows())
         return QByteArray();
     return model_->rows_[row].bookmark;
 }
 
 int DataGrid::rowOfBookmark(const QByteArray& bookmark) const {
-    return bookmark.isEmpty() ? -1 : model_->byBookmark_.value(bookmark, -1);
+    if (bookmark.isEmpty())
+        return -1;
+    int row = model_->byBookmark_.value(bookmark, -1);
+    if (row < 0 && model_->canFetchMore(QModelIndex())) {
+        model_->readAll();
+        row = model_->byBookmark_.value(bookmark, -1);
+    }
+    return row;
 }
 
 int DataGrid::Row() const {
@@ -585,16 +671,16 @@ void DataGrid::setCol(int col) {
 }
 
 int DataGrid::FirstRow() const {
-    return rowCount() == 0 ? -1 : std::max(0, rowAt(0));
+    return shownRows() == 0 ? -1 : std::max(0, rowAt(0));
 }
 
 int DataGrid::VisibleRows() const {
-    if (rowCount() == 0)
+    if (shownRows() == 0)
         return 0;
     const int first = FirstRow();
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
-        last = rowCount() - 1;
+        last = shownRows() - 1;
     return last - first + 1;
 }
 
@@ -611,7 +697,10 @@ void DataGrid::sortRows(int col) {
 }
 
 QString DataGrid::cellText(int row, int col) const {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+    if (row < 0 || col < 0 || col >= columnCount())
+        return QString();
+    model_->readTo(row);
+    if (row >= shownRows())
         return QString();
     const auto& r = model_->rows_[row];
     if (!pending_.isEmpty() && r.bookmark == pendingBm_ && pending_.contains(col))
@@ -655,9 +744,9 @@ void DataGrid::setSelCols(int start, int end) {
         return;
     selStartCol_ = start;
     selEndCol_ = end;
-    if (rowCount() > 0 && columnCount() > 0) {
+    if (shownRows() > 0 && columnCount() > 0) {
         const QModelIndex a = model_->index(0, 0);
-        const QModelIndex b = model_->index(rowCount() - 1, columnCount() - 1);
+        const QModelIndex b = model_->index(shownRows() - 1, columnCount() - 1);
         emit model_->dataChanged(a, b, {Qt::BackgroundRole, Qt::ForegroundRole});
     }
 }

@@ -91,6 +91,8 @@ public:
     bool allowUpdate() const { return allowUpdate_; }
 
     // --- Rows ----------------------------------------------------------------------
+    // A long list shows its first rows and reads more as the view scrolls;
+    // these read whatever rows they are asked about.
     int rowCount() const;
     QByteArray rowBookmark(int row) const;               // empty for a row out of range
     int rowOfBookmark(const QByteArray& bookmark) const; // -1 when absent
@@ -165,6 +167,8 @@ protected:
                           const QItemSelection& deselected) override;
 
 private:
+    // The rows read so far, without reading more.
+    int shownRows() const;
     friend class RecordsetModel;
     void onRowsChanged(bool reset);
     void onReposition();

@@ -299,9 +299,11 @@ void RecordSource::setRecordsetInternal(std::unique_ptr<db::Recordset> recordset
     rs_ = std::move(recordset);
     deleted_ = false;
     beforeAddNew_.clear();
-    if (rs_ && rs_->recordCount() > 0 && !rs_->bof() && !rs_->eof()) {
+    // Neither end reached means the recordset has rows; asking for a count
+    // would read a long list to its end.
+    if (rs_ && !rs_->bof() && !rs_->eof()) {
         // Opened recordsets stand on their first row already.
-    } else if (rs_ && rs_->recordCount() > 0) {
+    } else if (rs_ && !(rs_->bof() && rs_->eof())) {
         rs_->moveFirst();
     }
     emit rowsChanged(true);

@@ -399,3 +399,75 @@ TEST_F(DataGridTest, ACutValueTakesWhatOtherColumnsDoNotNeed) {
 }
 
 } // namespace
+
+namespace {
+
+// 1,500 people more than the four: a list longer than a grid reads at once.
+class LongGridTest : public DataGridTest {
+protected:
+    static constexpr int Count = 1504;
+    void SetUp() override {
+        DataGridTest::SetUp();
+        workspace->beginTrans();
+        for (int i = 0; i < Count - 4; ++i)
+            database->execute(QStringLiteral("INSERT INTO People (Person_Name, Person_Age) "
+                                             "VALUES ('P%1', %2)")
+                                  .arg(i, 4, 10, QLatin1Char('0'))
+                                  .arg(i % 90),
+                              db::dbFailOnError);
+        workspace->commitTrans();
+        source->refresh();
+    }
+    int shown() const { return grid->model()->rowCount(); }
+};
+
+} // namespace
+
+TEST_F(LongGridTest, ShowsItsFirstRowsAndReadsMoreAsTheViewScrolls) {
+    EXPECT_LE(shown(), 100);
+    EXPECT_FALSE(source->recordset()->allRead());
+    EXPECT_EQ(grid->cellText(0, 0), QStringLiteral("Ann"));
+    // Scrolling to the end reads the next rows, and so on to the last.
+    int before = shown();
+    for (int i = 0; i < 100 && grid->model()->canFetchMore(QModelIndex()); ++i) {
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        ASSERT_GT(shown(), before);
+        before = shown();
+    }
+    EXPECT_EQ(shown(), Count);
+    EXPECT_EQ(grid->cellText(Count - 1, 0), QStringLiteral("P1499"));
+}
+
+TEST_F(LongGridTest, WhatAsksAboutEveryRowReadsEveryRow) {
+    using Ask = std::function<void(DataGrid&, RecordSource&)>;
+    const std::pair<const char*, Ask> asks[] = {
+        {"count", [](DataGrid& g, RecordSource&) { EXPECT_EQ(g.rowCount(), Count); }},
+        {"select all",
+         [](DataGrid& g, RecordSource&) {
+             for (int row = 0; row < g.rowCount(); ++row)
+                 g.addSelBookmark(g.rowBookmark(row));
+             EXPECT_EQ(g.SelBookmarks().size(), Count);
+         }},
+        {"a far row", [](DataGrid& g, RecordSource&) { EXPECT_EQ(g.cellText(1200, 0), QStringLiteral("P1196")); }},
+        {"the source moved far",
+         [](DataGrid& g, RecordSource& s) {
+             ASSERT_TRUE(s.findFirst(QStringLiteral("Person_Name = 'P1300'")));
+             EXPECT_EQ(g.cellText(g.Row(), 0), QStringLiteral("P1300"));
+         }},
+        {"a sort",
+         [](DataGrid& g, RecordSource&) {
+             g.sortRows(2);
+             EXPECT_EQ(g.model()->rowCount(), Count);
+             EXPECT_EQ(g.cellText(0, 2), QStringLiteral("0.0"));
+         }},
+    };
+    for (const auto& [what, ask] : asks) {
+        SCOPED_TRACE(what);
+        // A view left at its end reads on as it scrolls there.
+        grid->scrollToTop();
+        source->refresh();
+        ASSERT_LE(shown(), 100);
+        ask(*grid, *source);
+    }
+}
