@@ -374,6 +374,10 @@ std::size_t rowKey(const RecordsetData& d, sqlite3_int64 rowid, const RowWriter&
 
 // Rows the first reading takes; enough for a screenful of a grid.
 constexpr std::size_t FirstPage = 100;
+// A statement that has gone through more rows of a table than this for its
+// first page is read whole: running it again for the rest would cost as
+// much again. Below it, a second run costs next to nothing.
+constexpr int ScannedForAPage = 2000;
 
 void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     RecordsetData& d = *data;
@@ -385,7 +389,6 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     d.complete = true;
     // The statement is reused: its counters start again for this reading.
     sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-    sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 1);
     int rc;
     sqlite3_int64 n = 0;
     RowWriter scratch;
@@ -400,10 +403,11 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         d.readKeys.push_back(rowKey(d, d.keyed ? d.rows.back().rowid : 0, scratch));
         // A statement that had to go through the whole of a table before
         // its first rows (a sort without an index, a search without one)
-        // would do so again for the rest: it is read whole now.
+        // would do so again for the rest: it is read whole now. One that
+        // sorts only what an index gives in the order of its first columns
+        // has gone no further than the rows those columns share.
         if (d.rows.size() == FirstPage &&
-            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= int(4 * FirstPage) &&
-            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 0) == 0) {
+            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage) {
             d.complete = false;
             break;
         }

@@ -449,7 +449,10 @@ TEST_F(LongGridTest, WhatAsksAboutEveryRowReadsEveryRow) {
                  g.addSelBookmark(g.rowBookmark(row));
              EXPECT_EQ(g.SelBookmarks().size(), Count);
          }},
-        {"a far row", [](DataGrid& g, RecordSource&) { EXPECT_EQ(g.cellText(1200, 0), QStringLiteral("P1196")); }},
+        {"a far row",
+         [](DataGrid& g, RecordSource&) {
+             EXPECT_EQ(g.cellText(1200, 0), QStringLiteral("P1196"));
+         }},
         {"the source moved far",
          [](DataGrid& g, RecordSource& s) {
              ASSERT_TRUE(s.findFirst(QStringLiteral("Person_Name = 'P1300'")));
