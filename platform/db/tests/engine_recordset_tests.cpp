@@ -25,6 +25,20 @@ protected:
                         160);
         }
     }
+
+    // The names a walk meets when it deletes each row (by its Family_id, the
+    // first field) once it has read it.
+    QStringList walkDeletingPassedRows(db::Recordset& rs) {
+        QStringList seen;
+        while (!rs.eof()) {
+            seen << rs.field(1).toString();
+            db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1")
+                            .arg(rs.field(0).toLong()),
+                        160);
+            rs.moveNext();
+        }
+        return seen;
+    }
 };
 
 } // namespace
@@ -119,14 +133,7 @@ TEST_F(EngineRecordset, FindMovesToMatchesOrSetsNoMatch) {
 TEST_F(EngineRecordset, ReadingRowByRowStaysStableWhileDeletingPassedRows) {
     auto rs = db->openRecordset(QStringLiteral("SELECT Family_id, Family_Name FROM Families"),
                                 RecordsetType::Dynaset);
-    QStringList seen;
-    while (!rs->eof()) {
-        seen << rs->field(1).toString();
-        db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1")
-                        .arg(rs->field(0).toLong()),
-                    160);
-        rs->moveNext();
-    }
+    const QStringList seen = walkDeletingPassedRows(*rs);
     EXPECT_EQ(seen, (QStringList{"Adams", "Brown", "Clark", "Dixon"}));
     rs->requery();
     EXPECT_TRUE(rs->eof() && rs->bof());
@@ -597,14 +604,7 @@ TEST_F(EngineLongList, ThisProgramsChangesComeAfterTheWholeListIsRead) {
     auto rs = db->openRecordset(
         QStringLiteral("SELECT Family_id, Family_Name FROM Families ORDER BY Family_Name"),
         RecordsetType::Dynaset);
-    QStringList seen;
-    while (!rs->eof()) {
-        seen << rs->field(1).toString();
-        db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_id = %1")
-                        .arg(rs->field(0).toLong()),
-                    160);
-        rs->moveNext();
-    }
+    const QStringList seen = walkDeletingPassedRows(*rs);
     EXPECT_EQ(seen.join(u' '), names({{1, Count}}).join(u' '));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Families")).toLong(), 0);
 }
