@@ -70,14 +70,17 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override {
         return !parent.isValid() && cursor_ != nullptr;
     }
+    // Once past its first rows a list is read to its end: the recordset
+    // has read every row by then, and a scroll bar that grows a page at a
+    // time would never let the user drag to the end of a long list.
     void fetchMore(const QModelIndex& parent) override {
         if (!parent.isValid())
-            readMore(MoreRows);
+            readAll();
     }
     // Reads rows until row `row` is read or the list ends.
     void readTo(int row) {
-        while (cursor_ && row >= int(rows_.size()))
-            readMore(std::max(MoreRows, row + 1 - int(rows_.size())));
+        if (row >= int(rows_.size()))
+            readAll();
     }
     void readAll() {
         if (cursor_)
@@ -248,7 +251,6 @@ private:
     // The first rows match what a long list reads when it opens, so
     // showing them reads nothing more from the file.
     static constexpr int FirstRows = 100;
-    static constexpr int MoreRows = 1000;
 
     // Reads up to `limit` rows from the row `c` stands on; true when the
     // list ended, false when `c` stands on the last row read. The move past

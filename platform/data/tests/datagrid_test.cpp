@@ -423,20 +423,19 @@ protected:
 
 } // namespace
 
-TEST_F(LongGridTest, ShowsItsFirstRowsAndReadsMoreAsTheViewScrolls) {
+TEST_F(LongGridTest, ShowsItsFirstRowsAndTheRestOnceTheViewScrollsToTheirEnd) {
     EXPECT_LE(shown(), 100);
     EXPECT_FALSE(source->recordset()->allRead());
     EXPECT_EQ(grid->cellText(0, 0), QStringLiteral("Ann"));
-    // Scrolling to the end reads the next rows, and so on to the last.
-    int before = shown();
-    for (int i = 0; i < 100 && grid->model()->canFetchMore(QModelIndex()); ++i) {
-        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-        ASSERT_GT(shown(), before);
-        before = shown();
-    }
+    // Scrolling to the end of the first rows reads the rest, so that the
+    // scroll bar then reaches the end of the whole list.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
     EXPECT_EQ(shown(), Count);
-    EXPECT_EQ(grid->cellText(Count - 1, 0), QStringLiteral("P1499"));
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int lastShown = grid->rowAt(grid->viewport()->height() - 1);
+    EXPECT_EQ(grid->cellText(lastShown, 0), QStringLiteral("P1499"));
 }
 
 TEST_F(LongGridTest, WhatAsksAboutEveryRowReadsEveryRow) {
