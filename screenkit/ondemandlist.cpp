@@ -95,32 +95,17 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_F4:
-            needed = true;
-            break;
-        default:
-            needed = !key->text().isEmpty() && key->text().at(0).isPrint();
-        }
+        // Every key the box takes reads them (the box counts the entries
+        // first); Tab only moves on.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        needed = key != Qt::Key_Tab && key != Qt::Key_Backtab;
         break;
     }
     case QEvent::InputMethod:
         needed = true;
         break;
     case QEvent::FocusOut:
-        // Left, the box looks its text up among the entries and chooses the
-        // one it names. Unread, nothing was typed into it: the text is the
-        // screen's own, no choice of the user's, and needs no look-up.
-        if (QLineEdit* edit = combo_->lineEdit()) {
-            const QSignalBlocker blocker(edit);
-            return static_cast<QObject*>(combo_)->event(event);
-        }
-        break;
+        return withoutLookUp(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
@@ -137,6 +122,17 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
         announce();
     }
     return false;
+}
+
+// Left, the box looks its text up among the entries and chooses the one it
+// names. Unread, nothing was typed into it: the text is the
+// screen's own, no choice of the user's, and needs no look-up.
+bool OnDemandList::withoutLookUp(QEvent* event) {
+    QLineEdit* edit = combo_->lineEdit();
+    if (!edit)
+        return false;
+    const QSignalBlocker blocker(edit);
+    return static_cast<QObject*>(combo_)->event(event);
 }
 
 void OnDemandList::read() {

@@ -49,6 +49,7 @@ protected:
 private:
     void read();
     void detachCompleter();
+    bool withoutLookUp(QEvent* event);
     void select(int row);
     void announce();
 

@@ -258,11 +258,15 @@ TEST_F(PupilScreenTest, TheLongListsAreReadWhenFirstNeeded) {
     EXPECT_FALSE(isRead(p->cmb_Family_Names));
     EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
     EXPECT_EQ(p->txt_First_Name->text(), "Alice");
-    // Moves and leaving the list unread do not read it.
+    // Moves, and passing through the list unread, do not read it; the name
+    // it shows is no choice, so an edit pending is not refused a move.
     p->cmd_Next->click();
     EXPECT_EQ(p->txt_First_Name->text(), "Arthur");
-    focus(p->cmb_Navigation);
-    focus(p->txt_Medical);
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Asthma"), p->cmb_Navigation);
+    EXPECT_TRUE(p->Pupil_Changed);
+    focus(p->txt_Special_Needs);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+    p->cmd_Cancel->click();
     p->cmd_First->click();
     EXPECT_FALSE(isRead(p->cmb_Navigation));
     EXPECT_FALSE(isRead(p->cmb_Family_Names));
