@@ -2,10 +2,10 @@
 // needed rather than when the screen opens: on a school of thousands a list
 // of every family or every pupil takes longer to read than the rest of the
 // screen. The list stands in for the combo box's model, so whatever asks the
-// box for its entries (opening the drop-down, typing into it, the keys that
-// step through it, code that counts, finds or selects an entry) reads them
-// first; until then nothing is read. A list marked stale is read again the
-// next time it is needed.
+// box for its entries (opening the drop-down, a key or typing in it, code
+// that counts, finds or selects an entry) reads them first; until then
+// nothing is read, and passing through the box chooses nothing. A list
+// marked stale is read again the next time it is needed.
 #pragma once
 
 #include <QAbstractListModel>
