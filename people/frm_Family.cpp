@@ -3,10 +3,10 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -64,6 +64,8 @@ frm_Family::frm_Family() : people::RecordScreen(people::PatternScreen::Family) {
     connect(cmd_Remove, &QPushButton::clicked, this, [this] { cmd_Remove_Click(); });
     setTabOrderOfPattern();
     QWidget::setTabOrder(cmd_Cancel, cmd_Remove);
+    // Every family of the school: not read on every opening.
+    readListWhenNeeded();
 }
 
 void frm_Family::Load_Extra() {

@@ -9,6 +9,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/ondemandlist.h"
 #include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include <cstddef>
@@ -82,27 +82,6 @@ QString unsavedQuestion() {
     return QStringLiteral("You have made changes that") +
            QStringLiteral(" have not been stored in the database.") + CrLf +
            QStringLiteral("Do you wish to save the changes?");
-}
-
-// Fills a list that holds an id with each entry in one insertion, as
-// addItems and then setItemData for each entry would: on a school of
-// thousands, an id set entry by entry tells the box of every change.
-void fillWithIds(QComboBox* combo, const QStringList& names, const QList<std::int32_t>& ids) {
-    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
-    if (!model) {
-        combo->addItems(names);
-        for (int i = 0; i < ids.size(); ++i)
-            combo->setItemData(i, ids[i]);
-        return;
-    }
-    QList<QStandardItem*> items;
-    items.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        auto* item = new QStandardItem(names[i]);
-        item->setData(int(ids[i]), Qt::UserRole);
-        items << item;
-    }
-    model->invisibleRootItem()->insertRows(combo->count(), items);
 }
 
 } // namespace
@@ -718,31 +697,35 @@ bool frm_Pupil::anyCourseTicked() {
 }
 
 void frm_Pupil::Setup_Navig_List(int& Index) {
+    // The list is read when next needed: opening the screen needs no more
+    // than the pupil it shows.
     Index = -1;
+    navigationList_->markStale();
+    cmb_Navigation->setCurrentIndex(-1);
+    cmb_Navigation->clearEditText();
+    // No display name is empty, so an empty name needs no look at the list.
+    if (Selected_Pupil_Name.isEmpty())
+        return;
+    for (int i = cmb_Navigation->count() - 1; i >= 0 && Index < 0; --i)
+        if (cmb_Navigation->itemText(i) == Selected_Pupil_Name)
+            Index = i;
+}
+
+void frm_Pupil::readNavigationList(QStringList& names, QList<std::int32_t>& ids) {
     try {
         ui::setMousePointer(ui::MousePointer::Hourglass);
-        cmb_Navigation->clear();
-        if (data_Navigation->isEmpty()) {
-            ui::setMousePointer(ui::MousePointer::Default);
-            return;
+        if (!data_Navigation->isEmpty()) {
+            // A clone of the screen's own result: the list holds its rows in
+            // its order, and the current pupil does not move.
+            std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
+            copy->moveFirst();
+            while (!copy->eof()) {
+                names << Make_Display_Name(copy.get(), false);
+                ids << copy->field(QStringLiteral("Pupil_id")).toLong();
+                copy->moveNext();
+            }
+            copy->close();
         }
-        std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
-        QStringList names;
-        QList<std::int32_t> ids;
-        copy->moveFirst();
-        while (!copy->eof()) {
-            const QString name = Make_Display_Name(copy.get(), false);
-            if (name == Selected_Pupil_Name)
-                Index = int(names.size());
-            names << name;
-            ids << copy->field(QStringLiteral("Pupil_id")).toLong();
-            copy->moveNext();
-        }
-        copy->close();
-        // One insertion for the whole list: entry by entry is slow on a
-        // school of thousands.
-        fillWithIds(cmb_Navigation, names, ids);
-        cmb_Navigation->setCurrentIndex(-1);
         ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
         ui::setMousePointer(ui::MousePointer::Default);
@@ -776,22 +759,25 @@ void frm_Pupil::Move_Selected_Navigation(std::int32_t PupilId) {
 }
 
 void frm_Pupil::Setup_Family_List() {
+    // Read when next needed (a family chosen, typed or looked up): a family
+    // stored or added in between is then in it.
+    familyList_->markStale();
+    cmb_Family_Names->setCurrentIndex(-1);
+    cmb_Family_Names->clearEditText();
+}
+
+void frm_Pupil::readFamilyList(QStringList& names, QList<std::int32_t>& ids) {
     try {
-        cmb_Family_Names->clear();
         std::unique_ptr<db::Recordset> rs =
             DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
                 .openRecordset(db::RecordsetType::Dynaset);
         if (!rs->eof()) {
             ui::setMousePointer(ui::MousePointer::Hourglass);
-            QStringList names;
-            QList<std::int32_t> ids;
             while (!rs->eof()) {
                 names << rs->field(QStringLiteral("Family_Name")).toString();
                 ids << rs->field(QStringLiteral("Family_id")).toLong();
                 rs->moveNext();
             }
-            fillWithIds(cmb_Family_Names, names, ids);
-            cmb_Family_Names->setCurrentIndex(-1);
             ui::setMousePointer(ui::MousePointer::Default);
         }
         rs->close();
@@ -865,29 +851,52 @@ void frm_Pupil::Setup_List() {
 }
 
 void frm_Pupil::Show_First_Record() {
-    const int select = Glob_Pupil_Id != -1 ? Glob_Search_Combo(cmb_Navigation, Glob_Pupil_Id) : 0;
-    if (select >= 0) {
-        selectNavigationEntry(select);
-    } else {
+    // The entry to select is found in the record source the list is read
+    // from (same rows, same order), so opening does not read the list.
+    std::int32_t pupil = -1;
+    try {
+        std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
+        const bool found =
+            Glob_Pupil_Id != -1
+                ? copy->findFirst(QStringLiteral("Pupil_id = ") + QString::number(Glob_Pupil_Id))
+                : (copy->moveFirst(), !copy->eof());
+        if (found)
+            pupil = copy->field(QStringLiteral("Pupil_id")).toLong();
+        copy->close();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Move_Selected_Navigation"), true);
+        return;
+    }
+    if (pupil == -1) {
         // The pupil handed over is gone: the screen stays on the row it
         // shows, whose ids the activation emptied.
         data_Navigation->updateControls();
+        return;
     }
+    navigationList_->selectWhenRead(pupil);
+    choosePupil(pupil);
 }
 
 void frm_Pupil::cmb_Navigation_Click() {
+    const int index = cmb_Navigation->currentIndex();
+    if (index < 0)
+        return;
+    choosePupil(cmb_Navigation->itemData(index).toInt());
+}
+
+void frm_Pupil::choosePupil(std::int32_t PupilId) {
     try {
-        if (cmb_Navigation->currentIndex() < 0 || data_Navigation->isEmpty())
+        if (data_Navigation->isEmpty())
             return;
         if (Check_Changes_Pending()) {
             ui::messageBox(QStringLiteral("Cannot move - there are outstanding changes."), 0);
+            navigationList_->selectWhenRead(-1);
             cmb_Navigation->setCurrentIndex(-1);
             if (data_Navigation->hasCurrentRow() && !blank(txt_Pupil_id->text()))
                 cmb_Navigation->setEditText(Make_Display_Name(data_Navigation->recordset(), false));
             return;
         }
-        const int index = cmb_Navigation->currentIndex();
-        Move_Selected_Navigation(cmb_Navigation->itemData(index).toInt());
+        Move_Selected_Navigation(PupilId);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmb_Navigation_Click"));
     }

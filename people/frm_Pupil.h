@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -31,6 +32,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace screenkit {
+class OnDemandList;
+}
 
 namespace people {
 
@@ -265,6 +270,13 @@ private:
     // nothing was stored; the engine's message, then the pupil as stored.
     void showChangedPupil(const QString& message, std::int32_t pupil, const QString& status);
 
+    // The two long lists are read when first needed: Setup_Navig_List and
+    // Setup_Family_List mark them to be read again, these read them.
+    void readNavigationList(QStringList& names, QList<std::int32_t>& ids);
+    void readFamilyList(QStringList& names, QList<std::int32_t>& ids);
+    // The choice of a pupil from the pupil list, by the pupil's id.
+    void choosePupil(std::int32_t PupilId);
+
     bool anyCourseTicked();
     bool isNumericId(const QLineEdit* box) const;
     std::int32_t idOf(const QLineEdit* box) const;
@@ -274,6 +286,8 @@ private:
     QList<QLineEdit*> pupilBoxes_;        // the sixteen, txt_Gender among them
     std::unique_ptr<db::Recordset> rs_Empty_Courses, rs_Empty_Exams, rs_Empty_Festivals,
         rs_Empty_Accounts, rs_Empty_Sizes;
+    screenkit::OnDemandList* navigationList_ = nullptr;
+    screenkit::OnDemandList* familyList_ = nullptr;
     int registryListener_ = -1;
     // Whether a course of lst_Courses_Added is ticked; unknown again after
     // any change to the list.

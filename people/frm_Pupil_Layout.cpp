@@ -6,6 +6,7 @@
 #include "frame/screenregistry.h"
 #include "people/pupilsizes.h"
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -198,6 +199,13 @@ void frm_Pupil::buildTopBands() {
         ui::addControl<QComboBox>(this, QStringLiteral("cmb_Family_Names"), 5880, 1710, 3480, 315);
     cmb_Family_Names->setEditable(true);
     cmb_Family_Names->setInsertPolicy(QComboBox::NoInsert);
+    // Every pupil and every family: read when first needed, not on opening.
+    navigationList_ = new screenkit::OnDemandList(
+        cmb_Navigation,
+        [this](QStringList& names, QList<std::int32_t>& ids) { readNavigationList(names, ids); });
+    familyList_ = new screenkit::OnDemandList(
+        cmb_Family_Names,
+        [this](QStringList& names, QList<std::int32_t>& ids) { readFamilyList(names, ids); });
 }
 
 void frm_Pupil::buildFamilyTab(QWidget* page) {

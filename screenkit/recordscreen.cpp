@@ -2,12 +2,13 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/ondemandlist.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+
+#include <optional>
 
 namespace people {
 
@@ -229,6 +232,13 @@ QCheckBox* RecordScreen::addCheckField(const QString& name, const QString& colum
     return check;
 }
 
+void RecordScreen::readListWhenNeeded() {
+    if (!namesOnDemand_)
+        namesOnDemand_ = new screenkit::OnDemandList(
+            cmb_Names,
+            [this](QStringList& names, QList<std::int32_t>& ids) { readList(names, ids); });
+}
+
 void RecordScreen::setLostFocusHandler(QWidget* field, std::function<void()> handler) {
     ui::onLostFocus(field, std::move(handler));
 }
@@ -304,6 +314,30 @@ void RecordScreen::Form_Activate() {
 }
 
 void RecordScreen::Show_First_Record() {
+    if (namesOnDemand_) {
+        // The first entry is the first wanted row of the record source the
+        // list is read from: showing it does not read the list.
+        std::optional<std::int32_t> first;
+        try {
+            if (data_->isOpen()) {
+                std::unique_ptr<db::Recordset> copy = data_->clone();
+                if (copy->recordCount() > 0) {
+                    for (copy->moveFirst(); !copy->eof() && !first; copy->moveNext())
+                        if (List_Entry_Wanted(copy->field(p_.nameColumn)))
+                            first = copy->field(p_.idColumn).toLong();
+                }
+                copy->close();
+            }
+        } catch (const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_List"), true);
+            return;
+        }
+        if (!first)
+            return;
+        namesOnDemand_->selectWhenRead(*first);
+        Move_Selected(*first);
+        return;
+    }
     if (cmb_Names->count() == 0)
         return;
     cmb_Names->setCurrentIndex(0);
@@ -330,6 +364,17 @@ void RecordScreen::Form_QueryUnload(int& Cancel, int UnloadMode) {
 // --- The quick-find list ---------------------------------------------------------
 
 void RecordScreen::Setup_List() {
+    if (namesOnDemand_) {
+        try {
+            // Read again when next needed; the text shown stays.
+            namesOnDemand_->markStale();
+            if (p_.emptyTableMessage && (!data_->isOpen() || data_->isEmpty()))
+                ui::messageBox(QStringLiteral("There are no more records"), 0);
+        } catch (const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_List"), true);
+        }
+        return;
+    }
     try {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const QString text = cmb_Names->currentText();
@@ -355,6 +400,29 @@ void RecordScreen::Setup_List() {
         ui::setMousePointer(ui::MousePointer::Default);
         if (empty && p_.emptyTableMessage)
             ui::messageBox(QStringLiteral("There are no more records"), 0);
+    } catch (const std::exception& e) {
+        ui::setMousePointer(ui::MousePointer::Default);
+        reportUnexpected(e, QStringLiteral("Setup_List"), true);
+    }
+}
+
+void RecordScreen::readList(QStringList& names, QList<std::int32_t>& ids) {
+    try {
+        ui::setMousePointer(ui::MousePointer::Hourglass);
+        if (data_->isOpen()) {
+            std::unique_ptr<db::Recordset> copy = data_->clone();
+            if (copy->recordCount() > 0) {
+                for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
+                    const db::Value name = copy->field(p_.nameColumn);
+                    if (List_Entry_Wanted(name)) {
+                        names << name.toString();
+                        ids << copy->field(p_.idColumn).toLong();
+                    }
+                }
+            }
+            copy->close();
+        }
+        ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
         ui::setMousePointer(ui::MousePointer::Default);
         reportUnexpected(e, QStringLiteral("Setup_List"), true);
@@ -675,7 +743,12 @@ void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
             data_->moveNext();
         if (data_->isEmpty()) {
             ui::messageBox(QStringLiteral("There are no more records"), 0);
-            cmb_Names->clear();
+            if (namesOnDemand_) {
+                namesOnDemand_->markStale();
+                cmb_Names->clearEditText();
+            } else {
+                cmb_Names->clear();
+            }
             return;
         }
         data_->requery();

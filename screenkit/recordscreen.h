@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -28,6 +29,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace screenkit {
+class OnDemandList;
+}
 
 namespace people {
 
@@ -169,6 +174,10 @@ protected:
     void addListField(QWidget* field) { listFields_.append(field); }
     // Replaces a field's leave handler (the default runs Check_LostFocus).
     void setLostFocusHandler(QWidget* field, std::function<void()> handler);
+    // The quick-find list of a screen of many rows (every family) is read
+    // when first needed rather than by every Setup_List; call once, when
+    // building the screen.
+    void readListWhenNeeded();
     // Puts the screen's controls into the pattern's tab order: the move
     // buttons, the quick-find list, Add New, Delete, the fields, Update,
     // Cancel. Call once every field is added.
@@ -247,6 +256,7 @@ protected:
     QAction* mnu_Help = nullptr;
 
 private:
+    void readList(QStringList& names, QList<std::int32_t>& ids);
     void data_Reposition();
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
@@ -259,6 +269,7 @@ private:
     QList<QWidget*> listFields_;
     QWidget* nameField_ = nullptr;
     QWidget* firstField_ = nullptr;
+    screenkit::OnDemandList* namesOnDemand_ = nullptr;
 };
 
 } // namespace people

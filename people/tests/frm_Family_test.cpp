@@ -2,9 +2,10 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,6 +47,14 @@ protected:
         cmb->setCurrentIndex(i);
         emit cmb->activated(i);
     }
+    // Whether the family list's entries have been read (asking the box
+    // would read them).
+    bool listRead(frm_Family* f) {
+        auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        auto* entries = qobject_cast<screenkit::OnDemandList*>(cmb->model());
+        EXPECT_NE(entries, nullptr);
+        return entries && entries->isRead();
+    }
     QPushButton* button(frm_Family* f, const char* name) {
         return f->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -86,6 +95,33 @@ TEST_F(FamilyScreenTest, OpensOnTheFirstFamilyWithItsMembers) {
     EXPECT_EQ(status(f), "");
     EXPECT_TRUE(f->findChild<QObject*>(QStringLiteral("data_Families")));
     EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Family")));
+}
+
+// The list of every family is read when first needed, not on opening; a
+// family stored marks it to be read again.
+TEST_F(FamilyScreenTest, TheFamilyListIsReadWhenFirstNeeded) {
+    frm_Family* f = openFamilies();
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    EXPECT_FALSE(listRead(f));
+    EXPECT_EQ(cmb->currentText(), "Adams");
+    f->cmd_Last_Click();
+    EXPECT_EQ(cmb->currentText(), "Dyer");
+    EXPECT_FALSE(listRead(f));
+    EXPECT_EQ(cmb->count(), 4);
+    EXPECT_TRUE(listRead(f));
+    EXPECT_EQ(cmb->currentIndex(), 0); // the family opened on
+    EXPECT_EQ(cmb->currentText(), "Dyer");
+
+    f->cmd_Add_Click();
+    typeAndLeave(f->txt_Family_Name, QStringLiteral("Evans"), f->txt_Address);
+    typeAndLeave(f->txt_Address, QStringLiteral("5 Elm Rd"), f->txt_Address2);
+    f->cmd_Update_Click();
+    EXPECT_EQ(status(f), "Evans added successfully");
+    EXPECT_FALSE(listRead(f));
+    EXPECT_EQ(cmb->currentText(), "Evans");
+    choose(f, QStringLiteral("Brown"));
+    EXPECT_EQ(f->txt_Family_Name->text(), "Brown");
+    EXPECT_EQ(names(f), QStringList({"Adams", "Brown", "Clark", "Dyer", "Evans"}));
 }
 
 TEST_F(FamilyScreenTest, MembersFollowTheFamilyShown) {

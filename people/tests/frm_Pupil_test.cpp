@@ -12,6 +12,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -77,6 +78,13 @@ protected:
         const auto items = p->lst_Courses_Added->findItems(course, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << course.toStdString();
         items.first()->setCheckState(Qt::Checked);
+    }
+    // Whether a long list's entries have been read (asking the box would
+    // read them).
+    static bool isRead(QComboBox* list) {
+        auto* entries = qobject_cast<screenkit::OnDemandList*>(list->model());
+        EXPECT_NE(entries, nullptr);
+        return entries && entries->isRead();
     }
     long long families() { return count(QStringLiteral("SELECT Count(*) FROM Families")); }
     long long pupils() { return count(QStringLiteral("SELECT Count(*) FROM Pupils")); }
@@ -239,6 +247,110 @@ TEST_F(PupilScreenTest, BrowsingByButtonAndByList) {
     EXPECT_TRUE(p->Pupil_Changed);
     EXPECT_EQ(p->txt_First_Name->text(), "Bob");
     EXPECT_EQ(p->txt_Medical->text(), "Hay fever");
+}
+
+// Opening reads neither the pupil list nor the family list; the first use
+// reads each, and the lists then hold and do what they did when read on
+// opening.
+TEST_F(PupilScreenTest, TheLongListsAreReadWhenFirstNeeded) {
+    frm_Pupil* p = openPupils();
+    EXPECT_FALSE(isRead(p->cmb_Navigation));
+    EXPECT_FALSE(isRead(p->cmb_Family_Names));
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    // Moves, and passing through the list unread, do not read it; the name
+    // it shows is no choice, so an edit pending is not refused a move.
+    p->cmd_Next->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Arthur");
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Asthma"), p->cmb_Navigation);
+    EXPECT_TRUE(p->Pupil_Changed);
+    focus(p->txt_Special_Needs);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+    p->cmd_Cancel->click();
+    p->cmd_First->click();
+    EXPECT_FALSE(isRead(p->cmb_Navigation));
+    EXPECT_FALSE(isRead(p->cmb_Family_Names));
+
+    // Counted, the pupil list is read with the first pupil selected, as the
+    // opening selected it.
+    EXPECT_EQ(p->cmb_Navigation->count(), 6);
+    EXPECT_TRUE(isRead(p->cmb_Navigation));
+    EXPECT_EQ(p->cmb_Navigation->currentIndex(), 0);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
+    EXPECT_FALSE(isRead(p->cmb_Family_Names));
+    choosePupil(p, QStringLiteral("CLARK Cara"));
+    EXPECT_EQ(p->txt_First_Name->text(), "Cara");
+
+    // A family typed over the pupil's own is looked up in the family list,
+    // which this reads.
+    typeAndLeave(p->txt_Family_Name, QStringLiteral("dyer"), p->txt_Address);
+    EXPECT_TRUE(isRead(p->cmb_Family_Names));
+    EXPECT_EQ(p->txt_Family_id->text().toInt(), school.dyer);
+    EXPECT_EQ(p->cmb_Family_Names->currentText(), "Dyer");
+    EXPECT_TRUE(p->Pupil_Changed);
+}
+
+// The keys step through the pupil list from the pupil the screen opened on,
+// and typing into a list reads it and completes the name.
+TEST_F(PupilScreenTest, KeysAndTypingReadTheListsFirst) {
+    const struct {
+        bool handedOver;
+        const char* opened;
+        const char* next;
+    } cases[] = {
+        {false, "Alice", "Arthur"},
+        {true, "Bella", "Bob"},
+    };
+    for (const auto& c : cases) {
+        Glob_Pupil_Id = c.handedOver ? school.bella : -1;
+        frm_Pupil* p = openPupils();
+        EXPECT_EQ(p->txt_First_Name->text(), c.opened);
+        EXPECT_FALSE(isRead(p->cmb_Navigation));
+        focus(p->cmb_Navigation);
+        QTest::keyClick(p->cmb_Navigation, Qt::Key_Down);
+        EXPECT_TRUE(isRead(p->cmb_Navigation));
+        EXPECT_EQ(p->txt_First_Name->text(), c.next) << c.opened;
+
+        EXPECT_FALSE(isRead(p->cmb_Family_Names));
+        focus(p->cmb_Family_Names);
+        QTest::keyClicks(p->cmb_Family_Names, QStringLiteral("cl"));
+        EXPECT_TRUE(isRead(p->cmb_Family_Names));
+        EXPECT_EQ(p->cmb_Family_Names->currentText().toUpper(), "CLARK") << c.opened;
+        p->cmb_Family_Names->clearEditText();
+        p->unload();
+        flushEvents();
+    }
+    Glob_Pupil_Id = -1;
+}
+
+// A family stored marks the family list stale rather than reading it at
+// once; the next use reads it again, the new family in it.
+TEST_F(PupilScreenTest, AStaleFamilyListIsReadAgainWhenNextNeeded) {
+    frm_Pupil* p = openPupils();
+    EXPECT_EQ(p->cmb_Family_Names->count(), 4);
+    p->cmd_Add->click();
+    pasteAndLeave(p->txt_First_Name, QStringLiteral("Eve"), p->txt_Family_Name);
+    typeAndLeave(p->txt_Family_Name, QStringLiteral("Evans"), p->txt_Address);
+    EXPECT_TRUE(p->Family_Changed);
+    pasteAndLeave(p->txt_Address, QStringLiteral("9 Elm Rd"), p->txt_Address2);
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_FALSE(isRead(p->cmb_Family_Names));
+    EXPECT_TRUE(p->cmb_Family_Names->currentText().isEmpty());
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "EVANS Eve");
+
+    const int evans = p->cmb_Family_Names->findText(QStringLiteral("Evans"));
+    EXPECT_TRUE(isRead(p->cmb_Family_Names));
+    EXPECT_EQ(p->cmb_Family_Names->count(), 5);
+    ASSERT_GE(evans, 0);
+    // Moving Alice into the new family through the list.
+    choosePupil(p, QStringLiteral("ADAMS Alice"));
+    p->selectFamilyEntry(p->cmb_Family_Names->findText(QStringLiteral("Evans")));
+    EXPECT_EQ(p->txt_Address->text(), "9 Elm Rd");
+    EXPECT_TRUE(p->Pupil_Changed);
+    p->cmd_Update->click();
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "EVANS Alice");
+    EXPECT_EQ(pupilList(p).size(), 7);
 }
 
 TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {
