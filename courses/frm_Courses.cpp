@@ -221,7 +221,7 @@ void frm_Courses::Find_Teachers_Name() {
             cmb_Teachers->setCurrentIndex(-1);
             cmb_Teachers->setEditText(QString());
         } else {
-            const short index = Glob_Search_Combo(cmb_Teachers, id);
+            const int index = Glob_Search_Combo(cmb_Teachers, id);
             if (index >= 0)
                 cmb_Teachers->setCurrentIndex(index);
         }

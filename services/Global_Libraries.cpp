@@ -340,25 +340,25 @@ void reportMissingControl(const QString& proc) {
 }
 } // namespace
 
-short Glob_Search_Combo(QComboBox* Combo, qint32 Id) {
+int Glob_Search_Combo(QComboBox* Combo, qint32 Id) {
     if (!Combo) {
         reportMissingControl(QStringLiteral("Glob_Search_Combo"));
         return -1;
     }
     for (int i = 0; i < Combo->count(); ++i)
         if (Combo->itemData(i).toInt() == Id)
-            return short(i);
+            return i;
     return -1;
 }
 
-short Glob_Search_List(QListWidget* List, qint32 Id) {
+int Glob_Search_List(QListWidget* List, qint32 Id) {
     if (!List) {
         reportMissingControl(QStringLiteral("Glob_Search_List"));
         return -1;
     }
     for (int i = 0; i < List->count(); ++i)
         if (List->item(i)->data(Qt::UserRole).toInt() == Id)
-            return short(i);
+            return i;
     return -1;
 }
 

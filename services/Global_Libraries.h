@@ -3,9 +3,9 @@
 // list, list searches, the locale display formats, help and the recycle bin.
 #pragma once
 
+#include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
-#include "platform/ui/screen.h"
 
 #include <QStringList>
 
@@ -65,9 +65,10 @@ QString Glob_Build_Path(QString& Result, const Path_Parts& Parts);
 void Glob_Add_Changed_Pupil(qint32 Pupil_Id);
 void Glob_Clear_Changed_Pupils();
 // Index (from 0) of the first entry whose item data (Qt::UserRole) equals
-// Id; -1 when none.
-short Glob_Search_Combo(QComboBox* Combo, qint32 Id);
-short Glob_Search_List(QListWidget* List, qint32 Id);
+// Id; -1 when none. A whole number: a school's list of pupils can hold more
+// entries than a 16-bit index counts.
+int Glob_Search_Combo(QComboBox* Combo, qint32 Id);
+int Glob_Search_List(QListWidget* List, qint32 Id);
 
 // --- Locale, help, recycle bin ----------------------------------------------
 

@@ -235,6 +235,15 @@ TEST_F(LibrariesTest, SearchComboAndListByItemData) {
     EXPECT_EQ(Glob_Search_Combo(&combo, 5), 1);
     EXPECT_EQ(Glob_Search_List(&list, 5), 1);
     EXPECT_EQ(Glob_Search_Combo(&combo, 8), -1);
+    // A large school's list of pupils runs past a 16-bit index.
+    QStringList names;
+    for (int i = 0; i < 40000; ++i)
+        names << QString::number(i);
+    QComboBox pupils;
+    pupils.addItems(names);
+    for (int i = 0; i < names.size(); ++i)
+        pupils.setItemData(i, 100000 + i);
+    EXPECT_EQ(Glob_Search_Combo(&pupils, 100000 + 35000), 35000);
     boxes.queueAnswer(1);
     EXPECT_EQ(Glob_Search_Combo(nullptr, 5), -1);
     EXPECT_EQ(boxes.boxTexts(), QStringList{"Unexpected error \r\n91 : Object variable or With "
