@@ -5,11 +5,13 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/datastoresupport.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
 #include <memory>
+#include <optional>
 
 namespace autoinvoicing {
 
@@ -19,6 +21,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 using datastore::support::database;
 using datastore::support::Options160;
+using datastore::support::workspace;
 using reportcriteria::List;
 
 const QString Tag = QStringLiteral("fInvAuto");
@@ -190,7 +193,9 @@ quint8 Setup_Selected_Pupils() {
     }
 }
 
-Selection fillWorkTables(bool ChangedPupils) {
+namespace {
+
+Selection fillEachTable(bool ChangedPupils) {
     Selection s;
     DB_Clear_Tmp_Tables();
     s.status[0] = Setup_Terms(s.termName);
@@ -203,6 +208,36 @@ Selection fillWorkTables(bool ChangedPupils) {
     // The activity dates have no fill of their own: they are the activities'.
     s.status[4] = s.status[2];
     return s;
+}
+
+} // namespace
+
+Selection fillWorkTables(bool ChangedPupils) {
+    // Every statement run on its own waits for the disk as it commits; the
+    // dozen or so of a refill are committed together. A fill that fails
+    // has reported itself and takes back only its own statement, so what
+    // the others did is committed as it would have been statement by
+    // statement.
+    std::optional<db::Transaction> trans;
+    try {
+        trans.emplace(workspace());
+    } catch (const std::exception&) {
+        return fillEachTable(ChangedPupils);
+    }
+    const Selection s = fillEachTable(ChangedPupils);
+    try {
+        trans->commit();
+        return s;
+    } catch (const std::exception&) {
+        // Nothing of the refill is kept: it is done again statement by
+        // statement, each failure reported as it comes.
+    }
+    try {
+        trans->rollback();
+    } catch (const std::exception&) {
+        // The engine has already given the transaction up.
+    }
+    return fillEachTable(ChangedPupils);
 }
 
 bool termInvoicesInTheWay(qint32& Term, qint32& Count) {
