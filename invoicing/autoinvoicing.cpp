@@ -10,6 +10,7 @@
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -195,16 +196,24 @@ quint8 Setup_Selected_Pupils() {
 
 namespace {
 
-Selection fillEachTable(bool ChangedPupils) {
+// The fills in their order; each reports its own failure, after which
+// AfterFailure is called.
+Selection fillEachTable(bool ChangedPupils, const std::function<void()>& AfterFailure) {
     Selection s;
-    DB_Clear_Tmp_Tables();
-    s.status[0] = Setup_Terms(s.termName);
-    s.status[1] = Setup_courses();
-    s.status[2] = Setup_exams(s.dateTitle);
+    if (!DB_Clear_Tmp_Tables())
+        AfterFailure();
+    const auto done = [&AfterFailure](quint8 status) {
+        if (status != Fill_Done)
+            AfterFailure();
+        return status;
+    };
+    s.status[0] = done(Setup_Terms(s.termName));
+    s.status[1] = done(Setup_courses());
+    s.status[2] = done(Setup_exams(s.dateTitle));
     if (ChangedPupils)
-        s.status[3] = DB_Setup_Changed_Pupils() ? Fill_Done : Fill_Failed;
+        s.status[3] = done(DB_Setup_Changed_Pupils() ? Fill_Done : Fill_Failed);
     else
-        s.status[3] = Setup_Selected_Pupils();
+        s.status[3] = done(Setup_Selected_Pupils());
     // The activity dates have no fill of their own: they are the activities'.
     s.status[4] = s.status[2];
     return s;
@@ -214,30 +223,40 @@ Selection fillEachTable(bool ChangedPupils) {
 
 Selection fillWorkTables(bool ChangedPupils) {
     // Every statement run on its own waits for the disk as it commits; the
-    // dozen or so of a refill are committed together. A fill that fails
-    // has reported itself and takes back only its own statement, so what
-    // the others did is committed as it would have been statement by
-    // statement.
+    // dozen or so of a refill are committed together.
     std::optional<db::Transaction> trans;
     try {
         trans.emplace(workspace());
     } catch (const std::exception&) {
-        return fillEachTable(ChangedPupils);
+        return fillEachTable(ChangedPupils, [] {});
     }
-    const Selection s = fillEachTable(ChangedPupils);
+    // After a failure (reported by the fill) what was done before it is
+    // committed and the rest runs statement by statement, as a refill
+    // without the transaction would: a failure the engine answers by giving
+    // the whole transaction up is then not met again by every fill after it.
+    const auto goOnAlone = [&trans] {
+        if (!trans)
+            return;
+        try {
+            trans->commit();
+        } catch (const std::exception&) {
+            // Left to the rollback below.
+        }
+        trans.reset();
+    };
+    const Selection s = fillEachTable(ChangedPupils, goOnAlone);
+    if (!trans)
+        return s;
     try {
         trans->commit();
         return s;
     } catch (const std::exception&) {
-        // Nothing of the refill is kept: it is done again statement by
+        // Nothing has failed before the commit, so nothing has been
+        // reported: the refill is undone and done again statement by
         // statement, each failure reported as it comes.
     }
-    try {
-        trans->rollback();
-    } catch (const std::exception&) {
-        // The engine has already given the transaction up.
-    }
-    return fillEachTable(ChangedPupils);
+    trans.reset();
+    return fillEachTable(ChangedPupils, [] {});
 }
 
 bool termInvoicesInTheWay(qint32& Term, qint32& Count) {
