@@ -240,7 +240,7 @@ Selection fillWorkTables(bool ChangedPupils) {
         try {
             trans->commit();
         } catch (const std::exception&) {
-            // Left to the rollback below.
+            // The engine gave the transaction up: the reset rolls it back.
         }
         trans.reset();
     };
