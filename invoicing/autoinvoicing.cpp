@@ -5,11 +5,14 @@
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/datastoresupport.h"
 #include "platform/db/engine.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace autoinvoicing {
 
@@ -19,6 +22,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 using datastore::support::database;
 using datastore::support::Options160;
+using datastore::support::workspace;
 using reportcriteria::List;
 
 const QString Tag = QStringLiteral("fInvAuto");
@@ -190,19 +194,69 @@ quint8 Setup_Selected_Pupils() {
     }
 }
 
-Selection fillWorkTables(bool ChangedPupils) {
+namespace {
+
+// The fills in their order; each reports its own failure, after which
+// AfterFailure is called.
+Selection fillEachTable(bool ChangedPupils, const std::function<void()>& AfterFailure) {
     Selection s;
-    DB_Clear_Tmp_Tables();
-    s.status[0] = Setup_Terms(s.termName);
-    s.status[1] = Setup_courses();
-    s.status[2] = Setup_exams(s.dateTitle);
+    if (!DB_Clear_Tmp_Tables())
+        AfterFailure();
+    const auto done = [&AfterFailure](quint8 status) {
+        if (status != Fill_Done)
+            AfterFailure();
+        return status;
+    };
+    s.status[0] = done(Setup_Terms(s.termName));
+    s.status[1] = done(Setup_courses());
+    s.status[2] = done(Setup_exams(s.dateTitle));
     if (ChangedPupils)
-        s.status[3] = DB_Setup_Changed_Pupils() ? Fill_Done : Fill_Failed;
+        s.status[3] = done(DB_Setup_Changed_Pupils() ? Fill_Done : Fill_Failed);
     else
-        s.status[3] = Setup_Selected_Pupils();
+        s.status[3] = done(Setup_Selected_Pupils());
     // The activity dates have no fill of their own: they are the activities'.
     s.status[4] = s.status[2];
     return s;
+}
+
+} // namespace
+
+Selection fillWorkTables(bool ChangedPupils) {
+    // Every statement run on its own waits for the disk as it commits; the
+    // dozen or so of a refill are committed together.
+    std::optional<db::Transaction> trans;
+    try {
+        trans.emplace(workspace());
+    } catch (const std::exception&) {
+        return fillEachTable(ChangedPupils, [] {});
+    }
+    // After a failure (reported by the fill) what was done before it is
+    // committed and the rest runs statement by statement, as a refill
+    // without the transaction would: a failure the engine answers by giving
+    // the whole transaction up is then not met again by every fill after it.
+    const auto goOnAlone = [&trans] {
+        if (!trans)
+            return;
+        try {
+            trans->commit();
+        } catch (const std::exception&) {
+            // The engine gave the transaction up: the reset rolls it back.
+        }
+        trans.reset();
+    };
+    const Selection s = fillEachTable(ChangedPupils, goOnAlone);
+    if (!trans)
+        return s;
+    try {
+        trans->commit();
+        return s;
+    } catch (const std::exception&) {
+        // Nothing has failed before the commit, so nothing has been
+        // reported: the refill is undone and done again statement by
+        // statement, each failure reported as it comes.
+    }
+    trans.reset();
+    return fillEachTable(ChangedPupils, [] {});
 }
 
 bool termInvoicesInTheWay(qint32& Term, qint32& Count) {

@@ -199,6 +199,36 @@ TEST_F(AutoInvoiceScreen, AFailedFillIsShownAsAQuestionMarkNotAsTheChoice) {
     EXPECT_EQ(rowsOf("Tmp_Courses"), 5);
 }
 
+// A refill on a full disk: every fill reports its own failure once, and
+// nothing is left half done or open.
+TEST_F(AutoInvoiceScreen, ARefillOnAFullDiskReportsEachFillOnce) {
+    DB_Close_All();
+    enginetest::FaultVfs disk;
+    ASSERT_TRUE(DB_Open_File(path));
+    DB_Database_Name = path;
+    frm_Auto_Invoice* s = openScreen();
+    ASSERT_TRUE(boxes.boxes().isEmpty());
+    const long long courses = rowsOf("Tmp_Courses");
+    const long long pupils = rowsOf("Tmp_Pupils");
+    disk.setBudget(0);
+    boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk, ui::AnswerOk, ui::AnswerOk, ui::AnswerOk});
+    reactivate(s);
+    EXPECT_TRUE(disk.failedOnce());
+    disk.unlimited();
+    const QStringList texts = boxes.boxTexts();
+    ASSERT_EQ(texts.size(), 5) << texts.join(u'|').toStdString();
+    const char* const expected[] = {
+        "Unexpected error clearing the temporary tables", "Unexpected error selecting a term",
+        "Unexpected error selecting a course", "Unexpected error selecting a exam",
+        "Unexpected error selecting a pupil"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(texts[i].startsWith(QLatin1String(expected[i]))) << texts[i].toStdString();
+    EXPECT_EQ(summary(s), QStringList({"?", "?", "?", "?", "?"}));
+    EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+    EXPECT_EQ(rowsOf("Tmp_Courses"), courses);
+    EXPECT_EQ(rowsOf("Tmp_Pupils"), pupils);
+}
+
 TEST_F(AutoInvoiceScreen, TheChangedPupilsWhileTheyAreKept) {
     Glob_Save_Pupil_List = true;
     Glob_Add_Changed_Pupil(school.dan);
