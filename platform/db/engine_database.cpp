@@ -97,6 +97,12 @@ void Database::Impl::closeConnection() {
     catalogueStale = false;
     cache.clear();
     dropReadStatements();
+    // As SQLite advises for a connection that closes (and more, see
+    // writeStatistics): statistics where they are missing or the table has
+    // grown well past them, so the next session plans its lists on them.
+    if (!readOnly) {
+        writeStatistics(conn, Statistics::Stale);
+    }
     sqlite3_close_v2(conn);
     conn = nullptr;
     if (handle) {
@@ -526,6 +532,13 @@ long long Database::execute(const QString& sql, int options) {
     impl_->checkOpen();
     auto cs = impl_->translation(sql);
     return impl_->run(*cs, {}, options);
+}
+
+bool Database::updateStatistics() {
+    if (!impl_->conn || impl_->readOnly || !impl_->savepoints.empty()) {
+        return false;
+    }
+    return writeStatistics(impl_->conn, Statistics::All);
 }
 
 long long Database::recordsAffected() const {

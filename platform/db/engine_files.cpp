@@ -26,6 +26,9 @@ namespace {
 
 // How long a statement waits for another program's lock before giving up.
 const int BusyTimeoutMs = 3000;
+// Statistics are worth no more than a short wait: they are written again
+// next time, and a close must not hang on another program's reading.
+const int StatisticsBusyTimeoutMs = 250;
 
 bool processAlive(long pid) {
     if (pid <= 0) {
@@ -217,6 +220,14 @@ void copyClosed(const QString& source, const QString& target) {
     } catch (...) {
         removeDatabaseFile(building);
         throw;
+    }
+    // As the old engine's compact did, the copy comes with its planner's
+    // statistics renewed; a copy that cannot have them is still whole.
+    try {
+        Conn copy;
+        copy.c = openConnection(building, SQLITE_OPEN_READWRITE);
+        writeStatistics(copy.c, Statistics::All);
+    } catch (const EngineError&) {
     }
     for (const QString& companion : companionFiles(target)) {
         QFile::remove(companion);
@@ -459,6 +470,7 @@ RepairReport repairDatabase(const QString& path) {
         try {
             c.c = openConnection(path, SQLITE_OPEN_READWRITE);
             if (hasOurCatalogue(c.c) && integrityOk(c.c)) {
+                writeStatistics(c.c, Statistics::All);
                 return report;
             }
         } catch (const EngineError&) {
@@ -526,6 +538,9 @@ RepairReport repairDatabase(const QString& path) {
         ok = hasOurCatalogue(dst.c) && integrityOk(dst.c);
         if (ok) {
             report.orphans = findOrphans(dst.c);
+            // Those of the damaged file were left behind with SQLite's
+            // other tables.
+            writeStatistics(dst.c, Statistics::All);
         }
     } catch (const EngineError&) {
         ok = false;
@@ -809,6 +824,98 @@ void requireNotHeldByAnotherProgram(const QString& path) {
                                          "it there and try again.")
                               .arg(path)));
     }
+}
+
+namespace {
+
+// The rows of a one-column query, as text; empty when it cannot run.
+QStringList textColumn(sqlite3* conn, const char* sql) {
+    QStringList out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(conn, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        }
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+bool holdsRows(sqlite3* conn, const QString& table) {
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql =
+        QStringLiteral("SELECT 1 FROM main.%1 LIMIT 1").arg(quoteId(table)).toUtf8();
+    bool rows = false;
+    if (sqlite3_prepare_v2(conn, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
+        rows = sqlite3_step(s) == SQLITE_ROW;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The statements that bring the statistics up to date where they are
+// missing or outgrown. SQLite's optimize renews only the tables whose
+// statistics this connection's reads consulted, and a list read in the order
+// of a table's index never consults them: the program's family list leaves
+// the families without any, and the pupil list is then sorted whole. So a
+// table that holds rows and lacks statistics for itself or one of its
+// indexes (one added since) is analysed as well.
+QStringList staleStatistics(sqlite3* conn) {
+    QStringList statements = textColumn(conn, "PRAGMA main.optimize(3)");
+    const bool haveAny =
+        !textColumn(conn, "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_stat1'").isEmpty();
+    const QStringList lacking = textColumn(
+        conn, haveAny ? "SELECT t.name FROM main.sqlite_schema t WHERE t.type = 'table' "
+                        "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                        "AND (NOT EXISTS (SELECT 1 FROM main.sqlite_stat1 s "
+                        "WHERE s.tbl = t.name COLLATE NOCASE) "
+                        "OR EXISTS (SELECT 1 FROM main.sqlite_schema i WHERE i.type = 'index' "
+                        "AND i.tbl_name = t.name COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM "
+                        "main.sqlite_stat1 s WHERE s.idx = i.name COLLATE NOCASE)))"
+                      : "SELECT name FROM main.sqlite_schema WHERE type = 'table' "
+                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    for (const QString& table : lacking) {
+        // Written as SQLite's optimize writes its own, so that none runs twice.
+        const QString analyse = QStringLiteral("ANALYZE \"main\".%1").arg(quoteId(table));
+        if (holdsRows(conn, table) && !statements.contains(analyse, Qt::CaseInsensitive)) {
+            statements << analyse;
+        }
+    }
+    return statements;
+}
+
+} // namespace
+
+bool detail::writeStatistics(sqlite3* conn, Statistics which) {
+    if (conn == nullptr || sqlite3_db_readonly(conn, "main") != 0 ||
+        !sqlite3_get_autocommit(conn)) {
+        return false;
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(conn, nullptr); s; s = sqlite3_next_stmt(conn, s)) {
+        if (sqlite3_stmt_busy(s)) {
+            return false;
+        }
+    }
+    const QStringList statements = which == Statistics::All
+                                       ? QStringList{QStringLiteral("ANALYZE main")}
+                                       : staleStatistics(conn);
+    if (statements.isEmpty()) {
+        return true;
+    }
+    // One transaction: one journal and one sync for all of them.
+    sqlite3_busy_timeout(conn, StatisticsBusyTimeoutMs);
+    bool ok = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString& statement : statements) {
+        ok = ok && sqlite3_exec(conn, statement.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+                       SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(conn)) {
+        // A failed step, or a commit refused for another program's lock.
+        sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(conn, BusyTimeoutMs);
+    return ok;
 }
 
 bool detail::quickCheckConnection(sqlite3* conn) {

@@ -47,6 +47,19 @@ bool quickCheckConnection(sqlite3* conn);
 // Whether the file carries the layer's own catalogue.
 bool hasOurCatalogue(sqlite3* conn);
 
+// Which of the query planner's statistics a write renews.
+enum class Statistics {
+    All,   // every table and index of the file (SQLite's ANALYZE)
+    Stale, // where missing or outgrown (PRAGMA optimize, and tables it does not see)
+};
+// Keeps the planner's statistics in the file (SQLite's sqlite_stat1 table):
+// with them the sorted lists of a large school are read along their indexes
+// instead of being sorted whole. Best effort: a read-only connection or file,
+// an open transaction, a statement still reading, or a file that another
+// program keeps locked leaves the statistics as they were and gives false;
+// nothing is raised and no transaction of the caller is touched.
+bool writeStatistics(sqlite3* conn, Statistics which);
+
 // Whether the file was left by a program that did not end cleanly: a
 // journal beside it, or a lock file naming a process that is gone.
 bool leftUncleanly(const QString& dbPath);
