@@ -329,6 +329,9 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
 
         trans.commit();
     }
+    // Without statistics the planner sorts every family and pupil for the
+    // program's lists instead of reading them along their indexes.
+    database.updateStatistics();
 }
 
 } // namespace datastore::sample
