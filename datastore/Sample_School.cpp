@@ -1,4 +1,6 @@
 #include "datastore/Sample_School.h"
+
+#include "datastore/Global_DB_Handling.h"
 #include "platform/db/transaction.h"
 
 #include <QStringList>
@@ -331,7 +333,7 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
     }
     // Without statistics the planner sorts every family and pupil for the
     // program's lists instead of reading them along their indexes.
-    database.updateStatistics();
+    datastore::updateListStatistics(database);
 }
 
 } // namespace datastore::sample

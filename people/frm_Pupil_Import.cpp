@@ -588,7 +588,7 @@ void frm_Pupil_Import::cmd_Add_Click() {
     // An import may bring in a whole school: the lists of families and
     // pupils are planned on statistics that count the rows now there.
     if (offered > 0 && DB_Database != nullptr)
-        DB_Database->updateStatistics();
+        datastore::updateListStatistics(*DB_Database);
     ui::setMousePointer(ui::MousePointer::Default);
     if (!abandoned) {
         if (Import_Cancelled)

@@ -97,11 +97,11 @@ void Database::Impl::closeConnection() {
     catalogueStale = false;
     cache.clear();
     dropReadStatements();
-    // As SQLite advises for a connection that closes (and more, see
-    // writeStatistics): statistics where they are missing or the table has
-    // grown well past them, so the next session plans its lists on them.
+    // SQLite's advice for a connection that closes, kept to the tables the
+    // file has statistics for (see writeStatistics): those outgrown are
+    // renewed for the next session.
     if (!readOnly) {
-        writeStatistics(conn, Statistics::Stale);
+        writeStatistics(conn, Statistics::Outgrown);
     }
     sqlite3_close_v2(conn);
     conn = nullptr;
@@ -534,11 +534,11 @@ long long Database::execute(const QString& sql, int options) {
     return impl_->run(*cs, {}, options);
 }
 
-bool Database::updateStatistics() {
+bool Database::updateStatistics(const QStringList& tables) {
     if (!impl_->conn || impl_->readOnly || !impl_->savepoints.empty()) {
         return false;
     }
-    return writeStatistics(impl_->conn, Statistics::All);
+    return writeStatistics(impl_->conn, tables);
 }
 
 long long Database::recordsAffected() const {

@@ -226,7 +226,7 @@ void copyClosed(const QString& source, const QString& target) {
     try {
         Conn copy;
         copy.c = openConnection(building, SQLITE_OPEN_READWRITE);
-        writeStatistics(copy.c, Statistics::All);
+        writeStatistics(copy.c, Statistics::Kept);
     } catch (const EngineError&) {
     }
     for (const QString& companion : companionFiles(target)) {
@@ -470,7 +470,7 @@ RepairReport repairDatabase(const QString& path) {
         try {
             c.c = openConnection(path, SQLITE_OPEN_READWRITE);
             if (hasOurCatalogue(c.c) && integrityOk(c.c)) {
-                writeStatistics(c.c, Statistics::All);
+                writeStatistics(c.c, Statistics::Kept);
                 return report;
             }
         } catch (const EngineError&) {
@@ -489,6 +489,18 @@ RepairReport repairDatabase(const QString& path) {
         dst.c = openConnection(rebuilt, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(dst.c, QStringLiteral("BEGIN"));
         std::vector<std::pair<QString, QString>> schema; // name, sql
+        QStringList analysed; // the tables it kept the planner's statistics for
+        {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(src.c, "SELECT DISTINCT tbl FROM sqlite_stat1", -1, &s,
+                                   nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    analysed << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                }
+            }
+            sqlite3_finalize(s);
+        }
         {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v2(
@@ -539,8 +551,8 @@ RepairReport repairDatabase(const QString& path) {
         if (ok) {
             report.orphans = findOrphans(dst.c);
             // Those of the damaged file were left behind with SQLite's
-            // other tables.
-            writeStatistics(dst.c, Statistics::All);
+            // other tables: the same tables get them anew.
+            writeStatistics(dst.c, analysed);
         }
     } catch (const EngineError&) {
         ok = false;
@@ -841,52 +853,34 @@ QStringList textColumn(sqlite3* conn, const char* sql) {
     return out;
 }
 
-bool holdsRows(sqlite3* conn, const QString& table) {
-    sqlite3_stmt* s = nullptr;
-    const QByteArray sql =
-        QStringLiteral("SELECT 1 FROM main.%1 LIMIT 1").arg(quoteId(table)).toUtf8();
-    bool rows = false;
-    if (sqlite3_prepare_v2(conn, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
-        rows = sqlite3_step(s) == SQLITE_ROW;
-    }
-    sqlite3_finalize(s);
-    return rows;
+// Written as SQLite's optimize writes its own.
+QString analyseStatement(const QString& table) {
+    return QStringLiteral("ANALYZE \"main\".%1").arg(quoteId(table));
 }
 
-// The statements that bring the statistics up to date where they are
-// missing or outgrown. SQLite's optimize renews only the tables whose
-// statistics this connection's reads consulted, and a list read in the order
-// of a table's index never consults them: the program's family list leaves
-// the families without any, and the pupil list is then sorted whole. So a
-// table that holds rows and lacks statistics for itself or one of its
-// indexes (one added since) is analysed as well.
-QStringList staleStatistics(sqlite3* conn) {
-    QStringList statements = textColumn(conn, "PRAGMA main.optimize(3)");
-    const bool haveAny =
-        !textColumn(conn, "SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_stat1'").isEmpty();
-    const QStringList lacking = textColumn(
-        conn, haveAny ? "SELECT t.name FROM main.sqlite_schema t WHERE t.type = 'table' "
-                        "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                        "AND (NOT EXISTS (SELECT 1 FROM main.sqlite_stat1 s "
-                        "WHERE s.tbl = t.name COLLATE NOCASE) "
-                        "OR EXISTS (SELECT 1 FROM main.sqlite_schema i WHERE i.type = 'index' "
-                        "AND i.tbl_name = t.name COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM "
-                        "main.sqlite_stat1 s WHERE s.idx = i.name COLLATE NOCASE)))"
-                      : "SELECT name FROM main.sqlite_schema WHERE type = 'table' "
-                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    for (const QString& table : lacking) {
-        // Written as SQLite's optimize writes its own, so that none runs twice.
-        const QString analyse = QStringLiteral("ANALYZE \"main\".%1").arg(quoteId(table));
-        if (holdsRows(conn, table) && !statements.contains(analyse, Qt::CaseInsensitive)) {
-            statements << analyse;
+// The statements that renew the statistics the file keeps.
+QStringList renewals(sqlite3* conn, Statistics which) {
+    QStringList kept;
+    for (const QString& table :
+         textColumn(conn, "SELECT DISTINCT tbl FROM main.sqlite_stat1 ORDER BY tbl")) {
+        kept << analyseStatement(table);
+    }
+    if (which == Statistics::Kept) {
+        return kept;
+    }
+    // SQLite's optimize also takes up tables that have none, wherever this
+    // connection's reads consulted them: that is left to the callers that
+    // know which tables want them.
+    QStringList outgrown;
+    for (const QString& statement : textColumn(conn, "PRAGMA main.optimize(3)")) {
+        if (kept.contains(statement, Qt::CaseInsensitive)) {
+            outgrown << statement;
         }
     }
-    return statements;
+    return outgrown;
 }
 
-} // namespace
-
-bool detail::writeStatistics(sqlite3* conn, Statistics which) {
+bool runAnalyses(sqlite3* conn, const QStringList& statements) {
     if (conn == nullptr || sqlite3_db_readonly(conn, "main") != 0 ||
         !sqlite3_get_autocommit(conn)) {
         return false;
@@ -896,9 +890,6 @@ bool detail::writeStatistics(sqlite3* conn, Statistics which) {
             return false;
         }
     }
-    const QStringList statements = which == Statistics::All
-                                       ? QStringList{QStringLiteral("ANALYZE main")}
-                                       : staleStatistics(conn);
     if (statements.isEmpty()) {
         return true;
     }
@@ -916,6 +907,23 @@ bool detail::writeStatistics(sqlite3* conn, Statistics which) {
     }
     sqlite3_busy_timeout(conn, BusyTimeoutMs);
     return ok;
+}
+
+} // namespace
+
+bool detail::writeStatistics(sqlite3* conn, Statistics which) {
+    if (conn == nullptr || sqlite3_db_readonly(conn, "main") != 0) {
+        return false;
+    }
+    return runAnalyses(conn, renewals(conn, which));
+}
+
+bool detail::writeStatistics(sqlite3* conn, const QStringList& tables) {
+    QStringList statements;
+    for (const QString& table : tables) {
+        statements << analyseStatement(table);
+    }
+    return runAnalyses(conn, statements);
 }
 
 bool detail::quickCheckConnection(sqlite3* conn) {
