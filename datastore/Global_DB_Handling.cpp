@@ -207,6 +207,13 @@ bool refuseIfHeldElsewhere(const QString& file) {
     return false;
 }
 
+bool updateListStatistics(db::Database& database) {
+    // These two only: the term-invoicing statements were written for a
+    // planner without figures, and run twice as slowly once the registers,
+    // courses and work tables have them.
+    return database.updateStatistics({QStringLiteral("Families"), QStringLiteral("Pupils")});
+}
+
 void closeCurrentDatabase() {
     db::Database* current = DB_Database;
     DB_Database = nullptr;

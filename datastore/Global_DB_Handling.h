@@ -68,6 +68,13 @@ QString upgradeCopyName(const QString& name);
 // Closes DB_Database (if any) and clears it; errors are passed over.
 void closeCurrentDatabase();
 
+// Renews the query planner's statistics of the tables that the long sorted
+// lists read (families by name, pupils by family), after their rows have
+// grown in bulk, so that the lists are read along the families' and pupils'
+// indexes instead of being sorted whole. False when they could not be
+// written (a read-only or locked file); nothing fails for it.
+bool updateListStatistics(db::Database& database);
+
 // Adds to the open database each index of schema::joinIndexes() that it
 // lacks (a file made before the index was, or one whose table was rebuilt
 // without it), each in its own transaction. A table or field that is not

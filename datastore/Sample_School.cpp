@@ -1,4 +1,6 @@
 #include "datastore/Sample_School.h"
+
+#include "datastore/Global_DB_Handling.h"
 #include "platform/db/transaction.h"
 
 #include <QStringList>
@@ -329,6 +331,9 @@ void loadSampleSchool(db::Database& database, const SampleSchool& school) {
 
         trans.commit();
     }
+    // Without statistics the planner sorts every family and pupil for the
+    // program's lists instead of reading them along their indexes.
+    datastore::updateListStatistics(database);
 }
 
 } // namespace datastore::sample

@@ -103,7 +103,8 @@ std::vector<SampleLessons> countLessons(const QDate& start, const QDate& end,
 // through the catalogue's insert queries, teachers, courses, activities and
 // the Standard_Values row by plain statements. The engine numbers the rows
 // 1, 2, ... in the order of the vectors; a database that already holds rows
-// is refused (std::logic_error).
+// is refused (std::logic_error). The lists' planner statistics are renewed
+// after, as after any load in bulk (updateListStatistics).
 void loadSampleSchool(db::Database& database, const SampleSchool& school);
 
 } // namespace datastore::sample

@@ -548,6 +548,7 @@ void frm_Pupil_Import::cmd_Add_Click() {
         confirmWindowsRecords(file);
     bool abandoned = false;
     int next = 0;
+    int offered = 0;
     QElapsedTimer sinceEvents;
     while (next < file.recordCount() && !Import_Cancelled) {
         ++Import_Record_Number;
@@ -572,6 +573,7 @@ void frm_Pupil_Import::cmd_Add_Click() {
             inHand_.records = file.recordCount();
             inHand_.pending = true;
             Import_Record();
+            ++offered;
         }
         // Setting and painting the boxes for every record took a quarter of
         // the run's processor time: the screen catches up, and Cancel is
@@ -583,6 +585,10 @@ void frm_Pupil_Import::cmd_Add_Click() {
         }
     }
     showRecordInHand();
+    // An import may bring in a whole school: the lists of families and
+    // pupils are planned on statistics that count the rows now there.
+    if (offered > 0 && DB_Database != nullptr)
+        datastore::updateListStatistics(*DB_Database);
     ui::setMousePointer(ui::MousePointer::Default);
     if (!abandoned) {
         if (Import_Cancelled)

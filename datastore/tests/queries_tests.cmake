@@ -9,4 +9,4 @@ brevalto_add_gtest(datastore_query_tests
             ${CMAKE_CURRENT_LIST_DIR}/query_invoice_runs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_sample_school_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/datastore_test_support.cpp
-    LIBS brevalto_datastore_testing ${BREVALTO_DATASTORE_TEST_LIBS})
+    LIBS brevalto_datastore_testing ${BREVALTO_DATASTORE_TEST_LIBS} SQLite::SQLite3)

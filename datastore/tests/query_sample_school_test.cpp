@@ -2,6 +2,9 @@
 #include "datastore/tests/query_test_support.h"
 
 #include "datastore/Sample_School.h"
+#include "platform/db/engine_internal.h"
+
+#include <sqlite3.h>
 
 #include <set>
 
@@ -71,6 +74,58 @@ TEST(QuerySampleSchool, LoadsThroughTheInsertQueries) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names.rows[0][0].toLong(), 10);
     EXPECT_THROW(loadSampleSchool(database, school), std::logic_error);
+    workspace.close();
+}
+
+// How SQLite plans a stored query as the program runs it: the details of
+// EXPLAIN QUERY PLAN on the engine's own connection, in order.
+QStringList planOf(db::Database& database, const char* name) {
+    const QString sql =
+        database.impl()->translation(database.queryDef(QString::fromLatin1(name)).sql())->tr.sql;
+    sqlite3_stmt* s = nullptr;
+    const QByteArray explain = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
+    EXPECT_EQ(sqlite3_prepare_v2(database.impl()->conn, explain.constData(), -1, &s, nullptr),
+              SQLITE_OK);
+    QStringList lines;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+    sqlite3_finalize(s);
+    return lines;
+}
+
+TEST(QuerySampleSchool, ListsAreReadAlongTheFamilyIndexOnceLoaded) {
+    QTemporaryDir dir;
+    db::Workspace workspace;
+    db::Database& database = createSchoolDatabase(workspace, dir.filePath("sample.mdb"));
+    SampleSchoolSize size;
+    size.families = 300;
+    size.pupils = 450;
+    size.courses = 12;
+    size.registers = 600;
+    loadSampleSchool(database, generateSampleSchool(size));
+    // Families by name, pupils by family: only the families of one name
+    // are sorted among themselves, never the whole list.
+    for (const char* name :
+         {"Qry_Select_Pupil_Details", "Qry_Select_Pupils", "Qry_Select_Family_Details"}) {
+        SCOPED_TRACE(name);
+        const QStringList plan = planOf(database, name);
+        ASSERT_FALSE(plan.isEmpty());
+        EXPECT_TRUE(plan.first().startsWith(QLatin1String("SCAN ")) &&
+                    plan.first().endsWith(QLatin1String("INDEX Families.Family_Uniq")))
+            << plan.join(" | ").toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")))
+            << plan.join(" | ").toStdString();
+    }
+    // Without the statistics the pupil list is sorted whole (read-only, so
+    // that the close does not write them again).
+    workspace.close();
+    sqlite3* raw = nullptr;
+    sqlite3_open(dir.filePath("sample.mdb").toUtf8().constData(), &raw);
+    EXPECT_EQ(sqlite3_exec(raw, "DROP TABLE sqlite_stat1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    db::Database& unplanned = workspace.openDatabase(dir.filePath("sample.mdb"), true);
+    EXPECT_TRUE(planOf(unplanned, "Qry_Select_Pupil_Details")
+                    .contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")));
     workspace.close();
 }
 

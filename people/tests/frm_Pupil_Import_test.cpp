@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 using namespace people_test;
 
 namespace {
@@ -36,6 +38,24 @@ QString record(std::initializer_list<std::pair<int, const char*>> values) {
     for (const auto& [position, text] : values)
         v[position - 1] = QString::fromUtf8(text);
     return v.join(QLatin1Char(','));
+}
+
+// The planner's statistics rows the file holds for a table, read from the
+// file itself; -1 when it has none at all.
+long long statisticsRows(const QString& file, const char* table) {
+    sqlite3* c = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    long long rows = -1;
+    if (sqlite3_prepare_v2(c, "SELECT count(*) FROM sqlite_stat1 WHERE tbl = ?1", -1, &s,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            rows = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    return rows;
 }
 
 class PupilImportTest : public PeopleTest {
@@ -72,9 +92,13 @@ protected:
 TEST_F(PupilImportTest, SampleFileStoresEachRecordAsItShould) {
     auto* s = openImport(samplePath());
     const long long pupilsBefore = pupils(), familiesBefore = families();
+    ASSERT_EQ(statisticsRows(path, "Pupils"), -1);
     // Lines told first, then the header, then three refused records.
     boxes.queueAnswers({6, 6, 6, 6, 6});
     s->cmd_Add->click();
+    // Rows came in: the planner's statistics are renewed to count them.
+    EXPECT_GT(statisticsRows(path, "Pupils"), 0);
+    EXPECT_GT(statisticsRows(path, "Families"), 0);
 
     const QStringList shown = boxes.boxTexts();
     ASSERT_EQ(shown.size(), 5) << shown.join(QStringLiteral(" | ")).toStdString();

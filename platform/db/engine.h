@@ -238,6 +238,16 @@ public:
     void deleteQueryDef(const QString& name); // 3265 when absent
     QStringList queryDefNames() const;        // in the order they were created
 
+    // Renews the query planner's statistics of the tables named, for after
+    // their rows have grown in bulk: with them the program's sorted lists
+    // of those tables are read along their indexes, not sorted whole. The
+    // engine keeps them current (when the database closes, in a compacted
+    // copy, after a repair) but never adds a table to them by itself. Best
+    // effort: a read-only database, an open transaction or a file another
+    // program keeps locked leaves them as they were and gives false; never
+    // raises.
+    bool updateStatistics(const QStringList& tables);
+
     std::vector<TableInfo> tableDefs() const;
     TableInfo tableDef(const QString& name) const; // 3265 when absent
 

@@ -100,6 +100,12 @@ void Database::Impl::closeConnection() {
     catalogueStale = false;
     cache.clear();
     dropReadStatements();
+    // SQLite's advice for a connection that closes, kept to the tables the
+    // file has statistics for (see writeStatistics): those outgrown are
+    // renewed for the next session.
+    if (!readOnly) {
+        writeStatistics(conn, Statistics::Outgrown);
+    }
     sqlite3_close_v2(conn);
     conn = nullptr;
     if (handle) {
@@ -531,6 +537,13 @@ long long Database::execute(const QString& sql, int options) {
     impl_->checkOpen();
     auto cs = impl_->translation(sql);
     return impl_->run(*cs, {}, options);
+}
+
+bool Database::updateStatistics(const QStringList& tables) {
+    if (!impl_->conn || impl_->readOnly || !impl_->savepoints.empty()) {
+        return false;
+    }
+    return writeStatistics(impl_->conn, tables);
 }
 
 long long Database::recordsAffected() const {

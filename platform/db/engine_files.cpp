@@ -26,6 +26,9 @@ namespace {
 
 // How long a statement waits for another program's lock before giving up.
 const int BusyTimeoutMs = 3000;
+// Statistics are worth no more than a short wait: they are written again
+// next time, and a close must not hang on another program's reading.
+const int StatisticsBusyTimeoutMs = 250;
 
 bool processAlive(long pid) {
     if (pid <= 0) {
@@ -217,6 +220,14 @@ void copyClosed(const QString& source, const QString& target) {
     } catch (...) {
         removeDatabaseFile(building);
         throw;
+    }
+    // As the old engine's compact did, the copy comes with its planner's
+    // statistics renewed; a copy that cannot have them is still whole.
+    try {
+        Conn copy;
+        copy.c = openConnection(building, SQLITE_OPEN_READWRITE);
+        writeStatistics(copy.c, Statistics::Kept);
+    } catch (const EngineError&) {
     }
     for (const QString& companion : companionFiles(target)) {
         QFile::remove(companion);
@@ -459,6 +470,7 @@ RepairReport repairDatabase(const QString& path) {
         try {
             c.c = openConnection(path, SQLITE_OPEN_READWRITE);
             if (hasOurCatalogue(c.c) && integrityOk(c.c)) {
+                writeStatistics(c.c, Statistics::Kept);
                 return report;
             }
         } catch (const EngineError&) {
@@ -477,6 +489,18 @@ RepairReport repairDatabase(const QString& path) {
         dst.c = openConnection(rebuilt, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(dst.c, QStringLiteral("BEGIN"));
         std::vector<std::pair<QString, QString>> schema; // name, sql
+        QStringList analysed; // the tables it kept the planner's statistics for
+        {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(src.c, "SELECT DISTINCT tbl FROM sqlite_stat1", -1, &s,
+                                   nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    analysed << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                }
+            }
+            sqlite3_finalize(s);
+        }
         {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v2(
@@ -526,6 +550,9 @@ RepairReport repairDatabase(const QString& path) {
         ok = hasOurCatalogue(dst.c) && integrityOk(dst.c);
         if (ok) {
             report.orphans = findOrphans(dst.c);
+            // Those of the damaged file were left behind with SQLite's
+            // other tables: the same tables get them anew.
+            writeStatistics(dst.c, analysed);
         }
     } catch (const EngineError&) {
         ok = false;
@@ -809,6 +836,94 @@ void requireNotHeldByAnotherProgram(const QString& path) {
                                          "it there and try again.")
                               .arg(path)));
     }
+}
+
+namespace {
+
+// The rows of a one-column query, as text; empty when it cannot run.
+QStringList textColumn(sqlite3* conn, const char* sql) {
+    QStringList out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(conn, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        }
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+// Written as SQLite's optimize writes its own.
+QString analyseStatement(const QString& table) {
+    return QStringLiteral("ANALYZE \"main\".%1").arg(quoteId(table));
+}
+
+// The statements that renew the statistics the file keeps.
+QStringList renewals(sqlite3* conn, Statistics which) {
+    QStringList kept;
+    for (const QString& table :
+         textColumn(conn, "SELECT DISTINCT tbl FROM main.sqlite_stat1 ORDER BY tbl")) {
+        kept << analyseStatement(table);
+    }
+    if (which == Statistics::Kept) {
+        return kept;
+    }
+    // SQLite's optimize also takes up tables that have none, wherever this
+    // connection's reads consulted them: that is left to the callers that
+    // know which tables want them.
+    QStringList outgrown;
+    for (const QString& statement : textColumn(conn, "PRAGMA main.optimize(3)")) {
+        if (kept.contains(statement, Qt::CaseInsensitive)) {
+            outgrown << statement;
+        }
+    }
+    return outgrown;
+}
+
+bool runAnalyses(sqlite3* conn, const QStringList& statements) {
+    if (conn == nullptr || sqlite3_db_readonly(conn, "main") != 0 ||
+        !sqlite3_get_autocommit(conn)) {
+        return false;
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(conn, nullptr); s; s = sqlite3_next_stmt(conn, s)) {
+        if (sqlite3_stmt_busy(s)) {
+            return false;
+        }
+    }
+    if (statements.isEmpty()) {
+        return true;
+    }
+    // One transaction: one journal and one sync for all of them.
+    sqlite3_busy_timeout(conn, StatisticsBusyTimeoutMs);
+    bool ok = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString& statement : statements) {
+        ok = ok && sqlite3_exec(conn, statement.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+                       SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(conn)) {
+        // A failed step, or a commit refused for another program's lock.
+        sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(conn, BusyTimeoutMs);
+    return ok;
+}
+
+} // namespace
+
+bool detail::writeStatistics(sqlite3* conn, Statistics which) {
+    if (conn == nullptr || sqlite3_db_readonly(conn, "main") != 0) {
+        return false;
+    }
+    return runAnalyses(conn, renewals(conn, which));
+}
+
+bool detail::writeStatistics(sqlite3* conn, const QStringList& tables) {
+    QStringList statements;
+    for (const QString& table : tables) {
+        statements << analyseStatement(table);
+    }
+    return runAnalyses(conn, statements);
 }
 
 bool detail::quickCheckConnection(sqlite3* conn) {

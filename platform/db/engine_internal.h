@@ -47,6 +47,24 @@ bool quickCheckConnection(sqlite3* conn);
 // Whether the file carries the layer's own catalogue.
 bool hasOurCatalogue(sqlite3* conn);
 
+// The query planner's statistics (SQLite's sqlite_stat1 table). Kept only
+// for the tables the data store names: with them the school's sorted lists
+// are read along their indexes instead of being sorted whole, while the
+// term-invoicing statements, written for a planner without figures, run
+// twice as slowly once every table has them. So the engine renews the
+// statistics a file keeps and never adds a table to them by itself.
+enum class Statistics {
+    Kept,     // every table that has statistics (a compacted copy, a repair)
+    Outgrown, // those SQLite's optimize finds outgrown or incomplete (a close)
+};
+// Best effort: a read-only connection or file, an open transaction, a
+// statement still reading, or a file that another program keeps locked
+// leaves the statistics as they were and gives false; nothing is raised and
+// no transaction of the caller is touched.
+bool writeStatistics(sqlite3* conn, Statistics which);
+// Analyses the tables named.
+bool writeStatistics(sqlite3* conn, const QStringList& tables);
+
 // Whether the file was left by a program that did not end cleanly: a
 // journal beside it, or a lock file naming a process that is gone.
 bool leftUncleanly(const QString& dbPath);
