@@ -15,14 +15,9 @@
 using db::Value;
 using enginetest::EngineTest;
 using enginetest::errorOf;
+using enginetest::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -24,14 +24,9 @@ using db::Value;
 using enginetest::EngineTest;
 using enginetest::errorOf;
 using enginetest::FaultVfs;
+using enginetest::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 bool integrityOk(const QString& path) {
     sqlite3* c = nullptr;

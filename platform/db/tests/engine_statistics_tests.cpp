@@ -16,14 +16,9 @@
 
 using enginetest::EngineTest;
 using enginetest::errorOf;
+using enginetest::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The rows a table had when its statistics were taken, read from the file
 // behind the engine's back; -1 when it has none.

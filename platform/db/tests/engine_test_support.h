@@ -4,6 +4,7 @@
 
 #include "platform/db/engine.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 #include <functional>
 
 namespace enginetest {
+
+// A file's bytes as they stand on disk; empty when it cannot be read.
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
 
 // The engine error number a call throws, 0 when it succeeds.
 inline int errorOf(const std::function<void()>& f) {
