@@ -345,16 +345,20 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     raise(e);
 }
 
-RowData readRow(sqlite3_stmt* s, RecordsetData& d, RowWriter& scratch) {
-    RowData r;
+// Packs the statement's current row into scratch (after the rowid, when
+// keyed) and gives the row's rowid, 0 when not keyed.
+sqlite3_int64 packRow(sqlite3_stmt* s, const RecordsetData& d, RowWriter& scratch) {
     const int offset = d.keyed ? 1 : 0;
-    if (d.keyed) {
-        r.rowid = sqlite3_column_int64(s, 0);
-    }
     scratch.used = 0;
     for (size_t i = 0; i < d.types.size(); ++i) {
         packColumn(scratch, s, int(i) + offset);
     }
+    return d.keyed ? sqlite3_column_int64(s, 0) : 0;
+}
+
+RowData readRow(sqlite3_stmt* s, RecordsetData& d, RowWriter& scratch) {
+    RowData r;
+    r.rowid = packRow(s, d, scratch);
     r.packed = d.keep(scratch);
     return r;
 }
@@ -397,7 +401,9 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         if (!d.keyed) {
             d.rows.back().rowid = n++;
         }
-        if (!d.paged) {
+        // Past its first page a list is being read whole: its rows need no
+        // keys.
+        if (!d.paged || d.rows.size() > FirstPage) {
             continue;
         }
         d.readKeys.push_back(rowKey(d, d.keyed ? d.rows.back().rowid : 0, scratch));
@@ -435,14 +441,9 @@ void readRest(RecordsetData& d, Database::Impl* db) {
     std::size_t matched = 0;
     bool differs = false;
     QHash<std::size_t, int> unmatched;
-    const int offset = d.keyed ? 1 : 0;
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        const sqlite3_int64 rowid = d.keyed ? sqlite3_column_int64(s.stmt, 0) : 0;
-        scratch.used = 0;
-        for (size_t i = 0; i < d.types.size(); ++i) {
-            packColumn(scratch, s.stmt, int(i) + offset);
-        }
+        const sqlite3_int64 rowid = packRow(s.stmt, d, scratch);
         const std::size_t key = rowKey(d, rowid, scratch);
         if (!differs && matched < already) {
             if (key == d.readKeys[matched]) {
@@ -1261,18 +1262,21 @@ void Database::Impl::finishReads(bool closing) {
         if (!d || d->complete) {
             continue;
         }
+        // Those not read yet wait for the next time.
+        const auto putBack = [&] {
+            unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
+        };
         try {
             readRest(*d, this);
         } catch (const EngineError&) {
-            if (closing) {
-                d->complete = true;
-                d->readKeys = {};
-                continue;
+            if (!closing) {
+                putBack();
+                throw;
             }
-            unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
-            throw;
+            d->complete = true;
+            d->readKeys = {};
         } catch (...) {
-            unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
+            putBack();
             throw;
         }
     }
