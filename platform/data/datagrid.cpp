@@ -82,10 +82,7 @@ public:
         if (row >= int(rows_.size()))
             readAll();
     }
-    void readAll() {
-        if (cursor_)
-            readMore(INT_MAX);
-    }
+    void readAll();
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : grid_->columnCount();
     }
@@ -267,31 +264,6 @@ private:
         }
     }
 
-    void readMore(int limit) {
-        std::vector<Row> more;
-        bool ended = true;
-        try {
-            cursor_->moveNext();
-            if (!cursor_->eof())
-                ended = readFrom(*cursor_, more, limit);
-        } catch (const db::EngineError& e) {
-            cursor_.reset();
-            grid_->reportError(e.number(), e.description());
-            return;
-        }
-        if (ended)
-            cursor_.reset();
-        if (more.empty())
-            return;
-        const int first = int(rows_.size());
-        beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
-        for (Row& r : more) {
-            byBookmark_.insert(r.bookmark, int(rows_.size()));
-            rows_.push_back(std::move(r));
-        }
-        endInsertRows();
-    }
-
     // Stands on the last row read while the list has rows not yet read.
     std::unique_ptr<db::Recordset> cursor_;
     std::vector<int> fields_;
@@ -316,6 +288,29 @@ private:
 
     DataGrid* grid_;
 };
+
+void RecordsetModel::readAll() {
+    if (!cursor_)
+        return;
+    const std::unique_ptr<db::Recordset> c = std::move(cursor_);
+    std::vector<Row> more;
+    try {
+        for (c->moveNext(); !c->eof(); c->moveNext())
+            more.push_back(readRow(*c, fields_));
+    } catch (const db::EngineError& e) {
+        grid_->reportError(e.number(), e.description());
+        return;
+    }
+    if (more.empty())
+        return;
+    const int first = int(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
+    for (Row& r : more) {
+        byBookmark_.insert(r.bookmark, int(rows_.size()));
+        rows_.push_back(std::move(r));
+    }
+    endInsertRows();
+}
 
 DataGrid::DataGrid(const QString& name, QWidget* parent) : QTableView(parent) {
     setObjectName(name);
