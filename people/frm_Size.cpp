@@ -282,9 +282,13 @@ void frm_Size::Setup_Sizes() {
 
 void frm_Size::Insert_Missing_Sizes() {
     try {
+        // In key order: each new row then goes to the end of the key's
+        // indexes, where in the order of any other index of Pupils every
+        // row lands on a page of its own and the statement took twice as
+        // long at a large school.
         DB_Database->execute(QStringLiteral("INSERT INTO Pupil_Sizes (Pupil_Id) SELECT Pupil_id "
                                             "FROM Pupils WHERE Pupil_id NOT IN "
-                                            "(SELECT Pupil_Id FROM Pupil_Sizes)"),
+                                            "(SELECT Pupil_Id FROM Pupil_Sizes) ORDER BY Pupil_id"),
                              db::dbFailOnError);
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime, QStringLiteral("Unexpected error trying to insert sizes"),

@@ -904,7 +904,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             }
         }
         impl->loadCatalogue();
-        impl->upgradeMoneyChecks();
+        impl->upgradeChecks();
     } catch (...) {
         sqlite3_close_v2(impl->conn);
         impl->conn = nullptr;

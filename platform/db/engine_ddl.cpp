@@ -57,34 +57,93 @@ FieldInfo fieldOf(const dialect::ColumnDef& c) {
     return f;
 }
 
-QString check(int number, const QString& column, const QString& condition) {
-    return QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
-        .arg(quoteId(QStringLiteral("brevalto:%1:%2").arg(number).arg(column)), condition);
-}
+// How a column's checks are written. Earlier versions wrote the bare
+// condition; a Null passes every check either way, but SQLite evaluates the
+// whole condition for it, which on a wide table of mostly empty columns made
+// an insert cost twice its write. The current form tests for Null first.
+enum class CheckForm { Bare, NullFirst };
 
-QString rangeCheck(const QString& column, const char* lo, const char* hi) {
-    return check(err::NumericOverflow, column,
-                 QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
-                     .arg(quoteId(column), QLatin1String(lo), QLatin1String(hi)));
-}
+struct MoneyBounds {
+    const char* low;
+    const char* high;
+};
 
 // The bounds are whole numbers a REAL holds exactly, so the check compares
 // the stored value itself: the range's own ends as REALs are both
 // 922337203685477.625, beyond it, and let through every amount up to that.
-constexpr const char* MoneyLow = "-922337203685477";
-constexpr const char* MoneyHigh = "922337203685477";
+constexpr MoneyBounds CurrentMoney{"-922337203685477", "922337203685477"};
 // The bounds files made before those carry.
-constexpr const char* OldMoneyLow = "-922337203685477.5808";
-constexpr const char* OldMoneyHigh = "922337203685477.5807";
+constexpr MoneyBounds OldMoney{"-922337203685477.5808", "922337203685477.5807"};
 
-QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
+// The CHECK clauses of a column, each with its error number in its name.
+QStringList columnChecks(const FieldInfo& f, CheckForm form, MoneyBounds money) {
     const QString n = quoteId(f.name);
+    QStringList checks;
+    auto check = [&](int number, const QString& condition) {
+        checks << QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
+                      .arg(quoteId(QStringLiteral("brevalto:%1:%2").arg(number).arg(f.name)),
+                           form == CheckForm::Bare
+                               ? condition
+                               : QStringLiteral("%1 IS NULL OR (%2)").arg(n, condition));
+    };
     // Two terms, not a list of three: SQLite builds a temporary index for
     // a constant IN list longer than two on every statement that checks it,
     // which made each insert of a numeric column cost several times its
     // write.
-    const QString numeric = QStringLiteral("typeof(%1) NOT IN ('text', 'blob')").arg(n);
-    auto range = [&](const char* lo, const char* hi) { return rangeCheck(f.name, lo, hi); };
+    auto numeric = [&] {
+        check(err::ConversionError, QStringLiteral("typeof(%1) NOT IN ('text', 'blob')").arg(n));
+    };
+    auto range = [&](const char* lo, const char* hi) {
+        check(err::NumericOverflow,
+              QStringLiteral("typeof(%1) NOT IN ('integer', 'real') OR %1 BETWEEN %2 AND %3")
+                  .arg(n, QLatin1String(lo), QLatin1String(hi)));
+    };
+    if (f.counter) {
+        return checks;
+    }
+    switch (f.type) {
+    case DataType::Byte:
+        numeric();
+        range("0", "255");
+        break;
+    case DataType::Integer:
+        numeric();
+        range("-32768", "32767");
+        break;
+    case DataType::Long:
+        numeric();
+        range("-2147483648", "2147483647");
+        break;
+    case DataType::Single:
+        numeric();
+        range("-3.402823466e38", "3.402823466e38");
+        break;
+    case DataType::Double:
+        numeric();
+        break;
+    case DataType::Currency:
+        numeric();
+        range(money.low, money.high);
+        break;
+    case DataType::Date:
+        // Year 100 to 9999: a date outside cannot be shown or computed with.
+        range("-657434", "2958465.99999999");
+        break;
+    case DataType::Text:
+    case DataType::Null:
+        if (f.size > 0) {
+            check(err::FieldTooSmall, QStringLiteral("length(%1) <= %2").arg(n).arg(f.size));
+        }
+        break;
+    case DataType::Boolean:
+        break;
+    }
+    return checks;
+}
+
+QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
+    const QString n = quoteId(f.name);
+    const QString checks = columnChecks(f, CheckForm::NullFirst, CurrentMoney).join(QString());
     if (f.counter) {
         if (!rowidPkName.isEmpty()) {
             return n + QStringLiteral(" INTEGER CONSTRAINT %1 PRIMARY KEY AUTOINCREMENT")
@@ -94,40 +153,24 @@ QString columnSql(const FieldInfo& f, const QString& rowidPkName) {
     }
     switch (f.type) {
     case DataType::Byte:
-        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
-               range("0", "255");
     case DataType::Integer:
-        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
-               range("-32768", "32767");
     case DataType::Long:
-        return n + QStringLiteral(" INTEGER") + check(err::ConversionError, f.name, numeric) +
-               range("-2147483648", "2147483647");
+        return n + QStringLiteral(" INTEGER") + checks;
     case DataType::Boolean:
         // A row that does not name it, and every existing row when the column
         // is added, holds false.
         return n + QStringLiteral(" INTEGER DEFAULT 0");
     case DataType::Single:
-        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
-               range("-3.402823466e38", "3.402823466e38");
     case DataType::Double:
-        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric);
     case DataType::Currency:
-        return n + QStringLiteral(" REAL") + check(err::ConversionError, f.name, numeric) +
-               range(MoneyLow, MoneyHigh);
     case DataType::Date:
-        // Year 100 to 9999: a date outside cannot be shown or computed with.
-        return n + QStringLiteral(" REAL") + range("-657434", "2958465.99999999");
+        return n + QStringLiteral(" REAL") + checks;
     case DataType::Text:
     case DataType::Null:
         break;
     }
-    const QString text =
-        n + QStringLiteral(" TEXT COLLATE %1").arg(QLatin1String(dialect::TextCollation));
-    if (f.size == 0) {
-        return text;
-    }
-    return text +
-           check(err::FieldTooSmall, f.name, QStringLiteral("length(%1) <= %2").arg(n).arg(f.size));
+    return n + QStringLiteral(" TEXT COLLATE %1").arg(QLatin1String(dialect::TextCollation)) +
+           checks;
 }
 
 const FieldInfo* findField(const TableInfo& t, const QString& name) {
@@ -824,13 +867,15 @@ bool tryExec(sqlite3* conn, const char* sql) {
 
 } // namespace
 
-void Database::Impl::upgradeMoneyChecks() {
+void Database::Impl::upgradeChecks() {
     if (readOnly) {
         return;
     }
-    // Each table whose CREATE text still holds an old money check, with
-    // that text as it becomes.
-    const auto pending = [this] {
+    // Each table whose CREATE text still holds a check in an earlier form,
+    // with that text as it becomes. With withMoney the money bounds come up
+    // to date too; without, each check keeps its bounds and only takes the
+    // current form, which refuses exactly what the earlier one did.
+    const auto pending = [this](bool withMoney) {
         std::vector<std::pair<QString, QByteArray>> changes;
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(conn,
@@ -841,15 +886,22 @@ void Database::Impl::upgradeMoneyChecks() {
         }
         StmtHolder holder(s);
         for (const auto& t : tables) {
-            QStringList olds;
-            QStringList news;
+            std::vector<std::pair<QStringList, QStringList>> rewrites;
             for (const auto& f : t.info.fields) {
-                if (f.type == DataType::Currency && !f.counter) {
-                    olds << rangeCheck(f.name, OldMoneyLow, OldMoneyHigh);
-                    news << rangeCheck(f.name, MoneyLow, MoneyHigh);
+                const QStringList current = columnChecks(f, CheckForm::NullFirst, CurrentMoney);
+                if (current.isEmpty()) {
+                    continue;
+                }
+                rewrites.emplace_back(columnChecks(f, CheckForm::Bare, CurrentMoney), current);
+                if (withMoney) {
+                    rewrites.emplace_back(columnChecks(f, CheckForm::Bare, OldMoney), current);
+                    rewrites.emplace_back(columnChecks(f, CheckForm::NullFirst, OldMoney), current);
+                } else {
+                    rewrites.emplace_back(columnChecks(f, CheckForm::Bare, OldMoney),
+                                          columnChecks(f, CheckForm::NullFirst, OldMoney));
                 }
             }
-            if (olds.isEmpty()) {
+            if (rewrites.empty()) {
                 continue;
             }
             sqlite3_reset(s);
@@ -865,8 +917,12 @@ void Database::Impl::upgradeMoneyChecks() {
             const QString sql =
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
             QString upgraded = sql;
-            for (qsizetype i = 0; i < olds.size(); ++i) {
-                upgraded.replace(olds[i], news[i]);
+            for (const auto& [olds, news] : rewrites) {
+                for (qsizetype i = 0; i < olds.size() && i < news.size(); ++i) {
+                    if (olds[i] != news[i]) {
+                        upgraded.replace(olds[i], news[i]);
+                    }
+                }
             }
             if (upgraded != sql) {
                 changes.emplace_back(t.info.name, upgraded.toUtf8());
@@ -874,20 +930,8 @@ void Database::Impl::upgradeMoneyChecks() {
         }
         return std::optional<decltype(changes)>(std::move(changes));
     };
-    auto first = pending();
-    if (!first || first->empty()) {
-        return;
-    }
-    // Only the CHECK texts change, in place, as SQLite allows for them: no
-    // row is read into another table or written. The whole change is one
-    // transaction, kept only when the file checks whole under the new texts;
-    // a file whose rows break them (an amount stored past the range), or that
-    // another program holds, keeps its old texts and opens as before.
-    if (!tryExec(conn, "BEGIN IMMEDIATE")) {
-        return;
-    }
-    const auto change = [this, &pending] {
-        const auto changes = pending();
+    const auto change = [this, &pending](bool withMoney) {
+        const auto changes = pending(withMoney);
         if (!changes || changes->empty()) {
             return false;
         }
@@ -934,7 +978,20 @@ void Database::Impl::upgradeMoneyChecks() {
         sqlite3_finalize(s);
         return ok;
     };
-    if (!change() || !tryExec(conn, "COMMIT")) {
+    // Only the CHECK texts change, in place, as SQLite allows for them: no
+    // row is read into another table or written. Each try is one
+    // transaction, kept only when the file checks whole under the new texts.
+    // A file whose rows break the new money bounds (an amount stored past
+    // the range) keeps them as they were and gets the rest; a file another
+    // program holds keeps its old texts and opens as before.
+    for (const bool withMoney : {true, false}) {
+        const auto first = pending(withMoney);
+        if (!first || first->empty() || !tryExec(conn, "BEGIN IMMEDIATE")) {
+            return;
+        }
+        if (change(withMoney) && tryExec(conn, "COMMIT")) {
+            return;
+        }
         // SQLite reads the schema again after the rollback.
         tryExec(conn, "ROLLBACK");
         tryExec(conn, "PRAGMA writable_schema=OFF");

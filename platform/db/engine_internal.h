@@ -192,10 +192,10 @@ struct Database::Impl : public dialect::Catalog {
     void detachExternals(const dialect::Translation& tr);
 
     void applyDdl(const dialect::Ddl& ddl);
-    // Brings the money range checks of tables made by earlier versions to
-    // the form new tables get; a file already so, or opened read-only, is
-    // left untouched, and nothing is raised.
-    void upgradeMoneyChecks();
+    // Brings the checks of tables made by earlier versions (their form, and
+    // the money range's bounds) to what new tables get; a file already so,
+    // or opened read-only, is left untouched, and nothing is raised.
+    void upgradeChecks();
 
     // A prepared statement's column as its readers see it: the translation's
     // name and type, else SQLite's name and the type of the table column it

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -803,62 +804,99 @@ private:
 
 } // namespace
 
-// Money columns of files made before the whole-number bounds carry the
-// range's own ends, which as REALs let an amount written as SQL text past the
-// range. Opening such a file brings its checks to the new form, once, and
-// keeps every row; a file holding an amount the new bounds refuse keeps its
-// old checks and opens as before.
-TEST_F(EngineSafety, OpeningAFileWithOldMoneyChecksBringsThemUpToDate) {
+namespace {
+
+// A table's CREATE text with each check written as earlier versions wrote
+// it: the bare condition, without the test for Null in front.
+QString withBareChecks(QString sql) {
+    static const QRegularExpression nullFirst(QStringLiteral(R"(CHECK \("[^"]+" IS NULL OR \()"));
+    for (auto m = nullFirst.match(sql); m.hasMatch(); m = nullFirst.match(sql)) {
+        // The condition's own closing parenthesis, after its nested ones.
+        qsizetype depth = 1;
+        qsizetype i = m.capturedEnd();
+        for (; i < sql.size() && depth > 0; ++i) {
+            depth += sql[i] == u'(' ? 1 : sql[i] == u')' ? -1 : 0;
+        }
+        sql.remove(i - 1, 1);
+        sql.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("CHECK ("));
+    }
+    return sql;
+}
+
+} // namespace
+
+// Files made by earlier versions carry their checks in an earlier form: the
+// bare condition (which SQLite evaluated in full for every Null of a wide,
+// mostly empty row), and for money the range's own ends, which as REALs let
+// an amount written as SQL text past the range. Opening such a file brings
+// its checks to the current form once and keeps every row; a file holding an
+// amount the new bounds refuse keeps its old bounds and takes the rest.
+TEST_F(EngineSafety, OpeningAFileWithChecksOfEarlierVersionsBringsThemUpToDate) {
     const QString pastTheRange = QStringLiteral("922337203685477.5808");
+    const QString newBounds = QStringLiteral("BETWEEN -922337203685477 AND 922337203685477)");
+    const QString oldBounds =
+        QStringLiteral("BETWEEN -922337203685477.5808 AND 922337203685477.5807)");
     const struct {
         const char* name;
+        bool bare;                // checks in the bare form
+        bool oldMoney;            // money checks with the old bounds
         const char* storedBefore; // by the old checks, 0: nothing
-        bool upgraded;
-    } cases[] = {{"amounts in the range", nullptr, true},
-                 {"an amount past the new bounds", "922337203685477.5", false}};
+        bool moneyUpgraded;
+    } cases[] = {
+        {"bare, old bounds, amounts in the range", true, true, nullptr, true},
+        {"bare, old bounds, an amount past the new bounds", true, true, "922337203685477.5", false},
+        {"bare, new bounds", true, false, nullptr, true},
+        {"current form, old bounds", false, true, nullptr, true},
+        {"current form, old bounds, an amount past the new bounds", false, true,
+         "922337203685477.5", false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY, [Fee Paid] CURRENCY)"),
+        db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY, [Fee Paid] CURRENCY, "
+                                   "note TEXT(5), n SHORT, d DATETIME)"),
                     128);
         db->execute(QStringLiteral("ALTER TABLE M ADD COLUMN extra CURRENCY"), 128);
-        db->execute(QStringLiteral("INSERT INTO M VALUES (1, 123456.7891, -0.0001, "
-                                   "922337203685477)"),
+        db->execute(QStringLiteral("INSERT INTO M VALUES (1, 123456.7891, -0.0001, 'abcde', "
+                                   "-32768, #2026-12-15#, 922337203685477)"),
                     128);
         db->execute(QStringLiteral("INSERT INTO M (id, m) VALUES (2, -922337203685477)"), 128);
         ws.close();
+        const QString current = RawFile(path).tableSql();
+        ASSERT_TRUE(current.contains(newBounds));
+        QString earlier = c.bare ? withBareChecks(current) : current;
+        if (c.oldMoney) {
+            earlier.replace(newBounds, oldBounds);
+        }
+        ASSERT_NE(earlier, current);
         {
-            // The checks as earlier versions wrote them.
             RawFile raw(path);
             const int version = raw.schemaVersion().toInt();
+            QString quoted = earlier;
+            quoted.replace(u'\'', QStringLiteral("''"));
             ASSERT_EQ(raw.exec(QStringLiteral("PRAGMA writable_schema=ON; "
-                                              "UPDATE sqlite_schema SET sql = replace(sql, "
-                                              "'BETWEEN -922337203685477 AND 922337203685477)', "
-                                              "'BETWEEN -922337203685477.5808 AND "
-                                              "922337203685477.5807)') WHERE name = 'M'; "
-                                              "PRAGMA schema_version=%1; "
+                                              "UPDATE sqlite_schema SET sql = '%1' WHERE name = "
+                                              "'M'; PRAGMA schema_version=%2; "
                                               "PRAGMA writable_schema=OFF")
+                                   .arg(quoted)
                                    .arg(version + 1)),
                       SQLITE_OK);
-            for (const char* column : {"m", "Fee Paid", "extra"}) {
-                EXPECT_TRUE(raw.tableSql().contains(
-                    QStringLiteral(R"(CONSTRAINT "brevalto:3349:%1" CHECK (typeof("%1") NOT IN )"
-                                   R"(('integer', 'real') OR "%1" BETWEEN -922337203685477.5808 )"
-                                   R"(AND 922337203685477.5807))")
-                        .arg(QLatin1String(column))))
-                    << column;
+            ASSERT_EQ(raw.tableSql(), earlier);
+            if (c.bare) {
+                EXPECT_TRUE(earlier.contains(QStringLiteral(
+                    R"(CONSTRAINT "brevalto:3163:note" CHECK (length("note") <= 5))")));
+                EXPECT_FALSE(earlier.contains(QStringLiteral("IS NULL OR")));
             }
-            // Which let the amount past the range through.
+            // The old bounds let the amount past the range through.
             EXPECT_EQ(raw.exec(QStringLiteral("SAVEPOINT p; INSERT INTO M (id, m) VALUES (3, %1); "
                                               "ROLLBACK TO p; RELEASE p")
                                    .arg(pastTheRange)),
-                      SQLITE_OK);
+                      c.oldMoney ? SQLITE_OK : SQLITE_CONSTRAINT);
             if (c.storedBefore) {
                 ASSERT_EQ(raw.exec(QStringLiteral("INSERT INTO M (id, m) VALUES (4, %1)")
                                        .arg(QLatin1String(c.storedBefore))),
                           SQLITE_OK);
             }
         }
-        const QString oldSql = RawFile(path).tableSql();
 
         db = &ws.openDatabase(path);
         EXPECT_EQ(scalar(QStringLiteral("SELECT m FROM M WHERE id = 1")).toCurrency().units,
@@ -867,49 +905,64 @@ TEST_F(EngineSafety, OpeningAFileWithOldMoneyChecksBringsThemUpToDate) {
             scalar(QStringLiteral("SELECT [Fee Paid] FROM M WHERE id = 1")).toCurrency().units, -1);
         EXPECT_EQ(scalar(QStringLiteral("SELECT extra FROM M WHERE id = 1")).toCurrency().units,
                   db::Currency::fromString(QStringLiteral("922337203685477")).units);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT note FROM M WHERE id = 1")).toString(),
+                  QStringLiteral("abcde"));
         EXPECT_EQ(scalar(QStringLiteral("SELECT m FROM M WHERE id = 2")).toCurrency().units,
                   db::Currency::fromString(QStringLiteral("-922337203685477")).units);
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M")).toLong(),
                   c.storedBefore ? 3 : 2);
-        if (c.upgraded) {
-            for (const char* column : {"m", "[Fee Paid]", "extra"}) {
-                SCOPED_TRACE(column);
-                const int error = errorOf([&] {
-                    db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (5, %2)")
-                                    .arg(QLatin1String(column), pastTheRange),
-                                128);
-                });
+        // Every check refuses what it refused before, with its own error.
+        const struct {
+            const char* values;
+            int error;
+        } refused[] = {{"(5, 'abcdef', 1, NULL)", db::err::FieldTooSmall},
+                       {"(5, 'x', 'abc', NULL)", 0},
+                       {"(5, 'x', 32768, NULL)", 0},
+                       {"(5, 'x', 1, #0099-12-31#)", 0}};
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.values);
+            const int error = errorOf([&] {
+                db->execute(QStringLiteral("INSERT INTO M (id, note, n, d) VALUES %1")
+                                .arg(QLatin1String(r.values)),
+                            128);
+            });
+            EXPECT_NE(error, 0);
+            if (r.error) {
+                EXPECT_EQ(error, r.error);
+            }
+        }
+        // A row of Nulls passes them all.
+        db->execute(QStringLiteral("INSERT INTO M (id) VALUES (7)"), 128);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M WHERE id = 5")).toLong(), 0);
+        for (const char* column : {"m", "[Fee Paid]", "extra"}) {
+            SCOPED_TRACE(column);
+            const int error = errorOf([&] {
+                db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (5, %2)")
+                                .arg(QLatin1String(column), pastTheRange),
+                            128);
+            });
+            if (c.moneyUpgraded) {
                 EXPECT_TRUE(error == db::err::Overflow || error == db::err::NumericOverflow)
                     << error;
-                db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (6, 123.4567)")
-                                .arg(QLatin1String(column)),
-                            128);
-                EXPECT_EQ(
-                    scalar(
-                        QStringLiteral("SELECT %1 FROM M WHERE id = 6").arg(QLatin1String(column)))
-                        .toCurrency()
-                        .units,
-                    1234567);
-                EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M WHERE id = 5")).toLong(),
-                          0);
-                db->execute(QStringLiteral("DELETE FROM M WHERE id = 6"), 128);
             }
+            db->execute(QStringLiteral("INSERT INTO M (id, %1) VALUES (6, 123.4567)")
+                            .arg(QLatin1String(column)),
+                        128);
+            EXPECT_EQ(
+                scalar(QStringLiteral("SELECT %1 FROM M WHERE id = 6").arg(QLatin1String(column)))
+                    .toCurrency()
+                    .units,
+                1234567);
+            db->execute(QStringLiteral("DELETE FROM M WHERE id IN (5, 6)"), 128);
         }
         ws.close();
         EXPECT_TRUE(integrityOk(path));
         {
-            RawFile raw(path);
-            const QString sql = raw.tableSql();
-            EXPECT_EQ(sql.contains(QStringLiteral(".5807")), !c.upgraded);
-            if (c.upgraded) {
-                QString expected = oldSql;
-                expected.replace(
-                    QStringLiteral("BETWEEN -922337203685477.5808 AND 922337203685477.5807)"),
-                    QStringLiteral("BETWEEN -922337203685477 AND 922337203685477)"));
-                EXPECT_EQ(sql, expected);
-            } else {
-                EXPECT_EQ(sql, oldSql);
+            QString expected = current;
+            if (!c.moneyUpgraded) {
+                expected.replace(newBounds, oldBounds);
             }
+            EXPECT_EQ(RawFile(path).tableSql(), expected);
         }
         // Nothing is changed a second time.
         const QString version = RawFile(path).schemaVersion();
