@@ -321,7 +321,9 @@ void RecordScreen::Show_First_Record() {
         try {
             if (data_->isOpen()) {
                 std::unique_ptr<db::Recordset> copy = data_->clone();
-                if (copy->recordCount() > 0) {
+                // Not counted: a count reads the whole list, where the first
+                // wanted row is almost always on its first page.
+                if (!(copy->bof() && copy->eof())) {
                     for (copy->moveFirst(); !copy->eof() && !first; copy->moveNext())
                         if (List_Entry_Wanted(copy->field(p_.nameColumn)))
                             first = copy->field(p_.idColumn).toLong();
