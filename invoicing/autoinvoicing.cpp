@@ -186,7 +186,9 @@ quint8 Setup_Selected_Pupils() {
             for (qint32 id : distinctIds(List::Pupils))
                 fill.run(insert + QStringLiteral(" WHERE Pupil_id = %1;").arg(id));
         } else {
-            fill.run(insert + QStringLiteral(";"));
+            // In key order, so that each row goes to the end of the work
+            // table's index on it.
+            fill.run(insert + QStringLiteral(" ORDER BY Pupil_id;"));
         }
         return Fill_Done;
     } catch (const std::exception& e) {
