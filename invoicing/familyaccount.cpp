@@ -6,6 +6,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/ondemandlist.h"
 #include "screenkit/recordscreen.h"
 #include "screenkit/storedqueries.h"
 #include "services/Global_Error_Handling.h"
@@ -61,6 +62,14 @@ AccountScreen::AccountScreen(const AccountPanelParameters& parameters)
     cmb_Names = ui::addControl<QComboBox>(frame_Navigation, QStringLiteral("cmb_Names"), 120, 360,
                                           3960, 315);
     cmb_Names->setMaxVisibleItems(20);
+    // A box the family's name is written into, as a move shows it; typing
+    // completes a name from the list and never adds one.
+    cmb_Names->setEditable(true);
+    cmb_Names->setInsertPolicy(QComboBox::NoInsert);
+    // Every family: read when first needed, not on opening.
+    familyList_ = new screenkit::OnDemandList(
+        cmb_Names,
+        [this](QStringList& names, QList<std::int32_t>& ids) { readFamilyList(names, ids); });
     const char* const names[] = {"cmd_First", "cmd_Prev", "cmd_Next", "cmd_Last"};
     const char* const captions[] = {"&First", "&Previous", "&Next", "&Last"};
     QPushButton** const buttons[] = {&cmd_First, &cmd_Prev, &cmd_Next, &cmd_Last};
@@ -221,15 +230,12 @@ void AccountScreen::Form_Activate() {
         First_Activation = false;
     }
     Setup_Family_List();
-    int entry = -1;
-    if (Glob_Family_Id != -1)
-        entry = Glob_Search_Combo(cmb_Names, Glob_Family_Id);
-    else if (cmb_Names->count() > 0)
-        entry = 0;
-    if (entry >= 0) {
-        selectFamilyEntry(entry);
-    } else {
-        cmb_Names->setCurrentIndex(-1);
+    // The family to select is found in the record source the list is read
+    // from (same rows, same order), so the first display does not read it.
+    const std::optional<std::int32_t> family = familyToShow();
+    if (family) {
+        familyList_->selectWhenRead(*family);
+        chooseFamily(family);
     }
     First_Activation = false;
 }
@@ -255,8 +261,12 @@ void AccountScreen::Form_QueryUnload(int& Cancel, int UnloadMode) {
 
 void AccountScreen::data_Families_Reposition() {
     try {
-        if (data_Families->hasCurrentRow())
+        if (data_Families->hasCurrentRow()) {
+            // The entry selected is the family shown, so that the keys step
+            // on from it and leaving the box chooses nothing else.
+            familyList_->selectWhenRead(data_Families->field(QStringLiteral("Family_id")).toLong());
             cmb_Names->setEditText(data_Families->field(QStringLiteral("Family_Name")).toString());
+        }
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("data_Families_Reposition"));
     }
@@ -273,16 +283,23 @@ void AccountScreen::data_Families_Error(int DataErr, int* Response) {
 // --- The family ---------------------------------------------------------------------------
 
 void AccountScreen::Setup_Family_List() {
+    // Read again when next needed: a family stored elsewhere since is then
+    // in it.
+    familyList_->markStale();
+    cmb_Names->setCurrentIndex(-1);
+    cmb_Names->clearEditText();
+}
+
+void AccountScreen::readFamilyList(QStringList& Names, QList<std::int32_t>& Ids) {
     try {
         ui::setMousePointer(ui::MousePointer::Hourglass);
-        cmb_Names->clear();
         if (data_Families->isOpen() && !data_Families->isEmpty()) {
+            // A copy of the record source's own rows: the list holds them in
+            // its order, and the family on display does not move.
             std::unique_ptr<db::Recordset> copy = data_Families->clone();
-            if (copy->recordCount() > 0) {
-                copy->moveFirst();
-                for (; !copy->eof(); copy->moveNext())
-                    cmb_Names->addItem(copy->field(QStringLiteral("Family_Name")).toString(),
-                                       copy->field(QStringLiteral("Family_id")).toLong());
+            for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
+                Names << copy->field(QStringLiteral("Family_Name")).toString();
+                Ids << copy->field(QStringLiteral("Family_id")).toLong();
             }
             copy->close();
         }
@@ -292,20 +309,43 @@ void AccountScreen::Setup_Family_List() {
     }
 }
 
+std::optional<std::int32_t> AccountScreen::familyToShow() {
+    try {
+        if (!data_Families->isOpen() || data_Families->isEmpty())
+            return std::nullopt;
+        std::unique_ptr<db::Recordset> copy = data_Families->clone();
+        const bool found =
+            Glob_Family_Id != -1
+                ? copy->findFirst(QStringLiteral("Family_id = ") + QString::number(Glob_Family_Id))
+                : (copy->moveFirst(), !copy->eof());
+        std::optional<std::int32_t> family;
+        if (found) {
+            family = copy->field(QStringLiteral("Family_id")).toLong();
+            cmb_Names->setEditText(copy->field(QStringLiteral("Family_Name")).toString());
+        }
+        copy->close();
+        return family;
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("Setup_Family_List"));
+        return std::nullopt;
+    }
+}
+
 void AccountScreen::cmb_Names_Click() {
+    const int entry = cmb_Names->currentIndex();
+    chooseFamily(entry < 0 ? std::nullopt
+                           : std::optional<std::int32_t>(cmb_Names->itemData(entry).toInt()));
+}
+
+void AccountScreen::chooseFamily(std::optional<std::int32_t> Id) {
     try {
         if (p_.receipts && !Check_Changes_In_Progress()) {
-            // The quick-find box goes back to the family on display.
-            const QSignalBlocker blocker(cmb_Names);
-            const int entry = familyId() ? Glob_Search_Combo(cmb_Names, *familyId()) : -1;
-            cmb_Names->setCurrentIndex(entry);
-            if (entry < 0)
-                cmb_Names->setEditText(QString());
+            showDisplayedFamilyInBox();
             return;
         }
-        if (cmb_Names->currentIndex() < 0 || data_Families->isEmpty())
+        if (!Id || data_Families->isEmpty())
             return;
-        Move_Selected_Family();
+        moveToFamily(*Id);
         Calculate_Overall_Posn();
         if (p_.receipts)
             Show_Or_Add_Receipt();
@@ -314,11 +354,27 @@ void AccountScreen::cmb_Names_Click() {
     }
 }
 
+void AccountScreen::showDisplayedFamilyInBox() {
+    const QSignalBlocker blocker(cmb_Names);
+    const auto id = familyId();
+    if (id && data_Families->hasCurrentRow()) {
+        familyList_->selectWhenRead(*id);
+        cmb_Names->setEditText(data_Families->field(QStringLiteral("Family_Name")).toString());
+        return;
+    }
+    familyList_->selectWhenRead(-1);
+    cmb_Names->setCurrentIndex(-1);
+    cmb_Names->clearEditText();
+}
+
 void AccountScreen::Move_Selected_Family() {
+    const int entry = cmb_Names->currentIndex();
+    if (entry >= 0)
+        moveToFamily(cmb_Names->itemData(entry).toInt());
+}
+
+void AccountScreen::moveToFamily(std::int32_t Id) {
     try {
-        const int entry = cmb_Names->currentIndex();
-        if (entry < 0)
-            return;
         if (!p_.receipts)
             Clear_screen();
         if (data_Families->isEmpty()) {
@@ -327,8 +383,7 @@ void AccountScreen::Move_Selected_Family() {
                               p_.moduleTag, QStringLiteral("Move_Selected_Family"));
             return;
         }
-        const int id = cmb_Names->itemData(entry).toInt();
-        if (!data_Families->findFirst(QStringLiteral("Family_id = ") + QString::number(id))) {
+        if (!data_Families->findFirst(QStringLiteral("Family_id = ") + QString::number(Id))) {
             Glob_Handle_Error(
                 Err_Program_Detected,
                 QStringLiteral("Unexpected error - selected title could not be found"), 64,
@@ -338,7 +393,7 @@ void AccountScreen::Move_Selected_Family() {
         // The move itself refreshed the panel unless the id was the same.
         Get_Pupils();
         Get_Invoices();
-        if (id == Glob_Family_Id) {
+        if (Id == Glob_Family_Id) {
             const int invoice = Glob_Search_List(lst_Invoices, Glob_Invoice_Id);
             if (invoice >= 0)
                 selectInvoiceEntry(invoice);

@@ -14,7 +14,9 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/screen.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -28,6 +30,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace screenkit {
+class OnDemandList;
+}
 
 namespace invoicing {
 
@@ -153,8 +159,19 @@ private:
     void moveCommand(int which);
     void data_Families_Reposition();
     void data_Families_Error(int DataErr, int* Response);
+    // The quick-find list's entries, for the list to read when first needed.
+    void readFamilyList(QStringList& Names, QList<std::int32_t>& Ids);
+    // The family the first display shows: the one handed over, else the
+    // first; std::nullopt when there is none.
+    std::optional<std::int32_t> familyToShow();
+    // The quick-find box's choice of a family (std::nullopt: no entry).
+    void chooseFamily(std::optional<std::int32_t> Id);
+    void moveToFamily(std::int32_t Id);
+    // The box shows the family on display (nothing past the last family).
+    void showDisplayedFamilyInBox();
 
     db::Currency position_;
+    screenkit::OnDemandList* familyList_ = nullptr;
 
 protected:
     // While set, a change of family only recomputes the position (the

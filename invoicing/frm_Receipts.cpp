@@ -1,7 +1,5 @@
 #include "invoicing/frm_Receipts.h"
 
-#include "screenkit/storedqueries.h"
-#include "screenkit/typedvalues.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/receiptstore.h"
@@ -9,6 +7,8 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -179,7 +179,7 @@ void frm_Receipts::Load_Extra() {
         lst_Invoices->clear();
         lst_Receipts->clear();
     }
-    cmb_Names->clear();
+    Setup_Family_List();
     Shown_Invoice_Id = 0;
     Clear_screen();
 }
@@ -350,9 +350,9 @@ void frm_Receipts::Get_Receipts() {
             return;
         }
         ui::setMousePointer(ui::MousePointer::Hourglass);
-        auto rs = screenkit::openStoredQuery(
-            QStringLiteral("Qry_Select_Invoice_Receipts"),
-            {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)}});
+        auto rs =
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
+                                       {{"par_Invoice_Id", db::Value::fromLong(Shown_Invoice_Id)}});
         QList<db::Currency> receipts;
         for (; !rs->eof(); rs->moveNext()) {
             const db::Value amount = rs->field(QStringLiteral("Receipt_Amount"));
@@ -424,7 +424,7 @@ void frm_Receipts::Display_Receipt() {
             return;
         }
         auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Receipt"),
-                                              {{"par_Receipt_id", db::Value::fromLong(id)}});
+                                             {{"par_Receipt_id", db::Value::fromLong(id)}});
         if (rs->eof()) {
             setStatus(QStringLiteral("No Receipt found"));
             Glob_Handle_Error(Err_Data_Missing, QStringLiteral("Could not find selected Receipt"),

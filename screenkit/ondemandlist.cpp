@@ -174,9 +174,22 @@ void OnDemandList::detachCompleter() {
 void OnDemandList::select(int row) {
     const QSignalBlocker blocker(combo_);
     const QString text = combo_->currentText();
+    QLineEdit* edit = combo_->lineEdit();
+    // The key that read the list has still to reach the text: it replaces
+    // what the user selected there, or goes in where the cursor stood.
+    const int start = edit ? edit->selectionStart() : -1;
+    const int length = edit ? int(edit->selectedText().size()) : 0;
+    const int cursor = edit ? edit->cursorPosition() : 0;
     combo_->setCurrentIndex(row);
-    if (combo_->isEditable())
-        combo_->setEditText(text);
+    if (!edit)
+        return;
+    combo_->setEditText(text);
+    if (start < 0)
+        edit->setCursorPosition(cursor);
+    else if (cursor == start)
+        edit->setSelection(start + length, -length);
+    else
+        edit->setSelection(start, length);
 }
 
 void OnDemandList::announce() {

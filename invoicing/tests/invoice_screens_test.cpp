@@ -11,9 +11,11 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +42,22 @@ QStringList entries(const QListWidget* list) {
     return texts;
 }
 
+// Whether the quick-find list's entries have been read (asking the box for
+// them would read them).
+bool isRead(QComboBox* list) {
+    auto* entries = qobject_cast<screenkit::OnDemandList*>(list->model());
+    EXPECT_NE(entries, nullptr);
+    return entries && entries->isRead();
+}
+
+// Each entry of a combo box as its text and item data.
+QStringList entriesWithIds(const QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << QStringLiteral("%1 %2").arg(list->itemText(i)).arg(list->itemData(i).toInt());
+    return texts;
+}
+
 class InvoiceScreensTest : public people_test::PeopleTest {
 protected:
     void SetUp() override {
@@ -62,6 +80,12 @@ protected:
     // Owed, paid and outstanding of an invoice, from the database.
     InvoiceAmounts amounts(int invoice) {
         return invoicing::readInvoiceAmounts(*DB_Database, invoice);
+    }
+
+    invoicing::AccountScreen* openAccount(bool receipts, int family, int invoice) {
+        if (receipts)
+            return openOn<frm_Receipts>(family, invoice);
+        return openOn<frm_Invoices>(family, invoice);
     }
 
     int invoiceCount() { return int(count(QStringLiteral("SELECT COUNT(*) FROM Invoices"))); }
@@ -140,6 +164,181 @@ TEST_F(InvoiceScreensTest, ExitForgetsTheHandOver) {
     EXPECT_EQ(Glob_Family_Id, -1);
     EXPECT_EQ(Glob_Invoice_Id, -1);
     EXPECT_EQ(Glob_Pupil_Id, -1);
+}
+
+// --- The quick-find list of families -------------------------------------------------------
+
+// Opening reads no list of every family: the box shows the family on display
+// and follows the moves; the first use reads the list, which then holds every
+// family in the record source's order with the family shown selected.
+TEST_F(InvoiceScreensTest, TheFamilyListIsReadWhenFirstNeeded) {
+    const struct {
+        bool receipts;
+        int handedOver;
+        const char* shown;
+        int entry;
+    } cases[] = {
+        {false, -1, "Adams", 0},
+        {false, school.clark, "Clark", 2},
+        {true, -1, "Adams", 0},
+        {true, school.clark, "Clark", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.receipts ? "receipts " : "invoices ") + c.shown);
+        invoicing::AccountScreen* s = openAccount(c.receipts, c.handedOver, -1);
+        EXPECT_FALSE(isRead(s->cmb_Names));
+        EXPECT_EQ(s->txt_Family_Name->text(), c.shown);
+        EXPECT_EQ(s->cmb_Names->currentText(), c.shown);
+
+        // Moves and passing through the box do not read it.
+        s->cmd_Next_Click();
+        EXPECT_NE(s->txt_Family_Name->text(), c.shown);
+        EXPECT_EQ(s->cmb_Names->currentText(), s->txt_Family_Name->text());
+        s->cmd_Prev_Click();
+        focus(s->cmb_Names);
+        focus(s->lst_Invoices);
+        EXPECT_FALSE(isRead(s->cmb_Names));
+        EXPECT_EQ(s->txt_Family_Name->text(), c.shown);
+        EXPECT_EQ(s->cmb_Names->currentText(), c.shown);
+
+        EXPECT_EQ(entriesWithIds(s->cmb_Names),
+                  (QStringList{"Adams 1001", "Brown 1002", "Clark 1003", "Dyer 1004"}));
+        EXPECT_TRUE(isRead(s->cmb_Names));
+        EXPECT_EQ(s->cmb_Names->currentIndex(), c.entry);
+        EXPECT_EQ(s->cmb_Names->currentText(), c.shown);
+        s->unload();
+        flushEvents();
+    }
+}
+
+// A key, a name typed or an entry clicked in the unread list reads it and
+// moves to the family chosen, keys stepping on from the family shown.
+TEST_F(InvoiceScreensTest, KeysTypingAndClicksInTheFamilyListMoveToTheFamily) {
+    enum How { KeyDown, Typed, Clicked };
+    const struct {
+        bool receipts;
+        How how;
+        const char* chosen;
+        int entry;
+    } cases[] = {
+        {false, KeyDown, "Brown", 1}, {false, Typed, "Clark", 2}, {false, Clicked, "Dyer", 3},
+        {true, KeyDown, "Brown", 1},  {true, Typed, "Clark", 2},  {true, Clicked, "Dyer", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.receipts ? "receipts " : "invoices ") + c.chosen);
+        invoicing::AccountScreen* s = openAccount(c.receipts, -1, -1);
+        ASSERT_EQ(s->txt_Family_Name->text(), "Adams");
+        QComboBox* box = s->cmb_Names;
+        focus(box);
+        ASSERT_FALSE(isRead(box));
+        switch (c.how) {
+        case KeyDown:
+            QTest::keyClick(box, Qt::Key_Down);
+            break;
+        case Typed:
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box, QStringLiteral("cl"));
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case Clicked: {
+            box->showPopup();
+            flushEvents();
+            QAbstractItemView* view = box->view();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(c.entry, 0)).center());
+            break;
+        }
+        }
+        flushEvents();
+        EXPECT_TRUE(isRead(box));
+        EXPECT_EQ(s->txt_Family_Name->text(), c.chosen);
+        EXPECT_EQ(s->familyId(), 1001 + c.entry);
+        EXPECT_EQ(box->currentIndex(), c.entry);
+        EXPECT_EQ(box->currentText(), c.chosen);
+        EXPECT_FALSE(s->txt_Pupils->text().isEmpty());
+        s->unload();
+        flushEvents();
+    }
+}
+
+// While a receipt is being changed, a family chosen in the list is refused
+// and the box goes back to the family on display, whether the choice read
+// the list or found it read.
+TEST_F(InvoiceScreensTest, TheReceiptsListGoesBackToTheFamilyShownWhileAReceiptIsChanged) {
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "list read" : "list unread");
+        auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+        r->txt_Amount->setText(readFirst ? QStringLiteral("31") : QStringLiteral("30"));
+        r->txt_Amount_LostFocus();
+        ASSERT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+        EXPECT_FALSE(isRead(r->cmb_Names));
+        boxes.queueAnswer(ui::AnswerOk);
+        if (readFirst) {
+            r->selectFamilyEntry(r->cmb_Names->findText(QStringLiteral("Clark")));
+        } else {
+            focus(r->cmb_Names);
+            QTest::keyClick(r->cmb_Names, Qt::Key_Down);
+        }
+        EXPECT_EQ(lastBox(), "There are changes already in progress");
+        EXPECT_EQ(r->txt_Family_Name->text(), "Brown");
+        EXPECT_EQ(r->cmb_Names->currentText(), "Brown");
+        EXPECT_EQ(r->cmb_Names->currentIndex(), 1);
+        EXPECT_EQ(r->receiptMark(), frm_Receipts::ChangedColour);
+        EXPECT_EQ(r->selectedInvoiceId(), school.invBrownExam);
+
+        // Stored, the change no longer holds the family: the key steps on
+        // from the family shown.
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+        focus(r->cmb_Names);
+        QTest::keyClick(r->cmb_Names, Qt::Key_Down);
+        EXPECT_EQ(r->txt_Family_Name->text(), "Clark");
+        EXPECT_EQ(r->cmb_Names->currentText(), "Clark");
+        r->unload();
+        flushEvents();
+    }
+}
+
+// Each time the receipts screen becomes active again its list is read anew
+// when next needed, and the first display runs again.
+TEST_F(InvoiceScreensTest, TheReceiptsScreenReadsItsListAgainAfterBeingActiveAgain) {
+    auto* r = openOn<frm_Receipts>(-1, -1);
+    r->cmd_Next_Click();
+    EXPECT_EQ(r->cmb_Names->count(), 4);
+    EXPECT_EQ(r->cmb_Names->currentText(), "Brown");
+
+    auto* other = ui::screen<frm_Invoices>();
+    open(other);
+    r->activate();
+    flushEvents();
+    EXPECT_FALSE(isRead(r->cmb_Names));
+    EXPECT_EQ(r->txt_Family_Name->text(), "Adams");
+    EXPECT_EQ(r->cmb_Names->currentText(), "Adams");
+    EXPECT_EQ(r->cmb_Names->count(), 4);
+    EXPECT_EQ(r->cmb_Names->currentIndex(), 0);
+}
+
+// A school without families: both screens open on an empty box and an
+// empty list, and the buttons say there is no family.
+TEST_F(InvoiceScreensTest, AnEmptySchoolOpensOnAnEmptyFamilyList) {
+    for (const char* table :
+         {"Receipts", "Invoice_Lines", "Tmp_Invoices", "Invoices", "Tmp_Pupils", "Register_Courses",
+          "Exam_Results", "Pupil_Sizes", "Pupils", "Families"})
+        execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    for (const bool receipts : {false, true}) {
+        SCOPED_TRACE(receipts ? "receipts" : "invoices");
+        invoicing::AccountScreen* s = openAccount(receipts, -1, -1);
+        EXPECT_TRUE(s->txt_Family_Name->text().isEmpty());
+        EXPECT_TRUE(s->cmb_Names->currentText().isEmpty());
+        EXPECT_EQ(s->cmb_Names->count(), 0);
+        EXPECT_EQ(s->cmb_Names->currentIndex(), -1);
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Next_Click();
+        EXPECT_EQ(lastBox(), "There are no families");
+        EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+        s->unload();
+        flushEvents();
+    }
 }
 
 // --- Deleting invoices -----------------------------------------------------------------
