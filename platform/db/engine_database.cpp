@@ -686,13 +686,20 @@ std::vector<Parameter> QueryDef::parameters() const {
 }
 
 namespace {
-int parameterIndex(const std::vector<Parameter>& params, const QString& name) {
-    for (size_t i = 0; i < params.size(); ++i) {
+// The search starts at `from` and goes round: a caller giving the values in
+// the order the statement declares them (a report's record selection binds
+// a thousand) finds each at once. The names differ in more than letter case,
+// so where the search starts does not change what it finds.
+int parameterIndex(const std::vector<Parameter>& params, const QString& name, size_t from = 0) {
+    const size_t n = params.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (from + k) % n;
         if (params[i].name == name) {
             return int(i);
         }
     }
-    for (size_t i = 0; i < params.size(); ++i) {
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (from + k) % n;
         if (params[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             return int(i);
         }
@@ -722,7 +729,8 @@ std::shared_ptr<CachedStatement> statementOf(QueryDef::Impl& qi, Database::Impl*
 } // namespace
 
 void QueryDef::setParameter(const QString& name, const Value& value) {
-    const size_t i = size_t(parameterIndex(impl_->declared, name));
+    const size_t i = size_t(parameterIndex(impl_->declared, name, impl_->nextParameter));
+    impl_->nextParameter = i + 1;
     const DataType type = impl_->declared[i].type;
     if (impl_->values.size() < impl_->declared.size()) {
         impl_->values.resize(impl_->declared.size());

@@ -281,6 +281,7 @@ struct QueryDef::Impl {
     detail::ParamValues values;
     std::shared_ptr<detail::CachedStatement> cached;
     int generation = -1;
+    size_t nextParameter = 0; // after the one last given a value
 };
 
 } // namespace db

@@ -9,6 +9,8 @@
 
 namespace report {
 
+class TextLayouts;
+
 struct NumberFormat {
     int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
     bool thousands = false;
@@ -68,6 +70,8 @@ struct Report::Impl {
     bool ran = false;
     std::vector<Page> pages;
     int recordCount = 0;
+    // The texts painted, laid out once for every page they print on.
+    std::shared_ptr<TextLayouts> textLayouts;
 };
 
 // Reads and writes report files.

@@ -3,6 +3,7 @@
 #include "platform/db/engine.h"
 #include "platform/report/formula.h"
 #include "platform/report/model.h"
+#include "platform/report/textlayouts.h"
 
 #include <QFont>
 #include <QPainter>
@@ -359,6 +360,9 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
     // Setting a font costs far more than drawing a run of text: only a new
     // font is set.
     const FontSpec* current = nullptr;
+    if (!d_->textLayouts)
+        d_->textLayouts = std::make_shared<TextLayouts>();
+    TextLayouts& texts = *d_->textLayouts;
     for (const PlacedItem& it : ps[size_t(pageIndex)].items) {
         switch (it.type) {
         case PlacedItem::Line:
@@ -384,11 +388,8 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
                 current = &it.font;
             }
             painter.setPen(Qt::black);
-            int flags = Qt::TextWordWrap | Qt::AlignTop;
-            flags |= it.align == Align::Right
-                         ? Qt::AlignRight
-                         : (it.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-            painter.drawText(QRect(it.x, it.y, qMax(it.w, 1), qMax(it.h, 1)), flags, it.text);
+            texts.draw(painter, QRect(it.x, it.y, qMax(it.w, 1), qMax(it.h, 1)), it.align, it.font,
+                       it.text);
             break;
         }
         }

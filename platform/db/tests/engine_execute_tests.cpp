@@ -93,6 +93,39 @@ TEST_F(EngineExecute, ParametersByNameConvertedByDeclaredType) {
     EXPECT_EQ(db->queryDef(QStringLiteral("qry_insert_line")).parameters().size(), 4u);
 }
 
+TEST_F(EngineExecute, EachValueGoesToItsOwnParameterInAnyOrderOfGiving) {
+    // Names that share a prefix and differ in length, given in the declared
+    // order, backwards, and skipping about, in other letter cases.
+    const int n = 30;
+    QStringList declared, used;
+    for (int i = 1; i <= n; ++i) {
+        declared << QStringLiteral("Sel_%1 Long").arg(i);
+        used << QStringLiteral("Sel_%1").arg(i);
+    }
+    db::QueryDef q = db->createQueryDef(
+        QString(), QStringLiteral("PARAMETERS %1; SELECT * FROM Lines WHERE Kind IN (%2)")
+                       .arg(declared.join(QStringLiteral(", ")), used.join(QStringLiteral(", "))));
+    ASSERT_EQ(q.parameters().size(), size_t(n));
+    std::vector<int> forwards(n), backwards(n), skipping;
+    for (int i = 0; i < n; ++i) {
+        forwards[size_t(i)] = i + 1;
+        backwards[size_t(i)] = n - i;
+    }
+    for (int start : {2, 1, 0})
+        for (int i = start; i < n; i += 3)
+            skipping.push_back(i + 1);
+    for (const auto& order : {forwards, backwards, skipping}) {
+        for (int k : order)
+            q.setParameter((k % 2 ? QStringLiteral("SEL_%1") : QStringLiteral("sel_%1")).arg(k),
+                           Value(k * 10 + order.front()));
+        for (int k = 1; k <= n; ++k)
+            EXPECT_EQ(q.parameter(QStringLiteral("Sel_%1").arg(k)).toLong(), k * 10 + order.front())
+                << k;
+    }
+    EXPECT_EQ(errorOf([&] { q.setParameter(QStringLiteral("Sel_0"), Value(1)); }),
+              db::err::ItemNotFound);
+}
+
 TEST_F(EngineExecute, TransactionsNestAcrossTheWorkspace) {
     ws.beginTrans();
     db->execute(QStringLiteral("INSERT INTO Lines (Who) VALUES ('outer')"), 160);

@@ -1,0 +1,129 @@
+// Printed texts laid out once and drawn again from the layout kept: the marks
+// on the page are those QPainter::drawText makes of the same text and box.
+#include "platform/report/textlayouts.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* name;
+    QString text;
+    QRect box; // twips
+    report::Align align;
+    report::FontSpec font;
+};
+
+report::FontSpec bold(double points = 10) {
+    report::FontSpec f;
+    f.points = points;
+    f.bold = true;
+    return f;
+}
+
+report::FontSpec italic() {
+    report::FontSpec f;
+    f.italic = true;
+    return f;
+}
+
+// A page's painter as the report paints one: twips scaled to the device,
+// the font made from the object's in twips.
+QImage paint(int dpi, const Case& c, const std::function<void(QPainter&)>& draw) {
+    const double scale = dpi / 1440.0;
+    QImage image(int(7000 * scale), int(1600 * scale), QImage::Format_ARGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(scale, scale);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font(c.font.family);
+    font.setPixelSize(qMax(1, int(c.font.points * 20 + 0.5)));
+    font.setBold(c.font.bold);
+    font.setItalic(c.font.italic);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    draw(p);
+    return image;
+}
+
+int qtFlags(report::Align a) {
+    return Qt::TextWordWrap | Qt::AlignTop |
+           (a == report::Align::Right
+                ? Qt::AlignRight
+                : (a == report::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+}
+
+} // namespace
+
+TEST(ReportTextLayouts, DrawTheMarksQtDrawsForTheSameBox) {
+    using report::Align;
+    const QString longText = QStringLiteral("Lessons in ballet, tap and modern dance for the "
+                                            "spring term, with the costume for the show");
+    const Case cases[] = {
+        {"heading", QStringLiteral("Invoice List"), {0, 0, 6000, 400}, Align::Left, bold(16)},
+        {"label", QStringLiteral("Amount"), {4000, 100, 2400, 280}, Align::Right, bold()},
+        {"value", QStringLiteral("12.50"), {4000, 100, 2400, 260}, Align::Right, {}},
+        {"centred", QStringLiteral("Autumn fees"), {1000, 100, 3000, 280}, Align::Center, {}},
+        {"wrapped", longText, {100, 100, 3000, 1400}, Align::Left, {}},
+        {"wrapped right", longText, {100, 100, 3000, 1400}, Align::Right, {}},
+        {"wrapped centred", longText, {100, 100, 3000, 1400}, Align::Center, {}},
+        {"cut at the foot", longText, {100, 100, 3000, 260}, Align::Left, {}},
+        {"word wider than the box",
+         QStringLiteral("Abercrombie-Fotheringham"),
+         {500, 100, 1200, 260},
+         Align::Left,
+         {}},
+        {"line breaks",
+         QStringLiteral("Flat 2\nHigh Street\r\nTown\tcentre"),
+         {100, 100, 4000, 1000},
+         Align::Left,
+         {}},
+        {"spaces at both ends",
+         QStringLiteral("  30.00  "),
+         {4000, 100, 2400, 260},
+         Align::Right,
+         {}},
+        {"right to left",
+         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "),
+         {1000, 100, 3000, 260},
+         Align::Right,
+         {}},
+        {"ampersand", QStringLiteral("Smith && Sons & Co"), {100, 100, 4000, 260}, Align::Left, {}},
+        {"italic", QStringLiteral("Grand total"), {100, 100, 3000, 280}, Align::Center, italic()},
+    };
+    for (int dpi : {96, 600}) {
+        report::TextLayouts layouts;
+        for (const Case& c : cases) {
+            const QImage qt =
+                paint(dpi, c, [&](QPainter& p) { p.drawText(c.box, qtFlags(c.align), c.text); });
+            ASSERT_NE(qt, paint(dpi, c, [](QPainter&) {})) << c.name << ": no marks to compare";
+            // Laid out on the first drawing, taken as kept on the second.
+            for (int again = 0; again < 2; ++again) {
+                const QImage ours = paint(
+                    dpi, c, [&](QPainter& p) { layouts.draw(p, c.box, c.align, c.font, c.text); });
+                EXPECT_TRUE(ours == qt) << c.name << " at " << dpi << " dpi, drawing " << again;
+            }
+        }
+    }
+}
+
+TEST(ReportTextLayouts, KeepOneLayoutPerTextFontAndBox) {
+    report::TextLayouts layouts;
+    const Case c{"", QStringLiteral("Family total"), {0, 0, 3000, 280}, report::Align::Left, {}};
+    const auto drawn = [&](const QRect& box, const report::FontSpec& font, int dpi) {
+        paint(dpi, c, [&](QPainter& p) { layouts.draw(p, box, c.align, font, c.text); });
+        return layouts.size();
+    };
+    EXPECT_EQ(drawn(c.box, c.font, 96), 1);
+    EXPECT_EQ(drawn(c.box, c.font, 96), 1);                      // the same again
+    EXPECT_EQ(drawn(c.box.translated(500, 900), c.font, 96), 1); // elsewhere on the page
+    EXPECT_EQ(drawn(QRect(0, 0, 2000, 280), c.font, 96), 2);     // another width
+    EXPECT_EQ(drawn(c.box, bold(), 96), 3);                      // another font
+    EXPECT_EQ(drawn(c.box, c.font, 600), 1);                     // another device: made for it anew
+}

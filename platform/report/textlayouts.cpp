@@ -1,0 +1,120 @@
+#include "platform/report/textlayouts.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// Past this many texts the layouts kept are dropped and made again as they
+// come: a long report of values that never repeat keeps no more than these.
+constexpr int MaxLayouts = 4096;
+
+} // namespace
+
+struct TextLayouts::Laid {
+    QTextLayout layout;
+    qreal width = 0;  // of the widest line
+    qreal height = 0; // of the lines laid out
+    Laid(const QString& text, const QFont& font) : layout(text, font) {}
+};
+
+size_t qHash(const TextLayouts::Key& k, size_t seed) noexcept {
+    return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.italic, k.width, k.height);
+}
+
+TextLayouts::TextLayouts() = default;
+TextLayouts::~TextLayouts() = default;
+
+// Laid out as QPainter::drawText lays out a word-wrapped text: line breaks
+// and carriage returns as Qt takes them, each line on a whole unit below
+// the last, no line laid out past the one that reaches the box's foot.
+const TextLayouts::Laid& TextLayouts::laid(const QFont& font, const Key& key) {
+    if (auto it = layouts_.constFind(key); it != layouts_.constEnd())
+        return **it;
+    if (layouts_.size() >= MaxLayouts)
+        layouts_.clear();
+    QString text = key.text;
+    for (QChar& c : text) {
+        if (c == u'\r' || c == u'\t')
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+    }
+    auto l = std::make_shared<Laid>(text, font);
+    QTextOption option;
+    option.setTextDirection(direction_);
+    option.setAlignment(Qt::AlignLeft);
+    l->layout.setTextOption(option);
+    l->layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(font).leading();
+    const qreal lineWidth = qMax<qreal>(0, key.width);
+    qreal height = -leading;
+    l->layout.beginLayout();
+    for (;;) {
+        QTextLine line = l->layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        l->width = qMax(l->width, line.naturalTextWidth());
+        if (height >= key.height)
+            break;
+    }
+    l->layout.endLayout();
+    l->height = height;
+    return **layouts_.insert(key, std::move(l));
+}
+
+void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const FontSpec& font,
+                       const QString& text) {
+    // Texts whose marks would come out otherwise than laid out here (right
+    // to left, Qt's alternative lengths) go to Qt as they are.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    if (text.isEmpty() || direction == Qt::RightToLeft || text.isRightToLeft() ||
+        text.contains(QChar(0x9c))) {
+        const int flags =
+            Qt::TextWordWrap | Qt::AlignTop |
+            (align == Align::Right ? Qt::AlignRight
+                                   : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+        painter.drawText(box, flags, text);
+        return;
+    }
+    const QPaintDevice* device = painter.device();
+    const int dpiX = device ? device->logicalDpiX() : 0;
+    const int dpiY = device ? device->logicalDpiY() : 0;
+    if (dpiX != dpiX_ || dpiY != dpiY_ || direction != direction_) {
+        layouts_.clear();
+        dpiX_ = dpiX;
+        dpiY_ = dpiY;
+        direction_ = direction;
+    }
+    const Laid& l = laid(painter.font(), Key{text, font.family, font.points, font.bold, font.italic,
+                                             box.width(), box.height()});
+    const QRectF r(box);
+    const auto offset = [&](qreal width) {
+        return align == Align::Right ? r.width() - width
+                                     : (align == Align::Center ? (r.width() - width) / 2 : 0);
+    };
+    const bool clip = !r.contains(QRectF(r.x() + offset(l.width), r.y(), l.width, l.height));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
+    for (int i = 0; i < l.layout.lineCount(); ++i) {
+        const QTextLine line = l.layout.lineAt(i);
+        line.draw(&painter, QPointF(r.x() + offset(line.horizontalAdvance()), r.y()));
+    }
+    if (clip)
+        painter.restore();
+}
+
+} // namespace report

@@ -1,0 +1,55 @@
+// The text of a printed object laid out once and drawn as often as it
+// prints: headings, labels and repeated values come back on every page.
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QHash>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class QPainter;
+class QTextLayout;
+
+namespace report {
+
+class TextLayouts {
+public:
+    TextLayouts();
+    ~TextLayouts();
+    TextLayouts(const TextLayouts&) = delete;
+    TextLayouts& operator=(const TextLayouts&) = delete;
+
+    // Draws `text` in the painter's font, word-wrapped from the top of `box`
+    // and aligned in it, clipped to it when it does not fit: as
+    // QPainter::drawText(box, Qt::TextWordWrap | Qt::AlignTop | alignment)
+    // does, to the same marks. `font` is what the painter's font was made
+    // from.
+    void draw(QPainter& painter, const QRect& box, Align align, const FontSpec& font,
+              const QString& text);
+
+    int size() const { return int(layouts_.size()); }
+
+private:
+    struct Key {
+        QString text;
+        QString family;
+        double points;
+        bool bold, italic;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) noexcept;
+    struct Laid;
+
+    const Laid& laid(const QFont& font, const Key& key);
+
+    QHash<Key, std::shared_ptr<Laid>> layouts_;
+    // Of the painter the layouts were made for.
+    int dpiX_ = 0, dpiY_ = 0;
+    Qt::LayoutDirection direction_ = Qt::LayoutDirectionAuto;
+};
+
+} // namespace report
