@@ -6,6 +6,7 @@
 //   added <count>, conflicts <count>, locked <count>, lockedadds <count>,
 //   other <count>
 // (locked: a change found the file locked longer than the engine waits,
+// in its read or its write,
 // which the user is told as the engine's 3218; lockedadds: the same for an
 // added receipt, which is not one of the changes).
 // Arguments: the database file, a seed, the number of changes, the receipt
@@ -41,7 +42,18 @@ int main(int argc, char** argv) {
         db::Database& database = workspace.openDatabase(path);
         for (int n = 0; n < changes; ++n) {
             const std::int32_t receipt = receipts[int(random() % receipts.size())];
-            const datastore::ShownRow shown = invoicing::readShownReceipt(database, receipt);
+            // On a machine busy enough, the read too can find the file
+            // locked past the engine's wait; the user is told the same 3218
+            // and the change is not made.
+            datastore::ShownRow shown;
+            try {
+                shown = invoicing::readShownReceipt(database, receipt);
+            } catch (const db::EngineError& e) {
+                if (e.number() != db::err::CurrentlyLocked)
+                    throw;
+                ++locked;
+                continue;
+            }
             // The user takes a moment, or none, before pressing Update.
             if (random() % 2)
                 QThread::usleep(random() % 400);
