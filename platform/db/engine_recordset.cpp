@@ -19,12 +19,42 @@ const char* const RowidColumn = "brevalto_rowid";
 // turned into values only when a field is read. A large list thus costs
 // neither an allocation a value nor one a text, nor one a row. A row written
 // through the recordset keeps the values it was given instead, apart from the
-// rows, so that a row stays a few plain bytes that the list moves as it grows.
+// rows, so that a row stays a few plain bytes.
 struct RowData {
     sqlite3_int64 rowid = 0;
     const char* packed = nullptr;
     std::int32_t written = -1; // when not negative, the row's values (RecordsetData::written)
     bool deleted = false;
+};
+
+// A recordset's rows in chunks: a long list grows without copying the rows
+// it holds into ever larger arrays, each of them memory the system has to
+// hand over anew. The first chunk grows as a short list needs.
+class RowList {
+public:
+    std::size_t size() const { return size_; }
+    RowData& operator[](std::size_t i) { return chunks_[i / ChunkRows][i % ChunkRows]; }
+    const RowData& operator[](std::size_t i) const { return chunks_[i / ChunkRows][i % ChunkRows]; }
+    void push_back(const RowData& r) {
+        if (chunks_.empty() || chunks_.back().size() == ChunkRows) {
+            chunks_.emplace_back();
+            if (chunks_.size() > 1) {
+                chunks_.back().reserve(ChunkRows);
+            }
+        }
+        chunks_.back().push_back(r);
+        ++size_;
+    }
+    // Frees the rows.
+    void clear() {
+        std::vector<std::vector<RowData>>().swap(chunks_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t ChunkRows = 2048;
+    std::vector<std::vector<RowData>> chunks_;
+    std::size_t size_ = 0;
 };
 
 // A packed column's tag byte. Text of up to ShortTextMax bytes, the most
@@ -209,7 +239,7 @@ struct RecordsetData {
     QStringList names;
     std::vector<DataType> types;
     QStringList baseColumns; // per field: the base table's column, or empty
-    std::vector<RowData> rows;
+    RowList rows;
     // The values of rows written through the recordset (RowData::written).
     std::vector<std::vector<Value>> written;
 
@@ -303,7 +333,7 @@ struct RecordsetData {
     }
     ~RecordsetData() {
         const std::size_t values = rows.size() * types.size();
-        std::vector<RowData>().swap(rows);
+        rows.clear();
         std::vector<std::vector<Value>>().swap(written);
         store.clear();
         freedRows(values);
@@ -1182,7 +1212,8 @@ void Recordset::update() {
         lock.commit();
         RowData fresh;
         if (reread(d, db, row.rowid, fresh)) {
-            for (auto& r : d.rows) {
+            for (std::size_t i = 0; i < d.rows.size(); ++i) {
+                RowData& r = d.rows[i];
                 if (r.rowid == row.rowid && !r.deleted) {
                     r.packed = fresh.packed;
                     r.written = fresh.written;
@@ -1260,7 +1291,8 @@ void Recordset::deleteRecord() {
     if (sqlite3_step(s.stmt) != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
     }
-    for (auto& r : impl_->d->rows) {
+    for (std::size_t i = 0; i < impl_->d->rows.size(); ++i) {
+        RowData& r = impl_->d->rows[i];
         if (r.rowid == rowid && !r.deleted) {
             r.deleted = true;
             --impl_->d->live;
