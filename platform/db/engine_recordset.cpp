@@ -18,39 +18,133 @@ const char* const RowidColumn = "brevalto_rowid";
 // the number or the UTF-8 text) into the blocks its recordset's rows share,
 // turned into values only when a field is read. A large list thus costs
 // neither an allocation a value nor one a text, nor one a row. A row written
-// through the recordset keeps the values it was given instead.
+// through the recordset keeps the values it was given instead, apart from the
+// rows, so that a row stays a few plain bytes.
 struct RowData {
     sqlite3_int64 rowid = 0;
     const char* packed = nullptr;
-    std::vector<Value> values; // when not empty, the row's values
+    std::int32_t written = -1; // when not negative, the row's values (RecordsetData::written)
     bool deleted = false;
 };
 
-enum : char { PackedNull, PackedInteger, PackedReal, PackedText, PackedBlob };
-
-// One row being packed; grows as needed and is reused row after row.
-struct RowWriter {
-    std::vector<char> bytes;
-    std::size_t used = 0;
-
-    char* room(std::size_t n) {
-        if (used + n > bytes.size()) {
-            bytes.resize(std::max(bytes.size() * 2, used + n + 256));
+// A recordset's rows in chunks: a long list grows without copying the rows
+// it holds into ever larger arrays, each of them memory the system has to
+// hand over anew. The first chunk grows as a short list needs.
+class RowList {
+public:
+    std::size_t size() const { return size_; }
+    RowData& operator[](std::size_t i) { return chunks_[i / ChunkRows][i % ChunkRows]; }
+    const RowData& operator[](std::size_t i) const { return chunks_[i / ChunkRows][i % ChunkRows]; }
+    void push_back(const RowData& r) {
+        if (chunks_.empty() || chunks_.back().size() == ChunkRows) {
+            chunks_.emplace_back();
+            if (chunks_.size() > 1) {
+                chunks_.back().reserve(ChunkRows);
+            }
         }
-        char* at = bytes.data() + used;
-        used += n;
-        return at;
+        chunks_.back().push_back(r);
+        ++size_;
     }
-    void tag(char t) { *room(1) = t; }
-    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
+    // Frees the rows.
+    void clear() {
+        std::vector<std::vector<RowData>>().swap(chunks_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t ChunkRows = 2048;
+    std::vector<std::vector<RowData>> chunks_;
+    std::size_t size_ = 0;
 };
 
-void packColumn(RowWriter& out, sqlite3_stmt* s, int index) {
+// A packed column's tag byte. Text of up to ShortTextMax bytes, the most
+// that lists hold, has its length in the tag: a short text costs one byte
+// more than its UTF-8.
+enum : unsigned char {
+    PackedNull,
+    PackedInteger,      // 8 bytes
+    PackedSmallInteger, // 4 bytes: one that fits
+    PackedReal,         // 8 bytes
+    PackedBlob,         // the blob read as a number (8 bytes), its length (4 bytes), its bytes
+    PackedText,         // its length (4 bytes), its bytes
+    PackedShortText,    // its bytes; the length is the tag less this
+};
+constexpr std::size_t ShortTextMax = 255 - PackedShortText;
+
+// The blocks a recordset's packed rows lie in, small for a short list and
+// larger as the list grows. A row is packed straight into the current
+// block, moving to a new one when it does not fit, and is kept there or
+// given up once whole.
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    char* room(std::size_t n) {
+        if (used_ + n > free_) {
+            grow(used_ + n);
+        }
+        char* at = start_ + used_;
+        used_ += n;
+        return at;
+    }
+    void tag(unsigned char t) { *room(1) = char(t); }
+    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
+
+    // The row being packed.
+    const char* rowBytes() const { return start_; }
+    std::size_t rowSize() const { return used_; }
+    // Keeps the row being packed; null for a row of no columns.
+    const char* keep() {
+        if (used_ == 0) {
+            return nullptr;
+        }
+        const char* at = start_;
+        start_ += used_;
+        free_ -= used_;
+        used_ = 0;
+        return at;
+    }
+    // Gives up the row being packed.
+    void drop() { used_ = 0; }
+    void clear() {
+        std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+        size_ = free_ = used_ = 0;
+        start_ = nullptr;
+    }
+
+private:
+    void grow(std::size_t needed) {
+        constexpr std::size_t First = 4 * 1024, Largest = 256 * 1024;
+        size_ = std::max(needed, std::clamp(size_ * 2, First, Largest));
+        auto block = std::make_unique_for_overwrite<char[]>(size_);
+        if (used_ > 0) {
+            std::memcpy(block.get(), start_, used_);
+        }
+        start_ = block.get();
+        free_ = size_;
+        blocks_.push_back(std::move(block));
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t size_ = 0; // of the current block
+    std::size_t free_ = 0; // in it, from start_
+    std::size_t used_ = 0; // by the row being packed
+    char* start_ = nullptr;
+};
+
+void packColumn(RowStore& out, sqlite3_stmt* s, int index) {
     const RawColumn c = rawColumn(s, index);
     switch (c.type) {
     case SQLITE_INTEGER:
-        out.tag(PackedInteger);
-        out.put(c.integer);
+        if (c.integer >= INT32_MIN && c.integer <= INT32_MAX) {
+            out.tag(PackedSmallInteger);
+            out.put(std::int32_t(c.integer));
+        } else {
+            out.tag(PackedInteger);
+            out.put(c.integer);
+        }
         break;
     case SQLITE_FLOAT:
         out.tag(PackedReal);
@@ -58,14 +152,18 @@ void packColumn(RowWriter& out, sqlite3_stmt* s, int index) {
         break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        out.tag(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
-        if (c.type == SQLITE_BLOB) {
-            out.put(c.real);
+        const std::size_t n = std::size_t(std::max(c.bytes, 0));
+        if (c.type == SQLITE_TEXT && n <= ShortTextMax) {
+            out.tag(static_cast<unsigned char>(PackedShortText + n));
+        } else {
+            out.tag(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
+            if (c.type == SQLITE_BLOB) {
+                out.put(c.real);
+            }
+            out.put(std::int32_t(n));
         }
-        const std::int32_t n = c.bytes;
-        out.put(n);
         if (n > 0) {
-            std::memcpy(out.room(std::size_t(n)), c.text, std::size_t(n));
+            std::memcpy(out.room(n), c.text, n);
         }
         break;
     }
@@ -75,48 +173,58 @@ void packColumn(RowWriter& out, sqlite3_stmt* s, int index) {
     }
 }
 
-// The column at `index` of a packed row, pointing into the row's block.
-RawColumn unpackColumn(const char* packed, std::size_t index) {
-    const char* p = packed;
+// The packed column at `p`, pointing into the row's block; `p` moves on to
+// the next column.
+RawColumn unpackColumn(const char*& p) {
     RawColumn c;
-    for (std::size_t i = 0;; ++i) {
-        const char tag = *p++;
-        c = RawColumn();
-        switch (tag) {
-        case PackedInteger:
-            c.type = SQLITE_INTEGER;
-            std::memcpy(&c.integer, p, sizeof c.integer);
-            c.real = double(c.integer);
-            p += sizeof c.integer;
-            break;
-        case PackedReal:
-            c.type = SQLITE_FLOAT;
+    const unsigned char tag = static_cast<unsigned char>(*p++);
+    switch (tag) {
+    case PackedInteger:
+        c.type = SQLITE_INTEGER;
+        std::memcpy(&c.integer, p, sizeof c.integer);
+        c.real = double(c.integer);
+        p += sizeof c.integer;
+        break;
+    case PackedSmallInteger: {
+        std::int32_t i = 0;
+        std::memcpy(&i, p, sizeof i);
+        c.type = SQLITE_INTEGER;
+        c.integer = i;
+        c.real = double(i);
+        p += sizeof i;
+        break;
+    }
+    case PackedReal:
+        c.type = SQLITE_FLOAT;
+        std::memcpy(&c.real, p, sizeof c.real);
+        p += sizeof c.real;
+        break;
+    case PackedText:
+    case PackedBlob: {
+        c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
+        if (tag == PackedBlob) {
             std::memcpy(&c.real, p, sizeof c.real);
             p += sizeof c.real;
-            break;
-        case PackedText:
-        case PackedBlob: {
-            c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
-            if (tag == PackedBlob) {
-                std::memcpy(&c.real, p, sizeof c.real);
-                p += sizeof c.real;
-            }
-            std::int32_t n = 0;
-            std::memcpy(&n, p, sizeof n);
-            p += sizeof n;
-            c.text = p;
-            c.bytes = n;
-            p += n;
-            break;
         }
-        default:
-            c.type = SQLITE_NULL;
-            break;
-        }
-        if (i == index) {
-            return c;
-        }
+        std::int32_t n = 0;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        c.text = p;
+        c.bytes = n;
+        p += n;
+        break;
     }
+    case PackedNull:
+        c.type = SQLITE_NULL;
+        break;
+    default:
+        c.type = SQLITE_TEXT;
+        c.text = p;
+        c.bytes = int(tag - PackedShortText);
+        p += c.bytes;
+        break;
+    }
+    return c;
 }
 
 } // namespace
@@ -131,7 +239,9 @@ struct RecordsetData {
     QStringList names;
     std::vector<DataType> types;
     QStringList baseColumns; // per field: the base table's column, or empty
-    std::vector<RowData> rows;
+    RowList rows;
+    // The values of rows written through the recordset (RowData::written).
+    std::vector<std::vector<Value>> written;
 
     // Rows are read as they are needed: a first page when the recordset
     // opens, the rest the first time anything looks past it. The statement
@@ -151,35 +261,21 @@ struct RecordsetData {
 
     // Rows not deleted; kept as rows are read, deleted and added.
     long long live = 0;
-    // The blocks the packed rows lie in: small for a short list, larger as
-    // the list grows.
-    std::vector<std::unique_ptr<char[]>> blocks;
-    std::size_t blockSize = 0;
-    std::size_t blockFree = 0;
-    char* blockStart = nullptr;
+    // Where the packed rows lie.
+    RowStore store;
+    // Where the last field read ended: its row, the index of the column
+    // after it and where that column begins.
+    struct Unpacked {
+        const char* row = nullptr;
+        std::size_t next = 0;
+        const char* at = nullptr;
+    };
+    mutable Unpacked unpacked;
 
     RecordsetData() = default;
     RecordsetData(const RecordsetData&) = delete;
     RecordsetData& operator=(const RecordsetData&) = delete;
 
-    // A lasting copy of a packed row, in the current block or a new one.
-    const char* keep(const RowWriter& row) {
-        if (row.used == 0) {
-            return nullptr;
-        }
-        if (row.used > blockFree) {
-            constexpr std::size_t First = 4 * 1024, Largest = 256 * 1024;
-            blockSize = std::max(row.used, std::clamp(blockSize * 2, First, Largest));
-            blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-            blockFree = blockSize;
-            blockStart = blocks.back().get();
-        }
-        char* at = blockStart;
-        std::memcpy(at, row.bytes.data(), row.used);
-        blockStart += row.used;
-        blockFree -= row.used;
-        return at;
-    }
     // The same statement and fields, without the rows.
     std::shared_ptr<RecordsetData> withoutRows() const {
         auto out = std::make_shared<RecordsetData>();
@@ -197,14 +293,36 @@ struct RecordsetData {
         return out;
     }
     Value value(const RowData& r, std::size_t index) const {
-        if (!r.values.empty()) {
-            return r.values[index];
+        if (r.written >= 0) {
+            return written[std::size_t(r.written)][index];
         }
-        return rawColumnValue(unpackColumn(r.packed, index), types[index]);
+        // Fields are mostly read in their order: the search for a column
+        // goes on from the last one read in the same row.
+        const char* p = r.packed;
+        std::size_t i = 0;
+        if (unpacked.row == r.packed && unpacked.next <= index) {
+            p = unpacked.at;
+            i = unpacked.next;
+        }
+        for (; i < index; ++i) {
+            (void)unpackColumn(p);
+        }
+        const RawColumn c = unpackColumn(p);
+        unpacked = {r.packed, index + 1, p};
+        return rawColumnValue(c, types[index]);
+    }
+    // Gives a row the values written to it.
+    void setValues(RowData& r, std::vector<Value> v) {
+        if (r.written < 0) {
+            r.written = std::int32_t(written.size());
+            written.push_back(std::move(v));
+        } else {
+            written[std::size_t(r.written)] = std::move(v);
+        }
     }
     std::vector<Value> values(const RowData& r) const {
-        if (!r.values.empty()) {
-            return r.values;
+        if (r.written >= 0) {
+            return written[std::size_t(r.written)];
         }
         std::vector<Value> out;
         out.reserve(types.size());
@@ -215,8 +333,9 @@ struct RecordsetData {
     }
     ~RecordsetData() {
         const std::size_t values = rows.size() * types.size();
-        std::vector<RowData>().swap(rows);
-        std::vector<std::unique_ptr<char[]>>().swap(blocks);
+        rows.clear();
+        std::vector<std::vector<Value>>().swap(written);
+        store.clear();
         freedRows(values);
     }
 };
@@ -345,35 +464,31 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
     raise(e);
 }
 
-// Packs the statement's current row into scratch (after the rowid, when
-// keyed) and gives the row's rowid, 0 when not keyed.
-sqlite3_int64 packRow(sqlite3_stmt* s, const RecordsetData& d, RowWriter& scratch) {
+// Packs the statement's current row (after the rowid, when keyed) as the
+// row being packed in the recordset's store, and gives the row's rowid, 0
+// when not keyed.
+sqlite3_int64 packRow(sqlite3_stmt* s, RecordsetData& d) {
     const int offset = d.keyed ? 1 : 0;
-    scratch.used = 0;
+    d.store.drop();
     for (size_t i = 0; i < d.types.size(); ++i) {
-        packColumn(scratch, s, int(i) + offset);
+        packColumn(d.store, s, int(i) + offset);
     }
     return d.keyed ? sqlite3_column_int64(s, 0) : 0;
 }
 
-RowData readRow(sqlite3_stmt* s, RecordsetData& d, RowWriter& scratch) {
+RowData readRow(sqlite3_stmt* s, RecordsetData& d) {
     RowData r;
-    r.rowid = packRow(s, d, scratch);
-    r.packed = d.keep(scratch);
+    r.rowid = packRow(s, d);
+    r.packed = d.store.keep();
     return r;
 }
 
-RowData readRow(sqlite3_stmt* s, RecordsetData& d) {
-    RowWriter scratch;
-    return readRow(s, d, scratch);
-}
-
-// What tells a row read from the statement apart from the others.
-std::size_t rowKey(const RecordsetData& d, sqlite3_int64 rowid, const RowWriter& row) {
+// What tells the row being packed apart from the others the statement reads.
+std::size_t rowKey(const RecordsetData& d, sqlite3_int64 rowid) {
     if (d.keyed && d.uniqueKeys) {
         return std::size_t(rowid);
     }
-    return qHashBits(row.bytes.data(), row.used, d.keyed ? std::size_t(rowid) : 0);
+    return qHashBits(d.store.rowBytes(), d.store.rowSize(), d.keyed ? std::size_t(rowid) : 0);
 }
 
 // Rows the first reading takes; enough for a screenful of a grid.
@@ -388,6 +503,7 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     LentStatement s(db, d.sql);
     bindAll(s.stmt, d.binds);
     d.rows.clear();
+    d.written.clear();
     d.readKeys.clear();
     d.live = 0;
     d.complete = true;
@@ -395,18 +511,23 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
     int rc;
     sqlite3_int64 n = 0;
-    RowWriter scratch;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        d.rows.push_back(readRow(s.stmt, d, scratch));
-        if (!d.keyed) {
-            d.rows.back().rowid = n++;
-        }
+        RowData r;
+        r.rowid = packRow(s.stmt, d);
         // Past its first page a list is being read whole: its rows need no
         // keys.
-        if (!d.paged || d.rows.size() > FirstPage) {
+        const bool keys = d.paged && d.rows.size() < FirstPage;
+        if (keys) {
+            d.readKeys.push_back(rowKey(d, r.rowid));
+        }
+        r.packed = d.store.keep();
+        if (!d.keyed) {
+            r.rowid = n++;
+        }
+        d.rows.push_back(r);
+        if (!keys) {
             continue;
         }
-        d.readKeys.push_back(rowKey(d, d.keyed ? d.rows.back().rowid : 0, scratch));
         // A statement that had to go through the whole of a table before
         // its first rows (a sort without an index, a search without one)
         // would do so again for the rest: it is read whole now. One that
@@ -436,35 +557,39 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
 void readRest(RecordsetData& d, Database::Impl* db) {
     LentStatement s(db, d.sql);
     bindAll(s.stmt, d.binds);
-    RowWriter scratch;
     const std::size_t already = d.readKeys.size();
     std::size_t matched = 0;
     bool differs = false;
+    // Rows of the first reading not met again since the runs parted.
+    std::size_t left = 0;
     QHash<std::size_t, int> unmatched;
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        const sqlite3_int64 rowid = packRow(s.stmt, d, scratch);
-        const std::size_t key = rowKey(d, rowid, scratch);
+        const sqlite3_int64 rowid = packRow(s.stmt, d);
+        // Only a row that may be one read already needs its key.
         if (!differs && matched < already) {
+            const std::size_t key = rowKey(d, rowid);
             if (key == d.readKeys[matched]) {
                 ++matched;
                 continue;
             }
             differs = true;
+            left = already - matched;
             for (std::size_t i = matched; i < already; ++i) {
                 ++unmatched[d.readKeys[i]];
             }
         }
-        if (differs) {
-            auto it = unmatched.find(key);
+        if (left > 0) {
+            auto it = unmatched.find(rowKey(d, rowid));
             if (it != unmatched.end() && it.value() > 0) {
                 --it.value();
+                --left;
                 continue;
             }
         }
         RowData r;
         r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
-        r.packed = d.keep(scratch);
+        r.packed = d.store.keep();
         d.rows.push_back(r);
         ++d.live;
     }
@@ -1087,15 +1212,16 @@ void Recordset::update() {
         lock.commit();
         RowData fresh;
         if (reread(d, db, row.rowid, fresh)) {
-            for (auto& r : d.rows) {
+            for (std::size_t i = 0; i < d.rows.size(); ++i) {
+                RowData& r = d.rows[i];
                 if (r.rowid == row.rowid && !r.deleted) {
                     r.packed = fresh.packed;
-                    r.values = fresh.values;
+                    r.written = fresh.written;
                 }
             }
         } else {
             row.packed = nullptr;
-            row.values = impl_->buffer;
+            d.setValues(row, impl_->buffer);
         }
         impl_->lastModified = impl_->bookmarkOf(impl_->editRow);
     } else {
@@ -1118,7 +1244,7 @@ void Recordset::update() {
         if (!reread(d, db, fresh.rowid, fresh)) {
             // The new row does not meet the recordset's condition; it is
             // shown all the same, as the table now holds it.
-            fresh.values = impl_->buffer;
+            std::vector<Value> shown = impl_->buffer;
             StmtHolder r(
                 prepare(db->conn, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(base)));
             sqlite3_bind_int64(r.stmt, 1, fresh.rowid);
@@ -1130,11 +1256,12 @@ void Recordset::update() {
                             d.baseColumns[i].compare(
                                 QString::fromUtf8(sqlite3_column_name(r.stmt, c)),
                                 Qt::CaseInsensitive) == 0) {
-                            fresh.values[size_t(i)] = columnValue(r.stmt, c, d.types[size_t(i)]);
+                            shown[size_t(i)] = columnValue(r.stmt, c, d.types[size_t(i)]);
                         }
                     }
                 }
             }
+            d.setValues(fresh, std::move(shown));
         }
         d.rows.push_back(std::move(fresh));
         ++d.live;
@@ -1164,7 +1291,8 @@ void Recordset::deleteRecord() {
     if (sqlite3_step(s.stmt) != SQLITE_DONE) {
         raiseStep(db->conn, s.stmt);
     }
-    for (auto& r : impl_->d->rows) {
+    for (std::size_t i = 0; i < impl_->d->rows.size(); ++i) {
+        RowData& r = impl_->d->rows[i];
         if (r.rowid == rowid && !r.deleted) {
             r.deleted = true;
             --impl_->d->live;

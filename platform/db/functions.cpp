@@ -340,26 +340,45 @@ int jetCompare(void*, int n1, const void* p1, int n2, const void* p2) {
     if (marked(a, n1) || marked(b, n2)) {
         return compareByKeys(a, n1, b, n2);
     }
-    // While both are plain ASCII, the first letter that differs other than
-    // in case decides, and both keys agree up to it.
+    // Over the same bytes and plain ASCII letters that differ only in case,
+    // both keys agree; there the first letter that differs other than in
+    // case decides. Names sharing an accented beginning ("Müller ...") go
+    // on past it at this pace.
     const int n = std::min(n1, n2);
+    int wide = -1; // the first byte of a character beyond ASCII
     int i = 0;
     for (; i < n; ++i) {
         const unsigned char x = a[i], y = b[i];
+        if (x == y) {
+            if (x >= 0x80 && wide < 0) {
+                wide = i;
+            }
+            continue;
+        }
         if ((x | y) >= 0x80) {
             break;
         }
-        if (x != y) {
-            const int lx = x >= 'A' && x <= 'Z' ? x + 32 : x;
-            const int ly = y >= 'A' && y <= 'Z' ? y + 32 : y;
-            if (lx != ly) {
-                return lx < ly ? -1 : 1;
-            }
+        const int lx = x >= 'A' && x <= 'Z' ? x + 32 : x;
+        const int ly = y >= 'A' && y <= 'Z' ? y + 32 : y;
+        if (lx != ly) {
+            return lx < ly ? -1 : 1;
         }
     }
     if (i == n) {
-        // One is the other's beginning: any character more comes after.
-        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+        if (wide < 0) {
+            // One is the other's beginning: any character more comes after.
+            return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+        }
+        // The characters more may be marks that belong with those before.
+        i = wide;
+    } else {
+        // The keys are compared from the start of the character in which
+        // the texts part: a character that begins in both, as the bytes
+        // before are the same.
+        const auto inside = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+        while (i > 0 && (inside(a[i]) || inside(b[i]))) {
+            --i;
+        }
     }
     const CharKeys* table = charKeyTable();
     int r = compareKey<true>(a + i, a + n1, b + i, b + n2, table);

@@ -429,6 +429,7 @@ Value::Value(int v) : type_(DataType::Long), v_(std::int64_t(v)) {}
 Value::Value(double v) : type_(DataType::Double), v_(v) {}
 Value::Value(Currency v) : type_(DataType::Currency), v_(v) {}
 Value::Value(const QString& v) : type_(DataType::Text), v_(v) {}
+Value::Value(QString&& v) : type_(DataType::Text), v_(std::move(v)) {}
 Value::Value(const char* v) : type_(DataType::Text), v_(QString::fromUtf8(v)) {}
 
 Value Value::fromByte(std::uint8_t v) {

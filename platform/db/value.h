@@ -61,6 +61,7 @@ public:
     Value(double v); // Double
     Value(Currency v);
     Value(const QString& v); // Text
+    Value(QString&& v);      // Text
     Value(const char* v);    // Text
 
     static Value null() { return Value(); }

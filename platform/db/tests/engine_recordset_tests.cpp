@@ -1,6 +1,9 @@
 // Snapshots and dynasets.
 #include "engine_test_support.h"
 
+#include <cstdint>
+#include <iterator>
+
 using db::EditMode;
 using db::RecordsetType;
 using db::Value;
@@ -417,6 +420,66 @@ TEST_F(EngineRecordset, EveryKindOfValueComesBackAsWritten) {
         for (int i = 1; i < read->fieldCount() - 1; ++i)
             EXPECT_TRUE(read->field(i).isNull()) << read->fieldName(i).toStdString();
         EXPECT_EQ(read->field(QStringLiteral("K_Flag")), Value(false));
+    }
+}
+
+// Texts of every length a row holds (up to the 255 characters of a TEXT
+// column, which in UTF-8 may be twice as many bytes or more) and whole
+// numbers on both sides of 32 bits come back as stored, whatever order the
+// fields are read in and whatever a clone reads in between.
+TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAreRead) {
+    db->execute(QStringLiteral("CREATE TABLE Sizes (S_id COUNTER CONSTRAINT S_PK PRIMARY KEY, "
+                               "S_Text TEXT, S_Long LONG, S_Note TEXT(10))"),
+                160);
+    const QString dancer = QStringLiteral("\U0001F483");
+    const struct {
+        QString text;
+        std::int32_t number;
+        bool note;
+    } rows[] = {
+        {QStringLiteral("a"), 0, true},
+        {QString(249, u'x'), INT32_MAX, false},
+        {QString(250, u'y'), INT32_MIN, true},
+        {QString(255, u'z'), -1, false},
+        {QString(124, u'\u00e9'), 65536, true},
+        {QString(125, u'\u00e9'), -65536, true},
+        {QString(255, u'\u00e9'), 1 << 30, false},
+        {dancer.repeated(127), -(1 << 30), true},
+    };
+    const int count = int(std::size(rows));
+    {
+        auto rs = db->openRecordset(QStringLiteral("Sizes"), RecordsetType::Dynaset);
+        for (const auto& r : rows) {
+            rs->addNew();
+            rs->setField(QStringLiteral("S_Text"), Value(r.text));
+            rs->setField(QStringLiteral("S_Long"), Value::fromLong(r.number));
+            if (r.note)
+                rs->setField(QStringLiteral("S_Note"), Value(r.text.left(10)));
+            rs->update();
+        }
+    }
+    for (RecordsetType type : {RecordsetType::Snapshot, RecordsetType::Dynaset}) {
+        auto rs = db->openRecordset(
+            QStringLiteral("SELECT *, S_Long * 4 AS Times4 FROM Sizes ORDER BY S_id"), type);
+        auto other = rs->clone();
+        other->moveLast();
+        for (int i = 0; i < count; ++i, rs->moveNext()) {
+            SCOPED_TRACE(i);
+            const auto& r = rows[i];
+            const Value note = r.note ? Value(r.text.left(10)) : Value();
+            // Last field first, then forwards with one read twice, with the
+            // clone reading another row in between.
+            EXPECT_EQ(rs->field(4).toDouble(), 4.0 * r.number);
+            EXPECT_EQ(rs->field(3), note);
+            EXPECT_EQ(rs->field(1), Value(r.text));
+            EXPECT_EQ(other->field(1), Value(rows[count - 1].text));
+            EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
+            EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
+            EXPECT_EQ(rs->field(3), note);
+            EXPECT_EQ(rs->field(0), Value::fromLong(i + 1));
+            EXPECT_EQ(rs->field(4).toDouble(), 4.0 * r.number);
+        }
+        EXPECT_TRUE(rs->eof());
     }
 }
 
