@@ -186,9 +186,7 @@ quint8 Setup_Selected_Pupils() {
             for (qint32 id : distinctIds(List::Pupils))
                 fill.run(insert + QStringLiteral(" WHERE Pupil_id = %1;").arg(id));
         } else {
-            // In key order, so that each row goes to the end of the work
-            // table's index on it.
-            fill.run(insert + QStringLiteral(" ORDER BY Pupil_id;"));
+            fill.run(insert + QStringLiteral(";"));
         }
         return Fill_Done;
     } catch (const std::exception& e) {
