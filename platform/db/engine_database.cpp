@@ -810,17 +810,18 @@ FreedMemoryKept::~FreedMemoryKept() {
 #endif
 }
 
-void detail::freedRows(std::size_t values) {
+void detail::freedRows(std::size_t bytes) {
 #ifdef __GLIBC__
-    // Some 40 bytes a value and more for its text: about the bound above.
-    constexpr std::size_t LargeRead = 200000;
-    if (values >= LargeRead) {
+    // Less than that is kept for the next read, as the bound allows: given
+    // back, a list of 32,000 families read again took each of its pages from
+    // the system anew.
+    if (bytes >= std::size_t(KeptFreeBytes) / 2) {
         // The freed blocks lie all over the heap, among those still in use:
         // only a trim gives their pages back, the threshold never does.
         malloc_trim(KeptFreeBytes);
     }
 #else
-    (void)values;
+    (void)bytes;
 #endif
 }
 

@@ -85,9 +85,9 @@ EngineError damagedError(const QString& path);
 // The error for a file whose interrupted commit could not be played back.
 EngineError unfinishedError(const QString& path);
 
-// Called when a recordset's rows (`values` values in all) are freed: a
-// large read's memory goes back to the system.
-void freedRows(std::size_t values);
+// Called when a recordset's rows (`bytes` in all) are freed: a large
+// read's memory goes back to the system.
+void freedRows(std::size_t bytes);
 
 void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);

@@ -110,9 +110,11 @@ public:
     void drop() { used_ = 0; }
     void clear() {
         std::vector<std::unique_ptr<char[]>>().swap(blocks_);
-        size_ = free_ = used_ = 0;
+        size_ = free_ = used_ = held_ = 0;
         start_ = nullptr;
     }
+    // The bytes of all blocks.
+    std::size_t bytes() const { return held_; }
 
 private:
     void grow(std::size_t needed) {
@@ -124,6 +126,7 @@ private:
         }
         start_ = block.get();
         free_ = size_;
+        held_ += size_;
         blocks_.push_back(std::move(block));
     }
 
@@ -131,6 +134,7 @@ private:
     std::size_t size_ = 0; // of the current block
     std::size_t free_ = 0; // in it, from start_
     std::size_t used_ = 0; // by the row being packed
+    std::size_t held_ = 0; // by all blocks
     char* start_ = nullptr;
 };
 
@@ -332,11 +336,13 @@ struct RecordsetData {
         return out;
     }
     ~RecordsetData() {
-        const std::size_t values = rows.size() * types.size();
+        // Rows written through the recordset: some 40 bytes a value.
+        const std::size_t bytes =
+            store.bytes() + rows.size() * sizeof(RowData) + written.size() * types.size() * 40;
         rows.clear();
         std::vector<std::vector<Value>>().swap(written);
         store.clear();
-        freedRows(values);
+        freedRows(bytes);
     }
 };
 
