@@ -15,6 +15,8 @@ namespace {
 // Past this many texts the layouts kept are dropped and made again as they
 // come: a long report of values that never repeat keeps no more than these.
 constexpr int MaxLayouts = 4096;
+// And past this many texts drawn once, which are forgotten.
+constexpr qsizetype MaxSeen = 65536;
 
 } // namespace
 
@@ -78,14 +80,17 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
                        const QString& text) {
     // Texts whose marks would come out otherwise than laid out here (right
     // to left, Qt's alternative lengths) go to Qt as they are.
-    const Qt::LayoutDirection direction = painter.layoutDirection();
-    if (text.isEmpty() || direction == Qt::RightToLeft || text.isRightToLeft() ||
-        text.contains(QChar(0x9c))) {
+    const auto byQt = [&] {
         const int flags =
             Qt::TextWordWrap | Qt::AlignTop |
             (align == Align::Right ? Qt::AlignRight
                                    : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
         painter.drawText(box, flags, text);
+    };
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    if (text.isEmpty() || direction == Qt::RightToLeft || text.isRightToLeft() ||
+        text.contains(QChar(0x9c))) {
+        byQt();
         return;
     }
     const QPaintDevice* device = painter.device();
@@ -93,12 +98,26 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
     const int dpiY = device ? device->logicalDpiY() : 0;
     if (dpiX != dpiX_ || dpiY != dpiY_ || direction != direction_) {
         layouts_.clear();
+        seen_.clear();
         dpiX_ = dpiX;
         dpiY_ = dpiY;
         direction_ = direction;
     }
-    const Laid& l = laid(painter.font(), Key{text, font.family, font.points, font.bold, font.italic,
-                                             box.width(), box.height()});
+    const Key key{text,        font.family, font.points, font.bold,
+                  font.italic, box.width(), box.height()};
+    if (!layouts_.contains(key)) {
+        // The first drawing goes to Qt, which makes the same marks.
+        const size_t hash = qHash(key, 0);
+        if (!seen_.contains(hash)) {
+            if (seen_.size() >= MaxSeen)
+                seen_.clear();
+            seen_.insert(hash);
+            byQt();
+            return;
+        }
+        seen_.remove(hash);
+    }
+    const Laid& l = laid(painter.font(), key);
     const QRectF r(box);
     const auto offset = [&](qreal width) {
         return align == Align::Right ? r.width() - width

@@ -1,11 +1,14 @@
 // The text of a printed object laid out once and drawn as often as it
-// prints: headings, labels and repeated values come back on every page.
+// prints: headings, labels and repeated values come back on every page. A
+// text is kept from its second drawing on: the names and amounts of a long
+// list mostly print once, and keeping each of them cost more than it saved.
 #pragma once
 
 #include "platform/report/report.h"
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -47,6 +50,8 @@ private:
     const Laid& laid(const QFont& font, const Key& key);
 
     QHash<Key, std::shared_ptr<Laid>> layouts_;
+    // The texts drawn once and not kept, by their keys' hashes.
+    QSet<size_t> seen_;
     // Of the painter the layouts were made for.
     int dpiX_ = 0, dpiY_ = 0;
     Qt::LayoutDirection direction_ = Qt::LayoutDirectionAuto;

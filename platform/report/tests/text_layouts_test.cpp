@@ -103,8 +103,9 @@ TEST(ReportTextLayouts, DrawTheMarksQtDrawsForTheSameBox) {
             const QImage qt =
                 paint(dpi, c, [&](QPainter& p) { p.drawText(c.box, qtFlags(c.align), c.text); });
             ASSERT_NE(qt, paint(dpi, c, [](QPainter&) {})) << c.name << ": no marks to compare";
-            // Laid out on the first drawing, taken as kept on the second.
-            for (int again = 0; again < 2; ++again) {
+            // Drawn by Qt the first time, laid out on the second drawing,
+            // taken as kept on the third.
+            for (int again = 0; again < 3; ++again) {
                 const QImage ours = paint(
                     dpi, c, [&](QPainter& p) { layouts.draw(p, c.box, c.align, c.font, c.text); });
                 EXPECT_TRUE(ours == qt) << c.name << " at " << dpi << " dpi, drawing " << again;
@@ -120,10 +121,16 @@ TEST(ReportTextLayouts, KeepOneLayoutPerTextFontAndBox) {
         paint(dpi, c, [&](QPainter& p) { layouts.draw(p, box, c.align, font, c.text); });
         return layouts.size();
     };
+    // A text drawn once is not kept; drawn again, it is.
+    EXPECT_EQ(drawn(c.box, c.font, 96), 0);
     EXPECT_EQ(drawn(c.box, c.font, 96), 1);
     EXPECT_EQ(drawn(c.box, c.font, 96), 1);                      // the same again
     EXPECT_EQ(drawn(c.box.translated(500, 900), c.font, 96), 1); // elsewhere on the page
-    EXPECT_EQ(drawn(QRect(0, 0, 2000, 280), c.font, 96), 2);     // another width
-    EXPECT_EQ(drawn(c.box, bold(), 96), 3);                      // another font
-    EXPECT_EQ(drawn(c.box, c.font, 600), 1);                     // another device: made for it anew
+    drawn(QRect(0, 0, 2000, 280), c.font, 96);
+    EXPECT_EQ(drawn(QRect(0, 0, 2000, 280), c.font, 96), 2); // another width
+    drawn(c.box, bold(), 96);
+    EXPECT_EQ(drawn(c.box, bold(), 96), 3); // another font
+    // Another device: made for it anew.
+    EXPECT_EQ(drawn(c.box, c.font, 600), 0);
+    EXPECT_EQ(drawn(c.box, c.font, 600), 1);
 }
