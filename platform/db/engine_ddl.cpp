@@ -75,6 +75,14 @@ constexpr MoneyBounds CurrentMoney{"-922337203685477", "922337203685477"};
 // The bounds files made before those carry.
 constexpr MoneyBounds OldMoney{"-922337203685477.5808", "922337203685477.5807"};
 
+// Whether a table's CREATE text holds a check in an earlier form: a bare
+// condition (each starts with one of these calls) or the old money bounds.
+bool holdsEarlierChecks(const QString& sql) {
+    return sql.contains(QLatin1String("CHECK (typeof(")) ||
+           sql.contains(QLatin1String("CHECK (length(")) ||
+           sql.contains(QLatin1String(OldMoney.high));
+}
+
 // The CHECK clauses of a column, each with its error number in its name.
 QStringList columnChecks(const FieldInfo& f, CheckForm form, MoneyBounds money) {
     const QString n = quoteId(f.name);
@@ -886,6 +894,22 @@ void Database::Impl::upgradeChecks() {
         }
         StmtHolder holder(s);
         for (const auto& t : tables) {
+            sqlite3_reset(s);
+            const QByteArray name = t.info.name.toUtf8();
+            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE) {
+                    return std::optional<decltype(changes)>();
+                }
+                continue;
+            }
+            const QString sql =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            // Opening an up-to-date file makes none of the texts below.
+            if (!holdsEarlierChecks(sql)) {
+                continue;
+            }
             std::vector<std::pair<QStringList, QStringList>> rewrites;
             for (const auto& f : t.info.fields) {
                 const QStringList current = columnChecks(f, CheckForm::NullFirst, CurrentMoney);
@@ -901,21 +925,6 @@ void Database::Impl::upgradeChecks() {
                                           columnChecks(f, CheckForm::NullFirst, OldMoney));
                 }
             }
-            if (rewrites.empty()) {
-                continue;
-            }
-            sqlite3_reset(s);
-            const QByteArray name = t.info.name.toUtf8();
-            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(s);
-            if (rc != SQLITE_ROW) {
-                if (rc != SQLITE_DONE) {
-                    return std::optional<decltype(changes)>();
-                }
-                continue;
-            }
-            const QString sql =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
             QString upgraded = sql;
             for (const auto& [olds, news] : rewrites) {
                 for (qsizetype i = 0; i < olds.size() && i < news.size(); ++i) {
