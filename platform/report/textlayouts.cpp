@@ -37,9 +37,7 @@ TextLayouts::~TextLayouts() = default;
 // Laid out as QPainter::drawText lays out a word-wrapped text: line breaks
 // and carriage returns as Qt takes them, each line on a whole unit below
 // the last, no line laid out past the one that reaches the box's foot.
-const TextLayouts::Laid& TextLayouts::laid(const QFont& font, const Key& key) {
-    if (auto it = layouts_.constFind(key); it != layouts_.constEnd())
-        return **it;
+const TextLayouts::Laid& TextLayouts::lay(const QFont& font, const Key& key) {
     if (layouts_.size() >= MaxLayouts)
         layouts_.clear();
     QString text = key.text;
@@ -105,7 +103,8 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
     }
     const Key key{text,        font.family, font.points, font.bold,
                   font.italic, box.width(), box.height()};
-    if (!layouts_.contains(key)) {
+    const auto kept = layouts_.constFind(key);
+    if (kept == layouts_.constEnd()) {
         // The first drawing goes to Qt, which makes the same marks.
         const size_t hash = qHash(key, 0);
         if (!seen_.contains(hash)) {
@@ -117,7 +116,7 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
         }
         seen_.remove(hash);
     }
-    const Laid& l = laid(painter.font(), key);
+    const Laid& l = kept != layouts_.constEnd() ? **kept : lay(painter.font(), key);
     const QRectF r(box);
     const auto offset = [&](qreal width) {
         return align == Align::Right ? r.width() - width

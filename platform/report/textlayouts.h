@@ -47,7 +47,8 @@ private:
     friend size_t qHash(const Key& k, size_t seed) noexcept;
     struct Laid;
 
-    const Laid& laid(const QFont& font, const Key& key);
+    // Lays the text out and keeps it.
+    const Laid& lay(const QFont& font, const Key& key);
 
     QHash<Key, std::shared_ptr<Laid>> layouts_;
     // The texts drawn once and not kept, by their keys' hashes.
