@@ -345,7 +345,7 @@ void AccountScreen::chooseFamily(std::optional<std::int32_t> Id) {
         }
         if (!Id || data_Families->isEmpty())
             return;
-        moveToFamily(*Id);
+        Move_Selected_Family(*Id);
         Calculate_Overall_Posn();
         if (p_.receipts)
             Show_Or_Add_Receipt();
@@ -367,13 +367,7 @@ void AccountScreen::showDisplayedFamilyInBox() {
     cmb_Names->clearEditText();
 }
 
-void AccountScreen::Move_Selected_Family() {
-    const int entry = cmb_Names->currentIndex();
-    if (entry >= 0)
-        moveToFamily(cmb_Names->itemData(entry).toInt());
-}
-
-void AccountScreen::moveToFamily(std::int32_t Id) {
+void AccountScreen::Move_Selected_Family(std::int32_t Id) {
     try {
         if (!p_.receipts)
             Clear_screen();

@@ -67,7 +67,8 @@ public:
     // do) ------------------------------------------------------------------------
     void Setup_Controls();
     void Setup_Family_List();
-    void Move_Selected_Family();
+    // Moves to the family carrying Id, as chosen in the quick-find box.
+    void Move_Selected_Family(std::int32_t Id);
     void Get_Pupils();
     void Get_Invoices();
     void Calculate_Overall_Posn();
@@ -166,7 +167,6 @@ private:
     std::optional<std::int32_t> familyToShow();
     // The quick-find box's choice of a family (std::nullopt: no entry).
     void chooseFamily(std::optional<std::int32_t> Id);
-    void moveToFamily(std::int32_t Id);
     // The box shows the family on display (nothing past the last family).
     void showDisplayedFamilyInBox();
 
