@@ -52,6 +52,22 @@ FValue sortKey(FValue v) {
     return v;
 }
 
+// What tells a sort key from another: its type and its exact value.
+QString identityOf(const FValue& v) {
+    switch (v.type) {
+    case FValue::Text:
+        return QLatin1Char('t') + v.text;
+    case FValue::Date:
+        return QLatin1Char('d') + QString::number(v.date.toJulianDay());
+    case FValue::Bool:
+        return v.b ? QStringLiteral("b1") : QStringLiteral("b0");
+    case FValue::Number:
+        return QLatin1Char('n') + QString::number(v.num, 'g', 17);
+    default:
+        return QString::number(int(v.type));
+    }
+}
+
 // Compares two sort keys.
 int cmpValues(const FValue& a, const FValue& b) {
     if (a.isNull() || b.isNull())
@@ -81,6 +97,10 @@ struct Run {
     // of a subreport, never copied.
     std::shared_ptr<const SavedData> data = std::make_shared<SavedData>();
     QHash<QString, int> index; // column by "alias.field"
+    // The same by the text of a parsed field's name, which stays where it
+    // is while the run holds its formulas: a lookup per field and row
+    // without hashing the name.
+    QHash<const QChar*, int> indexByName;
     // What of the record selection the query could not decide.
     NodePtr recordRest;
     std::vector<int> order; // kept rows in print order
@@ -116,10 +136,16 @@ public:
     FValue field(const QString& ref) override {
         if (row_ < 0)
             return {};
-        const int c = run_.index.value(ref, -1);
-        if (c < 0)
-            fail(*run_.report, rerr::UnknownField,
-                 QStringLiteral("the field {%1} is not read by the report").arg(ref));
+        auto known = run_.indexByName.constFind(ref.constData());
+        int c = known != run_.indexByName.constEnd() ? *known : -1;
+        if (c < 0) {
+            c = run_.index.value(ref, -1);
+            if (c < 0)
+                fail(*run_.report, rerr::UnknownField,
+                     QStringLiteral("the field {%1} is not read by the report").arg(ref));
+            if (!ref.isEmpty())
+                run_.indexByName.insert(ref.constData(), c);
+        }
         return run_.data->rows[size_t(row_)][size_t(c)];
     }
     FValue formula(const QString& name) override {
@@ -411,16 +437,48 @@ void select(Run& run) {
     for (const SortField& s : d.sorts)
         keys.push_back({run.parsedText(s.field), s.descending, s.field});
     if (!keys.empty()) {
-        std::vector<std::vector<FValue>> kv(static_cast<size_t>(n));
-        for (int i : run.order)
-            for (const Key& k : keys)
-                kv[size_t(i)].push_back(sortKey(evalIn(run, k.node, i, 0, 0, k.text)));
-        std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
-            for (size_t k = 0; k < keys.size(); ++k) {
-                const int c = cmpValues(kv[size_t(a)][k], kv[size_t(b)][k]);
-                if (c != 0)
-                    return keys[k].desc ? c > 0 : c < 0;
+        // Each key's values ranked once, the rows then sorted by their ranks:
+        // a long list meets few distinct names, and collating two texts
+        // costs far more than comparing two numbers.
+        const size_t nk = keys.size();
+        std::vector<int> ranks(static_cast<size_t>(n) * nk, 0);
+        for (size_t k = 0; k < nk; ++k) {
+            std::vector<FValue> distinct;
+            QHash<QString, int> seen;
+            for (int i : run.order) {
+                FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
+                const QString id = identityOf(v);
+                auto it = seen.constFind(id);
+                if (it == seen.constEnd()) {
+                    it = seen.insert(id, int(distinct.size()));
+                    distinct.push_back(std::move(v));
+                }
+                ranks[size_t(i) * nk + k] = *it;
             }
+            std::vector<int> byValue(distinct.size());
+            for (size_t j = 0; j < byValue.size(); ++j)
+                byValue[j] = int(j);
+            std::sort(byValue.begin(), byValue.end(), [&](int a, int b) {
+                return cmpValues(distinct[size_t(a)], distinct[size_t(b)]) < 0;
+            });
+            // Values the comparison finds equal share their rank.
+            std::vector<int> rankOf(distinct.size());
+            int r = 0;
+            for (size_t j = 0; j < byValue.size(); ++j) {
+                if (j > 0 &&
+                    cmpValues(distinct[size_t(byValue[j - 1])], distinct[size_t(byValue[j])]) != 0)
+                    ++r;
+                rankOf[size_t(byValue[j])] = keys[k].desc ? -r : r;
+            }
+            for (int i : run.order)
+                ranks[size_t(i) * nk + k] = rankOf[size_t(ranks[size_t(i) * nk + k])];
+        }
+        std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+            const int* ka = &ranks[size_t(a) * nk];
+            const int* kb = &ranks[size_t(b) * nk];
+            for (size_t k = 0; k < nk; ++k)
+                if (ka[k] != kb[k])
+                    return ka[k] < kb[k];
             return false;
         });
     }
@@ -470,11 +528,26 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     case FValue::Bool:
         return v.b ? QStringLiteral("True") : QStringLiteral("False");
     case FValue::Date: {
-        const QString day = v.date.toString(QStringLiteral("dd"));
+        // As QDate::toString writes "dd", "MM" and "yyyy", without reading
+        // a format for every date of a long list.
+        const auto digits = [](int n, int width) {
+            QString s = QString::number(n);
+            if (s.size() < width)
+                s.prepend(QString(width - s.size(), u'0'));
+            return s;
+        };
+        static const QStringList monthNames = [] {
+            QStringList names;
+            for (int m = 1; m <= 12; ++m)
+                names << QLocale::c().monthName(m, QLocale::ShortFormat);
+            return names;
+        }();
+        const int y = v.date.year();
+        const QString day = digits(v.date.day(), 2);
         const QString month = f.dateFormat == QLatin1String("mm")
-                                  ? v.date.toString(QStringLiteral("MM"))
-                                  : QLocale::c().monthName(v.date.month(), QLocale::ShortFormat);
-        const QString year = v.date.toString(QStringLiteral("yyyy"));
+                                  ? digits(v.date.month(), 2)
+                                  : monthNames.value(v.date.month() - 1);
+        const QString year = y >= 0 ? digits(y, 4) : v.date.toString(QStringLiteral("yyyy"));
         const QString s1 = o.dateSeparator1(), s2 = o.dateSeparator2();
         switch (o.dateOrder()) {
         case 0:

@@ -118,6 +118,9 @@ void writeRtf(const Report& report, const QString& path);
 void writeHtml(const Report& report, const QString& path);
 void writeXlsx(const Report& report, const QString& path);
 void writePdf(Report& report, const QString& path);
+// The pages as Qt's PDF engine writes them, where the report engine's own
+// writer cannot.
+QByteArray qtPdfDocument(Report& report);
 // Writes an export file whole or not at all; throws ReportError naming why.
 void saveExport(const Report& report, const QString& path, const QByteArray& bytes);
 

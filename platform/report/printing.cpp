@@ -3,6 +3,7 @@
 // and PDF output.
 #include "platform/db/engine.h"
 #include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
 #include "platform/ui/responder.h"
 
 #include <QBuffer>
@@ -210,9 +211,7 @@ bool Report::printOut() {
     return true;
 }
 
-void writePdf(Report& report, const QString& path) {
-    // Made in memory, then written whole: QPdfWriter does not say when a
-    // write to its file fails.
+QByteArray qtPdfDocument(Report& report) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -223,7 +222,16 @@ void writePdf(Report& report, const QString& path) {
         setUpDevice(report, writer);
         paintAll(report, writer, 1200);
     }
-    saveExport(report, path, buffer.data());
+    return buffer.data();
+}
+
+void writePdf(Report& report, const QString& path) {
+    // Made in memory, then written whole: a half-written file never takes
+    // the place of the earlier one.
+    QByteArray pdf = pdfDocument(report);
+    if (pdf.isEmpty())
+        pdf = qtPdfDocument(report);
+    saveExport(report, path, pdf);
 }
 
 namespace testing {

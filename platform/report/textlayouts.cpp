@@ -34,43 +34,52 @@ size_t qHash(const TextLayouts::Key& k, size_t seed) noexcept {
 TextLayouts::TextLayouts() = default;
 TextLayouts::~TextLayouts() = default;
 
-// Laid out as QPainter::drawText lays out a word-wrapped text: line breaks
-// and carriage returns as Qt takes them, each line on a whole unit below
-// the last, no line laid out past the one that reaches the box's foot.
-const TextLayouts::Laid& TextLayouts::lay(const QFont& font, const Key& key) {
-    if (layouts_.size() >= MaxLayouts)
-        layouts_.clear();
-    QString text = key.text;
-    for (QChar& c : text) {
+QString wrappableText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
         if (c == u'\r' || c == u'\t')
             c = u' ';
         else if (c == u'\n')
             c = QChar::LineSeparator;
     }
-    auto l = std::make_shared<Laid>(text, font);
+    return out;
+}
+
+qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
+                    Qt::LayoutDirection direction, qreal* widest) {
     QTextOption option;
-    option.setTextDirection(direction_);
+    option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
-    l->layout.setTextOption(option);
-    l->layout.setCacheEnabled(true);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
     const qreal leading = QFontMetricsF(font).leading();
-    const qreal lineWidth = qMax<qreal>(0, key.width);
-    qreal height = -leading;
-    l->layout.beginLayout();
+    const qreal lineWidth = qMax<qreal>(0, width);
+    qreal bottom = -leading;
+    qreal wide = 0;
+    layout.beginLayout();
     for (;;) {
-        QTextLine line = l->layout.createLine();
+        QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidth);
-        height = std::ceil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        l->width = qMax(l->width, line.naturalTextWidth());
-        if (height >= key.height)
+        bottom = std::ceil(bottom + leading);
+        line.setPosition(QPointF(0, bottom));
+        bottom += line.ascent() + line.descent();
+        wide = qMax(wide, line.naturalTextWidth());
+        if (bottom >= height)
             break;
     }
-    l->layout.endLayout();
-    l->height = height;
+    layout.endLayout();
+    if (widest)
+        *widest = wide;
+    return bottom;
+}
+
+const TextLayouts::Laid& TextLayouts::lay(const QFont& font, const Key& key) {
+    if (layouts_.size() >= MaxLayouts)
+        layouts_.clear();
+    auto l = std::make_shared<Laid>(wrappableText(key.text), font);
+    l->height = layOutWrapped(l->layout, font, key.width, key.height, direction_, &l->width);
     return **layouts_.insert(key, std::move(l));
 }
 

@@ -13,10 +13,22 @@
 
 #include <memory>
 
+class QFont;
 class QPainter;
 class QTextLayout;
 
 namespace report {
+
+// The text QPainter::drawText word-wraps, with its breaks as Qt takes them:
+// carriage returns and tabs as spaces, line feeds as line separators.
+QString wrappableText(const QString& text);
+
+// Lays `layout` out as QPainter::drawText lays out a word-wrapped text in a
+// box `width` wide and `height` high: each line on a whole unit below the
+// last, none past the one that reaches the box's foot. Gives the height of
+// the lines laid out and, in `widest`, the natural width of the widest.
+qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
+                    Qt::LayoutDirection direction, qreal* widest);
 
 class TextLayouts {
 public:

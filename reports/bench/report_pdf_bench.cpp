@@ -10,7 +10,8 @@
 // family has invoices of its own. Target at scale 16: within 10 times their
 // bare query, under 300 MB. "pupils": the pupils on each course, the
 // largest list (240,000 rows at scale 16). Target: within 5 times its bare
-// query. The last line reads "ratio N, peak RSS N MB".
+// query. The last line reads "ratio N, peak RSS N MB". With BENCH_KEEP_PDF
+// set, the PDF is written to the file it names, to be looked at.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
 #include "datastore/testing/Fixture_School.h"
@@ -149,7 +150,9 @@ int main(int argc, char** argv) {
     if (!pupils)
         GCR_Request.Record_Selection =
             QStringLiteral("(") + chosen.join(QStringLiteral(" or ")) + QStringLiteral(")");
-    const QString pdf = dir.filePath(QStringLiteral("invoices.pdf"));
+    const QString pdf = qEnvironmentVariableIsSet("BENCH_KEEP_PDF")
+                            ? qEnvironmentVariable("BENCH_KEEP_PDF")
+                            : dir.filePath(QStringLiteral("invoices.pdf"));
     QElapsedTimer t;
     t.start();
     const qint64 cpu0 = cpuNs();

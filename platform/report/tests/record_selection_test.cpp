@@ -6,6 +6,7 @@
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
 #include "platform/report/selection.h"
+#include "platform/report/tests/report_fixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -43,12 +44,10 @@ public:
     FValue aggregate(bool, const NodePtr&) override { return {}; }
 };
 
-class RecordSelection : public ::testing::Test {
+class RecordSelection : public ReportFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("sel.mdb"));
-        database = &workspace.createDatabase(dbPath);
+        createDatabase(QStringLiteral("sel.mdb"));
         database->execute(QStringLiteral(
             "CREATE TABLE Sel (Id LONG, Name TEXT(60), Amount CURRENCY, Ratio DOUBLE, "
             "Day DATETIME, Yes YESNO, Other TEXT(20))"));
@@ -93,8 +92,6 @@ protected:
             rs->setField(QStringLiteral("Other"), r.other);
             rs->update();
         }
-        app = std::make_unique<report::Application>(
-            [this](const QString& path) { return path == dbPath ? database : nullptr; });
         report::testing::setDefaultPrinter(report::PrinterSettings{
             QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
     }
@@ -144,13 +141,7 @@ protected:
                                                       {"h", 260},
                                                       {"field", "{Sel.Id}"}}}),
                                  area(7, {}), area(8, {})}}};
-        const QString path = dir.filePath(QStringLiteral("r%1.rpt").arg(++files_));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(json).toJson());
-        f.close();
-        auto r = app->openReport(path);
-        r->table(1).setLocation(dbPath);
+        auto r = openReport(json);
         std::set<int> out;
         for (const report::Page& page : r->pages())
             for (const report::PlacedItem& it : page.items)
@@ -179,13 +170,6 @@ protected:
                 return nullptr;
             });
     }
-
-    QTemporaryDir dir;
-    QString dbPath;
-    db::Workspace workspace;
-    db::Database* database = nullptr;
-    std::unique_ptr<report::Application> app;
-    int files_ = 0;
 };
 
 enum Query { Whole, Part, None };

@@ -4,6 +4,7 @@
 #include "platform/db/transaction.h"
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
+#include "platform/report/tests/report_fixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -100,17 +101,13 @@ TEST(ReportFormula, RuntimeFaultsAreErrorsNotCrashes) {
 
 // --- Report files and layout -------------------------------------------------
 
-class ReportEngine : public ::testing::Test {
+class ReportEngine : public ReportFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        dbPath = dir.filePath(QStringLiteral("items.mdb"));
-        database = &workspace.createDatabase(dbPath);
+        createDatabase(QStringLiteral("items.mdb"));
         database->execute(QStringLiteral(
             "CREATE TABLE Items (Item_id LONG, Item_Name TEXT(100), Amount CURRENCY, Day DATETIME, "
             "Grp TEXT(10))"));
-        app = std::make_unique<report::Application>(
-            [this](const QString& path) { return path == dbPath ? database : nullptr; });
         report::testing::setDefaultPrinter(report::PrinterSettings{
             QStringLiteral("Office"), report::paper::A4, report::orientation::Portrait});
     }
@@ -175,17 +172,7 @@ protected:
             {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
             {"areas", areas}};
     }
-    std::unique_ptr<report::Report> open(const QJsonObject& json) {
-        const QString path = dir.filePath(QStringLiteral("r%1.rpt").arg(++files_));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(json).toJson());
-        f.close();
-        auto r = app->openReport(path);
-        for (int t = 1; t <= r->tableCount(); ++t)
-            r->table(t).setLocation(dbPath);
-        return r;
-    }
+    std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
     static QStringList texts(const report::Page& page) {
         QStringList out;
         for (const auto& it : page.items)
@@ -194,12 +181,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    QString dbPath;
-    db::Workspace workspace;
-    db::Database* database = nullptr;
-    std::unique_ptr<report::Application> app;
-    int files_ = 0;
     int next_ = 1;
 };
 
@@ -307,6 +288,41 @@ TEST_F(ReportEngine, SavedDataIsReadUntilDiscarded) {
     saved->discardSavedData();
     saved->table(1).setLocation(dbPath);
     EXPECT_FALSE(texts(saved->pages()[0]).contains(QStringLiteral("Item 3")));
+}
+
+TEST_F(ReportEngine, SortsGroupsAndRowsByTheirKeysInTheLocalesOrder) {
+    // Group B before A (descending); within a group, names without regard
+    // to case, an accented letter after its plain one, an empty name first
+    // and rows with equal keys in the order read. (Names whose order is the
+    // same in every locale.)
+    const std::pair<const char*, const char*> rows[] = {
+        {"A", "bravo"}, {"B", "zoe"}, {"A", "alpha"},   {"A", nullptr}, {"B", "Zoë"},
+        {"A", "Alpha"}, {"B", "Eve"}, {"A", "charlie"}, {"B", "eric"},
+    };
+    int id = 0;
+    for (const auto& [group, name] : rows)
+        database->execute(QStringLiteral("INSERT INTO Items (Item_id, Item_Name, Grp) VALUES "
+                                         "(%1, %2, '%3')")
+                              .arg(++id)
+                              .arg(name ? QStringLiteral("'%1'").arg(QString::fromUtf8(name))
+                                        : QStringLiteral("Null"),
+                                   QString::fromUtf8(group)));
+    QJsonObject json = list(QJsonObject{{"kind", 1},
+                                        {"x", 0},
+                                        {"y", 0},
+                                        {"w", 4000},
+                                        {"h", 260},
+                                        {"field", "\"[\" & {Items.Item_Name} & \"]\""}});
+    json[QStringLiteral("groups")] =
+        QJsonArray{QJsonObject{{"key", "{Items.Grp}"}, {"descending", true}}};
+    json[QStringLiteral("sort")] = QJsonArray{QJsonObject{{"field", "{Items.Item_Name}"}}};
+    auto r = open(json);
+    QStringList names;
+    for (const QString& t : texts(r->pages()[0]))
+        if (t.startsWith(u'['))
+            names << t;
+    EXPECT_EQ(names.join(u' '),
+              QStringLiteral("[eric] [Eve] [zoe] [Zoë] [] [alpha] [Alpha] [bravo] [charlie]"));
 }
 
 TEST_F(ReportEngine, PagesAreLaidOutAgainOnlyForOtherPaper) {

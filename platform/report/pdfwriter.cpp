@@ -1,0 +1,971 @@
+#include "platform/report/pdfwriter.h"
+
+#include "platform/report/report.h"
+#include "platform/report/textlayouts.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPageSize>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+namespace {
+
+// --- Bytes --------------------------------------------------------------------
+
+quint16 get16(const QByteArray& b, qsizetype at) {
+    if (at < 0 || at + 2 > b.size())
+        return 0;
+    return quint16((uchar(b[at]) << 8) | uchar(b[at + 1]));
+}
+
+quint32 get32(const QByteArray& b, qsizetype at) {
+    return (quint32(get16(b, at)) << 16) | get16(b, at + 2);
+}
+
+void set16(QByteArray& b, qsizetype at, quint16 v) {
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+void set32(QByteArray& b, qsizetype at, quint32 v) {
+    set16(b, at, quint16(v >> 16));
+    set16(b, at + 2, quint16(v));
+}
+
+void add16(QByteArray& b, quint16 v) {
+    b.append(char(v >> 8)).append(char(v));
+}
+
+void add32(QByteArray& b, quint32 v) {
+    add16(b, quint16(v >> 16));
+    add16(b, quint16(v));
+}
+
+// A number as a PDF file writes it: fixed point, no trailing zeros.
+void addNumber(QByteArray& out, double v, int decimals = 2) {
+    char buf[48];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    char* end = r.ptr;
+    if (decimals > 0) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+        out.append('0');
+    else
+        out.append(buf, end - buf);
+}
+
+void addInt(QByteArray& out, long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+void addHex4(QByteArray& out, quint32 v) {
+    static const char digits[] = "0123456789ABCDEF";
+    const char c[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
+                       digits[v & 15]};
+    out.append(c, 4);
+}
+
+// A text string of the document's information, in UTF-16 so that any
+// title comes through.
+QByteArray textString(const QString& s) {
+    QByteArray out("<FEFF");
+    for (QChar c : s)
+        addHex4(out, c.unicode());
+    out.append('>');
+    return out;
+}
+
+// A name of the document: letters and digits only.
+QByteArray nameOf(const QString& s) {
+    QByteArray out;
+    for (QChar c : s)
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            out.append(char(c.unicode()));
+    return out.isEmpty() ? QByteArray("Font") : out;
+}
+
+// --- Faces --------------------------------------------------------------------
+
+// The characters the quick path sets with one glyph each at its own
+// advance: Latin, Greek and Cyrillic letters, punctuation and currency.
+// Anything else (marks that combine, scripts that shape, controls) is laid
+// out by Qt.
+bool isPlain(char16_t c) {
+    return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x250 && c != 0xad) ||
+           (c >= 0x370 && c < 0x500) || (c >= 0x1e00 && c < 0x1f00) ||
+           (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205f) ||
+           (c >= 0x20a0 && c < 0x20c0);
+}
+constexpr char16_t PlainLimit = 0x20c0;
+constexpr quint32 NotLooked = 0xffffffffu;
+
+// One TrueType face the document embeds.
+class Face {
+public:
+    Face(const QRawFont& raw, int number) : raw_(raw), number_(number) {
+        for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf"})
+            tables_.insert(QByteArray(tag), raw.fontTable(tag));
+        for (const char* tag : {"cvt ", "fpgm", "prep"}) {
+            const QByteArray t = raw.fontTable(tag);
+            if (!t.isEmpty())
+                tables_.insert(QByteArray(tag), t);
+        }
+        head_ = tables_.value(QByteArrayLiteral("head"));
+        hhea_ = tables_.value(QByteArrayLiteral("hhea"));
+        hmtx_ = tables_.value(QByteArrayLiteral("hmtx"));
+        const QByteArray& head = head_;
+        const QByteArray& hhea = hhea_;
+        unitsPerEm_ = get16(head, 18);
+        longLoca_ = get16(head, 50) == 1;
+        glyphCount_ = get16(tables_[QByteArrayLiteral("maxp")], 4);
+        hMetrics_ = get16(hhea, 34);
+        embeddable_ = unitsPerEm_ > 0 && glyphCount_ > 0 && hMetrics_ > 0 && head.size() >= 54 &&
+                      hhea.size() >= 36 && hmtx_.size() >= hMetrics_ * 4 &&
+                      tables_.value(QByteArrayLiteral("loca")).size() >=
+                          (glyphCount_ + 1) * (longLoca_ ? 4 : 2) &&
+                      !tables_.value(QByteArrayLiteral("glyf")).isEmpty();
+        used_.assign(size_t(glyphCount_), 0);
+        plain_.assign(PlainLimit, NotLooked);
+        name_ = nameOf(raw.familyName()) + '-' + nameOf(raw.styleName());
+    }
+
+    bool embeddable() const { return embeddable_; }
+    int number() const { return number_; }
+    const QRawFont& raw() const { return raw_; }
+
+    // In the font's units.
+    int advanceUnits(quint32 glyph) const {
+        const quint32 i = qMin<quint32>(glyph, quint32(hMetrics_ - 1));
+        return get16(hmtx_, qsizetype(i) * 4);
+    }
+    qreal advance(quint32 glyph, qreal pixelSize) const {
+        return advanceUnits(glyph) * pixelSize / unitsPerEm_;
+    }
+
+    // The glyph of a plain character, 0 for none.
+    quint32 glyphOf(char16_t c) {
+        quint32& g = plain_[c];
+        if (g == NotLooked) {
+            const QChar ch(c);
+            int n = 1;
+            if (!raw_.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1)
+                g = 0;
+        }
+        return g;
+    }
+
+    void use(quint32 glyph) {
+        if (glyph < used_.size())
+            used_[glyph] |= Used;
+    }
+    // With the text the glyph stands for, for a reader that takes the text
+    // back out: the first text it was printed for.
+    void use(quint32 glyph, QStringView text) {
+        if (glyph >= used_.size() || (used_[glyph] & Mapped))
+            return;
+        used_[glyph] |= Used | Mapped;
+        if (glyph != 0)
+            unicode_.insert(glyph, text.toString());
+    }
+
+    // The objects of the face, numbered from `first`: the font, its glyph
+    // widths' font, its descriptor, its file and its text map.
+    void objects(int first, class PdfFile& file) const;
+
+private:
+    QByteArray subsetFile() const;
+    QByteArray toUnicode() const;
+    QByteArray widths() const;
+
+    enum : char { Used = 1, Mapped = 2 };
+    QRawFont raw_;
+    int number_;
+    QHash<QByteArray, QByteArray> tables_;
+    QByteArray head_, hhea_, hmtx_;
+    int unitsPerEm_ = 0, glyphCount_ = 0, hMetrics_ = 0;
+    bool longLoca_ = false;
+    bool embeddable_ = false;
+    std::vector<char> used_;
+    std::vector<quint32> plain_;
+    QHash<quint32, QString> unicode_;
+    QByteArray name_;
+};
+
+// The face's TrueType file with every glyph not printed left empty: glyph
+// numbers stay as they are, so the text needs no second mapping.
+QByteArray Face::subsetFile() const {
+    const QByteArray loca = tables_.value(QByteArrayLiteral("loca"));
+    const QByteArray glyf = tables_.value(QByteArrayLiteral("glyf"));
+    const auto offset = [&](int g) -> qsizetype {
+        return longLoca_ ? qsizetype(get32(loca, qsizetype(g) * 4))
+                         : qsizetype(get16(loca, qsizetype(g) * 2)) * 2;
+    };
+    std::vector<char> keep(used_.size());
+    for (size_t g = 0; g < used_.size(); ++g)
+        keep[g] = used_[g] & Used;
+    keep[0] = 1;
+    // The parts a composite glyph is made of are kept with it.
+    std::vector<int> todo;
+    for (int g = 0; g < glyphCount_; ++g)
+        if (keep[size_t(g)])
+            todo.push_back(g);
+    while (!todo.empty()) {
+        const int g = todo.back();
+        todo.pop_back();
+        const qsizetype start = offset(g), end = offset(g + 1);
+        if (end - start < 10 || qint16(get16(glyf, start)) >= 0)
+            continue;
+        qsizetype at = start + 10;
+        for (;;) {
+            if (at + 4 > end)
+                break;
+            const quint16 flags = get16(glyf, at);
+            const quint16 part = get16(glyf, at + 2);
+            if (part < glyphCount_ && !keep[part]) {
+                keep[part] = 1;
+                todo.push_back(part);
+            }
+            at += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                at += 2;
+            else if (flags & 0x40)
+                at += 4;
+            else if (flags & 0x80)
+                at += 8;
+            if (!(flags & 0x20))
+                break;
+        }
+    }
+    QByteArray newGlyf, newLoca;
+    for (int g = 0; g < glyphCount_; ++g) {
+        add32(newLoca, quint32(newGlyf.size()));
+        if (keep[size_t(g)]) {
+            const qsizetype start = offset(g), end = offset(g + 1);
+            if (end > start && end <= glyf.size())
+                newGlyf.append(glyf.constData() + start, end - start);
+            while (newGlyf.size() % 4)
+                newGlyf.append('\0');
+        }
+    }
+    add32(newLoca, quint32(newGlyf.size()));
+    QByteArray head = head_;
+    set32(head, 8, 0);  // the whole file's check sum, set below
+    set16(head, 50, 1); // long offsets
+
+    QMap<QByteArray, QByteArray> tables; // in the order of their tags
+    for (auto it = tables_.cbegin(); it != tables_.cend(); ++it)
+        tables.insert(it.key(), it.value());
+    tables[QByteArrayLiteral("glyf")] = newGlyf;
+    tables[QByteArrayLiteral("loca")] = newLoca;
+    tables[QByteArrayLiteral("head")] = head;
+
+    const auto checkSum = [](const QByteArray& b) {
+        quint32 sum = 0;
+        for (qsizetype i = 0; i < b.size(); i += 4) {
+            quint32 word = 0;
+            for (int k = 0; k < 4; ++k)
+                word = (word << 8) | (i + k < b.size() ? uchar(b[i + k]) : 0);
+            sum += word;
+        }
+        return sum;
+    };
+    const int count = int(tables.size());
+    int power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray file;
+    add32(file, 0x00010000);
+    add16(file, quint16(count));
+    add16(file, quint16(power * 16));
+    add16(file, quint16(log2));
+    add16(file, quint16(count * 16 - power * 16));
+    quint32 at = quint32(12 + 16 * count);
+    qsizetype headAt = 0;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        file.append(it.key());
+        add32(file, checkSum(it.value()));
+        add32(file, at);
+        add32(file, quint32(it.value().size()));
+        if (it.key() == "head")
+            headAt = at;
+        at += quint32((it.value().size() + 3) & ~3);
+    }
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        file.append(it.value());
+        while (file.size() % 4)
+            file.append('\0');
+    }
+    set32(file, headAt + 8, 0xB1B0AFBAu - checkSum(file));
+    return file;
+}
+
+QByteArray Face::widths() const {
+    QByteArray out("[");
+    int run = -1;
+    for (int g = 0; g < glyphCount_; ++g) {
+        if (!(used_[size_t(g)] & Used)) {
+            if (run >= 0)
+                out.append("]");
+            run = -1;
+            continue;
+        }
+        if (run < 0) {
+            out.append(' ');
+            addInt(out, g);
+            out.append(" [");
+            run = g;
+        } else {
+            out.append(' ');
+        }
+        addNumber(out, advanceUnits(quint32(g)) * 1000.0 / unitsPerEm_, 1);
+    }
+    if (run >= 0)
+        out.append("]");
+    out.append(" ]");
+    return out;
+}
+
+QByteArray Face::toUnicode() const {
+    QList<quint32> glyphs = unicode_.keys();
+    std::sort(glyphs.begin(), glyphs.end());
+    QByteArray out("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                   "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    for (qsizetype i = 0; i < glyphs.size(); i += 100) {
+        const qsizetype n = qMin<qsizetype>(100, glyphs.size() - i);
+        addInt(out, n);
+        out.append(" beginbfchar\n");
+        for (qsizetype k = i; k < i + n; ++k) {
+            out.append('<');
+            addHex4(out, glyphs[k]);
+            out.append("> <");
+            for (QChar c : unicode_.value(glyphs[k]))
+                addHex4(out, c.unicode());
+            out.append(">\n");
+        }
+        out.append("endbfchar\n");
+    }
+    out.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    return out;
+}
+
+// The file as it is written: each object's place, for the table at its end.
+class PdfFile {
+public:
+    QByteArray out;
+    std::vector<qint64> offsets{0};
+
+    void begin(int n) {
+        if (size_t(n) >= offsets.size())
+            offsets.resize(size_t(n) + 1, 0);
+        offsets[size_t(n)] = out.size();
+        addInt(out, n);
+        out.append(" 0 obj\n");
+    }
+    static QByteArray ref(int n) {
+        QByteArray r;
+        addInt(r, n);
+        r.append(" 0 R");
+        return r;
+    }
+};
+
+// A stream object, compressed.
+void addStream(QByteArray& out, const QByteArray& data, const QByteArray& extra = {}) {
+    const QByteArray packed = qCompress(data, 1).sliced(4);
+    out.append("<< /Length ");
+    addInt(out, packed.size());
+    out.append(" /Filter /FlateDecode");
+    out.append(extra);
+    out.append(" >>\nstream\n");
+    out.append(packed);
+    out.append("\nendstream\n");
+}
+
+void Face::objects(int first, PdfFile& pdf) const {
+    QByteArray& out = pdf.out;
+    const QByteArray& head = head_;
+    const QByteArray& hhea = hhea_;
+    const double unit = 1000.0 / unitsPerEm_;
+    const auto scaled = [&](const QByteArray& t, qsizetype at) {
+        return qint16(get16(t, at)) * unit;
+    };
+    // A tag of six letters from the glyphs kept, as a cut-down face's name
+    // begins with.
+    size_t seed = qHashBits(used_.data(), used_.size(), size_t(number_));
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i, seed /= 26)
+        tag.append(char('A' + seed % 26));
+    const QByteArray base = tag + '+' + name_;
+    const QByteArray post = raw_.fontTable("post");
+    const double italicAngle =
+        post.size() >= 8 ? qint16(get16(post, 4)) + get16(post, 6) / 65536.0 : 0.0;
+    const QByteArray os2 = raw_.fontTable("OS/2");
+    const double capHeight =
+        get16(os2, 0) >= 2 && os2.size() >= 90 ? scaled(os2, 88) : scaled(hhea, 4);
+
+    const auto begin = [&](int n) { pdf.begin(n); };
+    const auto ref = &PdfFile::ref;
+    begin(first);
+    out.append("<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
+               " /Encoding /Identity-H /DescendantFonts [" + ref(first + 1) + "] /ToUnicode " +
+               ref(first + 4) + " >>\nendobj\n");
+    begin(first + 1);
+    out.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+               " /FontDescriptor " +
+               ref(first + 2) + " /DW 0 /W " + widths() + " /CIDToGIDMap /Identity >>\nendobj\n");
+    begin(first + 2);
+    out.append("<< /Type /FontDescriptor /FontName /" + base + " /Flags " +
+               QByteArray::number(4 | (italicAngle != 0 ? 64 : 0)) + " /FontBBox [");
+    for (int at : {36, 38, 40, 42}) {
+        addNumber(out, scaled(head, at), 0);
+        out.append(' ');
+    }
+    out.append("] /ItalicAngle ");
+    addNumber(out, italicAngle);
+    out.append(" /Ascent ");
+    addNumber(out, scaled(hhea, 4), 0);
+    out.append(" /Descent ");
+    addNumber(out, scaled(hhea, 6), 0);
+    out.append(" /CapHeight ");
+    addNumber(out, capHeight, 0);
+    out.append(" /StemV 80 /FontFile2 " + ref(first + 3) + " >>\nendobj\n");
+    begin(first + 3);
+    const QByteArray file = subsetFile();
+    addStream(out, file, " /Length1 " + QByteArray::number(file.size()));
+    out.append("endobj\n");
+    begin(first + 4);
+    addStream(out, toUnicode());
+    out.append("endobj\n");
+}
+
+// --- Pages --------------------------------------------------------------------
+
+// A font of the report's texts as the painter makes it: sized in twips.
+struct Style {
+    QFont font;
+    Face* face = nullptr;
+    qreal pixelSize = 0;
+    qreal ascent = 0, descent = 0;
+    // Qt sets a pair of characters closer or further apart than their
+    // advances (kerning): asked of Qt once per pair, unhinted as on paper.
+    std::shared_ptr<QFontMetricsF> unhinted;
+    std::vector<float> kernings; // by pair of characters below KernLimit
+    QHash<quint32, float> otherKernings;
+
+    qreal kerning(char16_t a, char16_t b, quint32 ga, quint32 gb);
+};
+
+constexpr char16_t KernLimit = 0x180;
+const float NotAsked = std::numeric_limits<float>::quiet_NaN();
+
+qreal Style::kerning(char16_t a, char16_t b, quint32 ga, quint32 gb) {
+    float* k = nullptr;
+    if (a < KernLimit && b < KernLimit) {
+        if (kernings.empty())
+            kernings.assign(size_t(KernLimit) * KernLimit, NotAsked);
+        k = &kernings[size_t(a) * KernLimit + b];
+    } else {
+        const quint32 key = (quint32(a) << 16) | b;
+        auto it = otherKernings.find(key);
+        if (it == otherKernings.end())
+            it = otherKernings.insert(key, NotAsked);
+        k = &*it;
+    }
+    if (std::isnan(*k)) {
+        const QChar pair[2] = {QChar(a), QChar(b)};
+        const qreal together = unhinted->horizontalAdvance(QString(pair, 2));
+        const qreal apart = face->advance(ga, pixelSize) + face->advance(gb, pixelSize);
+        const qreal d = together - apart;
+        *k = float(std::abs(d) < 0.05 ? 0 : d);
+    }
+    return *k;
+}
+
+class Writer {
+public:
+    explicit Writer(Report& report) : report_(report) {}
+    QByteArray document();
+
+private:
+    Face* faceOf(const QRawFont& raw);
+    Style* styleOf(const FontSpec& spec);
+    bool text(const PlacedItem& it);
+    bool plainGlyphs(Style& style, QStringView text, qreal* width);
+    void glyphsAt(Style& style, QStringView text, qreal x, qreal baseline);
+    bool glyphRuns(const QTextLine& line, const QString& text, QPointF origin);
+    void line(const PlacedItem& it, bool box);
+
+    void beginText() {
+        if (!inText_) {
+            page_.append("BT\n");
+            inText_ = true;
+        }
+    }
+    void endText() {
+        if (inText_) {
+            page_.append("ET\n");
+            inText_ = false;
+        }
+    }
+    void setFont(const Face& face, qreal pixelSize) {
+        if (fontNumber_ == face.number() && fontSize_ == pixelSize)
+            return;
+        fontNumber_ = face.number();
+        fontSize_ = pixelSize;
+        page_.append("/F");
+        addInt(page_, face.number());
+        page_.append(' ');
+        addNumber(page_, pixelSize / 20.0, 3);
+        page_.append(" Tf\n");
+    }
+    void moveTo(qreal x, qreal y) {
+        page_.append("1 0 0 1 ");
+        addNumber(page_, x / 20.0);
+        page_.append(' ');
+        addNumber(page_, pageHeight_ - y / 20.0);
+        page_.append(" Tm ");
+    }
+    void beginClip(const QRectF& r) {
+        endText();
+        savedFont_ = fontNumber_;
+        savedSize_ = fontSize_;
+        page_.append("q ");
+        addNumber(page_, r.x() / 20.0);
+        page_.append(' ');
+        addNumber(page_, pageHeight_ - r.bottom() / 20.0);
+        page_.append(' ');
+        addNumber(page_, r.width() / 20.0);
+        page_.append(' ');
+        addNumber(page_, r.height() / 20.0);
+        page_.append(" re W n\n");
+    }
+    void endClip() {
+        endText();
+        page_.append("Q\n");
+        // What was set inside goes with the state put back.
+        fontNumber_ = savedFont_;
+        fontSize_ = savedSize_;
+        lineWidth_ = savedLineWidth_;
+    }
+
+    Report& report_;
+    std::vector<std::unique_ptr<Face>> faces_;
+    QHash<QString, Face*> faceByName_;
+    QHash<QString, Style> styles_;
+    const FontSpec* lastSpec_ = nullptr;
+    Style* lastStyle_ = nullptr;
+    bool failed_ = false;
+
+    QByteArray page_;
+    double pageHeight_ = 0;
+    bool inText_ = false;
+    int fontNumber_ = -1, savedFont_ = -1;
+    qreal fontSize_ = -1, savedSize_ = -1;
+    int lineWidth_ = -1, savedLineWidth_ = -1;
+    std::vector<quint32> glyphs_;
+    std::vector<qreal> kerns_;
+};
+
+Face* Writer::faceOf(const QRawFont& raw) {
+    const QString key = raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f) +
+                        QString::number(raw.weight()) + QChar(0x1f) +
+                        QString::number(int(raw.style()));
+    if (Face* f = faceByName_.value(key))
+        return f;
+    faces_.push_back(std::make_unique<Face>(raw, int(faces_.size()) + 1));
+    Face* f = faces_.back().get();
+    faceByName_.insert(key, f);
+    if (!f->embeddable())
+        failed_ = true;
+    return f;
+}
+
+Style* Writer::styleOf(const FontSpec& spec) {
+    if (lastSpec_ && lastSpec_->family == spec.family && lastSpec_->points == spec.points &&
+        lastSpec_->bold == spec.bold && lastSpec_->italic == spec.italic)
+        return lastStyle_;
+    const QString key = spec.family + QChar(0x1f) + QString::number(spec.points) +
+                        QChar(spec.bold ? u'b' : u'-') + QChar(spec.italic ? u'i' : u'-');
+    auto it = styles_.find(key);
+    if (it == styles_.end()) {
+        Style s;
+        s.font = QFont(spec.family);
+        s.font.setPixelSize(qMax(1, int(spec.points * 20 + 0.5)));
+        s.font.setBold(spec.bold);
+        s.font.setItalic(spec.italic);
+        const QRawFont raw = QRawFont::fromFont(s.font);
+        // A family without a bold or italic face of its own: Qt makes one
+        // up from the plain face, which its engine knows how to write.
+        if (!raw.isValid() || (spec.bold && raw.weight() < QFont::DemiBold) ||
+            (spec.italic && raw.style() == QFont::StyleNormal)) {
+            failed_ = true;
+            return nullptr;
+        }
+        s.face = faceOf(raw);
+        s.pixelSize = raw.pixelSize();
+        const QFontMetricsF metrics(s.font);
+        s.ascent = metrics.ascent();
+        s.descent = metrics.descent();
+        QFont unhinted = s.font;
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        s.unhinted = std::make_shared<QFontMetricsF>(unhinted);
+        it = styles_.insert(key, s);
+    }
+    lastSpec_ = &spec;
+    lastStyle_ = &*it;
+    return lastStyle_;
+}
+
+// The glyphs of a text the quick path can set, with the room Qt adds
+// after each (kerning), and its width; false when Qt must lay it out.
+bool Writer::plainGlyphs(Style& style, QStringView text, qreal* width) {
+    glyphs_.clear();
+    kerns_.clear();
+    Face& face = *style.face;
+    qreal w = 0;
+    char16_t before = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!isPlain(u))
+            return false;
+        const quint32 g = face.glyphOf(u);
+        if (g == 0)
+            return false;
+        if (!glyphs_.empty()) {
+            const qreal k = style.kerning(before, u, glyphs_.back(), g);
+            kerns_.push_back(k);
+            w += k;
+        }
+        glyphs_.push_back(g);
+        w += face.advance(g, style.pixelSize);
+        before = u;
+    }
+    kerns_.push_back(0);
+    *width = w;
+    return true;
+}
+
+void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
+    Face& face = *style.face;
+    for (size_t i = 0; i < glyphs_.size(); ++i)
+        face.use(glyphs_[i], text.mid(qsizetype(i), 1));
+    beginText();
+    setFont(face, style.pixelSize);
+    moveTo(x, baseline);
+    page_.append("[<");
+    for (size_t i = 0; i < glyphs_.size(); ++i) {
+        addHex4(page_, glyphs_[i]);
+        if (kerns_[i] != 0 && i + 1 < glyphs_.size()) {
+            page_.append("> ");
+            addNumber(page_, -kerns_[i] * 1000.0 / style.pixelSize);
+            page_.append(" <");
+        }
+    }
+    page_.append(">] TJ\n");
+}
+
+// A line as Qt set it: each run of glyphs where Qt placed them.
+bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origin) {
+    const QString lineText = text.mid(line.textStart(), line.textLength());
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        Face* face = faceOf(raw);
+        if (!face->embeddable())
+            return false;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        // Each glyph's text, where one character makes it: as written, or
+        // composed where Qt set a letter and its mark as one glyph.
+        for (const QString& chars : {lineText, lineText.normalized(QString::NormalizationForm_C)}) {
+            QList<quint32> own(chars.size());
+            int n = int(own.size());
+            if (!raw.glyphIndexesForChars(chars.constData(), int(chars.size()), own.data(), &n))
+                continue;
+            int at = 0;
+            for (int i = 0; i < n && at < chars.size(); ++i) {
+                const int len = chars.at(at).isHighSurrogate() ? 2 : 1;
+                if (own[i] != 0 && glyphs.contains(own[i]))
+                    face->use(own[i], QStringView(chars).mid(at, len));
+                at += len;
+            }
+        }
+        const qreal pixelSize = raw.pixelSize();
+        beginText();
+        setFont(*face, pixelSize);
+        const qsizetype n = glyphs.size();
+        qsizetype i = 0;
+        while (i < n) {
+            moveTo(origin.x() + positions[i].x(), origin.y() + positions[i].y());
+            page_.append("[<");
+            qsizetype j = i;
+            for (;;) {
+                face->use(glyphs[j]);
+                addHex4(page_, glyphs[j]);
+                if (++j == n || positions[j].y() != positions[j - 1].y())
+                    break;
+                const qreal gap = positions[j].x() -
+                                  (positions[j - 1].x() + face->advance(glyphs[j - 1], pixelSize));
+                if (std::abs(gap) > 0.01) {
+                    page_.append("> ");
+                    addNumber(page_, -gap * 1000.0 / pixelSize);
+                    page_.append(" <");
+                }
+            }
+            page_.append(">] TJ\n");
+            i = j;
+        }
+    }
+    return true;
+}
+
+// Drawn as QPainter::drawText(box, Qt::TextWordWrap | Qt::AlignTop |
+// alignment, text) draws it: word-wrapped from the top, aligned, clipped to
+// the box when it does not fit.
+bool Writer::text(const PlacedItem& it) {
+    Style* style = styleOf(it.font);
+    if (!style)
+        return false;
+    const QRectF box(it.x, it.y, qMax(it.w, 1), qMax(it.h, 1));
+    const auto offset = [&](qreal width) {
+        return it.align == Align::Right
+                   ? box.width() - width
+                   : (it.align == Align::Center ? (box.width() - width) / 2 : 0);
+    };
+    QString text = it.text;
+    // Of a text with lengths to choose from, the first that fits.
+    if (text.contains(QChar(0x9c))) {
+        const QStringList lengths = text.split(QChar(0x9c));
+        text = lengths.last();
+        for (const QString& l : lengths) {
+            QTextLayout layout(wrappableText(l), style->font);
+            qreal widest = 0;
+            layOutWrapped(layout, style->font, box.width(), box.height(), Qt::LeftToRight, &widest);
+            if (widest <= box.width()) {
+                text = l;
+                break;
+            }
+        }
+    }
+
+    qreal width = 0;
+    if (plainGlyphs(*style, text, &width) && width <= box.width()) {
+        const qreal height = style->ascent + style->descent;
+        const qreal x = box.x() + offset(width);
+        const bool clip = height > box.height();
+        if (clip)
+            beginClip(box);
+        glyphsAt(*style, text, x, box.y() + style->ascent);
+        if (clip)
+            endClip();
+        return true;
+    }
+
+    const QString wrapped = wrappableText(text);
+    QTextLayout layout(wrapped, style->font);
+    qreal widest = 0;
+    const qreal height =
+        layOutWrapped(layout, style->font, box.width(), box.height(), Qt::LeftToRight, &widest);
+    const bool clip = !box.contains(QRectF(box.x() + offset(widest), box.y(), widest, height));
+    if (clip)
+        beginClip(box);
+    bool done = true;
+    for (int i = 0; i < layout.lineCount() && done; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QPointF origin(box.x() + offset(line.horizontalAdvance()), box.y());
+        const QStringView part = QStringView(wrapped).mid(line.textStart(), line.textLength());
+        qreal lineWidth = 0;
+        if (!text.isRightToLeft() && plainGlyphs(*style, part, &lineWidth) &&
+            lineWidth <= box.width()) {
+            glyphsAt(*style, part, origin.x() + line.x(), origin.y() + line.y() + line.ascent());
+        } else {
+            done = glyphRuns(line, wrapped, origin);
+        }
+    }
+    if (clip)
+        endClip();
+    return done;
+}
+
+void Writer::line(const PlacedItem& it, bool box) {
+    endText();
+    const int width = qMax(1, it.lineWidth);
+    if (width != lineWidth_) {
+        lineWidth_ = width;
+        addNumber(page_, width / 20.0);
+        page_.append(" w\n");
+    }
+    if (box) {
+        addNumber(page_, it.x / 20.0);
+        page_.append(' ');
+        addNumber(page_, pageHeight_ - (it.y + it.h) / 20.0);
+        page_.append(' ');
+        addNumber(page_, it.w / 20.0);
+        page_.append(' ');
+        addNumber(page_, it.h / 20.0);
+        page_.append(" re S\n");
+    } else {
+        addNumber(page_, it.x / 20.0);
+        page_.append(' ');
+        addNumber(page_, pageHeight_ - it.y / 20.0);
+        page_.append(" m ");
+        addNumber(page_, (it.x + it.w) / 20.0);
+        page_.append(' ');
+        addNumber(page_, pageHeight_ - (it.y + it.h) / 20.0);
+        page_.append(" l S\n");
+    }
+}
+
+QByteArray Writer::document() {
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        return {};
+    const PageSetup setup = report_.pageSetup();
+    // The paper as a printer takes it: the nearest standard size.
+    const QPageSize paper(QSizeF(qMin(setup.widthTwips, setup.heightTwips) / 1440.0,
+                                 qMax(setup.widthTwips, setup.heightTwips) / 1440.0),
+                          QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    QSizeF points = paper.size(QPageSize::Point);
+    if (setup.widthTwips > setup.heightTwips)
+        points.transpose();
+    pageHeight_ = points.height();
+
+    // Objects 1 to 4: the catalogue, the page tree, the resources and the
+    // document's information; then each page's contents and page; the
+    // faces last, once every glyph printed is known.
+    PdfFile pdf;
+    QByteArray& out = pdf.out;
+    std::vector<qint64>& offsets = pdf.offsets;
+    out.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    const auto begin = [&](int n) { pdf.begin(n); };
+    int next = 5;
+    std::vector<int> kids;
+    QByteArray mediaBox("[0 0 ");
+    addNumber(mediaBox, points.width(), 3);
+    mediaBox.append(' ');
+    addNumber(mediaBox, points.height(), 3);
+    mediaBox.append(']');
+
+    const int pageCount = report_.pageCount();
+    const auto& pages = report_.pages();
+    // A report of no pages prints one blank page, as a printer does.
+    const Page blank;
+    for (int p = 0; p < qMax(1, pageCount); ++p) {
+        const Page& pg = p < pageCount ? pages[size_t(p)] : blank;
+        page_.clear();
+        page_.append("2 J 2 j\n");
+        inText_ = false;
+        fontNumber_ = -1;
+        fontSize_ = -1;
+        lineWidth_ = -1;
+        for (const PlacedItem& it : pg.items) {
+            switch (it.type) {
+            case PlacedItem::Line:
+                line(it, false);
+                break;
+            case PlacedItem::Box:
+                line(it, true);
+                break;
+            case PlacedItem::Text:
+                if (!it.text.isEmpty() && !text(it))
+                    return {};
+                break;
+            }
+            if (failed_)
+                return {};
+        }
+        endText();
+        const int contents = next++;
+        begin(contents);
+        addStream(out, page_);
+        out.append("endobj\n");
+        const int page = next++;
+        begin(page);
+        out.append("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+                   " /Resources 3 0 R /Contents ");
+        addInt(out, contents);
+        out.append(" 0 R >>\nendobj\n");
+        kids.push_back(page);
+    }
+
+    QByteArray fonts;
+    for (const auto& face : faces_) {
+        const int first = next;
+        next += 5;
+        face->objects(first, pdf);
+        fonts.append(" /F" + QByteArray::number(face->number()) + ' ' + QByteArray::number(first) +
+                     " 0 R");
+    }
+    begin(1);
+    out.append("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    begin(2);
+    out.append("<< /Type /Pages /Count ");
+    addInt(out, qsizetype(kids.size()));
+    out.append(" /Kids [");
+    for (int k : kids) {
+        addInt(out, k);
+        out.append(" 0 R ");
+    }
+    out.append("] >>\nendobj\n");
+    begin(3);
+    out.append("<< /ProcSet [/PDF /Text] /Font <<" + fonts + " >> >>\nendobj\n");
+    begin(4);
+    const QString title = report_.title();
+    out.append(
+        "<< /Creator " + textString(QStringLiteral("Brevalto")) + " /Producer " +
+        textString(QStringLiteral("Brevalto")) + " /CreationDate (D:" +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+        "Z)");
+    if (!title.isEmpty())
+        out.append(" /Title " + textString(title));
+    out.append(" >>\nendobj\n");
+
+    const qint64 xref = out.size();
+    out.append("xref\n0 ");
+    addInt(out, qsizetype(offsets.size()));
+    out.append("\n0000000000 65535 f \n");
+    for (size_t n = 1; n < offsets.size(); ++n) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(offsets[n]));
+        out.append(entry, 20);
+    }
+    out.append("trailer\n<< /Size ");
+    addInt(out, qsizetype(offsets.size()));
+    out.append(" /Root 1 0 R /Info 4 0 R >>\nstartxref\n");
+    addInt(out, xref);
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+} // namespace
+
+QByteArray pdfDocument(Report& report) {
+    Writer writer(report);
+    return writer.document();
+}
+
+} // namespace report

@@ -1,0 +1,267 @@
+// The report engine's own PDF writer against Qt's PDF engine painting the
+// same pages: the same words in the same places, the same lines and boxes,
+// every face embedded with the text readable back out.
+#include "platform/db/engine.h"
+#include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
+#include "platform/report/report.h"
+#include "platform/report/tests/report_fixture.h"
+
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Word {
+    QString text;
+    QRectF box; // points
+};
+
+class PdfWriter : public ReportFixture {
+protected:
+    void SetUp() override {
+        createDatabase(QStringLiteral("items.mdb"));
+        database->execute(QStringLiteral("CREATE TABLE Items (Item_id LONG)"));
+        database->execute(QStringLiteral("INSERT INTO Items VALUES (1)"));
+    }
+
+    // A report whose header holds the objects given, on A4 or its landscape.
+    std::unique_ptr<report::Report> open(const QJsonArray& objects, int height,
+                                         int orientation = 1) {
+        QJsonArray areas;
+        for (int kind : {1, 2, 4, 7, 8})
+            areas.append(QJsonObject{
+                {"kind", kind},
+                {"sections",
+                 QJsonArray{QJsonObject{{"height", kind == 1 ? height : 0},
+                                        {"objects", kind == 1 ? objects : QJsonArray()}}}}});
+        const QJsonObject json{
+            {"format", "brevalto-report"},
+            {"version", 1},
+            {"title", "Zoë's list"},
+            {"paper", 9},
+            {"orientation", orientation},
+            {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
+            {"areas", areas}};
+        auto r = openReport(json);
+        r->run();
+        return r;
+    }
+
+    QString save(const QByteArray& pdf, const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        return path;
+    }
+
+    static QString run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Every word on the pages, with the box a reader finds it in.
+    QList<Word> words(const QByteArray& pdf) {
+        const QString html = run(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), save(pdf, QStringLiteral("words.pdf")), QStringLiteral("-")});
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                           "yMax=\"([\\d.]+)\">(.*)</word>"));
+        QList<Word> out;
+        for (auto m = word.globalMatch(html); m.hasNext();) {
+            const auto w = m.next();
+            const double x0 = w.captured(1).toDouble(), y0 = w.captured(2).toDouble();
+            // A letter and its mark, whether set as one glyph or two.
+            out.append({QTextDocumentFragment::fromHtml(w.captured(5))
+                            .toPlainText()
+                            .normalized(QString::NormalizationForm_C),
+                        QRectF(QPointF(x0, y0),
+                               QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+        }
+        return out;
+    }
+
+    QImage picture(const QByteArray& pdf, const QString& name) {
+        const QString path = save(pdf, name + QStringLiteral(".pdf"));
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+             QStringLiteral("-singlefile"), path, dir.filePath(name)});
+        return QImage(dir.filePath(name + QStringLiteral(".pgm")));
+    }
+};
+
+QJsonObject text(const QString& t, int x, int y, int w, int h, const char* align, double size = 10,
+                 bool bold = false, bool italic = false) {
+    return QJsonObject{{"kind", 2},
+                       {"x", x},
+                       {"y", y},
+                       {"w", w},
+                       {"h", h},
+                       {"text", t},
+                       {"align", align},
+                       {"font", QJsonObject{{"size", size}, {"bold", bold}, {"italic", italic}}}};
+}
+
+} // namespace
+
+TEST_F(PdfWriter, SetsEveryWordWhereQtsEngineSetsIt) {
+    const QString longText = QStringLiteral("Lessons in ballet, tap and modern dance for the "
+                                            "spring term, with the costume for the show");
+    struct Case {
+        QString text;
+        int w, h;
+        const char* align;
+        double size;
+        bool bold, italic;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Invoice List"), 6000, 400, "left", 16, true, false},
+        {QStringLiteral("Amount"), 2400, 280, "right", 10, true, false},
+        {QStringLiteral("12.50"), 2400, 260, "right", 10, false, false},
+        {QStringLiteral("Autumn fees"), 3000, 280, "center", 10, false, false},
+        {longText, 3000, 1400, "left", 10, false, false},
+        {longText, 3000, 1400, "right", 10, false, false},
+        {longText, 3000, 1400, "center", 10, false, false},
+        {QStringLiteral("Abercrombie-Fotheringham and Partners"), 1200, 900, "left", 10, false,
+         false},
+        {QStringLiteral("Flat 2\nHigh Street\r\nTown\tcentre"), 4000, 1000, "left", 10, false,
+         false},
+        {QStringLiteral("  30.00  "), 2400, 260, "right", 10, false, false},
+        {QStringLiteral("Smith & Sons & Co"), 4000, 260, "left", 10, false, false},
+        {QStringLiteral("Grand total"), 3000, 280, "center", 10, false, true},
+        {QStringLiteral("Zoë Zöller, Łukasz Dvořák, Françoise €12"), 6000, 260, "left", 10, false,
+         false},
+        {QStringLiteral("Zoe\u0308 Zo\u0308ller"), 3000, 260, "right", 10, true, false},
+        {QStringLiteral("Αθηνά Ирина"), 3000, 260, "left", 10, false, false},
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"), 3000, 260, "right",
+         10, false, false},
+        {QStringLiteral("Wednesday afternoon\u009cWed"), 1000, 260, "left", 10, false, false},
+    };
+    QJsonArray objects;
+    int y = 0;
+    for (const Case& c : cases) {
+        objects.append(text(c.text, 500, y, c.w, c.h, c.align, c.size, c.bold, c.italic));
+        y += c.h + 100;
+    }
+    auto r = open(objects, y);
+    ASSERT_EQ(r->pageCount(), 1);
+
+    const QByteArray ours = report::pdfDocument(*r);
+    ASSERT_TRUE(ours.startsWith("%PDF-")) << "the writer gave the document to Qt's engine";
+    const QList<Word> expected = words(report::qtPdfDocument(*r));
+    const QList<Word> got = words(ours);
+    if (qEnvironmentVariableIsSet("PDF_WRITER_DUMP"))
+        for (const auto* list : {&expected, &got})
+            for (const Word& w : *list)
+                qDebug() << (list == &got ? "ours" : "qt") << w.text << w.box;
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(got.size(), expected.size());
+    // Each word Qt sets is found, in ours, within a tenth of a point of
+    // where Qt set it, and no word twice.
+    QList<bool> taken(got.size(), false);
+    for (const Word& e : expected) {
+        qsizetype best = -1;
+        double distance = 1e9;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            if (taken[i] || got[i].text != e.text)
+                continue;
+            const double d = std::max({std::abs(got[i].box.left() - e.box.left()),
+                                       std::abs(got[i].box.right() - e.box.right()),
+                                       std::abs(got[i].box.top() - e.box.top()),
+                                       std::abs(got[i].box.bottom() - e.box.bottom())});
+            if (d < distance) {
+                distance = d;
+                best = i;
+            }
+        }
+        ASSERT_GE(best, 0) << "missing: " << e.text.toStdString();
+        taken[best] = true;
+        EXPECT_LE(distance, 0.1) << e.text.toStdString() << " at " << e.box.left() << ", "
+                                 << e.box.top() << " moved by " << distance << " points";
+    }
+
+    // Every face is embedded, cut down, with the map back to text.
+    const QString fonts =
+        run(QStringLiteral("pdffonts"), {save(ours, QStringLiteral("fonts.pdf"))});
+    const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& l : lines)
+        EXPECT_TRUE(l.contains(QRegularExpression(QStringLiteral("yes +yes +yes"))))
+            << l.toStdString();
+    // The document's title and paper.
+    const QString info = run(QStringLiteral("pdfinfo"), {save(ours, QStringLiteral("info.pdf"))});
+    EXPECT_TRUE(info.contains(QStringLiteral("Zoë's list"))) << info.toStdString();
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 841"
+                                                        "(\\.\\d+)?|Page size: +595 x 842"))))
+        << info.toStdString();
+}
+
+TEST_F(PdfWriter, DrawsLinesAndBoxesAsQtsEngineDoes) {
+    QJsonArray objects{
+        QJsonObject{{"kind", 3}, {"x", 0}, {"y", 100}, {"x2", 9000}, {"y2", 100}},
+        QJsonObject{{"kind", 3}, {"x", 200}, {"y", 300}, {"x2", 200}, {"y2", 3000}},
+        QJsonObject{{"kind", 4}, {"x", 1000}, {"y", 500}, {"w", 5000}, {"h", 2000}},
+        QJsonObject{{"kind", 4}, {"x", 7000}, {"y", 500}, {"w", 100}, {"h", 100}},
+        text(QStringLiteral("Boxed"), 1100, 600, 2000, 300, "left"),
+    };
+    // On landscape paper: the page's height is its shorter side.
+    auto r = open(objects, 3200, 2);
+    const QImage qt = picture(report::qtPdfDocument(*r), QStringLiteral("qt"));
+    const QImage ours = picture(report::pdfDocument(*r), QStringLiteral("ours"));
+    ASSERT_FALSE(qt.isNull());
+    ASSERT_EQ(ours.size(), qt.size());
+    EXPECT_GT(qt.width(), qt.height());
+    int inked = 0, differ = 0;
+    for (int y = 0; y < qt.height(); ++y)
+        for (int x = 0; x < qt.width(); ++x) {
+            const int a = qGray(qt.pixel(x, y)), b = qGray(ours.pixel(x, y));
+            inked += a < 128;
+            differ += std::abs(a - b) > 96;
+        }
+    ASSERT_GT(inked, 500);
+    EXPECT_LT(differ, inked / 20) << differ << " of " << inked << " inked pixels differ";
+}
+
+// A face with outlines of another kind than TrueType is left to Qt's
+// engine: the document is still written, and reads back.
+TEST_F(PdfWriter, LeavesAFaceItCannotEmbedToQt) {
+    QString family;
+    for (const QString& f : {QStringLiteral("Nimbus Sans"), QStringLiteral("URW Gothic"),
+                             QStringLiteral("Cantarell")}) {
+        QFont font(f);
+        font.setPixelSize(200);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.familyName() == f && raw.fontTable("glyf").isEmpty() &&
+            !raw.fontTable("CFF ").isEmpty()) {
+            family = f;
+            break;
+        }
+    }
+    if (family.isEmpty())
+        GTEST_SKIP() << "no face with other outlines on this machine";
+    QJsonObject t = text(QStringLiteral("Outlines of another kind"), 0, 0, 6000, 300, "left");
+    t[QStringLiteral("font")] = QJsonObject{{"family", family}, {"size", 10}};
+    auto r = open(QJsonArray{t}, 400);
+    EXPECT_TRUE(report::pdfDocument(*r).isEmpty());
+    const QString path = dir.filePath(QStringLiteral("other.pdf"));
+    report::writePdf(*r, path);
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                    .contains(QStringLiteral("Outlines of another kind")));
+}
