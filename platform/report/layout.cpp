@@ -5,6 +5,7 @@
 #include "platform/report/formula.h"
 #include "platform/report/model.h"
 #include "platform/report/selection.h"
+#include "platform/report/textlayouts.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -578,14 +579,6 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     }
     }
     return {};
-}
-
-QFont qfont(const FontSpec& f) {
-    QFont font(f.family);
-    font.setPixelSize(qMax(1, int(f.points * 20 + 0.5))); // in twips
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    return font;
 }
 
 // One printed section: its items relative to its top and its height.

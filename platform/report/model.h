@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 
 #include <QJsonObject>
+#include <QPageSize>
 
 namespace report {
 
@@ -118,6 +119,8 @@ void writeRtf(const Report& report, const QString& path);
 void writeHtml(const Report& report, const QString& path);
 void writeXlsx(const Report& report, const QString& path);
 void writePdf(Report& report, const QString& path);
+// The paper a page set-up is printed on: the nearest standard size, upright.
+QPageSize pageSizeOf(const PageSetup& ps);
 // The pages as Qt's PDF engine writes them, where the report engine's own
 // writer cannot.
 QByteArray qtPdfDocument(Report& report);

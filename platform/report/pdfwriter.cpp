@@ -1,5 +1,6 @@
 #include "platform/report/pdfwriter.h"
 
+#include "platform/report/model.h"
 #include "platform/report/report.h"
 #include "platform/report/textlayouts.h"
 
@@ -427,18 +428,17 @@ void Face::objects(int first, PdfFile& pdf) const {
     const double capHeight =
         get16(os2, 0) >= 2 && os2.size() >= 90 ? scaled(os2, 88) : scaled(hhea, 4);
 
-    const auto begin = [&](int n) { pdf.begin(n); };
-    const auto ref = &PdfFile::ref;
-    begin(first);
+    pdf.begin(first);
     out.append("<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
-               " /Encoding /Identity-H /DescendantFonts [" + ref(first + 1) + "] /ToUnicode " +
-               ref(first + 4) + " >>\nendobj\n");
-    begin(first + 1);
+               " /Encoding /Identity-H /DescendantFonts [" + PdfFile::ref(first + 1) +
+               "] /ToUnicode " + PdfFile::ref(first + 4) + " >>\nendobj\n");
+    pdf.begin(first + 1);
     out.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                " /FontDescriptor " +
-               ref(first + 2) + " /DW 0 /W " + widths() + " /CIDToGIDMap /Identity >>\nendobj\n");
-    begin(first + 2);
+               PdfFile::ref(first + 2) + " /DW 0 /W " + widths() +
+               " /CIDToGIDMap /Identity >>\nendobj\n");
+    pdf.begin(first + 2);
     out.append("<< /Type /FontDescriptor /FontName /" + base + " /Flags " +
                QByteArray::number(4 | (italicAngle != 0 ? 64 : 0)) + " /FontBBox [");
     for (int at : {36, 38, 40, 42}) {
@@ -453,12 +453,12 @@ void Face::objects(int first, PdfFile& pdf) const {
     addNumber(out, scaled(hhea, 6), 0);
     out.append(" /CapHeight ");
     addNumber(out, capHeight, 0);
-    out.append(" /StemV 80 /FontFile2 " + ref(first + 3) + " >>\nendobj\n");
-    begin(first + 3);
+    out.append(" /StemV 80 /FontFile2 " + PdfFile::ref(first + 3) + " >>\nendobj\n");
+    pdf.begin(first + 3);
     const QByteArray file = subsetFile();
     addStream(out, file, " /Length1 " + QByteArray::number(file.size()));
     out.append("endobj\n");
-    begin(first + 4);
+    pdf.begin(first + 4);
     addStream(out, toUnicode());
     out.append("endobj\n");
 }
@@ -513,7 +513,7 @@ public:
 
 private:
     Face* faceOf(const QRawFont& raw);
-    Style* styleOf(const FontSpec& spec);
+    Style* styleOf(const FontSpec& wanted);
     bool text(const PlacedItem& it);
     bool plainGlyphs(Style& style, QStringView text, qreal* width);
     void glyphsAt(Style& style, QStringView text, qreal x, qreal baseline);
@@ -577,7 +577,7 @@ private:
     std::vector<std::unique_ptr<Face>> faces_;
     QHash<QString, Face*> faceByName_;
     QHash<QString, Style> styles_;
-    const FontSpec* lastSpec_ = nullptr;
+    const FontSpec* lastFont_ = nullptr;
     Style* lastStyle_ = nullptr;
     bool failed_ = false;
 
@@ -605,24 +605,21 @@ Face* Writer::faceOf(const QRawFont& raw) {
     return f;
 }
 
-Style* Writer::styleOf(const FontSpec& spec) {
-    if (lastSpec_ && lastSpec_->family == spec.family && lastSpec_->points == spec.points &&
-        lastSpec_->bold == spec.bold && lastSpec_->italic == spec.italic)
+Style* Writer::styleOf(const FontSpec& wanted) {
+    if (lastFont_ && lastFont_->family == wanted.family && lastFont_->points == wanted.points &&
+        lastFont_->bold == wanted.bold && lastFont_->italic == wanted.italic)
         return lastStyle_;
-    const QString key = spec.family + QChar(0x1f) + QString::number(spec.points) +
-                        QChar(spec.bold ? u'b' : u'-') + QChar(spec.italic ? u'i' : u'-');
+    const QString key = wanted.family + QChar(0x1f) + QString::number(wanted.points) +
+                        QChar(wanted.bold ? u'b' : u'-') + QChar(wanted.italic ? u'i' : u'-');
     auto it = styles_.find(key);
     if (it == styles_.end()) {
         Style s;
-        s.font = QFont(spec.family);
-        s.font.setPixelSize(qMax(1, int(spec.points * 20 + 0.5)));
-        s.font.setBold(spec.bold);
-        s.font.setItalic(spec.italic);
+        s.font = qfont(wanted);
         const QRawFont raw = QRawFont::fromFont(s.font);
         // A family without a bold or italic face of its own: Qt makes one
         // up from the plain face, which its engine knows how to write.
-        if (!raw.isValid() || (spec.bold && raw.weight() < QFont::DemiBold) ||
-            (spec.italic && raw.style() == QFont::StyleNormal)) {
+        if (!raw.isValid() || (wanted.bold && raw.weight() < QFont::DemiBold) ||
+            (wanted.italic && raw.style() == QFont::StyleNormal)) {
             failed_ = true;
             return nullptr;
         }
@@ -636,7 +633,7 @@ Style* Writer::styleOf(const FontSpec& spec) {
         s.unhinted = std::make_shared<QFontMetricsF>(unhinted);
         it = styles_.insert(key, s);
     }
-    lastSpec_ = &spec;
+    lastFont_ = &wanted;
     lastStyle_ = &*it;
     return lastStyle_;
 }
@@ -844,11 +841,8 @@ QByteArray Writer::document() {
     if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
         return {};
     const PageSetup setup = report_.pageSetup();
-    // The paper as a printer takes it: the nearest standard size.
-    const QPageSize paper(QSizeF(qMin(setup.widthTwips, setup.heightTwips) / 1440.0,
-                                 qMax(setup.widthTwips, setup.heightTwips) / 1440.0),
-                          QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
-    QSizeF points = paper.size(QPageSize::Point);
+    // The paper as a printer takes it.
+    QSizeF points = pageSizeOf(setup).size(QPageSize::Point);
     if (setup.widthTwips > setup.heightTwips)
         points.transpose();
     pageHeight_ = points.height();
@@ -860,7 +854,6 @@ QByteArray Writer::document() {
     QByteArray& out = pdf.out;
     std::vector<qint64>& offsets = pdf.offsets;
     out.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
-    const auto begin = [&](int n) { pdf.begin(n); };
     int next = 5;
     std::vector<int> kids;
     QByteArray mediaBox("[0 0 ");
@@ -899,11 +892,11 @@ QByteArray Writer::document() {
         }
         endText();
         const int contents = next++;
-        begin(contents);
+        pdf.begin(contents);
         addStream(out, page_);
         out.append("endobj\n");
         const int page = next++;
-        begin(page);
+        pdf.begin(page);
         out.append("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
                    " /Resources 3 0 R /Contents ");
         addInt(out, contents);
@@ -919,9 +912,9 @@ QByteArray Writer::document() {
         fonts.append(" /F" + QByteArray::number(face->number()) + ' ' + QByteArray::number(first) +
                      " 0 R");
     }
-    begin(1);
+    pdf.begin(1);
     out.append("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-    begin(2);
+    pdf.begin(2);
     out.append("<< /Type /Pages /Count ");
     addInt(out, qsizetype(kids.size()));
     out.append(" /Kids [");
@@ -930,9 +923,9 @@ QByteArray Writer::document() {
         out.append(" 0 R ");
     }
     out.append("] >>\nendobj\n");
-    begin(3);
+    pdf.begin(3);
     out.append("<< /ProcSet [/PDF /Text] /Font <<" + fonts + " >> >>\nendobj\n");
-    begin(4);
+    pdf.begin(4);
     const QString title = report_.title();
     out.append(
         "<< /Creator " + textString(QStringLiteral("Brevalto")) + " /Producer " +

@@ -48,13 +48,6 @@ int paperCodeOf(const QPageSize& size) {
     }
 }
 
-QPageSize pageSizeOf(const PageSetup& ps) {
-    const int w = qMin(ps.widthTwips, ps.heightTwips);
-    const int h = qMax(ps.widthTwips, ps.heightTwips);
-    return QPageSize(QSizeF(w / 1440.0, h / 1440.0), QPageSize::Inch, QString(),
-                     QPageSize::FuzzyMatch);
-}
-
 // Qt's PDF engine (which prints too) compresses each page through two
 // buffers of 10 MB, taken and freed again for every page. Under the engine's
 // usual bound on freed memory kept, every page took those buffers' pages from
@@ -223,6 +216,13 @@ QByteArray qtPdfDocument(Report& report) {
         paintAll(report, writer, 1200);
     }
     return buffer.data();
+}
+
+QPageSize pageSizeOf(const PageSetup& ps) {
+    const int w = qMin(ps.widthTwips, ps.heightTwips);
+    const int h = qMax(ps.widthTwips, ps.heightTwips);
+    return QPageSize(QSizeF(w / 1440.0, h / 1440.0), QPageSize::Inch, QString(),
+                     QPageSize::FuzzyMatch);
 }
 
 void writePdf(Report& report, const QString& path) {

@@ -380,11 +380,7 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
             if (!current || current->family != it.font.family ||
                 current->points != it.font.points || current->bold != it.font.bold ||
                 current->italic != it.font.italic) {
-                QFont font(it.font.family);
-                font.setPixelSize(qMax(1, int(it.font.points * 20 + 0.5)));
-                font.setBold(it.font.bold);
-                font.setItalic(it.font.italic);
-                painter.setFont(font);
+                painter.setFont(qfont(it.font));
                 current = &it.font;
             }
             painter.setPen(Qt::black);

@@ -34,6 +34,14 @@ size_t qHash(const TextLayouts::Key& k, size_t seed) noexcept {
 TextLayouts::TextLayouts() = default;
 TextLayouts::~TextLayouts() = default;
 
+QFont qfont(const FontSpec& f) {
+    QFont font(f.family);
+    font.setPixelSize(qMax(1, int(f.points * 20 + 0.5)));
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
 QString wrappableText(const QString& text) {
     QString out = text;
     for (QChar& c : out) {

@@ -19,6 +19,10 @@ class QTextLayout;
 
 namespace report {
 
+// The font a report object's text is drawn in: sized in twips, the units
+// a page is laid out and painted in.
+QFont qfont(const FontSpec& f);
+
 // The text QPainter::drawText word-wraps, with its breaks as Qt takes them:
 // carriage returns and tabs as spaces, line feeds as line separators.
 QString wrappableText(const QString& text);

@@ -42,11 +42,7 @@ QImage paint(int dpi, const Case& c, const std::function<void(QPainter&)>& draw)
     p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont font(c.font.family);
-    font.setPixelSize(qMax(1, int(c.font.points * 20 + 0.5)));
-    font.setBold(c.font.bold);
-    font.setItalic(c.font.italic);
-    p.setFont(font);
+    p.setFont(report::qfont(c.font));
     p.setPen(Qt::black);
     draw(p);
     return image;
