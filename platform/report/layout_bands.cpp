@@ -1,0 +1,352 @@
+// Laying a run's sections out: fields formatted, objects that grow pushing
+// those below them down, subreports placed within their main row's band.
+#include "platform/report/layout_bands.h"
+#include "platform/report/textlayouts.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+
+#include <algorithm>
+#include <functional>
+
+namespace report::layout {
+
+namespace {
+
+QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, double& number) {
+    const NumberFormat& f = o.data().format;
+    numeric = false;
+    switch (v.type) {
+    case FValue::Null:
+        return {};
+    case FValue::Text:
+        return v.text;
+    case FValue::Bool:
+        return v.b ? QStringLiteral("True") : QStringLiteral("False");
+    case FValue::Date: {
+        // As QDate::toString writes "dd", "MM" and "yyyy", without reading
+        // a format for every date of a long list.
+        const auto digits = [](int n, int width) {
+            QString s = QString::number(n);
+            if (s.size() < width)
+                s.prepend(QString(width - s.size(), u'0'));
+            return s;
+        };
+        static const QStringList monthNames = [] {
+            QStringList names;
+            for (int m = 1; m <= 12; ++m)
+                names << QLocale::c().monthName(m, QLocale::ShortFormat);
+            return names;
+        }();
+        const int y = v.date.year();
+        const QString day = digits(v.date.day(), 2);
+        const QString month = f.dateFormat == QLatin1String("mm")
+                                  ? digits(v.date.month(), 2)
+                                  : monthNames.value(v.date.month() - 1);
+        const QString year = y >= 0 ? digits(y, 4) : v.date.toString(QStringLiteral("yyyy"));
+        const QString s1 = o.dateSeparator1(), s2 = o.dateSeparator2();
+        switch (o.dateOrder()) {
+        case 0:
+            return month + s1 + day + s2 + year;
+        case 2:
+            return year + s1 + month + s2 + day;
+        default:
+            return day + s1 + month + s2 + year;
+        }
+    }
+    case FValue::Number: {
+        numeric = true;
+        number = v.num;
+        int dec = f.decimals;
+        if (dec < 0)
+            dec = v.num == double(qint64(v.num)) ? 0 : 2;
+        QString s;
+        if (f.thousands) {
+            QLocale l = QLocale::c();
+            l.setNumberOptions(QLocale::DefaultNumberOptions);
+            s = l.toString(v.num, 'f', dec);
+        } else {
+            s = QString::number(v.num, 'f', dec);
+        }
+        if (!f.prefix.isEmpty())
+            s = s.startsWith('-') ? QStringLiteral("-") + f.prefix + s.mid(1) : f.prefix + s;
+        return s;
+    }
+    }
+    return {};
+}
+
+// One object of a section as laid out: its items, where it stands in the
+// section and by how much its content made it taller than drawn.
+struct Piece {
+    std::vector<PlacedItem> items;
+    int top = 0, bottom = 0;
+    int growth = 0;
+};
+
+// Moves every object that stands below a grown one down by that growth
+// (and by whatever moved the grown one); returns how much the section grows.
+int pushDown(std::vector<Piece>& pieces) {
+    if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.growth > 0; }))
+        return 0;
+    std::vector<size_t> byTop(pieces.size());
+    for (size_t i = 0; i < byTop.size(); ++i)
+        byTop[i] = i;
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [&](size_t a, size_t b) { return pieces[a].top < pieces[b].top; });
+    std::vector<int> shift(pieces.size(), 0);
+    int grows = 0;
+    for (size_t k = 0; k < byTop.size(); ++k) {
+        const size_t j = byTop[k];
+        for (size_t m = 0; m < k; ++m) {
+            const size_t i = byTop[m];
+            if (pieces[i].growth > 0 && pieces[i].bottom <= pieces[j].top)
+                shift[j] = qMax(shift[j], shift[i] + pieces[i].growth);
+        }
+        grows = qMax(grows, shift[j] + pieces[j].growth);
+        for (PlacedItem& it : pieces[j].items)
+            it.y += shift[j];
+    }
+    return grows;
+}
+
+} // namespace
+
+Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat) {
+    Band b;
+    b.areaKind = areaKind;
+    b.row = row;
+    b.begin = begin;
+    b.end = end;
+    b.height = sec.height();
+    b.keepTogether = sec.keepTogether();
+    std::vector<Piece> pieces;
+    pieces.reserve(sec.objects().size());
+    for (const ReportObject& o : sec.objects()) {
+        const ReportObject::Data& od = o.data();
+        if (od.suppress || (od.printOn == 1 && repeat) || (od.printOn == 2 && !repeat))
+            continue;
+        Piece pc;
+        pc.top = od.y;
+        pc.bottom = od.y + od.h;
+        PlacedItem it;
+        it.x = od.x;
+        it.y = od.y;
+        it.w = od.w;
+        it.h = od.h;
+        it.font = od.font;
+        it.align = od.align;
+        it.areaKind = areaKind;
+        it.lineWidth = od.lineWidth;
+        switch (o.kind()) {
+        case kind::Text:
+            it.text = od.text;
+            break;
+        case kind::Field: {
+            const FieldOf& f = fieldOf(o);
+            if (f.special == QLatin1String("printdate")) {
+                bool num = false;
+                double d = 0;
+                it.text = formatValue(FValue::fromDate(run_.today), o, num, d);
+            } else if (!f.special.isEmpty()) {
+                it.text = SpecialMark + f.special;
+            } else {
+                FValue v = evalIn(run_, f.node, row, begin, end, od.field);
+                it.text = formatValue(v, o, it.numeric, it.number);
+                if (v.type == FValue::Date)
+                    it.date = v.date;
+            }
+            break;
+        }
+        case kind::Line:
+            it.type = PlacedItem::Line;
+            it.w = od.x2 - od.x;
+            it.h = od.y2 - od.y;
+            pc.top = qMin(od.y, od.y2);
+            pc.bottom = qMax(od.y, od.y2);
+            break;
+        case kind::Box:
+            it.type = PlacedItem::Box;
+            break;
+        case kind::Subreport: {
+            const int grown = subreport(o, row, od.x, od.y, pc.items);
+            pc.growth = qMax(0, grown - od.h);
+            pieces.push_back(std::move(pc));
+            continue;
+        }
+        }
+        if (it.type == PlacedItem::Text && od.canGrow && !it.text.isEmpty() && it.w > 0) {
+            QFontMetricsF fm(qfont(it.font));
+            const QRectF r =
+                fm.boundingRect(QRectF(0, 0, it.w, 1e7), Qt::TextWordWrap | Qt::AlignLeft, it.text);
+            const int need = int(r.height() + 0.5);
+            if (need > it.h) {
+                pc.growth = need - it.h;
+                it.h = need;
+            }
+        }
+        pc.items.push_back(std::move(it));
+        pieces.push_back(std::move(pc));
+    }
+    b.height += pushDown(pieces);
+    for (Piece& pc : pieces)
+        for (PlacedItem& it : pc.items)
+            b.items.push_back(std::move(it));
+    return b;
+}
+
+void Builder::bands(std::vector<Band>& out, bool forSubreport) {
+    Report::Impl& d = *run_.d;
+    const int count = int(run_.order.size());
+    auto emitArea = [&](int areaIndex, int row, int begin, int end, bool newPage) {
+        const Area& a = d.areas[size_t(areaIndex)];
+        if (a.suppressed())
+            return;
+        bool first = true;
+        for (const Section& s : a.sections()) {
+            if (s.suppressed())
+                continue;
+            Band b = band(s, a.kind(), row, begin, end);
+            b.newPageBefore = newPage && first;
+            first = false;
+            out.push_back(std::move(b));
+        }
+    };
+    const int nGroups = int(d.groups.size());
+    const int rh = 0, details = 2 + nGroups, rf = int(d.areas.size()) - 1;
+    emitArea(rh, count ? run_.order.front() : -1, 0, count, false);
+    std::vector<NodePtr> gk;
+    for (const Group& g : d.groups)
+        gk.push_back(run_.parsedText(g.key));
+    std::vector<std::vector<QString>> keys(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p)
+        for (size_t k = 0; k < gk.size(); ++k)
+            keys[size_t(p)].push_back(
+                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key)));
+    bool firstGroup = true;
+    std::function<void(int, int, int)> walk = [&](int level, int begin, int end) {
+        if (level == nGroups) {
+            for (int p = begin; p < end; ++p)
+                emitArea(details, run_.order[size_t(p)], begin, end, false);
+            return;
+        }
+        int p = begin;
+        while (p < end) {
+            int q = p + 1;
+            while (q < end && keys[size_t(q)][size_t(level)] == keys[size_t(p)][size_t(level)])
+                ++q;
+            const bool newPage =
+                !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
+            firstGroup = false;
+            const size_t start = out.size();
+            emitArea(2 + level, run_.order[size_t(p)], p, q, newPage);
+            const bool headed = out.size() > start && !forSubreport;
+            if (headed) {
+                const Group& g = d.groups[size_t(level)];
+                out[start].resetPages = g.resetPageNumber;
+                if (g.repeatHeader) {
+                    out[start].repeatId = int(repeats.size());
+                    repeats.push_back(repeatedHeader(2 + level, run_.order[size_t(p)], p, q));
+                }
+            }
+            walk(level + 1, p, q);
+            emitArea(details + (nGroups - level), run_.order[size_t(q - 1)], p, q, false);
+            if (headed)
+                out[start].groupEnd = int(out.size());
+            p = q;
+        }
+    };
+    walk(0, 0, count);
+    emitArea(rf, count ? run_.order.back() : -1, 0, count, false);
+}
+
+// A group header as printed again at the top of a continuation page: it
+// stands in for a page header there, so the exports that keep only the
+// group areas leave it out.
+std::vector<Band> Builder::repeatedHeader(int areaIndex, int row, int begin, int end) {
+    std::vector<Band> out;
+    const Area& a = run_.d->areas[size_t(areaIndex)];
+    for (const Section& s : a.sections()) {
+        if (s.suppressed())
+            continue;
+        Band b = band(s, a.kind(), row, begin, end, true);
+        b.areaKind = area::PageHeader;
+        for (PlacedItem& it : b.items)
+            it.areaKind = area::PageHeader;
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+// Lays the subreport's rows linked to the main row out at (x, y); returns
+// the height it takes.
+int Builder::subreport(const ReportObject& o, int row, int x, int y,
+                       std::vector<PlacedItem>& items) {
+    const ReportObject::Data& od = o.data();
+    Report& sub = *od.subreport;
+    SubreportCache& cache = subs_[&sub];
+    if (!cache.run) {
+        cache.run = std::make_unique<Run>();
+        cache.run->report = &sub;
+        cache.run->d = &sub.impl();
+        cache.run->today = run_.today;
+        for (const auto& link : od.links)
+            cache.run->extraTexts << link.second;
+        fetch(*cache.run);
+        select(*cache.run);
+        for (size_t p = 0; p < cache.run->order.size(); ++p) {
+            QString key;
+            for (const auto& link : od.links)
+                key += keyOf(evalIn(*cache.run, cache.run->parsedText(link.second),
+                                    cache.run->order[p], 0, 0, link.second)) +
+                       QLatin1Char('\x1f');
+            cache.byLink[key].push_back(int(p));
+        }
+    }
+    QString key;
+    for (const auto& link : od.links)
+        key += keyOf(evalIn(run_, run_.parsedText(link.first), row, 0, 0, link.first)) +
+               QLatin1Char('\x1f');
+    Run part;
+    part.report = &sub;
+    part.d = &sub.impl();
+    part.formulas = cache.run->formulas;
+    part.parsed = cache.run->parsed;
+    part.index = cache.run->index;
+    // The rows stay in the cache; the part refers to them by position.
+    part.data = cache.run->data;
+    part.today = run_.today;
+    for (int p : cache.byLink.value(key))
+        part.order.push_back(cache.run->order[size_t(p)]);
+    Builder inner(part);
+    std::vector<Band> bs;
+    inner.bands(bs, true);
+    int top = 0;
+    for (Band& b : bs) {
+        if (b.areaKind == area::PageHeader || b.areaKind == area::PageFooter)
+            continue;
+        for (PlacedItem& it : b.items) {
+            it.x += x;
+            it.y += y + top;
+            items.push_back(std::move(it));
+        }
+        top += b.height;
+    }
+    return top;
+}
+
+const Builder::FieldOf& Builder::fieldOf(const ReportObject& o) {
+    auto it = fields_.find(&o);
+    if (it == fields_.end()) {
+        FieldOf f;
+        const QString name = o.data().field.trimmed().toLower();
+        if (isSpecial(name) || name == QLatin1String("printdate"))
+            f.special = name;
+        else
+            f.node = run_.parsedText(o.data().field);
+        it = fields_.emplace(&o, std::move(f)).first;
+    }
+    return it->second;
+}
+
+} // namespace report::layout

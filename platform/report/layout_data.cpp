@@ -1,0 +1,471 @@
+// Reading a report's rows through the engine layer (or from its saved
+// data), the record selection, the sort and the group selection.
+#include "platform/db/engine.h"
+#include "platform/report/layout_run.h"
+#include "platform/report/selection.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace report::layout {
+
+[[noreturn]] void fail(const Report& r, int number, const QString& what) {
+    throw ReportError(number, QStringLiteral("Report file %1: %2").arg(reportLabel(r), what));
+}
+
+QString formulaKey(const QString& fullName) {
+    // "{@Name}" -> "name"
+    return fullName.mid(2, fullName.size() - 3).trimmed().toLower();
+}
+
+bool isSpecial(const QString& field) {
+    static const QStringList specials = {"pagenumber", "totalpagecount", "pagenofm", "printdate"};
+    return specials.contains(field.trimmed().toLower());
+}
+
+QString keyOf(const FValue& v) {
+    return QString::number(int(v.type)) + QLatin1Char(':') +
+           (v.type == FValue::Text ? v.text.toLower() : formula::toText(v));
+}
+
+namespace {
+
+// A sort key: texts in lower case, so that a sort lowers each text once
+// rather than at every comparison.
+FValue sortKey(FValue v) {
+    if (v.type == FValue::Text)
+        v.text = v.text.toLower();
+    return v;
+}
+
+// What tells a sort key from another: its type and its exact value.
+QString identityOf(const FValue& v) {
+    switch (v.type) {
+    case FValue::Text:
+        return QLatin1Char('t') + v.text;
+    case FValue::Date:
+        return QLatin1Char('d') + QString::number(v.date.toJulianDay());
+    case FValue::Bool:
+        return v.b ? QStringLiteral("b1") : QStringLiteral("b0");
+    case FValue::Number:
+        return QLatin1Char('n') + QString::number(v.num, 'g', 17);
+    default:
+        return QString::number(int(v.type));
+    }
+}
+
+// Compares two sort keys.
+int cmpValues(const FValue& a, const FValue& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.type != b.type)
+        return int(a.type) - int(b.type);
+    switch (a.type) {
+    case FValue::Text:
+        // Most comparisons of a sort meet equal keys (rows of one group):
+        // those need no collation.
+        return a.text == b.text ? 0 : QString::localeAwareCompare(a.text, b.text);
+    case FValue::Date:
+        return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
+    case FValue::Bool:
+        return int(a.b) - int(b.b);
+    default:
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    }
+}
+
+class RowContext : public formula::Context {
+public:
+    RowContext(Run& run, int row, int begin, int end)
+        : run_(run), row_(row), begin_(begin), end_(end) {}
+
+    FValue field(const QString& ref) override {
+        if (row_ < 0)
+            return {};
+        auto known = run_.indexByName.constFind(ref.constData());
+        int c = known != run_.indexByName.constEnd() ? *known : -1;
+        if (c < 0) {
+            c = run_.index.value(ref, -1);
+            if (c < 0)
+                fail(*run_.report, rerr::UnknownField,
+                     QStringLiteral("the field {%1} is not read by the report").arg(ref));
+            if (!ref.isEmpty())
+                run_.indexByName.insert(ref.constData(), c);
+        }
+        return run_.data->rows[size_t(row_)][size_t(c)];
+    }
+    FValue formula(const QString& name) override {
+        auto it = run_.formulas.find(name);
+        if (it == run_.formulas.end())
+            fail(*run_.report, rerr::FormulaError,
+                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        if (++depth_ > 50)
+            throw formula::FormulaRuntime{
+                QStringLiteral("The formula {@%1} refers to itself").arg(name)};
+        FValue v = formula::evaluate(*it, *this);
+        --depth_;
+        return v;
+    }
+    FValue aggregate(bool sum, const NodePtr& expr) override {
+        double total = 0;
+        int count = 0;
+        for (int i = begin_; i < end_; ++i) {
+            RowContext inner(run_, run_.order[size_t(i)], begin_, end_);
+            FValue v = formula::evaluate(expr, inner);
+            if (v.isNull())
+                continue;
+            ++count;
+            if (sum) {
+                if (v.type != FValue::Number)
+                    throw formula::FormulaRuntime{QStringLiteral("A number is required here")};
+                total += v.num;
+            }
+        }
+        return FValue::number(sum ? total : count);
+    }
+    QDate today() override { return run_.today; }
+
+private:
+    Run& run_;
+    int row_;
+    int begin_, end_; // positions in run_.order
+    int depth_ = 0;
+};
+
+} // namespace
+
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
+    RowContext cx(run, row, begin, end);
+    try {
+        return formula::evaluate(node, cx);
+    } catch (const formula::FormulaRuntime& e) {
+        fail(*run.report, rerr::FormulaError,
+             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
+    }
+}
+
+namespace {
+
+// The fields and formulas a text names, formulas followed into their own
+// references.
+void collect(Run& run, const QString& text, QStringList& fields, QStringList& seenFormulas) {
+    if (text.trimmed().isEmpty() || isSpecial(text))
+        return;
+    QStringList f, fo;
+    formula::references(run.parsedText(text), f, fo);
+    for (const QString& x : f)
+        if (!fields.contains(x))
+            fields << x;
+    for (const QString& name : fo) {
+        if (seenFormulas.contains(name))
+            continue;
+        seenFormulas << name;
+        auto it =
+            std::find_if(run.d->formulas.begin(), run.d->formulas.end(),
+                         [&](const FormulaField& ff) { return formulaKey(ff.name()) == name; });
+        if (it == run.d->formulas.end())
+            fail(*run.report, rerr::FormulaError,
+                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        collect(run, it->text(), fields, seenFormulas);
+    }
+}
+
+QStringList usedFields(Run& run) {
+    QStringList fields, formulas;
+    Report::Impl& d = *run.d;
+    for (const QString& t : run.extraTexts)
+        collect(run, t, fields, formulas);
+    collect(run, d.recordSelection, fields, formulas);
+    collect(run, d.groupSelection, fields, formulas);
+    for (const Group& g : d.groups)
+        collect(run, g.key, fields, formulas);
+    for (const SortField& s : d.sorts)
+        collect(run, s.field, fields, formulas);
+    for (const Alert& a : d.alerts)
+        collect(run, a.condition(), fields, formulas);
+    for (const Area& a : d.areas)
+        for (const Section& s : a.sections())
+            for (const ReportObject& o : s.objects()) {
+                if (o.kind() == kind::Field)
+                    collect(run, o.data().field, fields, formulas);
+                for (const auto& link : o.data().links)
+                    collect(run, link.first, fields, formulas);
+            }
+    return fields;
+}
+
+} // namespace
+
+void fetch(Run& run) {
+    Report& r = *run.report;
+    Report::Impl& d = *run.d;
+    const QStringList fields = usedFields(run);
+    for (const FormulaField& f : d.formulas)
+        run.formulas.insert(formulaKey(f.name()), run.parsedText(f.text()));
+
+    // Every field must name a table of the report.
+    for (const QString& f : fields) {
+        const QString alias = f.section(QLatin1Char('.'), 0, 0);
+        const bool known =
+            std::any_of(d.tables.begin(), d.tables.end(), [&](const DatabaseTable& t) {
+                return t.alias().compare(alias, Qt::CaseInsensitive) == 0;
+            });
+        if (!known)
+            fail(r, rerr::UnknownField,
+                 QStringLiteral("the field {%1} names no table of the report").arg(f));
+    }
+
+    const NodePtr selection =
+        d.recordSelection.trimmed().isEmpty() ? NodePtr() : run.parsedText(d.recordSelection);
+    if (d.saved) {
+        for (const QString& f : fields) {
+            const int c = int(d.saved->columns.indexOf(f));
+            if (c < 0)
+                fail(r, rerr::UnknownField,
+                     QStringLiteral("the saved data holds no field {%1}").arg(f));
+        }
+        run.data = d.saved;
+        for (int i = 0; i < d.saved->columns.size(); ++i)
+            run.index.insert(d.saved->columns[i], i);
+        run.recordRest = selection;
+        return;
+    }
+
+    // The tables: each pointed at an open database at run time, one database
+    // for the report, each table and field present there.
+    db::Database* database = nullptr;
+    for (const DatabaseTable& t : d.tables) {
+        if (!t.located())
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the table %1 has not been pointed at a database").arg(t.alias()));
+        db::Database* tdb = d.resolver ? d.resolver(t.location()) : nullptr;
+        if (!tdb)
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the database %1 of table %2 is not open")
+                     .arg(t.location(), t.alias()));
+        if (database && tdb != database)
+            fail(r, rerr::NotLocated,
+                 QStringLiteral("the tables of one report must read from one database"));
+        database = tdb;
+    }
+    QHash<QString, QStringList> columnsOf; // alias (lower) -> field names (lower)
+    // Of the tables proper (not stored queries): "alias.field" -> type, for
+    // the record selection the query decides.
+    QHash<QString, db::DataType> typeOf;
+    try {
+        const QStringList queries = database->queryDefNames();
+        const std::vector<db::TableInfo> tableDefs = database->tableDefs();
+        for (const DatabaseTable& t : d.tables) {
+            QStringList cols;
+            bool found = false;
+            for (const db::TableInfo& ti : tableDefs) {
+                if (ti.name.compare(t.name(), Qt::CaseInsensitive) == 0) {
+                    found = true;
+                    for (const db::FieldInfo& fi : ti.fields) {
+                        cols << fi.name.toLower();
+                        typeOf.insert(t.alias().toLower() + QLatin1Char('.') + fi.name.toLower(),
+                                      fi.type);
+                    }
+                }
+            }
+            if (!found && queries.contains(t.name(), Qt::CaseInsensitive)) {
+                found = true;
+                auto rs = database->openRecordset(t.name(), db::RecordsetType::Snapshot);
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    cols << rs->fieldName(i).toLower();
+            }
+            if (!found)
+                fail(r, rerr::UnknownTable,
+                     QStringLiteral("the table %1 is not in the database %2")
+                         .arg(t.name(), database->name()));
+            columnsOf.insert(t.alias().toLower(), cols);
+        }
+    } catch (const db::EngineError& e) {
+        fail(r, rerr::DataError,
+             QStringLiteral("reading the tables failed: %1").arg(e.description()));
+    }
+    for (const QString& f : fields) {
+        const QString alias = f.section(QLatin1Char('.'), 0, 0);
+        const QString name = f.section(QLatin1Char('.'), 1);
+        if (!columnsOf.value(alias).contains(name))
+            fail(r, rerr::UnknownField,
+                 QStringLiteral("the field {%1} is not in the table %2 of the database")
+                     .arg(f, alias));
+    }
+
+    auto sd = std::make_shared<SavedData>();
+    QStringList select;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString alias = fields[i].section(QLatin1Char('.'), 0, 0);
+        const QString name = fields[i].section(QLatin1Char('.'), 1);
+        select << QStringLiteral("[%1].[%2] AS c%3").arg(alias, name).arg(i);
+        sd->columns << fields[i];
+        run.index.insert(fields[i], i);
+    }
+    if (select.isEmpty())
+        select << QStringLiteral("1 AS c0");
+    QString from = d.from.trimmed();
+    if (from.isEmpty()) {
+        const DatabaseTable& t = d.tables.front();
+        from = t.alias().compare(t.name(), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("[%1]").arg(t.name())
+                   : QStringLiteral("[%1] AS [%2]").arg(t.name(), t.alias());
+    }
+
+    // The record selection, as far as the query can decide it, is its WHERE
+    // with the values bound; the rest is worked out on the rows read.
+    const formula::SqlSelection where = formula::toSql(
+        selection,
+        [&](const QString& ref) -> std::optional<formula::SqlColumn> {
+            auto it = typeOf.constFind(ref);
+            if (it == typeOf.constEnd())
+                return std::nullopt;
+            return formula::SqlColumn{
+                QStringLiteral("[%1].[%2]")
+                    .arg(ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1)),
+                *it};
+        },
+        [&](const QString& name) { return run.formulas.value(name); });
+    run.recordRest = where.rest;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+    if (!where.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.where;
+    if (!where.parameters.isEmpty())
+        sql = where.parameters + QLatin1Char(' ') + sql;
+    try {
+        // Each row goes straight from the file into the report's one copy.
+        std::unique_ptr<db::RowReader> rs;
+        if (where.values.empty()) {
+            rs = database->openReader(sql);
+        } else {
+            db::QueryDef q = database->createQueryDef(QString(), sql);
+            for (size_t i = 0; i < where.values.size(); ++i)
+                q.setParameter(where.names[int(i)], where.values[i]);
+            rs = q.openReader();
+        }
+        const int n = int(fields.size());
+        while (rs->next()) {
+            std::vector<FValue> vals;
+            vals.reserve(size_t(n));
+            for (int i = 0; i < n; ++i)
+                vals.push_back(fromDb(rs->field(i)));
+            sd->rows.push_back(std::move(vals));
+        }
+        sd->rows.shrink_to_fit();
+    } catch (const db::EngineError& e) {
+        fail(r, rerr::DataError,
+             QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
+    }
+    // What was read is kept as the report's saved data until discarded.
+    run.data = sd;
+    d.saved = std::move(sd);
+}
+
+void select(Run& run) {
+    Report::Impl& d = *run.d;
+    const int n = int(run.data->rows.size());
+    std::vector<int> all(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        all[size_t(i)] = i;
+    run.order = all;
+    if (run.recordRest) {
+        std::vector<int> kept;
+        for (int i : all)
+            if (evalIn(run, run.recordRest, i, 0, 0, d.recordSelection).truth())
+                kept.push_back(i);
+        run.order = kept;
+    }
+    // Sort keys: the groups, then the sort fields.
+    struct Key {
+        NodePtr node;
+        bool desc;
+        QString text;
+    };
+    std::vector<Key> keys;
+    for (const Group& g : d.groups)
+        keys.push_back({run.parsedText(g.key), g.descending, g.key});
+    for (const SortField& s : d.sorts)
+        keys.push_back({run.parsedText(s.field), s.descending, s.field});
+    if (!keys.empty()) {
+        // Each key's values ranked once, the rows then sorted by their ranks:
+        // a long list meets few distinct names, and collating two texts
+        // costs far more than comparing two numbers.
+        const size_t nk = keys.size();
+        std::vector<int> ranks(static_cast<size_t>(n) * nk, 0);
+        for (size_t k = 0; k < nk; ++k) {
+            std::vector<FValue> distinct;
+            QHash<QString, int> seen;
+            for (int i : run.order) {
+                FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
+                const QString id = identityOf(v);
+                auto it = seen.constFind(id);
+                if (it == seen.constEnd()) {
+                    it = seen.insert(id, int(distinct.size()));
+                    distinct.push_back(std::move(v));
+                }
+                ranks[size_t(i) * nk + k] = *it;
+            }
+            std::vector<int> byValue(distinct.size());
+            for (size_t j = 0; j < byValue.size(); ++j)
+                byValue[j] = int(j);
+            std::sort(byValue.begin(), byValue.end(), [&](int a, int b) {
+                return cmpValues(distinct[size_t(a)], distinct[size_t(b)]) < 0;
+            });
+            // Values the comparison finds equal share their rank.
+            std::vector<int> rankOf(distinct.size());
+            int r = 0;
+            for (size_t j = 0; j < byValue.size(); ++j) {
+                if (j > 0 &&
+                    cmpValues(distinct[size_t(byValue[j - 1])], distinct[size_t(byValue[j])]) != 0)
+                    ++r;
+                rankOf[size_t(byValue[j])] = keys[k].desc ? -r : r;
+            }
+            for (int i : run.order)
+                ranks[size_t(i) * nk + k] = rankOf[size_t(ranks[size_t(i) * nk + k])];
+        }
+        std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+            const int* ka = &ranks[size_t(a) * nk];
+            const int* kb = &ranks[size_t(b) * nk];
+            for (size_t k = 0; k < nk; ++k)
+                if (ka[k] != kb[k])
+                    return ka[k] < kb[k];
+            return false;
+        });
+    }
+    if (!d.groupSelection.trimmed().isEmpty()) {
+        NodePtr sel = run.parsedText(d.groupSelection);
+        std::vector<int> kept;
+        const int count = int(run.order.size());
+        if (d.groups.empty()) {
+            for (int p = 0; p < count; ++p)
+                if (evalIn(run, sel, run.order[size_t(p)], p, p + 1, d.groupSelection).truth())
+                    kept.push_back(run.order[size_t(p)]);
+        } else {
+            // Each group of the innermost level is kept or dropped whole.
+            std::vector<NodePtr> gk;
+            for (const Group& g : d.groups)
+                gk.push_back(run.parsedText(g.key));
+            auto sameGroup = [&](int a, int b) {
+                for (size_t k = 0; k < gk.size(); ++k)
+                    if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) !=
+                        keyOf(evalIn(run, gk[k], b, 0, 0, {})))
+                        return false;
+                return true;
+            };
+            int p = 0;
+            while (p < count) {
+                int q = p + 1;
+                while (q < count && sameGroup(run.order[size_t(p)], run.order[size_t(q)]))
+                    ++q;
+                if (evalIn(run, sel, run.order[size_t(p)], p, q, d.groupSelection).truth())
+                    for (int i = p; i < q; ++i)
+                        kept.push_back(run.order[size_t(i)]);
+                p = q;
+            }
+        }
+        run.order = kept;
+    }
+}
+
+} // namespace report::layout

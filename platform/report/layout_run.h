@@ -1,0 +1,80 @@
+// What one run of a report (or of a subreport) works with, shared by the
+// reading of its rows, the laying out of its sections and its pages.
+#pragma once
+
+#include "platform/report/formula.h"
+#include "platform/report/model.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace report::layout {
+
+using formula::fromDb;
+using formula::FValue;
+using formula::NodePtr;
+
+// Marks a placed text that names a page-number field, filled in once the
+// pages are counted.
+inline const QChar SpecialMark(0x1);
+
+[[noreturn]] void fail(const Report& r, int number, const QString& what);
+QString formulaKey(const QString& fullName);
+bool isSpecial(const QString& field);
+// A group key as text, letter case aside.
+QString keyOf(const FValue& v);
+
+// Everything one run of a report (or of a subreport) works with.
+struct Run {
+    Report* report = nullptr;
+    Report::Impl* d = nullptr;
+    QHash<QString, NodePtr> formulas; // by lower-case name
+    // The rows read: shared with the report's saved data and with the parts
+    // of a subreport, never copied.
+    std::shared_ptr<const SavedData> data = std::make_shared<SavedData>();
+    QHash<QString, int> index; // column by "alias.field"
+    // The same by the text of a parsed field's name, which stays where it
+    // is while the run holds its formulas: a lookup per field and row
+    // without hashing the name.
+    QHash<const QChar*, int> indexByName;
+    // What of the record selection the query could not decide.
+    NodePtr recordRest;
+    std::vector<int> order; // kept rows in print order
+    // Parsed formulas of objects, keyed by their text.
+    QHash<QString, NodePtr> parsed;
+    // Texts the caller needs besides the report's own (a subreport's side
+    // of its links).
+    QStringList extraTexts;
+    // CurrentDate and PrintDate of the whole run: the clock read once.
+    QDate today = QDate::currentDate();
+
+    NodePtr parsedText(const QString& text) {
+        auto it = parsed.find(text);
+        if (it != parsed.end())
+            return *it;
+        NodePtr n;
+        try {
+            n = formula::parse(text);
+        } catch (const formula::FormulaSyntax& e) {
+            fail(*report, rerr::FormulaError,
+                 QStringLiteral("the formula \"%1\" does not read: %2").arg(text, e.message));
+        }
+        parsed.insert(text, n);
+        return n;
+    }
+};
+
+// A formula's value on a row, within the group range [begin, end) of
+// positions in run.order; `text` names the formula in a failure.
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text);
+
+// Reads the rows through the engine layer (or from the saved data).
+void fetch(Run& run);
+// Record selection, sort and group selection: fills run.order.
+void select(Run& run);
+
+} // namespace report::layout

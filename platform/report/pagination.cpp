@@ -1,0 +1,225 @@
+#include "platform/report/pagination.h"
+
+#include <map>
+
+namespace report::layout {
+
+namespace {
+
+int sectionsHeight(const Area& a) {
+    if (a.suppressed())
+        return 0;
+    int h = 0;
+    for (const Section& s : a.sections())
+        if (!s.suppressed())
+            h += s.height();
+    return h;
+}
+
+class Paginator {
+public:
+    Paginator(Run& run, Builder& builder, std::vector<Band>& bands)
+        : builder_(builder), bands_(bands), ps_(run.report->pageSetup()), phArea_(run.d->areas[1]),
+          pfArea_(run.d->areas[run.d->areas.size() - 2]), count_(int(run.order.size())) {
+        bottom_ = ps_.heightTwips - ps_.bottom;
+        pfH_ = sectionsHeight(pfArea_);
+        phH_ = sectionsHeight(phArea_);
+        bodyBottom_ = bottom_ - pfH_;
+    }
+
+    std::vector<Page> run() {
+        size_t i = 0;
+        // The report header comes above the first page header.
+        page_ = Page();
+        y_ = ps_.top;
+        while (i < bands_.size() && bands_[i].areaKind == area::ReportHeader) {
+            placeOnce(bands_[i]);
+            lastRow_ = bands_[i].row;
+            ++i;
+        }
+        pageArea(phArea_, i < bands_.size() ? bands_[i].row : lastRow_);
+        for (; i < bands_.size(); ++i) {
+            Band& b = bands_[i];
+            while (!open_.empty() && open_.back().end <= int(i))
+                open_.pop_back();
+            const bool breakHere = breaksBefore(i);
+            if (b.resetPages)
+                ++seriesCount_;
+            if (body_ && (b.newPageBefore || breakHere)) {
+                endPage();
+                startPage(b.row);
+            } else if (b.resetPages) {
+                pageSeries_ = seriesCount_;
+            }
+            placeOnce(b);
+            body_ = true;
+            if (b.row >= 0)
+                lastRow_ = b.row;
+            if (b.groupEnd >= 0)
+                open_.push_back({b.groupEnd, b.repeatId});
+        }
+        endPage();
+        numberPages();
+        return std::move(pages_);
+    }
+
+private:
+    // The groups the band in hand lies in, outermost first.
+    struct Open {
+        int end;
+        int repeatId;
+    };
+
+    // Whether band i starts a new page: it does not fit, or a group would
+    // begin or end here with too little of it on this page.
+    bool breaksBefore(size_t i) const {
+        const Band& b = bands_[i];
+        const int room = bodyBottom_ - y_;
+        bool breakHere = b.height > room;
+        if (b.groupEnd >= 0) {
+            // A group header goes to the next page rather than end this one
+            // with too little under it: the whole group when it is short
+            // enough to fit on a page, else the header with its first two
+            // detail lines.
+            const int fresh = freshRoom();
+            const int whole = heightOf(i, size_t(b.groupEnd));
+            size_t keepEnd = i;
+            int lines = 0;
+            while (keepEnd < size_t(b.groupEnd) && lines < 2)
+                if (bands_[keepEnd++].areaKind == area::Details)
+                    ++lines;
+            const int kept = heightOf(i, keepEnd);
+            breakHere = breakHere || (whole > room && whole <= fresh) ||
+                        (kept > room && kept <= fresh) || b.resetPages;
+        } else if (b.areaKind == area::Details && i + 1 < bands_.size() &&
+                   bands_[i + 1].areaKind == area::GroupFooter) {
+            // The last line of a group takes its footer along.
+            size_t footEnd = i + 1;
+            while (footEnd < bands_.size() && bands_[footEnd].areaKind == area::GroupFooter)
+                ++footEnd;
+            const int withFooter = heightOf(i, footEnd);
+            breakHere = breakHere || (withFooter > room && withFooter <= freshRoom());
+        }
+        return breakHere;
+    }
+
+    // The room a new page gives below its header and the repeated headers of
+    // the groups open now.
+    int freshRoom() const {
+        int repeated = 0;
+        for (const Open& g : open_)
+            if (g.repeatId >= 0)
+                for (const Band& rb : builder_.repeats[size_t(g.repeatId)])
+                    repeated += rb.height;
+        return bodyBottom_ - ps_.top - phH_ - repeated;
+    }
+
+    int heightOf(size_t from, size_t to) const {
+        int h = 0;
+        for (size_t k = from; k < to && k < bands_.size(); ++k)
+            h += bands_[k].height;
+        return h;
+    }
+
+    // Each item carries the printed section it came from, for the exports
+    // that write rows.
+    void placeItems(std::vector<PlacedItem>&& items, int height) {
+        for (PlacedItem& it : items) {
+            it.x += ps_.left;
+            it.y += y_;
+            it.row = bandNo_;
+            page_.items.push_back(std::move(it));
+        }
+        y_ += height;
+        ++bandNo_;
+    }
+    // A repeated group header is copied; a band printed once gives its
+    // items up to the page.
+    void place(const Band& b) {
+        std::vector<PlacedItem> items = b.items;
+        placeItems(std::move(items), b.height);
+    }
+    void placeOnce(Band& b) {
+        placeItems(std::move(b.items), b.height);
+        b.items = {};
+    }
+    void pageArea(const Area& a, int row) {
+        if (a.suppressed())
+            return;
+        for (const Section& s : a.sections())
+            if (!s.suppressed()) {
+                Band b = builder_.band(s, a.kind(), row, 0, count_);
+                placeOnce(b);
+            }
+    }
+
+    void startPage(int row) {
+        page_ = Page();
+        pageSeries_ = seriesCount_;
+        y_ = ps_.top;
+        body_ = false;
+        pageArea(phArea_, row);
+        // A group that runs on to this page prints its header again.
+        for (const Open& g : open_)
+            if (g.repeatId >= 0)
+                for (const Band& rb : builder_.repeats[size_t(g.repeatId)])
+                    place(rb);
+    }
+    void endPage() {
+        y_ = bottom_ - pfH_;
+        pageArea(pfArea_, lastRow_);
+        pages_.push_back(std::move(page_));
+        series_.push_back(pageSeries_);
+    }
+
+    // Page n of m, counted within each group that numbers its own pages.
+    void numberPages() {
+        const int total = int(pages_.size());
+        std::map<int, std::pair<int, int>> spans; // series -> first page, pages
+        for (int p = 0; p < total; ++p) {
+            auto at = spans.try_emplace(series_[size_t(p)], p, 0).first;
+            ++at->second.second;
+        }
+        for (int p = 0; p < total; ++p) {
+            const auto& [first, of] = spans[series_[size_t(p)]];
+            const int number = p - first + 1;
+            for (PlacedItem& it : pages_[size_t(p)].items)
+                if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
+                    const QString s = it.text.mid(1);
+                    if (s == QLatin1String("pagenumber"))
+                        it.text = QString::number(number);
+                    else if (s == QLatin1String("totalpagecount"))
+                        it.text = QString::number(of);
+                    else
+                        it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
+                }
+        }
+    }
+
+    Builder& builder_;
+    std::vector<Band>& bands_;
+    const PageSetup ps_;
+    const Area& phArea_;
+    const Area& pfArea_;
+    const int count_;
+    int bottom_ = 0, pfH_ = 0, phH_ = 0, bodyBottom_ = 0;
+
+    std::vector<Page> pages_;
+    std::vector<int> series_; // per page: the page numbering it belongs to
+    int seriesCount_ = 0;
+    Page page_;
+    int pageSeries_ = 0;
+    int y_ = 0;
+    bool body_ = false;
+    int lastRow_ = -1;
+    int bandNo_ = 0;
+    std::vector<Open> open_;
+};
+
+} // namespace
+
+std::vector<Page> paginate(Run& run, Builder& builder, std::vector<Band>& bands) {
+    return Paginator(run, builder, bands).run();
+}
+
+} // namespace report::layout

@@ -1,0 +1,12 @@
+// A run's bands set on pages: page header and footer on every page, groups
+// kept together where they fit, repeated headers on continuation pages, and
+// page numbers counted within each group that numbers its own pages.
+#pragma once
+
+#include "platform/report/layout_bands.h"
+
+namespace report::layout {
+
+std::vector<Page> paginate(Run& run, Builder& builder, std::vector<Band>& bands);
+
+} // namespace report::layout
