@@ -195,16 +195,8 @@ QStringList usedFields(Run& run) {
     return fields;
 }
 
-} // namespace
-
-void fetch(Run& run) {
-    Report& r = *run.report;
-    Report::Impl& d = *run.d;
-    const QStringList fields = usedFields(run);
-    for (const FormulaField& f : d.formulas)
-        run.formulas.insert(formulaKey(f.name()), run.parsedText(f.text()));
-
-    // Every field must name a table of the report.
+// Every field must name a table of the report.
+void checkAliases(const Report& r, const Report::Impl& d, const QStringList& fields) {
     for (const QString& f : fields) {
         const QString alias = f.section(QLatin1Char('.'), 0, 0);
         const bool known =
@@ -215,25 +207,26 @@ void fetch(Run& run) {
             fail(r, rerr::UnknownField,
                  QStringLiteral("the field {%1} names no table of the report").arg(f));
     }
+}
 
-    const NodePtr selection =
-        d.recordSelection.trimmed().isEmpty() ? NodePtr() : run.parsedText(d.recordSelection);
-    if (d.saved) {
-        for (const QString& f : fields) {
-            const int c = int(d.saved->columns.indexOf(f));
-            if (c < 0)
-                fail(r, rerr::UnknownField,
-                     QStringLiteral("the saved data holds no field {%1}").arg(f));
-        }
-        run.data = d.saved;
-        for (int i = 0; i < d.saved->columns.size(); ++i)
-            run.index.insert(d.saved->columns[i], i);
-        run.recordRest = selection;
-        return;
+// Runs on the rows kept from the last run, each field read among them.
+void useSaved(Run& run, const QStringList& fields, const NodePtr& selection) {
+    Report::Impl& d = *run.d;
+    for (const QString& f : fields) {
+        const int c = int(d.saved->columns.indexOf(f));
+        if (c < 0)
+            fail(*run.report, rerr::UnknownField,
+                 QStringLiteral("the saved data holds no field {%1}").arg(f));
     }
+    run.data = d.saved;
+    for (int i = 0; i < d.saved->columns.size(); ++i)
+        run.index.insert(d.saved->columns[i], i);
+    run.recordRest = selection;
+}
 
-    // The tables: each pointed at an open database at run time, one database
-    // for the report, each table and field present there.
+// The tables: each pointed at an open database at run time, one database
+// for the report.
+db::Database* reportDatabase(const Report& r, const Report::Impl& d) {
     db::Database* database = nullptr;
     for (const DatabaseTable& t : d.tables) {
         if (!t.located())
@@ -249,10 +242,20 @@ void fetch(Run& run) {
                  QStringLiteral("the tables of one report must read from one database"));
         database = tdb;
     }
+    return database;
+}
+
+struct TableColumns {
     QHash<QString, QStringList> columnsOf; // alias (lower) -> field names (lower)
     // Of the tables proper (not stored queries): "alias.field" -> type, for
     // the record selection the query decides.
     QHash<QString, db::DataType> typeOf;
+};
+
+// Each table and field of the report, as the database has them.
+TableColumns readColumns(const Report& r, const Report::Impl& d, db::Database* database,
+                         const QStringList& fields) {
+    TableColumns tc;
     try {
         const QStringList queries = database->queryDefNames();
         const std::vector<db::TableInfo> tableDefs = database->tableDefs();
@@ -264,8 +267,8 @@ void fetch(Run& run) {
                     found = true;
                     for (const db::FieldInfo& fi : ti.fields) {
                         cols << fi.name.toLower();
-                        typeOf.insert(t.alias().toLower() + QLatin1Char('.') + fi.name.toLower(),
-                                      fi.type);
+                        tc.typeOf.insert(t.alias().toLower() + QLatin1Char('.') + fi.name.toLower(),
+                                         fi.type);
                     }
                 }
             }
@@ -279,7 +282,7 @@ void fetch(Run& run) {
                 fail(r, rerr::UnknownTable,
                      QStringLiteral("the table %1 is not in the database %2")
                          .arg(t.name(), database->name()));
-            columnsOf.insert(t.alias().toLower(), cols);
+            tc.columnsOf.insert(t.alias().toLower(), cols);
         }
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
@@ -288,20 +291,25 @@ void fetch(Run& run) {
     for (const QString& f : fields) {
         const QString alias = f.section(QLatin1Char('.'), 0, 0);
         const QString name = f.section(QLatin1Char('.'), 1);
-        if (!columnsOf.value(alias).contains(name))
+        if (!tc.columnsOf.value(alias).contains(name))
             fail(r, rerr::UnknownField,
                  QStringLiteral("the field {%1} is not in the table %2 of the database")
                      .arg(f, alias));
     }
+    return tc;
+}
 
-    auto sd = std::make_shared<SavedData>();
+// The data query: a column per field read, from the report's tables, with
+// the record selection as its WHERE as far as the query can decide it (the
+// values bound); the rest is worked out on the rows read.
+QString dataQuery(Run& run, const QStringList& fields, const NodePtr& selection,
+                  const TableColumns& tc, formula::SqlSelection& where) {
+    Report::Impl& d = *run.d;
     QStringList select;
     for (int i = 0; i < fields.size(); ++i) {
         const QString alias = fields[i].section(QLatin1Char('.'), 0, 0);
         const QString name = fields[i].section(QLatin1Char('.'), 1);
         select << QStringLiteral("[%1].[%2] AS c%3").arg(alias, name).arg(i);
-        sd->columns << fields[i];
-        run.index.insert(fields[i], i);
     }
     if (select.isEmpty())
         select << QStringLiteral("1 AS c0");
@@ -312,14 +320,11 @@ void fetch(Run& run) {
                    ? QStringLiteral("[%1]").arg(t.name())
                    : QStringLiteral("[%1] AS [%2]").arg(t.name(), t.alias());
     }
-
-    // The record selection, as far as the query can decide it, is its WHERE
-    // with the values bound; the rest is worked out on the rows read.
-    const formula::SqlSelection where = formula::toSql(
+    where = formula::toSql(
         selection,
         [&](const QString& ref) -> std::optional<formula::SqlColumn> {
-            auto it = typeOf.constFind(ref);
-            if (it == typeOf.constEnd())
+            auto it = tc.typeOf.constFind(ref);
+            if (it == tc.typeOf.constEnd())
                 return std::nullopt;
             return formula::SqlColumn{
                 QStringLiteral("[%1].[%2]")
@@ -327,14 +332,18 @@ void fetch(Run& run) {
                 *it};
         },
         [&](const QString& name) { return run.formulas.value(name); });
-    run.recordRest = where.rest;
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
     if (!where.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.where;
     if (!where.parameters.isEmpty())
         sql = where.parameters + QLatin1Char(' ') + sql;
+    return sql;
+}
+
+// Each row goes straight from the file into the report's one copy.
+void readRows(const Report& r, db::Database* database, const QString& sql,
+              const formula::SqlSelection& where, int columns, SavedData& out) {
     try {
-        // Each row goes straight from the file into the report's one copy.
         std::unique_ptr<db::RowReader> rs;
         if (where.values.empty()) {
             rs = database->openReader(sql);
@@ -344,19 +353,48 @@ void fetch(Run& run) {
                 q.setParameter(where.names[int(i)], where.values[i]);
             rs = q.openReader();
         }
-        const int n = int(fields.size());
         while (rs->next()) {
             std::vector<FValue> vals;
-            vals.reserve(size_t(n));
-            for (int i = 0; i < n; ++i)
+            vals.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i)
                 vals.push_back(fromDb(rs->field(i)));
-            sd->rows.push_back(std::move(vals));
+            out.rows.push_back(std::move(vals));
         }
-        sd->rows.shrink_to_fit();
+        out.rows.shrink_to_fit();
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
     }
+}
+
+} // namespace
+
+void fetch(Run& run) {
+    Report& r = *run.report;
+    Report::Impl& d = *run.d;
+    const QStringList fields = usedFields(run);
+    for (const FormulaField& f : d.formulas)
+        run.formulas.insert(formulaKey(f.name()), run.parsedText(f.text()));
+    checkAliases(r, d, fields);
+
+    const NodePtr selection =
+        d.recordSelection.trimmed().isEmpty() ? NodePtr() : run.parsedText(d.recordSelection);
+    if (d.saved) {
+        useSaved(run, fields, selection);
+        return;
+    }
+
+    db::Database* database = reportDatabase(r, d);
+    const TableColumns tc = readColumns(r, d, database, fields);
+    auto sd = std::make_shared<SavedData>();
+    for (int i = 0; i < fields.size(); ++i) {
+        sd->columns << fields[i];
+        run.index.insert(fields[i], i);
+    }
+    formula::SqlSelection where;
+    const QString sql = dataQuery(run, fields, selection, tc, where);
+    run.recordRest = where.rest;
+    readRows(r, database, sql, where, int(fields.size()), *sd);
     // What was read is kept as the report's saved data until discarded.
     run.data = sd;
     d.saved = std::move(sd);
