@@ -308,6 +308,7 @@ void frm_Receipts::lst_Invoices_Click() {
             Shown_Invoice_Id = 0;
             amounts_ = {};
             txt_Invoice_Total->setText(QStringLiteral("0"));
+            txt_Receipt_Total->setText(QStringLiteral("0"));
             txt_Outstanding->setText(QStringLiteral("0"));
             ui::setBackColour(txt_Outstanding, ClearColour);
             return;
@@ -770,12 +771,16 @@ void frm_Receipts::cmd_Bad_Debt_Click() {
             return;
         }
         const bool ok = Insert_Bad_Debt();
-        ui::messageBox(ok ? QStringLiteral("Outstanding amount written off")
-                          : QStringLiteral("Write off cancelled due to error"),
-                       0);
+        // The figures are the stored ones before the box tells the outcome,
+        // the family's position too: a settled invoice leaves the list, and
+        // with it the totals that would have brought the position up to date.
         Get_Invoices();
         if (lst_Invoices->count() > 0)
             selectInvoiceEntry(0);
+        Calculate_Overall_Posn();
+        ui::messageBox(ok ? QStringLiteral("Outstanding amount written off")
+                          : QStringLiteral("Write off cancelled due to error"),
+                       0);
     } catch (const std::exception& e) {
         reportReceipt(e, QStringLiteral("cmd_Bad_Debt_Click"));
     }
