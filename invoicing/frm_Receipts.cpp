@@ -6,6 +6,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/runbuttons.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
@@ -135,10 +136,13 @@ frm_Receipts::frm_Receipts() : invoicing::AccountScreen(parameters()) {
     connect(cmb_Method, qOverload<int>(&QComboBox::activated), this,
             [this] { cmb_Method_Click(); });
     connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
-    connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
+    // Storing and writing off take one click: a double click must not store
+    // and then report the second click's "No changes to update".
+    auto* runs = new ui::RunButtons(this);
+    runs->add(cmd_Update, [this] { cmd_Update_Click(); });
+    runs->add(cmd_Bad_Debt, [this] { cmd_Bad_Debt_Click(); });
     connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
     connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });
-    connect(cmd_Bad_Debt, &QPushButton::clicked, this, [this] { cmd_Bad_Debt_Click(); });
 }
 
 bool frm_Receipts::eventFilter(QObject* watched, QEvent* event) {

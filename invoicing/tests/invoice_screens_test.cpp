@@ -1298,6 +1298,30 @@ TEST_F(InvoiceScreensTest, EveryFigureShowsTheStoredStateAfterEachChange) {
     }
 }
 
+TEST_F(InvoiceScreensTest, ADoubleClickStoresOrWritesOffOnceAndSaysSo) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownAutumn);
+    ASSERT_EQ(r->txt_Amount->text(), "£215.00"); // prepared
+    r->txt_Amount->setText(QStringLiteral("100"));
+    r->txt_Amount_LostFocus();
+    const auto doubleClick = [](QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    };
+    doubleClick(r->cmd_Update);
+    EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully");
+    EXPECT_EQ(amounts(school.invBrownAutumn).paid, money("100"));
+
+    // The write-off's question and its outcome once; the second click does
+    // not go on to the next invoice.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    doubleClick(r->cmd_Bad_Debt);
+    EXPECT_EQ(boxes.boxTexts().size(), 2) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(lastBox(), "Outstanding amount written off");
+    EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
+    EXPECT_EQ(amounts(school.invBrownExam).outstanding(), money("-10"));
+}
+
 TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
     auto* r = openOn<frm_Receipts>(-1, -1);
     ASSERT_EQ(r->txt_Family_Name->text(), "Adams");
