@@ -48,7 +48,10 @@ set(shared_modules
     "invoicing:reports/reportcriteria.h"
     # The invoicing work tables are filled from the chosen criteria in one
     # place; the reports' "make the invoices and print them" entries fill
-    # them exactly as automated invoicing does before running its scripts.
+    # them exactly as automated invoicing does, and make the invoices
+    # through its term and activity runs, every refusal and question
+    # included, so that a report never makes invoices the automated screen
+    # would have stopped.
     "reports:invoicing/autoinvoicing.h"
 )
 

@@ -1,9 +1,9 @@
-# Automated invoicing: the work tables of a selection and the checks of a
-# term run (autoinvoicing), and the screen (frm_Auto_Invoice). The school's
-# default invoicing scripts, in scripts/, are copied beside the program by
-# app/CMakeLists.txt.
-# The work tables and the checks have no screen in them: the reports screen
-# fills the work tables through them too, before an invoicing script.
+# Automated invoicing: the work tables of a selection, the checks and the
+# term and activity runs (autoinvoicing), and the screen
+# (frm_Auto_Invoice). The school's default invoicing scripts, in scripts/,
+# are copied beside the program by app/CMakeLists.txt.
+# The work tables, the checks and the runs have no screen in them: the
+# reports screen fills the work tables and makes invoices through them too.
 add_library(brevalto_auto_invoicing_tables STATIC
     ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/autoinvoicing.h

@@ -3,11 +3,14 @@
 #include "reports/reportcriteria.h"
 
 #include "datastore/Global_DB_Rules.h"
+#include "datastore/Global_Run_SQL.h"
 #include "datastore/datastoresupport.h"
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <functional>
@@ -342,6 +345,101 @@ bool uncostedCourses(QStringList& Titles) {
                         16, Tag, QStringLiteral("Check_Course_Costs"));
         return false;
     }
+}
+
+bool courseCostsAccepted() {
+    QStringList titles;
+    if (!uncostedCourses(titles))
+        return false;
+    if (titles.isEmpty())
+        return true;
+    QString list;
+    for (const QString& title : titles)
+        list += title + QStringLiteral(", ");
+    const int answer =
+        ui::messageBox(QStringLiteral("There are no costs set up for ") + list + CrLf +
+                           QStringLiteral("Do you want to cancel the invoice run?"),
+                       ui::MbYesNo | ui::MbQuestion);
+    return answer != ui::AnswerYes;
+}
+
+namespace {
+
+// Names the script to the screen and tests that its file can be opened; a
+// missing file is left to the script runner, which says so itself.
+bool scriptUsable(const RunScreen& Screen, const QString& Path, RunResult& Result) {
+    Result.script = Path;
+    if (Screen.scriptChosen)
+        Screen.scriptChosen(Path);
+    QString error;
+    if (Glob_File_Exists(Path, error) != 2)
+        return true;
+    ui::messageBox(QStringLiteral("The script file could not be opened ") + error + CrLf +
+                       Screen.chooseAnother,
+                   ui::MbOkOnly);
+    Result.end = RunEnd::Refused;
+    return false;
+}
+
+bool runScript(const QString& Path, RunResult& Result) {
+    ui::BusyPointer pointer;
+    // A text of its own for each script: one script's success must not
+    // stand for the next.
+    Result.outcome.clear();
+    const bool done = Run_SQL_Script(Path, Result.outcome);
+    Result.end = done ? RunEnd::Done : RunEnd::Failed;
+    return done;
+}
+
+bool chosen(bool held, const char* what) {
+    if (held)
+        return true;
+    ui::messageBox(QStringLiteral("There must be one specified ") + QLatin1String(what) +
+                       QStringLiteral(". ") + CrLf +
+                       QStringLiteral("Please choose one by pressing 'Criteria'."),
+                   ui::MbOkOnly);
+    return false;
+}
+
+} // namespace
+
+bool termChosen() {
+    return chosen(reportcriteria::holdsChoice(List::Terms), "term");
+}
+
+bool activityDateChosen() {
+    return chosen(reportcriteria::holdsChoice(Glob_Sel_Activity_Dates), "activity date");
+}
+
+RunResult termRun(const RunScreen& Screen) {
+    RunResult r;
+    if (!termChosen())
+        return r;
+    // A family the run could invoice that has an invoice for a chosen term
+    // already would be invoiced twice: the run stops before anything runs,
+    // whoever the chosen pupils are.
+    if (!termRunMayGoAhead()) {
+        r.end = RunEnd::Abandoned;
+        return r;
+    }
+    if (!scriptUsable(Screen, Glob_Settings.CrCosts_File, r) || !runScript(r.script, r))
+        return r;
+    if (!courseCostsAccepted()) {
+        r.end = RunEnd::Abandoned;
+        return r;
+    }
+    if (scriptUsable(Screen, Glob_Settings.CrTermInv_File, r))
+        runScript(r.script, r);
+    return r;
+}
+
+RunResult activityRun(const RunScreen& Screen) {
+    RunResult r;
+    if (!activityDateChosen() || !activityRunMayGoAhead())
+        return r;
+    if (scriptUsable(Screen, Glob_Settings.CrActInv_File, r))
+        runScript(r.script, r);
+    return r;
 }
 
 } // namespace autoinvoicing

@@ -3,14 +3,20 @@
 // Tmp_Terms, Tmp_Courses, Tmp_Activities and Tmp_Pupils, and
 // holds the two checks a term run makes around its scripts:
 // the invoices the run would duplicate and the courses it would leave
-// without a cost. Every procedure works on DB_Database and reports its own
-// failure through Glob_Handle_Error under the screen's module tag
-// "fInvAuto"; the screen (frm_Auto_Invoice) shows the rest.
+// without a cost; and the term and activity runs themselves, every refusal
+// and question included, which the automated-invoicing screen and the
+// reports' "make the invoices and print them" entries both go through, so
+// that neither makes invoices the other would have stopped. Every procedure
+// works on DB_Database and reports its own failure through Glob_Handle_Error
+// under the screen's module tag "fInvAuto"; the screen (frm_Auto_Invoice)
+// shows the rest.
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace autoinvoicing {
 
@@ -74,5 +80,45 @@ bool activityRunMayGoAhead();
 // in Tmp_CourseCosts for one of the chosen terms (Tmp_Terms). False after
 // reporting a failure.
 bool uncostedCourses(QStringList& Titles);
+
+// The cost check's question: with courses left without a cost, whether the
+// run goes on without them (false: the user cancelled it, or the list could
+// not be made and was reported).
+bool courseCostsAccepted();
+
+// Whether a term (an activity date) is chosen; when not, the user is told
+// to choose one on the criteria screen.
+bool termChosen();
+bool activityDateChosen();
+
+// How a run over the filled work tables ended.
+enum class RunEnd : quint8 {
+    Refused,   // refused, or answered No, before anything ran; the user was told
+    Abandoned, // stopped by the duplicate check or by the cost question
+    Failed,    // a script was abandoned and rolled back; outcome says why
+    Done,      // the last script ran and was committed
+};
+
+struct RunResult {
+    RunEnd end = RunEnd::Refused;
+    QString script;  // the script run last (or refused)
+    QString outcome; // the script runner's result text
+};
+
+// What the screen a run starts from gives it.
+struct RunScreen {
+    // The second line of the refusal of a script file that cannot be opened:
+    // where on that screen another one is chosen.
+    QString chooseAnother;
+    // Told each script's path before it is looked at.
+    std::function<void(const QString&)> scriptChosen;
+};
+
+// The term run: a term chosen, no family invoiced twice, the course-cost
+// script, the question about courses without a cost, the term script.
+RunResult termRun(const RunScreen& Screen);
+// The activity run: a date chosen, the question about invoices on those
+// dates, the activity script.
+RunResult activityRun(const RunScreen& Screen);
 
 } // namespace autoinvoicing

@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/runbuttons.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -32,7 +33,6 @@ using reportcriteria::List;
 namespace {
 
 const QString Tag = QStringLiteral("fInvAuto");
-const QString CrLf = QStringLiteral("\r\n");
 
 constexpr qint32 Green = 0x02008000;
 constexpr qint32 Pink = 0x02FFC0FF;
@@ -130,16 +130,17 @@ frm_Auto_Invoice::frm_Auto_Invoice() : ui::Screen(QStringLiteral("frm_Auto_Invoi
 
     connect(Opt_Saved_List, &QRadioButton::clicked, this, [this] { Opt_Saved_List_Click(); });
     connect(Opt_Selected, &QRadioButton::clicked, this, [this] { Opt_Selected_Click(); });
-    connect(cmd_Insert_Term, &QPushButton::clicked, this, [this] { cmd_Insert_Term_Click(); });
-    connect(cmd_Insert_Activities, &QPushButton::clicked, this,
-            [this] { cmd_Insert_Activities_Click(); });
-    connect(cmd_Do, &QPushButton::clicked, this, [this] { cmd_Do_Click(); });
+    // Each run and deletion takes one click: a double click must not make a
+    // term's invoices and then report the second click's refusal.
+    runs_ = new ui::RunButtons(this);
+    runs_->add(cmd_Insert_Term, [this] { cmd_Insert_Term_Click(); });
+    runs_->add(cmd_Insert_Activities, [this] { cmd_Insert_Activities_Click(); });
+    runs_->add(cmd_Do, [this] { cmd_Do_Click(); });
+    runs_->add(cmd_Del_All, [this] { cmd_Del_All_Click(); });
+    runs_->add(cmd_Del_Paid_All, [this] { cmd_Del_Paid_All_Click(); });
+    runs_->add(cmd_Del_Sel_Activities, [this] { cmd_Del_Sel_Activities_Click(); });
+    runs_->add(cmd_Del_Sel_Terms, [this] { cmd_Del_Sel_Terms_Click(); });
     connect(cmd_Script_Select, &QPushButton::clicked, this, [this] { Choose_Script_File(); });
-    connect(cmd_Del_All, &QPushButton::clicked, this, [this] { cmd_Del_All_Click(); });
-    connect(cmd_Del_Paid_All, &QPushButton::clicked, this, [this] { cmd_Del_Paid_All_Click(); });
-    connect(cmd_Del_Sel_Activities, &QPushButton::clicked, this,
-            [this] { cmd_Del_Sel_Activities_Click(); });
-    connect(cmd_Del_Sel_Terms, &QPushButton::clicked, this, [this] { cmd_Del_Sel_Terms_Click(); });
     connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
     connect(mnu_Criteria, &QAction::triggered, this, [this] { mnu_Criteria_Click(); });
     connect(mnu_Script, &QAction::triggered, this, [this] { mnu_Script_Click(); });
@@ -251,92 +252,35 @@ void frm_Auto_Invoice::Opt_Selected_Click() {
 
 // --- Running scripts --------------------------------------------------------------------
 
-bool frm_Auto_Invoice::scriptFileUsable(const QString& path) {
-    QString error;
-    if (Glob_File_Exists(path, error) != 2)
-        return true;
-    ui::messageBox(QStringLiteral("The script file could not be opened ") + error + CrLf +
-                       QStringLiteral("Please choose another using View Files."),
-                   ui::MbOkOnly);
-    return false;
+autoinvoicing::RunScreen frm_Auto_Invoice::runScreen() {
+    autoinvoicing::RunScreen screen;
+    screen.chooseAnother = QStringLiteral("Please choose another using View Files.");
+    screen.scriptChosen = [this](const QString& path) { txt_Filename->setText(path); };
+    return screen;
 }
 
-bool frm_Auto_Invoice::runScript(const QString& path, QString& result) {
-    ui::BusyPointer pointer;
-    return Run_SQL_Script(path, result);
+void frm_Auto_Invoice::showRunEnd(const autoinvoicing::RunResult& Run) {
+    switch (Run.end) {
+    case autoinvoicing::RunEnd::Refused:
+        break;
+    case autoinvoicing::RunEnd::Abandoned:
+        txt_Status->setText(Abandoned);
+        break;
+    case autoinvoicing::RunEnd::Failed:
+    case autoinvoicing::RunEnd::Done:
+        txt_Status->setText(Run.outcome);
+        break;
+    }
 }
 
 void frm_Auto_Invoice::cmd_Insert_Term_Click() {
     txt_Status->clear();
-    if (!reportcriteria::holdsChoice(List::Terms)) {
-        ui::messageBox(QStringLiteral("There must be one specified term. ") + CrLf +
-                           QStringLiteral("Please choose one by pressing 'Criteria'."),
-                       ui::MbOkOnly);
-        return;
-    }
-    // A family the run could invoice that has an invoice for a chosen term
-    // already would be invoiced twice: the run stops before anything runs,
-    // whoever the chosen pupils are.
-    if (!autoinvoicing::termRunMayGoAhead()) {
-        txt_Status->setText(Abandoned);
-        return;
-    }
-
-    txt_Filename->setText(Glob_Settings.CrCosts_File);
-    if (!scriptFileUsable(txt_Filename->text()))
-        return;
-    QString result;
-    if (!runScript(txt_Filename->text(), result)) {
-        txt_Status->setText(result);
-        return;
-    }
-    if (!Check_Course_Costs()) {
-        txt_Status->setText(Abandoned);
-        return;
-    }
-
-    txt_Filename->setText(Glob_Settings.CrTermInv_File);
-    if (!scriptFileUsable(txt_Filename->text()))
-        return;
-    // A text of its own: the cost script's success must not stand for a
-    // term script that could not even be opened.
-    QString termResult;
-    runScript(txt_Filename->text(), termResult);
-    txt_Status->setText(termResult);
-}
-
-bool frm_Auto_Invoice::Check_Course_Costs() {
-    QStringList titles;
-    if (!autoinvoicing::uncostedCourses(titles))
-        return false;
-    if (titles.isEmpty())
-        return true;
-    QString list;
-    for (const QString& title : titles)
-        list += title + QStringLiteral(", ");
-    const int answer =
-        ui::messageBox(QStringLiteral("There are no costs set up for ") + list + CrLf +
-                           QStringLiteral("Do you want to cancel the invoice run?"),
-                       ui::MbYesNo | ui::MbQuestion);
-    return answer != ui::AnswerYes;
+    showRunEnd(autoinvoicing::termRun(runScreen()));
 }
 
 void frm_Auto_Invoice::cmd_Insert_Activities_Click() {
     txt_Status->clear();
-    if (!reportcriteria::holdsChoice(Glob_Sel_Activity_Dates)) {
-        ui::messageBox(QStringLiteral("There must be one specified activity date. ") + CrLf +
-                           QStringLiteral("Please choose one by pressing 'Criteria'."),
-                       ui::MbOkOnly);
-        return;
-    }
-    if (!autoinvoicing::activityRunMayGoAhead())
-        return;
-    txt_Filename->setText(Glob_Settings.CrActInv_File);
-    if (!scriptFileUsable(txt_Filename->text()))
-        return;
-    QString result;
-    runScript(txt_Filename->text(), result);
-    txt_Status->setText(result);
+    showRunEnd(autoinvoicing::activityRun(runScreen()));
 }
 
 void frm_Auto_Invoice::cmd_Do_Click() {
@@ -345,7 +289,10 @@ void frm_Auto_Invoice::cmd_Do_Click() {
         return;
     }
     QString result;
-    runScript(txt_Filename->text(), result);
+    {
+        ui::BusyPointer pointer;
+        Run_SQL_Script(txt_Filename->text(), result);
+    }
     txt_Status->setText(result);
 }
 
@@ -441,12 +388,8 @@ void deleteSelected(QLineEdit* status, bool termMode) {
 } // namespace
 
 void frm_Auto_Invoice::cmd_Del_Sel_Activities_Click() {
-    if (!reportcriteria::holdsChoice(Glob_Sel_Activity_Dates)) {
-        ui::messageBox(QStringLiteral("There must be one specified activity date. ") + CrLf +
-                           QStringLiteral("Please choose one by pressing 'Criteria'."),
-                       ui::MbOkOnly);
+    if (!autoinvoicing::activityDateChosen())
         return;
-    }
     if (ui::messageBox(QStringLiteral("Do you want to delete invoices for the given activity "
                                       "dates and families?"),
                        ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
@@ -457,12 +400,8 @@ void frm_Auto_Invoice::cmd_Del_Sel_Activities_Click() {
 }
 
 void frm_Auto_Invoice::cmd_Del_Sel_Terms_Click() {
-    if (!reportcriteria::holdsChoice(List::Terms)) {
-        ui::messageBox(QStringLiteral("There must be one specified term. ") + CrLf +
-                           QStringLiteral("Please choose one by pressing 'Criteria'."),
-                       ui::MbOkOnly);
+    if (!autoinvoicing::termChosen())
         return;
-    }
     if (ui::messageBox(
             QStringLiteral("Do you want to delete invoices for the given term dates and families?"),
             ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {

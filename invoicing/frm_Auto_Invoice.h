@@ -11,6 +11,7 @@
 // of its own; an activity run is the activity script.
 #pragma once
 
+#include "invoicing/autoinvoicing.h"
 #include "platform/ui/screen.h"
 
 #include <array>
@@ -22,6 +23,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+
+namespace ui {
+class RunButtons;
+}
 
 class frm_Auto_Invoice : public ui::Screen {
     Q_OBJECT
@@ -74,7 +79,6 @@ public:
 
     // The runs, scripts and deletions.
     void cmd_Insert_Term_Click();
-    bool Check_Course_Costs();
     void cmd_Insert_Activities_Click();
     void cmd_Do_Click();
     void Choose_Script_File();
@@ -96,10 +100,13 @@ protected:
     void Form_Unload(int& Cancel) override;
 
 private:
-    // Runs a script file with the hourglass; the runner's result text.
-    bool runScript(const QString& path, QString& result);
-    // False (after the message) when the script file cannot be tested.
-    bool scriptFileUsable(const QString& path);
+    // What the term and activity runs are told of this screen.
+    autoinvoicing::RunScreen runScreen();
+    // The status a run ends with: its runner's result text, or "Insert
+    // Invoices abandoned" when a check stopped it.
+    void showRunEnd(const autoinvoicing::RunResult& Run);
     // The summary row's amount from its list, or "?" after a failed fill.
     void showAmount(int row, quint8 status);
+
+    ui::RunButtons* runs_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/runbuttons.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
@@ -135,10 +136,13 @@ frm_Receipts::frm_Receipts() : invoicing::AccountScreen(parameters()) {
     connect(cmb_Method, qOverload<int>(&QComboBox::activated), this,
             [this] { cmb_Method_Click(); });
     connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
-    connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
+    // Storing and writing off take one click: a double click must not store
+    // and then report the second click's "No changes to update".
+    auto* runs = new ui::RunButtons(this);
+    runs->add(cmd_Update, [this] { cmd_Update_Click(); });
+    runs->add(cmd_Bad_Debt, [this] { cmd_Bad_Debt_Click(); });
     connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
     connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });
-    connect(cmd_Bad_Debt, &QPushButton::clicked, this, [this] { cmd_Bad_Debt_Click(); });
 }
 
 bool frm_Receipts::eventFilter(QObject* watched, QEvent* event) {
@@ -308,6 +312,7 @@ void frm_Receipts::lst_Invoices_Click() {
             Shown_Invoice_Id = 0;
             amounts_ = {};
             txt_Invoice_Total->setText(QStringLiteral("0"));
+            txt_Receipt_Total->setText(QStringLiteral("0"));
             txt_Outstanding->setText(QStringLiteral("0"));
             ui::setBackColour(txt_Outstanding, ClearColour);
             return;
@@ -770,12 +775,16 @@ void frm_Receipts::cmd_Bad_Debt_Click() {
             return;
         }
         const bool ok = Insert_Bad_Debt();
-        ui::messageBox(ok ? QStringLiteral("Outstanding amount written off")
-                          : QStringLiteral("Write off cancelled due to error"),
-                       0);
+        // The figures are the stored ones before the box tells the outcome,
+        // the family's position too: a settled invoice leaves the list, and
+        // with it the totals that would have brought the position up to date.
         Get_Invoices();
         if (lst_Invoices->count() > 0)
             selectInvoiceEntry(0);
+        Calculate_Overall_Posn();
+        ui::messageBox(ok ? QStringLiteral("Outstanding amount written off")
+                          : QStringLiteral("Write off cancelled due to error"),
+                       0);
     } catch (const std::exception& e) {
         reportReceipt(e, QStringLiteral("cmd_Bad_Debt_Click"));
     }

@@ -10,6 +10,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/runbuttons.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/Report_Selections.h"
 #include "reports/frm_View_Report.h"
@@ -236,7 +237,10 @@ frm_Reports::frm_Reports() : ui::Screen(QStringLiteral("frm_Reports")) {
         });
     ui::onLostFocus(txt_Filename, [this] { Set_Output_Extension(); });
     connect(cmd_Select, &QPushButton::clicked, this, [this] { cmd_Select_Click(); });
-    connect(cmd_Do, &QPushButton::clicked, this, [this] { cmd_Do_Click(); });
+    // One click, one run: a double click on an entry that makes invoices
+    // must not make them and then report the second click's refusal.
+    runs_ = new ui::RunButtons(this);
+    runs_->add(cmd_Do, [this] { cmd_Do_Click(); });
     connect(mnu_Exit, &QAction::triggered, this,
             [this] { Glob_Change_Form(this, nullptr, false); });
     connect(mnu_Criteria, &QAction::triggered, this, [this] {
@@ -650,23 +654,30 @@ frm_Reports::ScriptRun frm_Reports::runScript(const QString& Script, QString& Pa
     for (quint8 status : filled.status)
         if (status != autoinvoicing::Fill_Done)
             return ScriptRun::Failed;
-    // The same guards as the automated-invoicing screen's runs: a family is
-    // never invoiced twice for a term by running this entry again.
-    if (Script.compare(QLatin1String("?InTerms"), Qt::CaseInsensitive) == 0) {
-        if (!autoinvoicing::termRunMayGoAhead())
-            return ScriptRun::Refused;
-        // A term's invoices need the courses' costs for the term first, as
-        // the term run works them out.
-        const QString terms = Path;
-        Path = Glob_Settings.CrCosts_File;
-        if (!Run_SQL_Script(Path, Outcome))
-            return ScriptRun::Failed;
-        Path = terms;
-    } else if (Script.compare(QLatin1String("?InActDts"), Qt::CaseInsensitive) == 0 &&
-               !autoinvoicing::activityRunMayGoAhead()) {
-        return ScriptRun::Refused;
+    // The invoices are made as the automated-invoicing screen makes them,
+    // through the same run: every refusal and question it asks is asked
+    // here too (a family never invoiced twice, a course without a cost).
+    autoinvoicing::RunScreen screen;
+    screen.chooseAnother = QStringLiteral("Please choose another using Change Default Filenames.");
+    autoinvoicing::RunResult run;
+    if (Script.compare(QLatin1String("?InTerms"), Qt::CaseInsensitive) == 0)
+        run = autoinvoicing::termRun(screen);
+    else if (Script.compare(QLatin1String("?InActDts"), Qt::CaseInsensitive) == 0)
+        run = autoinvoicing::activityRun(screen);
+    else
+        return ran(Run_SQL_Script(Path, Outcome));
+    Path = run.script;
+    Outcome = run.outcome;
+    switch (run.end) {
+    case autoinvoicing::RunEnd::Done:
+        return ScriptRun::Done;
+    case autoinvoicing::RunEnd::Failed:
+        return ScriptRun::Failed;
+    case autoinvoicing::RunEnd::Refused:
+    case autoinvoicing::RunEnd::Abandoned:
+        break;
     }
-    return ran(Run_SQL_Script(Path, Outcome));
+    return ScriptRun::Refused;
 }
 
 frm_Reports::Prepared frm_Reports::prepare() {

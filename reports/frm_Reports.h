@@ -17,6 +17,10 @@ class QPushButton;
 class QRadioButton;
 class QAction;
 
+namespace ui {
+class RunButtons;
+}
+
 class frm_Reports : public ui::Screen {
     Q_OBJECT
 public:
@@ -97,8 +101,9 @@ private:
     bool scriptPath(const QString& Script, QString& Path) const;
     // Runs the entry's pre-report script. Failed: Path is the script that
     // failed (or the text that names none) and Outcome the runner's words.
-    // Refused: an invoicing run would have invoiced again what is invoiced
-    // already, and the user has been told.
+    // Refused: an invoicing run was refused, or stopped by a check or by
+    // the user's answer, before anything was invoiced; the user has been
+    // told.
     enum class ScriptRun { Done, Failed, Refused };
     ScriptRun runScript(const QString& Script, QString& Path, QString& Outcome);
     // The request's report prepared and run: whether it selects records.
@@ -108,5 +113,6 @@ private:
     // The record selection as the chosen report and the criteria give it;
     // every run starts from it, so one run's invoices never narrow the next.
     QString Base_Record_Selection;
+    ui::RunButtons* runs_ = nullptr;
     QString statusText_;
 };

@@ -42,6 +42,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+
+#include <functional>
 
 using namespace invoicing_test;
 
@@ -593,6 +596,112 @@ TEST_F(AutoInvoiceScreen, ATermRunWhoseCommitFailsOnAFullDiskSaysItFailed) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_Term_Id IS NOT "
                                    "NULL")),
               0);
+}
+
+// A double click as the desktop gives it: a click, then a press that the
+// toolkit reports as a double click, then its release.
+void doubleClick(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseDClick(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+TEST_F(AutoInvoiceScreen, ADoubleClickRunsEachStepOnceAndTellsItsOutcome) {
+    frm_Auto_Invoice* s = openScreen();
+    s->mnu_Script->trigger();
+    // In this order each step has something to do, and a second run of it
+    // would ask again or be refused.
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        QPushButton* frm_Auto_Invoice::*button;
+        QList<int> answers; // one run's questions
+        QString status;
+        long long invoices; // after the run
+    };
+    const Case cases[] = {
+        {"delete a term's invoices",
+         [this] {
+             chooseTerms({school.autumn});
+             choosePupils({school.bella});
+         },
+         &frm_Auto_Invoice::cmd_Del_Sel_Terms,
+         {ui::AnswerYes},
+         QStringLiteral("Deletion of (1) selected invoices successful"),
+         7},
+        {"delete an activity date's invoices",
+         [this] { chooseDates({school.showDay}); },
+         &frm_Auto_Invoice::cmd_Del_Sel_Activities,
+         {ui::AnswerYes},
+         QStringLiteral("Nothing Deleted"),
+         7},
+        {"activity run",
+         [this] { chooseDates({school.showDay}); },
+         &frm_Auto_Invoice::cmd_Insert_Activities,
+         {},
+         ActivitiesDone,
+         9}, // Adams and Brown
+        {"a chosen script",
+         [this, s] {
+             // Not one that passes over what it made before: run twice, it
+             // makes two invoices.
+             const QString script = tempPath(QStringLiteral("hand.sql"));
+             QFile file(script);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("INSERT INTO Invoices (Invoice_Family_id, Invoice_Date, Invoice_Reason) "
+                        "VALUES (1004, NOW, \"Made by hand\");\r\ndisplay Hand run\r\n");
+             file.close();
+             s->txt_Filename->setText(script);
+         },
+         &frm_Auto_Invoice::cmd_Do,
+         {},
+         QStringLiteral("Hand run Script successfully applied"),
+         10},
+        {"delete the paid",
+         [] {},
+         &frm_Auto_Invoice::cmd_Del_Paid_All,
+         {ui::AnswerYes},
+         QStringLiteral("Deletion of Paid Invoices (3) successful"),
+         7}, // Adams's paid autumn fees, Clark's two that balance,
+        {"delete all",
+         [] {},
+         &frm_Auto_Invoice::cmd_Del_All,
+         {ui::AnswerYes},
+         QStringLiteral("All (7) Invoices and Receipts successfully Deleted"),
+         0},
+        {"term run",
+         [this] { chooseTerms({school.autumn}); },
+         &frm_Auto_Invoice::cmd_Insert_Term,
+         {},
+         TermDone,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glob_Init_Globals();
+        c.choose();
+        reactivate(s);
+        boxes.clear();
+        for (int answer : c.answers)
+            boxes.queueAnswer(answer);
+        QPushButton* button = s->*c.button;
+        doubleClick(button);
+        flushEvents();
+        // One run: its own questions, and its own outcome in the status.
+        EXPECT_EQ(boxes.boxTexts().size(), c.answers.size())
+            << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(s->txt_Status->text(), c.status);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Invoices")), c.invoices);
+    }
+    // A click of its own after the run has ended is a run again.
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(s->cmd_Insert_Term, Qt::LeftButton);
+    EXPECT_EQ(boxes.boxTexts(),
+              QStringList{QStringLiteral("There are already 3 invoices for this term. \r\nPlease "
+                                         "choose another term using Criteria.")});
+    EXPECT_EQ(s->txt_Status->text(), "Insert Invoices abandoned");
 }
 
 // --- The activity run -------------------------------------------------------------------------

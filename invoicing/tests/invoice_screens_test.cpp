@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using invoicing::InvoiceAmounts;
@@ -294,7 +296,7 @@ TEST_F(InvoiceScreensTest, TheReceiptsListGoesBackToTheFamilyShownWhileAReceiptI
         QTest::keyClick(r->cmb_Names, Qt::Key_Down);
         EXPECT_EQ(r->txt_Family_Name->text(), "Clark");
         EXPECT_EQ(r->cmb_Names->currentText(), "Clark");
-        r->unload();
+        r->mnu_Exit_Click();
         flushEvents();
     }
 }
@@ -1214,6 +1216,110 @@ TEST_F(InvoiceScreensTest, WritingOffMakesTheInvoiceOweWhatWasPaid) {
 
     r->cmd_Bad_Debt_Click(); // now settled, and so no longer listed
     EXPECT_EQ(r->txt_Status->text(), "Invalid Invoice Selected");
+}
+
+// Every figure of the receipts screen, as stored: the selected invoice's
+// total, receipts and outstanding amount ("0" with no invoice), and the
+// family's position with its colour.
+void expectFiguresAsStored(frm_Receipts* r, int family) {
+    const QLocale locale = ui::formatLocale();
+    const auto shown = [&](db::Currency amount) { return invoicing::formatAmount(amount, locale); };
+    const auto invoice = r->selectedInvoiceId();
+    if (invoice && *invoice > 0) {
+        const InvoiceAmounts stored = invoicing::readInvoiceAmounts(*DB_Database, *invoice);
+        EXPECT_EQ(r->txt_Invoice_Total->text(), stored.hasLines ? shown(stored.owed) : "0");
+        EXPECT_EQ(r->txt_Receipt_Total->text(), shown(stored.paid));
+        EXPECT_EQ(r->txt_Outstanding->text(), shown(stored.outstanding()));
+    } else {
+        EXPECT_EQ(r->txt_Invoice_Total->text(), "0");
+        EXPECT_EQ(r->txt_Receipt_Total->text(), "0");
+        EXPECT_EQ(r->txt_Outstanding->text(), "0");
+    }
+    const db::Currency position = invoicing::readFamilyPosition(*DB_Database, family);
+    EXPECT_EQ(r->txt_Overall_Posn->text(), shown(position));
+    EXPECT_EQ(ui::backColour(r->txt_Overall_Posn), position > db::Currency{}
+                                                       ? invoicing::AccountScreen::OwedColour
+                                                       : invoicing::AccountScreen::SettledColour);
+}
+
+TEST_F(InvoiceScreensTest, EveryFigureShowsTheStoredStateAfterEachChange) {
+    struct Step {
+        const char* name;
+        int family;
+        int invoice;
+        std::function<void(frm_Receipts*)> change;
+    };
+    const Step steps[] = {
+        {"a receipt added", school.brown, school.invBrownAutumn,
+         [this](frm_Receipts* r) {
+             r->cmd_Add_Click();
+             r->txt_Amount->setText(QStringLiteral("100"));
+             r->cmd_Update_Click();
+             ASSERT_EQ(r->txt_Status->text(), "Receipt added successfully");
+         }},
+        {"a receipt changed", school.brown, school.invBrownExam,
+         [this](frm_Receipts* r) {
+             r->txt_Amount->setText(QStringLiteral("20"));
+             r->txt_Amount_LostFocus();
+             r->cmd_Update_Click();
+             ASSERT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+         }},
+        {"a receipt deleted", school.brown, school.invBrownExam,
+         [this](frm_Receipts* r) {
+             boxes.queueAnswer(ui::AnswerYes);
+             r->cmd_Delete_Click();
+             ASSERT_EQ(r->txt_Status->text(), "Deletion successful");
+         }},
+        {"a write-off with another invoice still owing", school.brown, school.invBrownAutumn,
+         [this](frm_Receipts* r) {
+             boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+             r->cmd_Bad_Debt_Click();
+             ASSERT_EQ(lastBox(), "Outstanding amount written off");
+         }},
+        // Adams's only outstanding invoice: settled, it leaves the list.
+        {"a write-off of the last invoice owing", school.adams, school.invAdamsSpring,
+         [this](frm_Receipts* r) {
+             boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+             r->cmd_Bad_Debt_Click();
+             ASSERT_EQ(lastBox(), "Outstanding amount written off");
+             ASSERT_EQ(entries(r->lst_Invoices), QStringList{"(None)"});
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto* r = openOn<frm_Receipts>(step.family, step.invoice);
+        r->cmd_Cancel_Click(); // nothing prepared: the change is the step's own
+        ASSERT_EQ(r->selectedInvoiceId(), step.invoice);
+        expectFiguresAsStored(r, step.family);
+        step.change(r);
+        expectFiguresAsStored(r, step.family);
+        r->unload();
+        flushEvents();
+    }
+}
+
+TEST_F(InvoiceScreensTest, ADoubleClickStoresOrWritesOffOnceAndSaysSo) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownAutumn);
+    ASSERT_EQ(r->txt_Amount->text(), "£215.00"); // prepared
+    r->txt_Amount->setText(QStringLiteral("100"));
+    r->txt_Amount_LostFocus();
+    const auto doubleClick = [](QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    };
+    doubleClick(r->cmd_Update);
+    EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully");
+    EXPECT_EQ(amounts(school.invBrownAutumn).paid, money("100"));
+
+    // The write-off's question and its outcome once; the second click does
+    // not go on to the next invoice.
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    doubleClick(r->cmd_Bad_Debt);
+    EXPECT_EQ(boxes.boxTexts().size(), 2) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(lastBox(), "Outstanding amount written off");
+    EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
+    EXPECT_EQ(amounts(school.invBrownExam).outstanding(), money("-10"));
 }
 
 TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace reports_test;
 
@@ -276,6 +277,12 @@ TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
          },
          {"Error occurred in script ?Nothing before the report %F could be run.\r\n"},
          "Error occurred in script ?Nothing before the report %F could be run."},
+        // As on the automated-invoicing screen: a term run over every term
+        // is never made.
+        {"a term run without a term",
+         [](ReportsScreen& t) { t.choose(QStringLiteral("Term script")); },
+         {"There must be one specified term. \r\nPlease choose one by pressing 'Criteria'."},
+         "Report abandoned: nothing was invoiced"},
     };
     const QString file = formats(QStringLiteral("invoice_list.rpt"));
     for (const auto& c : cases) {
@@ -299,6 +306,10 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
     // term's course costs are worked out before it.
     Glob_Settings.CrTermInv_File = Glob_Settings.User_Dir + QStringLiteral("/pick.sql");
     Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
+    // A term run needs a term, and a term whose families it could invoice
+    // have no invoice of it yet: Dyer's only pupil is on a course not taught.
+    Glob_Sel_Terms.append(S::spring);
+    Glob_Sel_Pupils.append(S::dan);
     open();
     toFile(5, QStringLiteral("picked"));
     const QString out = Glob_Settings.Report_Dir + QStringLiteral("/picked.csv");
@@ -376,6 +387,25 @@ protected:
             "UPDATE Standard_Values SET Course_Payment_Details = 'Pay at the second lesson', "
             "Exam_Payment_Details = 'Exam fees by return'"));
     }
+    // The spring term as before its invoicing (no invoice of it yet), with
+    // the school's own scripts set to make it; its id.
+    qint32 springNotYetInvoiced() {
+        Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
+        Glob_Settings.CrTermInv_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/InTerms.sql");
+        const qint32 spring =
+            count(QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Name = 'Spring 2025'"));
+        const QString ofSpring =
+            QStringLiteral("(SELECT Invoice_id FROM Invoices WHERE Invoice_Term_Id = %1)")
+                .arg(spring);
+        execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id IN ") + ofSpring);
+        execute(QStringLiteral("DELETE FROM Invoice_Lines WHERE Inv_Line_Inv_id IN ") + ofSpring);
+        execute(QStringLiteral("DELETE FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+        return spring;
+    }
+    static qint32 count(const QString& sql) {
+        auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    }
     QString storedTotal(int invoice) {
         auto rs = DB_Database->openRecordset(
             QStringLiteral(
@@ -431,20 +461,7 @@ TEST_F(ShippedReports, AnInvoiceRunToThePreviewComesBackFinished) {
 }
 
 TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrintingThem) {
-    Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
-    Glob_Settings.CrTermInv_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/InTerms.sql");
-    auto count = [](const QString& sql) {
-        auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
-        return rs->field(0).toLong();
-    };
-    const qint32 spring =
-        count(QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Name = 'Spring 2025'"));
-    // The spring term as before its invoicing: no invoice of it yet.
-    const QString ofSpring =
-        QStringLiteral("(SELECT Invoice_id FROM Invoices WHERE Invoice_Term_Id = %1)").arg(spring);
-    execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id IN ") + ofSpring);
-    execute(QStringLiteral("DELETE FROM Invoice_Lines WHERE Inv_Line_Inv_id IN ") + ofSpring);
-    execute(QStringLiteral("DELETE FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+    const qint32 spring = springNotYetInvoiced();
     Glob_Sel_Terms.append(spring);
     open();
     const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
@@ -456,11 +473,18 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
     EXPECT_EQ(status(), QStringLiteral("There is nothing to print for the chosen criteria"));
     EXPECT_FALSE(QFile::exists(out));
 
-    // The entry that makes them, run from this screen alone.
+    // The entry that makes them, run from this screen alone. Jazz has no
+    // lesson in spring, and so no cost: asked, as the term run asks, the
+    // office goes on without it.
     choose(QStringLiteral("Invoices: make the term's invoices and print them"));
     ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
     toFile(4, QStringLiteral("spring"));
+    boxes.queueAnswer(ui::AnswerNo);
     screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("There are no costs set up for Jazz, "
+                                                           "\r\nDo you want to cancel the "
+                                                           "invoice run?")});
+    boxes.clear();
     EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
     const qint32 made = count(
         QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
@@ -507,6 +531,76 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
          {"Tmp_Terms", "Tmp_Courses", "Tmp_Pupils", "Tmp_Activities", "Tmp_CourseCosts"})
         EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(table)), 0)
             << table;
+}
+
+// Made from this screen, a term's invoices meet every question the
+// automated-invoicing screen's term run asks: here, a course left without a
+// cost (Tap 1 has no price and the school no default rate; Jazz has no
+// spring lessons).
+TEST_F(ShippedReports, TheMakeAndPrintEntryAsksAboutCoursesWithoutACostAsTheTermRunDoes) {
+    const qint32 spring = springNotYetInvoiced();
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
+    Glob_Sel_Terms.append(spring);
+    open();
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    toFile(4, QStringLiteral("spring"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
+    const QString question = QStringLiteral(
+        "There are no costs set up for Jazz, Tap 1, \r\nDo you want to cancel the invoice run?");
+    const QString ofSpring =
+        QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring);
+
+    // Yes: nothing is invoiced and nothing printed.
+    boxes.queueAnswer(ui::AnswerYes);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList{question});
+    EXPECT_EQ(status(), QStringLiteral("Report abandoned: nothing was invoiced"));
+    EXPECT_EQ(count(ofSpring), 0);
+    EXPECT_FALSE(QFile::exists(out));
+    for (const char* table : {"Tmp_Terms", "Tmp_Courses", "Tmp_Pupils", "Tmp_CourseCosts"})
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(table)), 0)
+            << table;
+
+    // No: the office chose to go on without them.
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerNo);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList{question});
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    EXPECT_EQ(count(ofSpring), 2); // Adams and Brown, for their Ballet
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Invoice_Lines L, Invoices I WHERE "
+                                   "L.Inv_Line_Inv_id = I.Invoice_id AND I.Invoice_Term_Id = %1 "
+                                   "AND L.Inv_Line_Course_id IN (%2, %3)")
+                        .arg(spring)
+                        .arg(S::tap)
+                        .arg(S::jazz)),
+              0);
+}
+
+// A double click on "Run Report" for the entry that makes the term's
+// invoices makes and prints them once, and the status says so; the second
+// click is not a second run refused for the invoices the first one made.
+TEST_F(ShippedReports, ADoubleClickMakesAndPrintsTheTermsInvoicesOnce) {
+    const qint32 spring = springNotYetInvoiced();
+    Glob_Sel_Terms.append(spring);
+    open();
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    toFile(4, QStringLiteral("spring"));
+    boxes.queueAnswer(ui::AnswerNo); // go on without Jazz, which has no spring lesson
+    QTest::mouseClick(screen->cmd_Do, Qt::LeftButton);
+    QTest::mouseDClick(screen->cmd_Do, Qt::LeftButton);
+    QTest::mouseRelease(screen->cmd_Do, Qt::LeftButton);
+    flushEvents();
+    // The one run's question, and nothing of a second run.
+    EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + Glob_Settings.Report_Dir +
+                            QStringLiteral("/spring.txt"));
+    EXPECT_GT(
+        count(
+            QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring)),
+        0);
+    EXPECT_TRUE(screen->cmd_Do->isEnabled());
 }
 
 } // namespace
