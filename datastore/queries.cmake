@@ -34,6 +34,13 @@ target_link_libraries(brevalto_datastore_testing PUBLIC brevalto_sample_school b
 
 if(BREVALTO_TESTS OR BREVALTO_BENCHMARKS)
     if(BREVALTO_BENCHMARKS)
+        # A year's activity added to a sample school: the benchmarks' alone.
+        add_library(brevalto_bench_school STATIC
+            ${CMAKE_CURRENT_SOURCE_DIR}/bench/School_Activity.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/bench/School_Activity.h
+        )
+        target_link_libraries(brevalto_bench_school PUBLIC brevalto_sample_school brevalto_db
+                                                           Qt6::Core)
         brevalto_add_benchmark(datastore_query_bench
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/query_catalogue_bench.cpp
             LIBS brevalto_datastore_testing brevalto_datastore brevalto_db SQLite::SQLite3 Qt6::Core)

@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
@@ -22,6 +23,11 @@ OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
             combo_->setEditText(text);
         detachCompleter();
     }
+    // Every entry is one line of text: the drop-down measures one and lays
+    // out those it shows, rather than measuring every entry of a list of
+    // thousands when it first opens.
+    if (auto* view = qobject_cast<QListView*>(combo_->view()))
+        view->setUniformItemSizes(true);
     // The box takes the keys and the focus for its text and hands them on,
     // so its events are the ones to watch. It reads the index it steps from
     // before it counts the entries: a key or the wheel reads them first, so

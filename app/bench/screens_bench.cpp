@@ -1,15 +1,20 @@
 // Prints what opening the screens of the main menu costs on a large school:
 // the sample school at 16 times its default size (32,000 families, 47,000
-// pupils), opened as the default database. Each screen the menu's commands
-// open is opened from the menu three times; on the last opening, where the
-// screen has a record to move (its Next button, else its first grid, else
-// its first list to choose from), 60 moves are made as the user makes them,
-// each followed by the repaint. One line per screen: the median opening, the
-// worst move and the process's memory once the screen is closed again; then
-// the memory after the first screen and at the end of the walk; the last
-// line reads "worst open N ms (screen), worst move N ms (screen), peak RSS N
-// MB". Targets: an opening within 100 ms, a move within 16 ms, the walk
-// ending under 1.5 times the memory after its first screen.
+// pupils) with a year's activity dates, results, invoices and receipts in
+// proportion, opened as the default database. Each screen the menu's
+// commands open is opened from the menu three times; on the last opening
+// each of its drop-down lists is used once, its first use timed (opened,
+// painted and closed again), and where the screen has a record to move (its
+// Next button, else its first grid, else its first list to choose from), 60
+// moves are made as the user makes them, each followed by the repaint. A
+// move the screen refuses (a box answered, nothing moved) is not counted
+// and ends the moves. One line per screen: the median opening, the worst
+// move, the worst first use of a list and the process's memory once the
+// screen is closed again; then the memory after the first screen and at the
+// end of the walk; the last line reads "worst open N ms (screen), worst move
+// N ms (screen), worst list N ms (screen), peak RSS N MB". Targets: an
+// opening within 100 ms, a move within 16 ms, a list's first use within 100
+// ms, the walk ending under 1.5 times the memory after its first screen.
 //
 //   screens_bench [scale] [school file] [screen]
 //
@@ -19,6 +24,7 @@
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
+#include "datastore/bench/School_Activity.h"
 #include "frame/Main.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
@@ -39,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -138,11 +145,31 @@ void closeScreen(ui::Screen* screen) {
     flush();
 }
 
+// What a move changes on a screen: the texts it shows and where its lists
+// and grids stand.
+QStringList shownState(ui::Screen* screen) {
+    QStringList out;
+    for (QLineEdit* e : screen->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(screen))
+            out << e->text();
+    for (QComboBox* c : screen->findChildren<QComboBox*>())
+        out << QString::number(c->currentIndex());
+    for (data::DataGrid* g : screen->findChildren<data::DataGrid*>())
+        out << QString::number(g->currentIndex().row());
+    return out;
+}
+
 // One move as the user makes it on this screen, with the repaint after it;
 // what was moved is named in `how`. Negative when the screen has nothing
-// (left) to move.
-double moveOnce(ui::Screen* screen, QString& how) {
+// (left) to move or refused the move: a box was answered, or nothing it
+// shows changed.
+double moveOnce(ui::Screen* screen, const ui::Responder& boxes, QString& how) {
     QElapsedTimer t;
+    const qsizetype answered = boxes.boxes().size();
+    const QStringList before = shownState(screen);
+    const auto moved = [&](double ms) {
+        return boxes.boxes().size() == answered && shownState(screen) != before ? ms : -1.0;
+    };
     for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("cmd_Next"))) {
         if (!b->isVisibleTo(screen))
             continue;
@@ -152,7 +179,7 @@ double moveOnce(ui::Screen* screen, QString& how) {
         t.start();
         b->click();
         QCoreApplication::processEvents();
-        return double(t.nsecsElapsed()) / 1e6;
+        return moved(double(t.nsecsElapsed()) / 1e6);
     }
     for (data::DataGrid* g : screen->findChildren<data::DataGrid*>()) {
         if (!g->isVisibleTo(screen) || !g->model() || g->model()->rowCount() < 2)
@@ -166,7 +193,7 @@ double moveOnce(ui::Screen* screen, QString& how) {
         t.start();
         QTest::keyClick(g, Qt::Key_Down);
         QCoreApplication::processEvents();
-        return double(t.nsecsElapsed()) / 1e6;
+        return moved(double(t.nsecsElapsed()) / 1e6);
     }
     for (QComboBox* c : screen->findChildren<QComboBox*>()) {
         if (!c->isVisibleTo(screen) || !c->isEnabled() || c->count() < 2 ||
@@ -179,9 +206,33 @@ double moveOnce(ui::Screen* screen, QString& how) {
         t.start();
         QTest::keyClick(c, Qt::Key_Down);
         QCoreApplication::processEvents();
-        return double(t.nsecsElapsed()) / 1e6;
+        return moved(double(t.nsecsElapsed()) / 1e6);
     }
     return -1;
+}
+
+// The first use of each drop-down list the screen shows: the list opened
+// as a click on its button opens it, painted, and closed again. Gives the
+// worst in milliseconds (negative when the screen has none), naming its
+// list in `which`.
+double firstListUses(ui::Screen* screen, QString& which) {
+    double worst = -1;
+    for (QComboBox* c : screen->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(screen) || !c->isEnabled())
+            continue;
+        QElapsedTimer t;
+        t.start();
+        c->showPopup();
+        QCoreApplication::processEvents();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        c->hidePopup();
+        QCoreApplication::processEvents();
+        if (ms > worst) {
+            worst = ms;
+            which = c->objectName();
+        }
+    }
+    return worst;
 }
 
 QString makeSchool(const QString& path, int scale) {
@@ -197,10 +248,15 @@ QString makeSchool(const QString& path, int scale) {
         DB_Database->execute(QStringLiteral("DELETE FROM Standard_Values"), db::dbFailOnError);
         datastore::sample::loadSampleSchool(*DB_Database,
                                             datastore::sample::generateSampleSchool(size));
+        const datastore::sample::SchoolActivity activity =
+            datastore::sample::addSchoolActivity(*DB_Database);
         DB_Close_All();
-        std::printf("sample school x%d: %d families, %d pupils, %d register rows, built in %.0f "
-                    "ms\n",
-                    scale, size.families, size.pupils, size.registers, double(t.elapsed()));
+        std::printf("sample school x%d: %d families, %d pupils, %d register rows, %d activity "
+                    "dates, %lld results, %lld invoices, %lld invoice lines, %lld receipts, "
+                    "built in %.0f ms\n",
+                    scale, size.families, size.pupils, size.registers, activity.activityDates,
+                    activity.results, activity.invoices, activity.invoiceLines, activity.receipts,
+                    double(t.elapsed()));
     }
     return path;
 }
@@ -259,8 +315,8 @@ int main(int argc, char** argv) {
 
     const QString only = args.size() > 3 ? args.at(3) : QString();
     QSet<QString> measured;
-    double worstOpen = 0, worstMove = 0, firstRss = 0, lastRss = 0;
-    QString worstOpenName, worstMoveName;
+    double worstOpen = 0, worstMove = 0, worstList = 0, firstRss = 0, lastRss = 0;
+    QString worstOpenName, worstMoveName, worstListName;
     QStringList names;
     {
         frm_Main_Menu* menu = showMenu();
@@ -271,9 +327,9 @@ int main(int argc, char** argv) {
             if (!command->property("enabled").toBool())
                 continue;
             std::vector<double> openings, cpuOpenings;
-            double moveWorst = -1;
+            double moveWorst = -1, listWorst = -1;
             int moves = 0;
-            QString how, name;
+            QString how, name, list;
             bool skip = false;
             for (int run = 0; run < Openings && !skip; ++run) {
                 menu = showMenu();
@@ -296,8 +352,9 @@ int main(int argc, char** argv) {
                 openings.push_back(ms);
                 cpuOpenings.push_back(cpu);
                 if (run == Openings - 1) {
+                    listWorst = firstListUses(shown, list);
                     for (int m = 0; m < Moves; ++m) {
-                        const double moveMs = moveOnce(shown, how);
+                        const double moveMs = moveOnce(shown, boxes, how);
                         if (moveMs < 0)
                             break;
                         ++moves;
@@ -326,14 +383,25 @@ int main(int argc, char** argv) {
                 worstMove = moveWorst;
                 worstMoveName = name;
             }
+            if (listWorst > worstList) {
+                worstList = listWorst;
+                worstListName = name;
+            }
+            const QString listText =
+                listWorst < 0
+                    ? QStringLiteral("no list")
+                    : QStringLiteral("worst list %1 ms (%2)").arg(listWorst, 0, 'f', 1).arg(list);
             if (moves > 0)
-                std::printf("%-22s open %6.1f ms (cpu %6.1f), worst move %6.1f ms (%d x %s), RSS "
-                            "%4.0f MB\n",
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), worst move %6.1f ms (%d x %s), %s, "
+                            "RSS %4.0f MB\n",
                             qPrintable(name), median, cpuMedian, moveWorst, moves, qPrintable(how),
-                            rss);
+                            qPrintable(listText), rss);
             else
-                std::printf("%-22s open %6.1f ms (cpu %6.1f), no record to move, RSS %4.0f MB\n",
-                            qPrintable(name), median, cpuMedian, rss);
+                std::printf("%-22s open %6.1f ms (cpu %6.1f), no record moved%s, %s, RSS %4.0f "
+                            "MB\n",
+                            qPrintable(name), median, cpuMedian,
+                            how.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(how)),
+                            qPrintable(listText), rss);
             std::fflush(stdout);
         }
     }
@@ -346,8 +414,10 @@ int main(int argc, char** argv) {
             texts << box.text;
     std::printf("boxes answered on the way: %d (%s)\n", int(boxes.boxes().size()),
                 qPrintable(texts.join(QStringLiteral(" | ")).left(600)));
-    std::printf("worst open %.0f ms (%s), worst move %.0f ms (%s), peak RSS %.0f MB\n", worstOpen,
-                qPrintable(worstOpenName), worstMove, qPrintable(worstMoveName), peakRssMb());
+    std::printf("worst open %.0f ms (%s), worst move %.0f ms (%s), worst list %.0f ms (%s), peak "
+                "RSS %.0f MB\n",
+                worstOpen, qPrintable(worstOpenName), worstMove, qPrintable(worstMoveName),
+                worstList, qPrintable(worstListName), peakRssMb());
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.

@@ -51,11 +51,13 @@ QString withOrIgnore(const QString& sql) {
     return sql;
 }
 
+} // namespace
+
 // A page cache of 32 MB rather than SQLite's 2 MB: a term's invoicing at a
 // large school writes a few hundred thousand invoice lines with their
 // indexes in one transaction, and with the small cache every page of those
 // indexes is read back from the file again and again.
-void configure(sqlite3* conn) {
+void detail::configureConnection(sqlite3* conn) {
     exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF; "
                               "PRAGMA cache_size=-32768;"));
 }
@@ -65,11 +67,9 @@ void configure(sqlite3* conn) {
 // crash or a power cut, a closed database is always the one file that the
 // school copies, backs up and deletes, and the file can live on a network
 // share, where a write-ahead log cannot be used.
-void useRollbackJournal(sqlite3* conn) {
+void detail::useRollbackJournal(sqlite3* conn) {
     exec(conn, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"));
 }
-
-} // namespace
 
 Database::Impl* detail::live(const std::weak_ptr<DbHandle>& h) {
     auto p = h.lock();
@@ -859,7 +859,7 @@ Database& Workspace::createDatabase(const QString& path) {
     auto impl = newImpl(impl_.get(), path, false);
     impl->conn = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &impl->skipRows);
     try {
-        configure(impl->conn);
+        configureConnection(impl->conn);
         useRollbackJournal(impl->conn);
         exec(impl->conn, QStringLiteral("BEGIN; %1 COMMIT;").arg(QLatin1String(MetadataSchema)));
         impl->loadCatalogue();
@@ -889,7 +889,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
     impl->conn = openConnection(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
                                 &impl->skipRows);
     try {
-        configure(impl->conn);
+        configureConnection(impl->conn);
         if (!hasOurCatalogue(impl->conn)) {
             const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
             if (code == SQLITE_READONLY) {

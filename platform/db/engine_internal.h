@@ -40,6 +40,10 @@ void checkOurFile(const QString& path);
 // schema names them); `skipRows` is the flag brevalto_skip() reads, false
 // when none is given.
 sqlite3* openConnection(const QString& path, int flags, const bool* skipRows = nullptr);
+// The settings of a database's own connection: its page cache and the
+// rules' pragmas, and (once the file is known to be ours) its journal.
+void configureConnection(sqlite3* conn);
+void useRollbackJournal(sqlite3* conn);
 // Refuses a path longer than SQLite can take, saying so and giving the limit.
 void checkPathLength(const QString& path);
 // SQLite's quick check on an open connection; false for a damaged file.

@@ -504,6 +504,35 @@ constexpr std::size_t FirstPage = 100;
 // much again. Below it, a second run costs next to nothing.
 constexpr int ScannedForAPage = 2000;
 
+// Whether SQLite's plan for the statement gives its first rows having read
+// no more than the rows that share the first columns of its order: it
+// walks an index in that order and sorts only within them, and sorts or
+// groups nothing as a whole. What such a statement went through for its
+// first page grows with those rows (the families of one name), not with the
+// table, and is a small part of what the rest costs.
+bool sortsWithinFirstColumns(sqlite3* conn, const QString& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    StmtHolder s(raw);
+    bool within = false;
+    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        const QByteArray detail(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 3)));
+        if (!detail.startsWith("USE TEMP B-TREE")) {
+            continue;
+        }
+        if (!detail.contains("RIGHT PART OF ORDER BY") &&
+            !detail.contains("LAST TERM OF ORDER BY")) {
+            return false;
+        }
+        within = true;
+    }
+    return within;
+}
+
 void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     RecordsetData& d = *data;
     LentStatement s(db, d.sql);
@@ -540,7 +569,8 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         // sorts only what an index gives in the order of its first columns
         // has gone no further than the rows those columns share.
         if (d.rows.size() == FirstPage &&
-            sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage) {
+            (sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage ||
+             sortsWithinFirstColumns(db->conn, d.sql))) {
             d.complete = false;
             break;
         }

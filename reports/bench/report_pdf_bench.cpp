@@ -1,22 +1,26 @@
 // Reports of a large sample school rendered to PDF through the access
 // layer: prints the pages per second, the ratio of the whole run (open,
 // point the tables, read, lay out, write the PDF) to running the report's
-// data query bare, and the peak memory of the process.
+// data statement bare, and the peak memory of the process.
 //
 //   report_pdf_bench [invoices|pupils] [scale]
 //
-// "invoices" (the default): 1,000 invoices chosen by their numbers, as a
-// list of invoices to print again chooses them, out of a school whose every
-// family has invoices of its own. Target at scale 16: within 10 times their
-// bare query, under 300 MB. "pupils": the pupils on each course, the
-// largest list (240,000 rows at scale 16). Target: within 5 times its bare
-// query. The last line reads "ratio N, peak RSS N MB". With BENCH_KEEP_PDF
-// set, the PDF is written to the file it names, to be looked at.
+// "invoices" (the default): 1,000 letters of the school's invoice report
+// (reports/formats/Invoice.rpt) with the receipts paid against them, the
+// invoices chosen by their numbers as the invoicing leaves them to be
+// printed, out of a school with a year's invoices, receipts and activity
+// dates. "pupils": the pupils on each course, the largest list (240,000 rows
+// at scale 16). The bare query is the very statement the report ran, with
+// its values, stepped on SQLite itself on a connection set up as the
+// engine's. Target at scale 16: within 5 times the bare query, under 300 MB.
+// The last line reads "ratio N, peak RSS N MB". With BENCH_KEEP_PDF set, the
+// PDF is written to the file it names, to be looked at.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
+#include "datastore/bench/School_Activity.h"
 #include "datastore/testing/Fixture_School.h"
+#include "platform/db/bench/bare_read.h"
 #include "platform/db/engine.h"
-#include "platform/db/transaction.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Globals.h"
 
@@ -24,8 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const bool pupils = args.size() > 1 && args.at(1) == QLatin1String("pupils");
     const int scale = args.size() > 2 ? args.at(2).toInt() : 16;
-    const QString reportFile = pupils ? QStringLiteral(BREVALTO_BENCH_FORMATS "/Course_Pupils.rpt")
-                                      : QStringLiteral(BREVALTO_BENCH_REPORT);
+    const QString reportFile =
+        QStringLiteral(BREVALTO_BENCH_FORMATS) +
+        (pupils ? QStringLiteral("/Course_Pupils.rpt") : QStringLiteral("/Invoice.rpt"));
 
     DB_Create_Workspace();
     const QString path = dir.filePath(QStringLiteral("sample.mdb"));
@@ -63,76 +66,19 @@ int main(int argc, char** argv) {
     DB_Database = &database;
     DB_Database_Name = database.name();
 
-    // Every family has an invoice of an earlier term with three lines...
-    database.execute(QStringLiteral("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Date, "
-                                    "Invoice_Reason, Invoice_Generated) SELECT Family_id, "
-                                    "#9/15/2024#, 'Autumn fees', 0 FROM Families"),
-                     db::dbFailOnError);
-    for (int l = 1; l <= 3; ++l)
-        database.execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, "
-                                        "Inv_Line_Type, Description, Amount) SELECT Invoice_id, "
-                                        "8, 'Autumn lessons part %1', 30 FROM Invoices")
-                             .arg(l),
-                         db::dbFailOnError);
-    // ... and 1,000 invoices of two to four lines each, for families in
-    // turn, are the ones printed.
+    const datastore::sample::SchoolActivity activity =
+        datastore::sample::addSchoolActivity(database);
+    // The 1,000 printed are invoices of the second term, in their order, as
+    // the term's invoicing leaves them in Tmp_Invoices.
     const int invoices = 1000;
-    db::Transaction trans(*DB_Workspace);
-    int lines = 0;
     QStringList chosen;
-    for (int i = 1; i <= invoices; ++i) {
-        database.execute(QStringLiteral("INSERT INTO Invoices (Invoice_Family_Id, Invoice_Date, "
-                                        "Invoice_Reason, Invoice_Generated) VALUES (%1, "
-                                        "#1/15/2025#, 'Spring fees %2', 0)")
-                             .arg((i - 1) % 2000 + 1)
-                             .arg(i),
-                         db::dbFailOnError);
-        auto id = database.openRecordset(QStringLiteral("SELECT max(Invoice_id) FROM Invoices"),
-                                         db::RecordsetType::Snapshot);
-        const long long invoiceId = id->field(0).toLong();
-        chosen << QStringLiteral("{Invoices.Invoice_id} = %1").arg(invoiceId);
-        for (int l = 0; l < 2 + i % 3; ++l, ++lines)
-            database.execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, "
-                                            "Inv_Line_Type, Description, Amount) VALUES (%1, 8, "
-                                            "'Lesson fees part %2', %3)")
-                                 .arg(invoiceId)
-                                 .arg(l + 1)
-                                 .arg(12.5 + l),
-                             db::dbFailOnError);
-    }
-    trans.commit();
-
-    // The bare query: the report's own data source, every column read, of
-    // the rows the report prints.
-    QFile f(reportFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(reportFile));
-        return 1;
-    }
-    const QString from =
-        QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("from")).toString();
-    const QString bareSql = QStringLiteral("SELECT * FROM ") + from +
-                            (pupils ? QStringLiteral(" WHERE Pupils.Pupil_Gender IN ('M', 'F')")
-                                    : QStringLiteral(" WHERE Invoices.Invoice_Date = #1/15/2025#"));
-    qint64 bare = -1;
-    qint64 bareCpu = -1;
-    long long rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const qint64 cpu0 = cpuNs();
-        auto rs = database.openRecordset(bareSql, db::RecordsetType::Snapshot);
-        rows = 0;
-        while (!rs->eof()) {
-            for (int c = 0; c < rs->fieldCount(); ++c)
-                (void)rs->field(c);
-            ++rows;
-            rs->moveNext();
-        }
-        const qint64 ns = t.nsecsElapsed();
-        bare = bare < 0 ? ns : std::min(bare, ns);
-        const qint64 cpu = cpuNs() - cpu0;
-        bareCpu = bareCpu < 0 ? cpu : std::min(bareCpu, cpu);
+    {
+        auto rs = database.openRecordset(
+            QStringLiteral("SELECT Invoice_id FROM Invoices WHERE Invoice_Term_Id = 2 ORDER BY "
+                           "Invoice_id"),
+            db::RecordsetType::Snapshot);
+        for (; !rs->eof() && chosen.size() < invoices; rs->moveNext())
+            chosen << QStringLiteral("{Invoices.Invoice_id} = %1").arg(rs->field(0).toLong());
     }
 
     // The peak of the report's own run, apart from what building the school
@@ -153,6 +99,8 @@ int main(int argc, char** argv) {
     const QString pdf = qEnvironmentVariableIsSet("BENCH_KEEP_PDF")
                             ? qEnvironmentVariable("BENCH_KEEP_PDF")
                             : dir.filePath(QStringLiteral("invoices.pdf"));
+    // What the report runs on the file, with its values, as SQLite ran it.
+    auto watch = std::make_unique<db::bench::StatementWatch>(database);
     QElapsedTimer t;
     t.start();
     const qint64 cpu0 = cpuNs();
@@ -169,6 +117,29 @@ int main(int argc, char** argv) {
     const qint64 whole = t.nsecsElapsed();
     const qint64 wholeCpu = cpuNs() - cpu0;
     const int pages = GCR_Report->pageCount();
+    const QString statement = watch->slowest();
+    watch.reset();
+
+    // The bare query: the report's statement stepped on SQLite, every
+    // column of every row read; its best of three.
+    qint64 bare = -1;
+    qint64 bareCpu = -1;
+    long long rows = 0;
+    {
+        db::bench::BareConnection raw(path);
+        for (int run = 0; run < 3; ++run) {
+            const qint64 cpu = cpuNs();
+            const qint64 ns = qint64(raw.read(statement, rows) * 1e6);
+            const qint64 used = cpuNs() - cpu;
+            bare = bare < 0 ? ns : std::min(bare, ns);
+            bareCpu = bareCpu < 0 ? used : std::min(bareCpu, used);
+        }
+    }
+    if (rows <= 0) {
+        std::fprintf(stderr, "the report's statement read no rows: %s\n",
+                     qPrintable(statement.left(300)));
+        return 1;
+    }
 
     long runPeakKb = -1;
     {
@@ -184,8 +155,9 @@ int main(int argc, char** argv) {
     if (pupils)
         std::printf("course pupils at scale %d, rows of the bare query %lld\n", scale, rows);
     else
-        std::printf("invoices %d (of %lld), lines %d, scale %d, rows of the bare query %lld\n",
-                    invoices, static_cast<long long>(invoices) + 2000LL * qMax(1, scale), lines,
+        std::printf("invoices %d (of %lld, with %lld lines and %lld receipts), scale %d, rows of "
+                    "the bare query %lld\n",
+                    int(chosen.size()), activity.invoices, activity.invoiceLines, activity.receipts,
                     scale, rows);
     std::printf("bare data query: %.1f ms\n", bare / 1e6);
     std::printf("whole run to PDF: %.1f ms, %d pages, %lld bytes\n", whole / 1e6, pages,
@@ -197,7 +169,7 @@ int main(int argc, char** argv) {
         std::printf("peak RSS while the report ran: %ld MB\n", runPeakKb / 1024);
     std::printf("processor time: bare query %.1f ms, whole run %.1f ms, ratio %.1f\n",
                 bareCpu / 1e6, wholeCpu / 1e6, double(wholeCpu) / double(bareCpu));
-    std::printf("whole run / bare query: %.1f (target %d)\n", ratio, pupils ? 5 : 10);
+    std::printf("whole run / bare query: %.1f (target 5)\n", ratio);
     std::printf("ratio %.1f, peak RSS %ld MB\n", ratio, usage.ru_maxrss / 1024);
     GCR_End_Crystal();
     DB_Close_Workspace();

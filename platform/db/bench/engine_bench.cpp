@@ -10,6 +10,7 @@
 // Given a school's file (screens_bench builds one), it measures instead
 // the whole lists of the pupil and family screens read through the engine
 // against their translated statements on SQLite.
+#include "platform/db/bench/bare_read.h"
 #include "platform/db/engine_internal.h"
 #include "platform/db/transaction.h"
 
@@ -37,9 +38,10 @@ const char* const Schema =
 
 sqlite3* openRaw(const QString& path) {
     sqlite3* c = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
-    // The journal and sync settings the engine's own connections use.
-    sqlite3_exec(c, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                 nullptr);
+    // Every setting the engine's own connections have: the page cache, the
+    // rules' pragmas, the journal and the syncs.
+    db::detail::configureConnection(c);
+    db::detail::useRollbackJournal(c);
     return c;
 }
 
@@ -293,48 +295,16 @@ double layerWholeList(db::Database& d, const QString& query, long long& rows) {
     return elapsedMs(t);
 }
 
-// What the bare reads saw, kept so that they are not optimised away.
-volatile std::size_t rawBytesRead = 0;
-
-double rawWholeList(sqlite3* c, const QString& sql, long long& rows) {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* s = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(c, text.constData(), int(text.size()), &s, nullptr);
-    rows = 0;
-    std::size_t bytes = 0;
-    const int n = sqlite3_column_count(s);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER:
-                bytes += std::size_t(sqlite3_column_int64(s, i) & 1);
-                break;
-            case SQLITE_FLOAT:
-                bytes += std::size_t(sqlite3_column_double(s, i) > 0);
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                (void)sqlite3_column_text(s, i);
-                bytes += std::size_t(sqlite3_column_bytes(s, i));
-            }
-        }
-        ++rows;
-    }
-    sqlite3_finalize(s);
-    rawBytesRead = rawBytesRead + bytes;
-    return elapsedMs(t);
-}
-
 // Given a school's file: the whole lists of the pupil and family screens.
 int wholeLists(const QString& path) {
     db::Workspace ws;
     db::Database& d = ws.openDatabase(path, true);
-    sqlite3* c = db::detail::openConnection(path, SQLITE_OPEN_READONLY);
+    // The bare side with the engine's own settings (its page cache above
+    // all: with SQLite's default the bare sort of the pupils spills).
+    db::bench::BareConnection bare(path);
     std::printf("%-40s %8s %12s %12s %8s\n", "whole list, best of 5", "rows", "layer (ms)",
                 "SQLite (ms)", "ratio");
+    QStringList ratios;
     for (const char* name : {"Qry_Select_Pupil_Details", "Qry_Select_Family_Details"}) {
         const QString query = QString::fromLatin1(name);
         QString sql = d.impl()->translation(d.queryDef(query).sql())->tr.sql.trimmed();
@@ -344,7 +314,7 @@ int wholeLists(const QString& path) {
         long long layerRows = 0, rawRows = 0;
         for (int pass = 0; pass < 5; ++pass) {
             const double l = layerWholeList(d, query, layerRows);
-            const double r = rawWholeList(c, sql, rawRows);
+            const double r = bare.read(sql, rawRows);
             layer = pass == 0 ? l : std::min(layer, l);
             raw = pass == 0 ? r : std::min(raw, r);
         }
@@ -353,8 +323,9 @@ int wholeLists(const QString& path) {
             return 1;
         }
         std::printf("%-40s %8lld %12.1f %12.1f %8.2f\n", name, layerRows, layer, raw, layer / raw);
+        ratios << QString::number(layer / raw, 'f', 2);
     }
-    sqlite3_close(c);
+    std::printf("whole list ratios (target < 1.2): %s\n", qPrintable(ratios.join(u' ')));
     return 0;
 }
 

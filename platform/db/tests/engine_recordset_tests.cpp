@@ -1,6 +1,7 @@
 // Snapshots and dynasets.
 #include "engine_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 
@@ -576,6 +577,48 @@ const ListSource listSources[] = {
 };
 
 } // namespace
+
+// A list in the order of an indexed column, sorted only among the rows that
+// share it, opens on its first rows however many share the first name; one
+// sorted as a whole is read whole when it opens. Either way every row comes
+// in its order.
+TEST_F(EngineRecordset, AListSortedWithinItsIndexedFirstColumnOpensOnItsFirstRows) {
+    db->execute(QStringLiteral("CREATE TABLE Names (Name_id COUNTER CONSTRAINT Names_PK PRIMARY "
+                               "KEY, Surname TEXT(20), First TEXT(20))"),
+                160);
+    db->execute(QStringLiteral("CREATE INDEX Names_Surname ON Names (Surname)"), 160);
+    // More rows of one name than a first page may pass over in a table.
+    const int rows = 3000;
+    ws.beginTrans();
+    for (int i = 0; i < rows; ++i)
+        db->execute(QStringLiteral("INSERT INTO Names (Surname, First) VALUES ('%1', 'N%2')")
+                        .arg(i % 10 == 0 ? QStringLiteral("Baker") : QStringLiteral("Adams"))
+                        .arg(i * 7919 % rows, 4, 10, QLatin1Char('0')),
+                    160);
+    ws.commitTrans();
+    const struct {
+        const char* sql;
+        bool readWhole;
+    } cases[] = {
+        {"SELECT * FROM Names ORDER BY Surname, First", false},
+        {"SELECT * FROM Names ORDER BY First", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto rs = db->openRecordset(QLatin1String(c.sql), RecordsetType::Dynaset);
+        EXPECT_EQ(rs->allRead(), c.readWhole);
+        QStringList seen;
+        for (; !rs->eof(); rs->moveNext())
+            seen << rs->field(QStringLiteral("Surname")).toString() + u' ' +
+                        rs->field(QStringLiteral("First")).toString();
+        QStringList expected = seen;
+        std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return c.readWhole ? a.section(u' ', 1) < b.section(u' ', 1) : a < b;
+        });
+        EXPECT_EQ(seen.size(), rows);
+        EXPECT_EQ(seen, expected);
+    }
+}
 
 TEST_F(EngineLongList, OpensOnItsFirstRowsAndReadsTheRestWhenFirstNeeded) {
     for (const ListSource& c : listSources) {
