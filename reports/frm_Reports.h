@@ -109,4 +109,7 @@ private:
     // every run starts from it, so one run's invoices never narrow the next.
     QString Base_Record_Selection;
     QString statusText_;
+    // The output folder the settings name, and whether a run just made it.
+    bool outputFolderExists() const;
+    QString folderMade(bool existed) const;
 };
