@@ -720,6 +720,7 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
         Face* face;
         quint32 glyph;
         QPointF at;
+        bool rightToLeft;
         bool operator==(const Printed& o) const {
             return face == o.face && glyph == o.glyph && at == o.at;
         }
@@ -731,7 +732,7 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                const Printed p{face, glyphs[i], positions.value(i)};
+                const Printed p{face, glyphs[i], positions.value(i), run.isRightToLeft()};
                 auto c = std::find_if(clusters.begin(), clusters.end(),
                                       [&](const auto& k) { return k.first == p; });
                 if (c == clusters.end())
@@ -741,13 +742,21 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
             }
         }
     }
-    for (const auto& [p, chars] : clusters) {
-        qsizetype from = chars.first, to = chars.second;
+    for (const auto& [p, span] : clusters) {
+        qsizetype from = span.first, to = span.second;
         if (from > 0 && text.at(from).isLowSurrogate())
             --from;
         if (to + 1 < text.size() && text.at(to).isHighSurrogate())
             ++to;
-        p.face->use(p.glyph, QStringView(text).mid(from, to - from + 1));
+        QString chars = text.mid(from, to - from + 1);
+        // Readers take a right-to-left line's glyphs as they stand, right to
+        // left, and turn the whole text round: one glyph for several letters
+        // (lam-alef) must give them as they stand too, or they come out
+        // backwards.
+        if (p.rightToLeft && chars.size() > 1 &&
+            std::none_of(chars.begin(), chars.end(), [](QChar c) { return c.isSurrogate(); }))
+            std::reverse(chars.begin(), chars.end());
+        p.face->use(p.glyph, chars);
     }
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont raw = run.rawFont();

@@ -346,8 +346,8 @@ Table sheetTable(const QString& sheet, const QString& sharedStrings) {
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"c")
             continue;
-        const QString ref = x.attributes().value(u"r").toString();
-        const QString type = x.attributes().value(u"t").toString();
+        const QString ref = x.attributes().value(QStringLiteral("r")).toString();
+        const QString type = x.attributes().value(QStringLiteral("t")).toString();
         const QString v = x.readElementText(QXmlStreamReader::IncludeChildElements);
         int col = 0;
         qsizetype i = 0;
@@ -460,6 +460,11 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
     const QStringList files =
         QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")});
     ASSERT_GE(files.size(), 15);
+    // The course costs the course-cost script works out before its report,
+    // each other than the lesson price.
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
     int reportsWithColumns = 0;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
@@ -525,12 +530,13 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
                     << "not under its heading: "
                     << c.values[qMin(next, c.values.size() - 1)].text.toStdString();
                 // A number or date shows whole: a column as wide as its text.
-                if (!csv)
-                    for (const report::PlacedItem& v : c.values)
-                        if (v.numeric || v.date.isValid())
-                            EXPECT_GE(widths.count(int(col)) ? widths.at(int(col)) : 8.43,
-                                      v.date.isValid() ? 11.0 : double(v.text.size()))
-                                << v.text.toStdString();
+                for (const report::PlacedItem& v : c.values) {
+                    if (!csv && (v.numeric || v.date.isValid())) {
+                        EXPECT_GE(widths.count(int(col)) ? widths.at(int(col)) : 8.43,
+                                  v.date.isValid() ? 11.0 : double(v.text.size()))
+                            << v.text.toStdString();
+                    }
+                }
             }
             if (csv)
                 continue;
@@ -545,9 +551,11 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
             }
             // The page footer stands below every value of the table.
             for (size_t r = 0; r < table.size(); ++r)
-                for (const Cell& cell : table[r])
-                    if (cell.text.startsWith(QStringLiteral("Page 1 of ")))
+                for (const Cell& cell : table[r]) {
+                    if (cell.text.startsWith(QStringLiteral("Page 1 of "))) {
                         EXPECT_GT(int(r), lastValueRow);
+                    }
+                }
         }
     }
     EXPECT_GE(reportsWithColumns, 12);
