@@ -443,11 +443,11 @@ std::string numberFormatOf(const PlacedItem& it) {
 
 // The width a column needs, in twips: every number and date shows whole
 // (a spreadsheet shows "###" for one that does not fit), and a text as far
-// as the next cell of its row begins; the last text of a row runs on into
-// the empty cells beside it.
+// as the next cell of its row begins, running on into the empty cells
+// between; the last text of a row runs on into the empty cells beside it.
 std::vector<int> columnWidths(const ColumnGrid& grid) {
     std::vector<int> widths(grid.columnCount(), 0);
-    constexpr int Padding = 150;
+    constexpr int Padding = 150, DefaultWidth = 960; // a spreadsheet's column: 64 pixels
     QHash<QString, QFontMetricsF> metrics;
     const auto measure = [&](const PlacedItem& it, const QString& text) {
         const QString key = it.font.family + QString::number(it.font.points) +
@@ -457,20 +457,39 @@ std::vector<int> columnWidths(const ColumnGrid& grid) {
             m = metrics.insert(key, QFontMetricsF(qfont(it.font)));
         return int(m->horizontalAdvance(text) + 0.5) + Padding;
     };
-    for (const auto& row : grid.cells) {
-        for (size_t c = 0; c < row.size(); ++c) {
-            const PlacedItem* it = row[c];
-            if (!it)
-                continue;
-            int need = 0;
-            if (it->date.isValid())
-                need = measure(*it, QStringLiteral("00 Mmm 0000"));
-            else if (it->numeric)
-                need = measure(*it, it->text);
-            else if (std::any_of(row.begin() + qsizetype(c) + 1, row.end(),
-                                 [](const PlacedItem* p) { return p != nullptr; }))
-                need = qMin(it->w + Padding, measure(*it, it->text));
-            widths[c] = qMax(widths[c], need);
+    const auto nextOf = [](const std::vector<const PlacedItem*>& row, size_t c) {
+        size_t next = c + 1;
+        while (next < row.size() && !row[next])
+            ++next;
+        return next;
+    };
+    // Numbers, dates and the texts with a neighbour next to them first; then
+    // the texts that run on widen their own column by what the columns they
+    // run over lack.
+    for (const bool spanning : {false, true}) {
+        for (const auto& row : grid.cells) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                const PlacedItem* it = row[c];
+                if (!it)
+                    continue;
+                const size_t next = nextOf(row, c);
+                if (it->date.isValid() || it->numeric) {
+                    if (!spanning)
+                        widths[c] = qMax(widths[c], measure(*it, it->date.isValid()
+                                                                     ? QStringLiteral("00 Mmm 0000")
+                                                                     : it->text));
+                    continue;
+                }
+                if (next >= row.size() || spanning != (next > c + 1))
+                    continue;
+                const int need = qMin(it->w + Padding, measure(*it, it->text));
+                int room = 0;
+                for (size_t k = c + 1; k < next; ++k)
+                    room += widths[k] > 0 ? widths[k] : DefaultWidth;
+                const int own = widths[c] > 0 ? widths[c] : DefaultWidth;
+                if (need > own + room)
+                    widths[c] = need - room;
+            }
         }
     }
     return widths;
