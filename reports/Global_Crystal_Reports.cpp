@@ -145,6 +145,8 @@ bool Init_Report() {
             return false;
         }
         report::Report& r = *GCR_Report;
+        // Printed to a PDF file, a report goes where its exports go.
+        r.setPdfFolder(Glob_Settings.Report_Dir);
         step = GroupStep;
         if (!isBlank(q.Group_Selection))
             r.setGroupSelectionFormula(joined(r.groupSelectionFormula(), q.Group_Selection));

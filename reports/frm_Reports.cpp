@@ -591,9 +591,8 @@ void frm_Reports::cmd_Select_Click() {
                   {QStringLiteral("Excel Files"), QStringLiteral("*.xlsx")}}},
                 Output_Extension);
     frm_Select_File::Show_Modal(this);
-    if (Glob_File_Select.Cancelled) {
-        txt_Filename->clear();
-    } else {
+    // Cancelled, the chooser leaves the name that was there.
+    if (!Glob_File_Select.Cancelled) {
         txt_Filename->setText(Glob_File_Select.Result_Path);
         txt_Filename->setFocus(Qt::OtherFocusReason);
         Set_Output_Extension();
@@ -773,6 +772,18 @@ void frm_Reports::cmd_Do_Click() {
     }
 }
 
+bool frm_Reports::outputFolderExists() const {
+    return blanksTrimmed(Glob_Settings.Report_Dir).isEmpty() ||
+           QFileInfo(Glob_Settings.Report_Dir).isDir();
+}
+
+// What the status adds when a run made the output folder.
+QString frm_Reports::folderMade(bool existed) const {
+    return !existed && outputFolderExists()
+               ? QStringLiteral(" (the folder %1 was made for it)").arg(Glob_Settings.Report_Dir)
+               : QString();
+}
+
 void frm_Reports::Produce_Report() {
     try {
         const QString file = GCR_Request.Report_File;
@@ -789,19 +800,30 @@ void frm_Reports::Produce_Report() {
             viewer->showScreen();
             hideScreen();
         } else if (opt_Printer->isChecked()) {
-            txt_Status->setText(GCR_Run_Printer(this)
-                                    ? QStringLiteral("report finished OK - ") + file
-                                    : QStringLiteral("run cancelled"));
+            // Printing to a PDF file makes the output folder when it writes there.
+            const bool folderWas = outputFolderExists();
+            txt_Status->setText(GCR_Run_Printer(this) ? QStringLiteral("report finished OK - ") +
+                                                            file + folderMade(folderWas)
+                                                      : QStringLiteral("run cancelled"));
         } else {
             // The kind shown in the list, also after a screen run set "0".
             const QList<QListWidgetItem*> kind = lst_OutputFileType->selectedItems();
             if (!kind.isEmpty())
                 GCR_Request.Export_Type = QString::number(kind.first()->data(Qt::UserRole).toInt());
             GCR_Request.Export_File = txt_Filename->text();
+            // The output folder the settings name is made when first written
+            // to (a new account has no documents folder yet); a folder the
+            // user typed must be there.
+            const bool folderWas = outputFolderExists();
+            if (!folderWas && QDir::cleanPath(QFileInfo(GCR_Request.Export_File).absolutePath()) ==
+                                  QDir::cleanPath(QDir(Glob_Settings.Report_Dir).absolutePath()))
+                QDir().mkpath(Glob_Settings.Report_Dir);
             // The status names the file written, which the user goes on to open.
-            txt_Status->setText(
-                GCR_Run_Export() ? QStringLiteral("report finished OK - ") + GCR_Request.Export_File
-                                 : QStringLiteral("error occurred during run of ") + file);
+            txt_Status->setText(GCR_Run_Export()
+                                    ? QStringLiteral("report finished OK - ") +
+                                          GCR_Request.Export_File + folderMade(folderWas)
+                                    : QStringLiteral("error occurred during run of ") + file +
+                                          folderMade(folderWas));
         }
     } catch (const std::exception& ex) {
         reportException(ex, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

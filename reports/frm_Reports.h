@@ -115,4 +115,7 @@ private:
     QString Base_Record_Selection;
     ui::RunButtons* runs_ = nullptr;
     QString statusText_;
+    // The output folder the settings name, and whether a run just made it.
+    bool outputFolderExists() const;
+    QString folderMade(bool existed) const;
 };

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev
     libxlsxwriter-dev
     poppler-utils unzip
+    fonts-dejavu-core fonts-noto-mono
 )
 
 missing=()

@@ -2,9 +2,12 @@
 // (also under the Word choice), one self-contained HTML file, and an Excel
 // workbook through libxlsxwriter. Each reads the laid-out pages.
 #include "platform/report/model.h"
+#include "platform/report/textlayouts.h"
 #include "platform/ui/savefile.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QStringConverter>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace report {
 
@@ -62,81 +66,110 @@ const std::vector<Page>& pagesOf(const Report& r) {
     return ReportFile::impl(r).pages;
 }
 
-// The text items of the printed sections, one list per section in print
-// order, each sorted from left to right.
-// A table has one heading row: the page header and footer come once, from
-// the first page.
-std::vector<std::vector<const PlacedItem*>> sectionRows(const Report& r, bool groupAreasOnly) {
-    std::map<int, std::vector<const PlacedItem*>> rows;
+// The lines of a table made from the printed sections: each section split
+// into the lines it prints (two items share a line when each one's middle
+// lies within the other's height), in print order, each sorted from left to
+// right. A table has one heading row: the page header and footer come once,
+// from the first page, and the page footer (the print date, the page count)
+// stands below the table rather than among its rows.
+std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool groupAreasOnly) {
+    std::map<int, std::vector<const PlacedItem*>> sections;
+    std::vector<const PlacedItem*> pageFooter;
     bool firstPage = true;
     for (const Page& p : pagesOf(r)) {
         for (const PlacedItem& it : p.items) {
-            if (it.type != PlacedItem::Text)
+            // An empty field takes no cell: it would only push the item that
+            // shares its column on to a row of its own.
+            if (it.type != PlacedItem::Text || it.text.isEmpty())
                 continue;
             if (groupAreasOnly && it.areaKind != area::GroupHeader &&
                 it.areaKind != area::Details && it.areaKind != area::GroupFooter)
                 continue;
-            if (!firstPage && (it.areaKind == area::PageHeader || it.areaKind == area::PageFooter))
-                continue;
-            rows[it.row].push_back(&it);
+            if (it.areaKind == area::PageHeader || it.areaKind == area::PageFooter) {
+                if (!firstPage)
+                    continue;
+                if (it.areaKind == area::PageFooter) {
+                    pageFooter.push_back(&it);
+                    continue;
+                }
+            }
+            sections[it.row].push_back(&it);
         }
         firstPage = false;
     }
+    const auto middleWithin = [](const PlacedItem* a, const PlacedItem* b) {
+        const int middle = a->y + a->h / 2;
+        return middle >= b->y && middle < b->y + qMax(b->h, 1);
+    };
     std::vector<std::vector<const PlacedItem*>> out;
-    for (auto& [row, items] : rows) {
+    const auto split = [&](std::vector<const PlacedItem*>& items) {
         std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
-            return a->y / 120 != b->y / 120 ? a->y < b->y : a->x < b->x;
+            return a->y != b->y ? a->y < b->y : a->x < b->x;
         });
-        out.push_back(items);
+        std::vector<std::vector<const PlacedItem*>> lines;
+        for (const PlacedItem* it : items) {
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+                return middleWithin(it, l.front()) && middleWithin(l.front(), it);
+            });
+            if (line == lines.end())
+                lines.push_back({it});
+            else
+                line->push_back(it);
+        }
+        for (auto& l : lines) {
+            std::stable_sort(l.begin(), l.end(),
+                             [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
+            out.push_back(std::move(l));
+        }
+    };
+    for (auto& [row, items] : sections)
+        split(items);
+    if (!pageFooter.empty()) {
+        out.emplace_back(); // a blank row parts the footer from the table
+        split(pageFooter);
     }
     return out;
 }
 
-// The columns of a table made from the printed sections: one per distinct
-// edge of the items (the left edge, or the right edge of right-aligned
-// ones), left to right, each as wide as its widest item.
+// The columns of a table made from the printed lines: one per distinct
+// edge of the items (the left edge, the right edge of right-aligned ones,
+// the middle of centred ones), left to right. Each item keeps its edge's
+// column: an item that meets another of its line in one column goes to a
+// row of its own below, never into the next column, so that a heading
+// stays over its values.
 struct ColumnGrid {
     std::vector<int> edges;
-    std::vector<int> widths;                           // twips
     std::vector<std::vector<const PlacedItem*>> cells; // per row, one per column
 
-    explicit ColumnGrid(const std::vector<std::vector<const PlacedItem*>>& rows) {
-        for (const auto& row : rows)
-            for (const PlacedItem* it : row)
+    explicit ColumnGrid(const std::vector<std::vector<const PlacedItem*>>& lines) {
+        for (const auto& line : lines)
+            for (const PlacedItem* it : line)
                 edges.push_back(edgeOf(it));
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end(),
                                 [](int a, int b) { return std::abs(a - b) < 60; }),
                     edges.end());
-        for (const auto& row : rows) {
-            std::vector<const PlacedItem*> line(edges.size(), nullptr);
-            for (const PlacedItem* it : row) {
-                size_t col = columnOf(it);
-                while (col < line.size() && line[col]) // two items at one edge
-                    ++col;
-                if (col >= line.size()) {
-                    line.resize(col + 1, nullptr);
-                }
-                line[col] = it;
+        for (const auto& line : lines) {
+            const size_t first = cells.size();
+            cells.emplace_back(edges.size(), nullptr);
+            for (const PlacedItem* it : line) {
+                const size_t col = columnOf(it);
+                size_t row = first;
+                while (row < cells.size() && cells[row][col])
+                    ++row;
+                if (row == cells.size())
+                    cells.emplace_back(edges.size(), nullptr);
+                cells[row][col] = it;
             }
-            cells.push_back(std::move(line));
-        }
-        size_t n = edges.size();
-        for (const auto& line : cells)
-            n = std::max(n, line.size());
-        widths.assign(n, 0);
-        for (auto& line : cells) {
-            line.resize(n, nullptr);
-            for (size_t c = 0; c < n; ++c)
-                if (line[c])
-                    widths[c] = std::max(widths[c], line[c]->w);
         }
     }
-    size_t columnCount() const { return widths.size(); }
+    size_t columnCount() const { return edges.size(); }
 
 private:
     static int edgeOf(const PlacedItem* it) {
-        return it->align == Align::Right ? it->x + it->w : it->x;
+        return it->align == Align::Right    ? it->x + it->w
+               : it->align == Align::Center ? it->x + it->w / 2
+                                            : it->x;
     }
     size_t columnOf(const PlacedItem* it) const {
         const int e = edgeOf(it);
@@ -148,12 +181,19 @@ private:
     }
 };
 
-QString csvField(const QString& s) {
+// A text that a spreadsheet would run as a formula (it begins with "=",
+// "+", "-" or "@", or with a tab or carriage return that it drops before
+// reading on) is written with a leading apostrophe, which the spreadsheet
+// takes as "text follows" and does not show. Numbers are written as they
+// print: "-12.50" stays a number.
+QString csvField(const PlacedItem& it) {
+    QString s = it.text;
+    if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
+        s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
         s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
-        QString q = s;
-        q.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
+        s.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + s + QLatin1Char('"');
     }
     return s;
 }
@@ -181,12 +221,12 @@ QString rtfText(const QString& s) {
 void writeCsv(const Report& r, const QString& path) {
     // One record per printed section, every record as many fields as the
     // table has columns, so that a spreadsheet lines them up.
-    const ColumnGrid grid(sectionRows(r, true));
+    const ColumnGrid grid(tableLines(r, true));
     QString out;
     for (const auto& line : grid.cells) {
         QStringList fields;
         for (const PlacedItem* it : line)
-            fields << (it ? csvField(it->text) : QString());
+            fields << (it ? csvField(*it) : QString());
         out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     saveText(r, path, out.toUtf8());
@@ -401,11 +441,97 @@ std::string numberFormatOf(const PlacedItem& it) {
     return f.toStdString();
 }
 
+// The width a column needs, in twips: every number and date shows whole
+// (a spreadsheet shows "###" for one that does not fit), and a text as far
+// as the next cell of its row begins, running on into the empty cells
+// between; the last text of a row runs on into the empty cells beside it.
+std::vector<int> columnWidths(const ColumnGrid& grid) {
+    std::vector<int> widths(grid.columnCount(), 0);
+    constexpr int Padding = 150, DefaultWidth = 960; // a spreadsheet's column: 64 pixels
+    QHash<QString, QFontMetricsF> metrics;
+    const auto measure = [&](const PlacedItem& it, const QString& text) {
+        const QString key = it.font.family + QString::number(it.font.points) +
+                            QLatin1Char(it.font.bold ? 'b' : '-');
+        auto m = metrics.find(key);
+        if (m == metrics.end())
+            m = metrics.insert(key, QFontMetricsF(qfont(it.font)));
+        return int(m->horizontalAdvance(text) + 0.5) + Padding;
+    };
+    const auto nextOf = [](const std::vector<const PlacedItem*>& row, size_t c) {
+        size_t next = c + 1;
+        while (next < row.size() && !row[next])
+            ++next;
+        return next;
+    };
+    // Numbers, dates and the texts with a neighbour next to them first; then
+    // the texts that run on widen their own column by what the columns they
+    // run over lack.
+    for (const bool spanning : {false, true}) {
+        for (const auto& row : grid.cells) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                const PlacedItem* it = row[c];
+                if (!it)
+                    continue;
+                const size_t next = nextOf(row, c);
+                if (it->date.isValid() || it->numeric) {
+                    if (!spanning)
+                        widths[c] = qMax(widths[c], measure(*it, it->date.isValid()
+                                                                     ? QStringLiteral("00 Mmm 0000")
+                                                                     : it->text));
+                    continue;
+                }
+                if (next >= row.size() || spanning != (next > c + 1))
+                    continue;
+                const int need = qMin(it->w + Padding, measure(*it, it->text));
+                int room = 0;
+                for (size_t k = c + 1; k < next; ++k)
+                    room += widths[k] > 0 ? widths[k] : DefaultWidth;
+                const int own = widths[c] > 0 ? widths[c] : DefaultWidth;
+                if (need > own + room)
+                    widths[c] = need - room;
+            }
+        }
+    }
+    return widths;
+}
+
+// The row of column headings: of the rows printed before the first
+// details, the last made only of header texts that stands over at least
+// half of the details' columns. -1 when there is none (a report of
+// addresses, say, has no headings to keep in sight).
+int headingRowOf(const ColumnGrid& grid) {
+    std::vector<char> detailsColumn(grid.columnCount(), 0);
+    size_t firstDetails = grid.cells.size();
+    for (size_t r = 0; r < grid.cells.size(); ++r)
+        for (size_t c = 0; c < grid.columnCount(); ++c)
+            if (const PlacedItem* it = grid.cells[r][c]; it && it->areaKind == area::Details) {
+                detailsColumn[c] = 1;
+                firstDetails = qMin(firstDetails, r);
+            }
+    const auto columns = size_t(std::count(detailsColumn.begin(), detailsColumn.end(), 1));
+    int heading = -1;
+    for (size_t r = 0; r < firstDetails; ++r) {
+        size_t items = 0, over = 0;
+        bool header = true;
+        for (size_t c = 0; c < grid.columnCount(); ++c) {
+            const PlacedItem* it = grid.cells[r][c];
+            if (!it)
+                continue;
+            ++items;
+            over += size_t(detailsColumn[c]);
+            header = header && !it->numeric &&
+                     (it->areaKind == area::PageHeader || it->areaKind == area::GroupHeader);
+        }
+        if (header && items >= 2 && over > 0 && over * 2 >= columns)
+            heading = int(r);
+    }
+    return heading;
+}
+
 } // namespace
 
 void writeXlsx(const Report& r, const QString& path) {
-    const auto rows = sectionRows(r, false);
-    const ColumnGrid grid(rows);
+    const ColumnGrid grid(tableLines(r, false));
     // The library writes only to a path of its own choosing: it builds the
     // workbook in a folder of its own, and the bytes, once known whole, go to
     // the target through the one writer of export files.
@@ -423,54 +549,57 @@ void writeXlsx(const Report& r, const QString& path) {
     if (!wb)
         writeFailed(r, path, QStringLiteral("the workbook cannot be created"));
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    // Formats by bold and number format, made once each.
-    std::map<std::pair<bool, std::string>, lxw_format*> formats;
-    auto formatFor = [&](bool bold, const std::string& numberFormat) -> lxw_format* {
-        if (!bold && numberFormat.empty())
+    // Formats by boldness, number format and alignment, made once each.
+    std::map<std::tuple<bool, std::string, Align>, lxw_format*> formats;
+    auto formatFor = [&](const PlacedItem& it, const std::string& numberFormat) -> lxw_format* {
+        // Text stands as it prints; numbers and dates keep the spreadsheet's
+        // own right alignment.
+        const Align align = numberFormat.empty() && !it.numeric ? it.align : Align::Left;
+        if (!it.font.bold && numberFormat.empty() && align == Align::Left)
             return nullptr;
-        lxw_format*& f = formats[{bold, numberFormat}];
+        lxw_format*& f = formats[{it.font.bold, numberFormat, align}];
         if (!f) {
             f = workbook_add_format(wb);
-            if (bold)
+            if (it.font.bold)
                 format_set_bold(f);
             if (!numberFormat.empty())
                 format_set_num_format(f, numberFormat.c_str());
+            if (align == Align::Right)
+                format_set_align(f, LXW_ALIGN_RIGHT);
+            else if (align == Align::Center)
+                format_set_align(f, LXW_ALIGN_CENTER);
         }
         return f;
     };
     // Column widths in the spreadsheet's unit, a digit's width: about seven
     // pixels of fifteen twips, plus five pixels of padding.
-    for (size_t c = 0; c < grid.columnCount(); ++c)
-        if (grid.widths[c] > 0)
+    const std::vector<int> widths = columnWidths(grid);
+    for (size_t c = 0; c < widths.size(); ++c)
+        if (widths[c] > 0)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
-                                 qMax(2.0, (grid.widths[c] / 15.0 - 5) / 7.0), nullptr);
-    int headingRow = -1;
+                                 qMax(2.0, (widths[c] / 15.0 - 5) / 7.0), nullptr);
     for (size_t rowNo = 0; rowNo < grid.cells.size(); ++rowNo) {
-        bool heading = true;
         for (size_t c = 0; c < grid.columnCount(); ++c) {
             const PlacedItem* it = grid.cells[rowNo][c];
             if (!it)
                 continue;
-            heading = heading && it->areaKind == area::PageHeader && !it->numeric;
             const auto row = lxw_row_t(rowNo);
             const auto col = lxw_col_t(c);
             if (it->date.isValid()) {
                 lxw_datetime d{it->date.year(), it->date.month(), it->date.day(), 0, 0, 0};
-                worksheet_write_datetime(ws, row, col, &d, formatFor(it->font.bold, "dd mmm yyyy"));
+                worksheet_write_datetime(ws, row, col, &d, formatFor(*it, "dd mmm yyyy"));
             } else if (it->numeric) {
                 worksheet_write_number(ws, row, col, it->number,
-                                       formatFor(it->font.bold, numberFormatOf(*it)));
+                                       formatFor(*it, numberFormatOf(*it)));
             } else {
                 const QByteArray t = it->text.left(32000).toUtf8();
-                worksheet_write_string(ws, row, col, t.constData(), formatFor(it->font.bold, {}));
+                worksheet_write_string(ws, row, col, t.constData(), formatFor(*it, {}));
             }
         }
-        if (heading && headingRow < 0)
-            headingRow = int(rowNo);
     }
     // The heading row stays in sight while the rows below it scroll.
-    if (headingRow >= 0)
-        worksheet_freeze_panes(ws, lxw_row_t(headingRow + 1), 0);
+    if (const int heading = headingRowOf(grid); heading >= 0)
+        worksheet_freeze_panes(ws, lxw_row_t(heading + 1), 0);
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR)
         writeFailed(r, path, QString::fromUtf8(lxw_strerror(e)));

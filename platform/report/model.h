@@ -59,6 +59,7 @@ struct Report::Impl {
     std::vector<Alert> alerts;
     QString printer;
     QString printFile; // chosen for the PDF file printer
+    QString pdfFolder; // where the PDF file printer proposes a file
     int paper = paper::Default;
     int orient = orientation::Default;
     int marginLeft = 720, marginTop = 720, marginRight = 720, marginBottom = 720;

@@ -517,7 +517,8 @@ private:
     bool text(const PlacedItem& it);
     bool plainGlyphs(Style& style, QStringView text, qreal* width);
     void glyphsAt(Style& style, QStringView text, qreal x, qreal baseline);
-    bool glyphRuns(const QTextLine& line, const QString& text, QPointF origin);
+    bool glyphRuns(const QTextLine& line, const QString& text, QPointF origin,
+                   const FontSpec& wanted);
     void line(const PlacedItem& it, bool box);
 
     void beginText() {
@@ -591,10 +592,30 @@ private:
     std::vector<qreal> kerns_;
 };
 
+// Whether the face's own file is bold, and italic or oblique: what Qt
+// reports of a raw font is what was asked for, also where the family has no
+// such face and Qt makes one up from the plain face.
+struct FileStyle {
+    bool bold = false, italic = false;
+};
+
+FileStyle fileStyleOf(const QRawFont& raw) {
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray post = raw.fontTable("post");
+    const quint16 macStyle = get16(head, 44);
+    const quint16 weight = get16(os2, 4), selection = get16(os2, 62);
+    FileStyle s;
+    s.bold = (macStyle & 0x1) || weight >= 600 || (selection & 0x20);
+    s.italic = (macStyle & 0x2) || (selection & 0x201) || get32(post, 4) != 0;
+    return s;
+}
+
 Face* Writer::faceOf(const QRawFont& raw) {
-    const QString key = raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f) +
-                        QString::number(raw.weight()) + QChar(0x1f) +
-                        QString::number(int(raw.style()));
+    // One face per font file, however many weights and styles were asked
+    // of it: its header (dates and check sum) tells one file from another.
+    const QString key =
+        raw.familyName() + QChar(0x1f) + QString::fromLatin1(raw.fontTable("head").toHex());
     if (Face* f = faceByName_.value(key))
         return f;
     faces_.push_back(std::make_unique<Face>(raw, int(faces_.size()) + 1));
@@ -618,8 +639,8 @@ Style* Writer::styleOf(const FontSpec& wanted) {
         const QRawFont raw = QRawFont::fromFont(s.font);
         // A family without a bold or italic face of its own: Qt makes one
         // up from the plain face, which its engine knows how to write.
-        if (!raw.isValid() || (wanted.bold && raw.weight() < QFont::DemiBold) ||
-            (wanted.italic && raw.style() == QFont::StyleNormal)) {
+        const FileStyle file = raw.isValid() ? fileStyleOf(raw) : FileStyle();
+        if (!raw.isValid() || (wanted.bold && !file.bold) || (wanted.italic && !file.italic)) {
             failed_ = true;
             return nullptr;
         }
@@ -687,30 +708,64 @@ void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
 }
 
 // A line as Qt set it: each run of glyphs where Qt placed them.
-bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origin) {
-    const QString lineText = text.mid(line.textStart(), line.textLength());
+bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origin,
+                       const FontSpec& wanted) {
+    // The text each glyph stands for, for a reader that takes the text back
+    // out: the characters Qt set it for. Shaped letters (Arabic, say) take
+    // another glyph than the letter alone, and one glyph may stand for
+    // several characters (a ligature, a letter and its mark). Each glyph
+    // printed, known by where it stands, maps to the first to the last
+    // character it was set for.
+    struct Printed {
+        Face* face;
+        quint32 glyph;
+        QPointF at;
+        bool rightToLeft;
+        bool operator==(const Printed& o) const {
+            return face == o.face && glyph == o.glyph && at == o.at;
+        }
+    };
+    std::vector<std::pair<Printed, std::pair<int, int>>> clusters;
+    for (int at = line.textStart(); at < line.textStart() + line.textLength(); ++at) {
+        for (const QGlyphRun& run : line.glyphRuns(at, 1)) {
+            Face* face = faceOf(run.rawFont());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                const Printed p{face, glyphs[i], positions.value(i), run.isRightToLeft()};
+                auto c = std::find_if(clusters.begin(), clusters.end(),
+                                      [&](const auto& k) { return k.first == p; });
+                if (c == clusters.end())
+                    clusters.push_back({p, {at, at}});
+                else
+                    c->second.second = at;
+            }
+        }
+    }
+    for (const auto& [p, span] : clusters) {
+        qsizetype from = span.first, to = span.second;
+        if (from > 0 && text.at(from).isLowSurrogate())
+            --from;
+        if (to + 1 < text.size() && text.at(to).isHighSurrogate())
+            ++to;
+        QString chars = text.mid(from, to - from + 1);
+        // Readers take a right-to-left line's glyphs as they stand, right to
+        // left, and turn the whole text round: one glyph for several letters
+        // (lam-alef) must give them as they stand too, or they come out
+        // backwards.
+        if (p.rightToLeft && chars.size() > 1 &&
+            std::none_of(chars.begin(), chars.end(), [](QChar c) { return c.isSurrogate(); }))
+            std::reverse(chars.begin(), chars.end());
+        p.face->use(p.glyph, chars);
+    }
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont raw = run.rawFont();
         Face* face = faceOf(raw);
-        if (!face->embeddable())
+        const FileStyle file = fileStyleOf(raw);
+        if (!face->embeddable() || (wanted.bold && !file.bold) || (wanted.italic && !file.italic))
             return false;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        // Each glyph's text, where one character makes it: as written, or
-        // composed where Qt set a letter and its mark as one glyph.
-        for (const QString& chars : {lineText, lineText.normalized(QString::NormalizationForm_C)}) {
-            QList<quint32> own(chars.size());
-            int n = int(own.size());
-            if (!raw.glyphIndexesForChars(chars.constData(), int(chars.size()), own.data(), &n))
-                continue;
-            int at = 0;
-            for (int i = 0; i < n && at < chars.size(); ++i) {
-                const int len = chars.at(at).isHighSurrogate() ? 2 : 1;
-                if (own[i] != 0 && glyphs.contains(own[i]))
-                    face->use(own[i], QStringView(chars).mid(at, len));
-                at += len;
-            }
-        }
         const qreal pixelSize = raw.pixelSize();
         beginText();
         setFont(*face, pixelSize);
@@ -800,7 +855,7 @@ bool Writer::text(const PlacedItem& it) {
             lineWidth <= box.width()) {
             glyphsAt(*style, part, origin.x() + line.x(), origin.y() + line.y() + line.ascent());
         } else {
-            done = glyphRuns(line, wrapped, origin);
+            done = glyphRuns(line, wrapped, origin, it.font);
         }
     }
     if (clip)

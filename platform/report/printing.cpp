@@ -116,7 +116,11 @@ bool Report::printerSetup(QWidget* parent) {
     chosen.name = printerName(); // the report's, else the default printer
     chosen.paperSize = d_->paper;
     chosen.orientation = d_->orient;
-    chosen.pdfFile = d_->printFile;
+    chosen.pdfFile =
+        d_->printFile.isEmpty()
+            ? QDir(d_->pdfFolder.isEmpty() ? QDir::homePath() : d_->pdfFolder)
+                  .filePath(QFileInfo(d_->file).completeBaseName() + QStringLiteral(".pdf"))
+            : d_->printFile;
     if (state().setupHandler) {
         ++state().setupCount;
         if (!state().setupHandler(chosen))
@@ -132,11 +136,7 @@ bool Report::printerSetup(QWidget* parent) {
             // The dialog then opens on its "Print to File (PDF)" choice with a
             // file name to keep or change.
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(
-                chosen.pdfFile.isEmpty()
-                    ? QDir::home().filePath(QFileInfo(d_->file).completeBaseName() +
-                                            QStringLiteral(".pdf"))
-                    : chosen.pdfFile);
+            printer.setOutputFileName(chosen.pdfFile);
         } else if (!chosen.name.isEmpty()) {
             printer.setPrinterName(chosen.name);
         }
@@ -169,6 +169,10 @@ bool Report::printerSetup(QWidget* parent) {
     return true;
 }
 
+void Report::setPdfFolder(const QString& folder) {
+    d_->pdfFolder = folder;
+}
+
 QString Report::printFile() const {
     return printerName() == PdfFilePrinterName ? d_->printFile : QString();
 }
@@ -177,6 +181,12 @@ bool Report::printOut() {
     run();
     const QString name = printerName();
     if (name == PdfFilePrinterName && !d_->printFile.isEmpty()) {
+        // The folder proposed for PDF files is made when first printed to;
+        // any other folder is the user's own choice and must be there.
+        const QString folder = QFileInfo(d_->printFile).absolutePath();
+        if (!d_->pdfFolder.isEmpty() &&
+            QDir::cleanPath(folder) == QDir::cleanPath(QDir(d_->pdfFolder).absolutePath()))
+            QDir().mkpath(folder);
         writePdf(*this, d_->printFile);
         return true;
     }

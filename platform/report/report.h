@@ -294,7 +294,7 @@ struct PlacedItem {
     Align align = Align::Left;
     bool numeric = false; // for exports that keep numbers as numbers
     double number = 0;
-    QDate date; // a date field's value, for exports that keep dates as dates
+    QDate date;       // a date field's value, for exports that keep dates as dates
     int areaKind = 0; // the area the item came from
     int row = 0;      // the printed section the item came from (0-based, whole run)
     int lineWidth = 20;
@@ -368,6 +368,10 @@ public:
     // paper and orientation from what was chosen; choosing "Print to File
     // (PDF)" makes the printer the PDF file printer with the file named.
     bool printerSetup(QWidget* parent);
+    // The folder in which the set-up dialog proposes a PDF file (named
+    // after the report) while none has been chosen; the home folder when
+    // none is set. Printing to a file there makes the folder when missing.
+    void setPdfFolder(const QString& folder);
     // The file the PDF file printer writes; "" for a real printer or when no
     // file was chosen yet.
     QString printFile() const;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,11 +238,64 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
     EXPECT_TRUE(screen->lst_OutputFileType->isVisible());
     screen->opt_Printer->setChecked(true);
     EXPECT_TRUE(screen->txt_Filename->isHidden());
-    // The chooser cancelled empties the name.
+    // The chooser cancelled keeps the name that was there.
     screen->opt_File->setChecked(true);
+    screen->txt_Filename->setText(out + QStringLiteral("/kept.doc"));
     boxes.queueDialog(frm_Select_File::answerCancel());
     screen->cmd_Select_Click();
-    EXPECT_EQ(screen->txt_Filename->text(), QString());
+    EXPECT_EQ(screen->txt_Filename->text(), out + QStringLiteral("/kept.doc"));
+}
+
+// A new account has no documents folder yet: the first export to the output
+// folder the settings name makes it and says so; a folder the user typed is
+// not made.
+TEST_F(ReportsScreen, TheFirstExportMakesTheOutputFolderAndSaysSo) {
+    Glob_Settings.Report_Dir = tempPath(QStringLiteral("home/Documents"));
+    open();
+    choose(QStringLiteral("All invoices"));
+    toFile(1, QStringLiteral("fees"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/fees.xlsx");
+    ASSERT_EQ(screen->txt_Filename->text(), out);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - %1 (the folder %2 was made for it)")
+                            .arg(out, Glob_Settings.Report_Dir));
+    EXPECT_TRUE(QFile::exists(out));
+    // Once there, nothing more is said.
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    const QString typed = tempPath(QStringLiteral("home/typo/fees.xlsx"));
+    toFile(1, typed);
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("error occurred during run of ") +
+                            formats(QStringLiteral("invoice_list.rpt")));
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("home/typo"))));
+}
+
+// Printing to a PDF file proposes the output folder, made when first
+// printed to.
+TEST_F(ReportsScreen, PrintingToAPdfFileProposesTheOutputFolder) {
+    Glob_Settings.Report_Dir = tempPath(QStringLiteral("home/Documents"));
+    report::testing::setDefaultPrinter(std::nullopt);
+    report::testing::setPrintFolder(QString());
+    QString offered;
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        offered = s.pdfFile;
+        return true;
+    });
+    open();
+    choose(QStringLiteral("All invoices"));
+    screen->opt_Printer->setChecked(true);
+    screen->cmd_Do_Click();
+    const QString proposed = Glob_Settings.Report_Dir + QStringLiteral("/invoice_list.pdf");
+    EXPECT_EQ(offered, proposed);
+    EXPECT_EQ(status(),
+              QStringLiteral("report finished OK - %1 (the folder %2 was made for it)")
+                  .arg(formats(QStringLiteral("invoice_list.rpt")), Glob_Settings.Report_Dir));
+    EXPECT_TRUE(readFile(proposed).startsWith(QStringLiteral("%PDF")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {

@@ -3,6 +3,7 @@
 // dialog or a machine without printers says so, and the exports open well in
 // the programs that read them.
 #include "datastore/Global_DB_Handling.h"
+#include "platform/db/engine.h"
 #include "platform/report/report.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
@@ -11,11 +12,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <set>
 
 using namespace reports_test;
 
@@ -275,3 +282,343 @@ TEST_F(ReportOutput, RichTextInvoicesBreakOncePerPageWithExactLines) {
 }
 
 } // namespace
+
+namespace {
+
+// A cell of an export read back: its text, and for a number or date cell of
+// a workbook its value.
+struct Cell {
+    QString text;
+    bool number = false;
+    double value = 0;
+};
+using Table = std::vector<std::vector<Cell>>;
+
+// Comma-separated records as a spreadsheet reads them (RFC 4180).
+Table csvTable(const QString& csv) {
+    Table t(1);
+    QString field;
+    bool quoted = false, wasQuoted = false;
+    auto endField = [&] {
+        t.back().push_back({field});
+        field.clear();
+        wasQuoted = false;
+    };
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < csv.size() && csv.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == u',') {
+            endField();
+        } else if (c == u'\r' && i + 1 < csv.size() && csv.at(i + 1) == u'\n') {
+            endField();
+            t.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !t.back().empty())
+        endField();
+    if (t.back().empty())
+        t.pop_back();
+    return t;
+}
+
+// The first sheet of a workbook, with its shared texts put in place.
+Table sheetTable(const QString& sheet, const QString& sharedStrings) {
+    QStringList strings;
+    QXmlStreamReader s(sharedStrings);
+    while (!s.atEnd())
+        if (s.readNext() == QXmlStreamReader::StartElement && s.name() == u"si")
+            strings << s.readElementText(QXmlStreamReader::IncludeChildElements);
+    Table t;
+    QXmlStreamReader x(sheet);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"c")
+            continue;
+        const QString ref = x.attributes().value(QStringLiteral("r")).toString();
+        const QString type = x.attributes().value(QStringLiteral("t")).toString();
+        const QString v = x.readElementText(QXmlStreamReader::IncludeChildElements);
+        int col = 0;
+        qsizetype i = 0;
+        while (i < ref.size() && ref.at(i).isLetter())
+            col = col * 26 + (ref.at(i++).unicode() - 'A' + 1);
+        const int row = ref.mid(i).toInt() - 1;
+        if (size_t(row) >= t.size())
+            t.resize(size_t(row) + 1);
+        auto& r = t[size_t(row)];
+        if (r.size() < size_t(col))
+            r.resize(size_t(col));
+        Cell& cell = r[size_t(col - 1)];
+        if (type == u"s")
+            cell.text = strings.value(v.toInt());
+        else if (type.isEmpty() || type == u"n") {
+            cell.number = true;
+            cell.value = v.toDouble();
+            cell.text = v;
+        } else
+            cell.text = v;
+    }
+    return t;
+}
+
+// Column widths of a sheet, in the spreadsheet's unit, by column (0-based).
+std::map<int, double> columnWidths(const QString& sheet) {
+    std::map<int, double> widths;
+    static const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([\\d.]+)\""));
+    for (auto m = col.globalMatch(sheet); m.hasNext();) {
+        const auto c = m.next();
+        for (int i = c.captured(1).toInt(); i <= c.captured(2).toInt(); ++i)
+            widths[i - 1] = c.captured(3).toDouble();
+    }
+    return widths;
+}
+
+// A column heading of a shipped report and the field printed under it
+// (a header object and a details field the report lines up: the same left
+// edge and width), with what the run printed of each.
+struct Column {
+    QString heading;
+    bool inPageHeader = false;
+    std::vector<report::PlacedItem> values; // in print order
+};
+
+std::vector<Column> columnsOf(const QString& file, report::Report& run) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonArray areas = QJsonDocument::fromJson(f.readAll())[u"areas"].toArray();
+    struct Object {
+        int kind, x, w;
+    };
+    std::vector<Object> headers, fields;
+    for (const QJsonValue a : areas) {
+        const int kind = a[u"kind"].toInt();
+        if (a[u"suppress"].toBool() || (kind != 2 && kind != 3 && kind != 4))
+            continue;
+        for (const QJsonValue s : a[u"sections"].toArray())
+            for (const QJsonValue o : s[u"objects"].toArray()) {
+                const int objectKind = o[u"kind"].toInt();
+                if (objectKind != 1 && (objectKind != 2 || kind == 4))
+                    continue;
+                (kind == 4 ? fields : headers).push_back({kind, o[u"x"].toInt(), o[u"w"].toInt()});
+            }
+    }
+    const report::PageSetup ps = run.pageSetup();
+    std::vector<Column> out;
+    for (const Object& h : headers)
+        for (const Object& d : fields) {
+            if (h.x != d.x || h.w != d.w)
+                continue;
+            Column c;
+            c.inPageHeader = h.kind == 2;
+            for (const report::Page& p : run.pages())
+                for (const report::PlacedItem& it : p.items) {
+                    if (it.type != report::PlacedItem::Text || it.x != ps.left + h.x ||
+                        it.w != h.w || it.text.isEmpty())
+                        continue;
+                    if (it.areaKind == report::area::Details)
+                        c.values.push_back(it);
+                    else if (c.heading.isEmpty() && (it.areaKind == report::area::PageHeader ||
+                                                     it.areaKind == report::area::GroupHeader))
+                        c.heading = it.text;
+                }
+            if (!c.heading.isEmpty())
+                out.push_back(c);
+        }
+    return out;
+}
+
+// Whether a cell holds what the report printed: the number or date itself
+// in a workbook, the printed text otherwise.
+bool holds(const Cell& cell, const report::PlacedItem& it) {
+    if (cell.number && it.date.isValid())
+        return qRound(cell.value) == QDate(1899, 12, 30).daysTo(it.date);
+    if (cell.number && it.numeric)
+        return std::abs(cell.value - it.number) < 0.005;
+    return cell.text == it.text;
+}
+
+} // namespace
+
+// Every heading of every shipped report stands over its own field's values
+// in each kind of export that keeps headings as columns: the workbook with
+// and without the report's headers and footers, and comma-separated values.
+// The workbook keeps the one heading row in sight, gives every number room
+// to show, and puts the page footer below the table.
+TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
+    const QStringList files =
+        QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")});
+    ASSERT_GE(files.size(), 15);
+    // The course costs the course-cost script works out before its report,
+    // each other than the lesson price.
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
+    int reportsWithColumns = 0;
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        request(shipped(name));
+        ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        const std::vector<Column> columns = columnsOf(shipped(name), *GCR_Report);
+        if (!columns.empty())
+            ++reportsWithColumns;
+        for (const char* kind : {"2", "3", "4"}) {
+            SCOPED_TRACE(kind);
+            const bool csv = QLatin1String(kind) == QLatin1String("4");
+            request(shipped(name));
+            const QString out = tempPath(QStringLiteral("%1.%2").arg(name, csv ? "csv" : "xlsx"));
+            GCR_Request.Export_Type = QLatin1String(kind);
+            GCR_Request.Export_File = out;
+            ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+            QString sheet;
+            const Table table =
+                csv ? csvTable(readFile(out))
+                    : sheetTable(sheet =
+                                     unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                                 unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+            // The rows that hold two headings or more are heading rows.
+            QSet<QString> headings;
+            for (const Column& c : columns)
+                headings << c.heading;
+            int firstHeadingRow = -1, lastValueRow = -1;
+            const auto& widths = columnWidths(sheet);
+            for (const Column& c : columns) {
+                SCOPED_TRACE(c.heading.toStdString());
+                std::set<size_t> at;
+                int headingRow = -1;
+                for (size_t r = 0; r < table.size(); ++r) {
+                    int inRow = 0;
+                    for (const Cell& cell : table[r])
+                        inRow += headings.contains(cell.text);
+                    for (size_t k = 0; k < table[r].size() && inRow >= 2; ++k)
+                        if (table[r][k].text == c.heading) {
+                            at.insert(k);
+                            if (headingRow < 0)
+                                headingRow = int(r);
+                        }
+                }
+                if (at.empty()) {
+                    // The areas these exports leave out held it.
+                    EXPECT_TRUE(c.inPageHeader && QLatin1String(kind) != QLatin1String("2"))
+                        << "the heading is missing";
+                    continue;
+                }
+                ASSERT_EQ(at.size(), 1u) << "the heading stands in several columns";
+                const size_t col = *at.begin();
+                if (firstHeadingRow < 0 || headingRow < firstHeadingRow)
+                    firstHeadingRow = headingRow;
+                // The field's values, in order, down the heading's column.
+                size_t next = 0;
+                for (size_t r = size_t(headingRow) + 1; r < table.size() && next < c.values.size();
+                     ++r)
+                    if (col < table[r].size() && holds(table[r][col], c.values[next])) {
+                        ++next;
+                        lastValueRow = qMax(lastValueRow, int(r));
+                    }
+                EXPECT_EQ(next, c.values.size())
+                    << "not under its heading: "
+                    << c.values[qMin(next, c.values.size() - 1)].text.toStdString();
+                // A number or date shows whole: a column as wide as its text.
+                for (const report::PlacedItem& v : c.values) {
+                    if (!csv && (v.numeric || v.date.isValid())) {
+                        EXPECT_GE(widths.count(int(col)) ? widths.at(int(col)) : 8.43,
+                                  v.date.isValid() ? 11.0 : double(v.text.size()))
+                            << v.text.toStdString();
+                    }
+                }
+            }
+            if (csv)
+                continue;
+            // One frozen row: the headings.
+            const auto panes = sheet.count(QStringLiteral("<pane "));
+            if (firstHeadingRow >= 0) {
+                EXPECT_EQ(panes, 1);
+                EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ySplit=\"%1\" topLeftCell=\"A%2\"")
+                                               .arg(firstHeadingRow + 1)
+                                               .arg(firstHeadingRow + 2)))
+                    << sheet.left(900).toStdString();
+            }
+            // The page footer stands below every value of the table.
+            for (size_t r = 0; r < table.size(); ++r)
+                for (const Cell& cell : table[r]) {
+                    if (cell.text.startsWith(QStringLiteral("Page 1 of "))) {
+                        EXPECT_GT(int(r), lastValueRow);
+                    }
+                }
+        }
+    }
+    EXPECT_GE(reportsWithColumns, 12);
+}
+
+// A label of a footer and its amount stay on one record, apart from the
+// other labels' (the invoice's total, received and balance lines).
+TEST_F(ReportOutput, FooterLabelsKeepTheirOwnAmounts) {
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)")
+                                       .arg(datastore::testing::FixtureSchool::invBrownAutumn);
+    const Table table = csvTable(exportText(QStringLiteral("4"), QStringLiteral("csv")));
+    QStringList seen;
+    for (const auto& record : table) {
+        QStringList fields;
+        for (const Cell& c : record)
+            if (!c.text.isEmpty())
+                fields << c.text;
+        for (const char* label : {"Invoice total", "Received", "Balance due"})
+            if (fields.contains(QLatin1String(label))) {
+                EXPECT_EQ(fields.size(), 2) << fields.join(u',').toStdString();
+                seen << fields.join(u',');
+            }
+    }
+    EXPECT_EQ(seen, (QStringList{"Invoice total,215.00", "Received,0.00", "Balance due,215.00"}));
+}
+
+// Texts that a spreadsheet would run as formulas are written as text; a
+// negative amount stays a number.
+TEST_F(ReportOutput, CsvTextsThatLookLikeFormulasStayText) {
+    const int invoice = datastore::testing::FixtureSchool::invBrownAutumn;
+    const QStringList texts = {QStringLiteral("=HYPERLINK(\"http://example.com\",\"Pay here\")"),
+                               QStringLiteral("+44 20 7946 0000"),
+                               QStringLiteral("-1+1"),
+                               QStringLiteral("@SUM(A1:A9)"),
+                               QStringLiteral("\tTabbed"),
+                               QStringLiteral("\rReturned"),
+                               QStringLiteral("Plain text")};
+    for (const QString& t : texts) {
+        db::QueryDef q = DB_Database->createQueryDef(
+            QString(), QStringLiteral("PARAMETERS p_Text Text, p_Inv Long; INSERT INTO "
+                                      "Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                                      "Description, Amount) VALUES (p_Inv, 9, p_Text, -12.5);"));
+        q.setParameter(QStringLiteral("p_Text"), db::Value(t));
+        q.setParameter(QStringLiteral("p_Inv"), db::Value::fromLong(invoice));
+        q.execute(db::dbFailOnError);
+    }
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+    const Table table = csvTable(exportText(QStringLiteral("4"), QStringLiteral("csv")));
+    QStringList descriptions, amounts;
+    for (const auto& record : table)
+        for (size_t k = 0; k < record.size(); ++k)
+            for (const QString& t : texts)
+                if (record[k].text.endsWith(t)) {
+                    descriptions << record[k].text;
+                    for (size_t a = k + 1; a < record.size(); ++a)
+                        if (!record[a].text.isEmpty())
+                            amounts << record[a].text;
+                }
+    QStringList expected;
+    for (const QString& t : texts)
+        expected << (t == QLatin1String("Plain text") ? t : QLatin1Char('\'') + t);
+    EXPECT_EQ(descriptions, expected);
+    EXPECT_EQ(amounts, QStringList(texts.size(), QStringLiteral("-12.50")));
+}

@@ -265,3 +265,128 @@ TEST_F(PdfWriter, LeavesAFaceItCannotEmbedToQt) {
     EXPECT_TRUE(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
                     .contains(QStringLiteral("Outlines of another kind")));
 }
+
+namespace {
+
+// A family installed here whose raw face covers the characters given.
+bool installed(const QString& family, const QString& chars = QStringLiteral("A")) {
+    QFont font(family);
+    font.setPixelSize(200);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || raw.familyName() != family)
+        return false;
+    for (QChar c : chars)
+        if (!raw.supportsCharacter(c))
+            return false;
+    return true;
+}
+
+QJsonObject inFamily(QJsonObject text, const QString& family, bool bold = false,
+                     bool italic = false) {
+    text[QStringLiteral("font")] =
+        QJsonObject{{"family", family}, {"size", 14}, {"bold", bold}, {"italic", italic}};
+    return text;
+}
+
+} // namespace
+
+// A family with no bold or italic face of its own (Noto Mono has only its
+// regular one): Qt makes those up from the plain face, so the document goes
+// to Qt's engine, and bold and italic print as such rather than plain.
+TEST_F(PdfWriter, BoldAndItalicOfAFamilyWithoutThoseFacesPrintAsSuch) {
+    const QString family = QStringLiteral("Noto Mono");
+    if (!installed(family))
+        GTEST_SKIP() << "fonts-noto-mono is not installed";
+    const QString words = QStringLiteral("Measurements");
+    auto r =
+        open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "left"), family),
+                        inFamily(text(words, 0, 600, 6000, 400, "left"), family, true),
+                        inFamily(text(words, 0, 1200, 6000, 400, "left"), family, false, true)},
+             1800);
+    EXPECT_TRUE(report::pdfDocument(*r).isEmpty()) << "the plain face stood in for the others";
+    const QString path = dir.filePath(QStringLiteral("made-up.pdf"));
+    report::writePdf(*r, path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QImage page = picture(f.readAll(), QStringLiteral("made-up"));
+    ASSERT_FALSE(page.isNull());
+    // Each line's ink, and its slant: how far right its ink's middle lies in
+    // the upper half against the lower.
+    struct Ink {
+        int pixels = 0;
+        double upper = 0, lower = 0;
+        int upperCount = 0, lowerCount = 0;
+    };
+    const double dpi = 100;
+    auto inkOf = [&](int topTwips) {
+        Ink ink;
+        const int top = int((720 + topTwips) / 1440.0 * dpi),
+                  bottom = top + int(400 / 1440.0 * dpi);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    ++ink.pixels;
+                    if (y < (top + bottom) / 2) {
+                        ink.upper += x;
+                        ++ink.upperCount;
+                    } else {
+                        ink.lower += x;
+                        ++ink.lowerCount;
+                    }
+                }
+        return ink;
+    };
+    const Ink plain = inkOf(0), bold = inkOf(600), italic = inkOf(1200);
+    ASSERT_GT(plain.pixels, 100);
+    EXPECT_GT(bold.pixels, plain.pixels * 1.15) << "bold prints no darker than plain";
+    const auto slant = [](const Ink& i) {
+        return i.upper / qMax(1, i.upperCount) - i.lower / qMax(1, i.lowerCount);
+    };
+    EXPECT_GT(slant(italic), slant(plain) + 0.5) << "italic prints upright";
+    const QString readBack = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_EQ(readBack.count(words), 3) << readBack.toStdString();
+}
+
+// A family with faces of its own embeds each once, however many sizes and
+// styles print from it.
+TEST_F(PdfWriter, EmbedsEachFaceOnce) {
+    const QString family = QStringLiteral("DejaVu Sans");
+    if (!installed(family))
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    QJsonArray objects;
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject t =
+            inFamily(text(QStringLiteral("Line %1").arg(i), 0, i * 500, 6000, 400, "left"), family,
+                     i % 2 == 1);
+        QJsonObject font = t[QStringLiteral("font")].toObject();
+        font[QStringLiteral("size")] = 9 + i;
+        t[QStringLiteral("font")] = font;
+        objects.append(t);
+    }
+    auto r = open(objects, 3200);
+    const QByteArray pdf = report::pdfDocument(*r);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString fonts = run(QStringLiteral("pdffonts"), {save(pdf, QStringLiteral("once.pdf"))});
+    const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_EQ(lines.size(), 2) << fonts.toStdString();
+}
+
+// Arabic letters take their joined forms, which are other glyphs than the
+// letters alone: each glyph maps back to the letters it was set for, so the
+// words can be copied and found.
+TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
+    const QString family = QStringLiteral("DejaVu Sans");
+    const QString words =
+        QStringLiteral("\u0645\u062F\u0631\u0633\u0629 \u0627\u0644\u0631\u0642\u0635 "
+                       "\u0644\u0627 \u0634\u0643\u0631\u0627");
+    if (!installed(family, QString(words).remove(u' ')))
+        GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
+    auto r = open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family)}, 600);
+    const QByteArray pdf = report::pdfDocument(*r);
+    ASSERT_FALSE(pdf.isEmpty()) << "the writer gave the document to Qt's engine";
+    const QString readBack = run(QStringLiteral("pdftotext"),
+                                 {save(pdf, QStringLiteral("arabic.pdf")), QStringLiteral("-")})
+                                 .normalized(QString::NormalizationForm_KC);
+    for (const QString& w : words.split(u' '))
+        EXPECT_TRUE(readBack.contains(w)) << w.toStdString() << " in " << readBack.toStdString();
+}
