@@ -89,10 +89,10 @@ void removeQuietly(const QString& path) {
 
 // A name for a working copy beside the file, so that replacing the file by
 // it is a rename within one folder. It carries this process's id: a copy
-// left by a merge that was killed is removed the next time a file beside it
-// opens.
+// left by a merge that was killed is removed the next time the file it was
+// made for opens.
 QString workingCopyName(const QString& target) {
-    return db::workingCopyNameBeside(target, QStringLiteral("merge"));
+    return db::workingCopyNameBeside(target);
 }
 
 } // namespace

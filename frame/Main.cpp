@@ -4,6 +4,7 @@
 #include "frame/frm_Main_Menu.h"
 #include "frame/frm_Startup.h"
 #include "frame/screenregistry.h"
+#include "platform/ui/ending.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals_Main.h"
 
@@ -142,8 +143,11 @@ void Main() {
         return;
     }
 
+    // An ending signal or the log-out may come while a question of start-up
+    // is open: the question has answered its safe answer, and start-up goes
+    // no further.
     Glob_Read_Settings(Glob_Settings);
-    if (Glob_Ending) {
+    if (Glob_Ending || ui::endingRequested()) {
         Glob_End_Program(startup);
         return;
     }
@@ -151,6 +155,10 @@ void Main() {
     Glob_Log_File = Glob_Settings.Log_File;
     Glob_Date_Time_Formats();
     Glob_Open_Default_DB();
+    if (ui::endingRequested()) {
+        Glob_End_Program(startup);
+        return;
+    }
 
     Glob_Change_Form(startup, ui::screenNamed(QStringLiteral("frm_Main_Menu")), false);
 }

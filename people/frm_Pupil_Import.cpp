@@ -9,6 +9,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -583,6 +584,10 @@ void frm_Pupil_Import::cmd_Add_Click() {
             ui::doEvents();
             sinceEvents.start();
         }
+        // Asked to end (shutdown, log-out): the records stored so far stay,
+        // each whole, and the program ends now rather than after the file.
+        if (ui::endingRequested())
+            Import_Cancelled = true;
     }
     showRecordInHand();
     // An import may bring in a whole school: the lists of families and
@@ -617,8 +622,8 @@ void frm_Pupil_Import::Report_Import_Error(const QString& Message) {
     const QString text = QStringLiteral("Error detected in Import File ") + txt_File_Name->text() +
                          QStringLiteral(" at line ") + QString::number(Import_Record_Number) +
                          CrLf + Message;
-    if (ui::messageBox(text + CrLf + QStringLiteral("Contine?"), ui::MbYesNo | ui::MbInformation) ==
-        ui::AnswerNo)
+    if (ui::messageBox(text + CrLf + QStringLiteral("Continue?"),
+                       ui::MbYesNo | ui::MbInformation) == ui::AnswerNo)
         Import_Cancelled = true;
     else
         Glob_Handle_Error(Err_Log_Only, text, 64, Module);

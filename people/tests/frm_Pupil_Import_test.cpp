@@ -79,7 +79,7 @@ protected:
     QString errorBox(const QString& file, int record, const QString& message) {
         return QStringLiteral("Error detected in Import File ") + file +
                QStringLiteral(" at line ") + QString::number(record) + CrLf + message + CrLf +
-               QStringLiteral("Contine?");
+               QStringLiteral("Continue?");
     }
     long long pupils() { return count(QStringLiteral("SELECT count(*) FROM Pupils")); }
     long long families() { return count(QStringLiteral("SELECT count(*) FROM Families")); }
@@ -176,6 +176,32 @@ TEST_F(PupilImportTest, WindowsFileIsReadAsWindows1252) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = 'Zoë'")),
               1);
     EXPECT_EQ(s->txt_Status->text(), QStringLiteral("File ") + path + QStringLiteral(" processed"));
+}
+
+// The records read as Windows-1252 are named by their record numbers, the
+// numbers the import's other messages give the same records ("at line"),
+// not by the lines of the file: here a note over three lines puts the third
+// record on the fifth line.
+TEST_F(PupilImportTest, WindowsRecordsAreNamedByTheNumbersOfTheOtherMessages) {
+    const QString header = record({{1, "First Name"}, {2, "Family Name"}, {5, "Gender"}});
+    const QString noted = record({{1, "Ann"},
+                                  {2, "Ford"},
+                                  {5, "F"},
+                                  {11, "\"three\r\nline\r\nnote\""},
+                                  {18, "1 Way"}});
+    const QString refused = record({{1, "Zo\xc3\xab"}, {2, "Grey"}, {5, "X"}, {18, "2 Way"}});
+    const QString path = writeFile(QStringLiteral("numbers.csv"),
+                                   (header + CrLf + noted + CrLf).toUtf8() +
+                                       refused.toLatin1() + CrLf.toLatin1());
+    auto* s = openImport(path);
+    boxes.queueAnswers({ui::AnswerOk, ui::AnswerYes, ui::AnswerYes});
+    s->cmd_Add->click();
+    ASSERT_EQ(boxes.boxTexts().size(), 3);
+    EXPECT_TRUE(boxes.boxTexts()[0].endsWith(
+        QStringLiteral(" were read as Windows-1252: 3") + CrLf +
+        QStringLiteral("Check the accented letters of their names once they are stored.")))
+        << boxes.boxTexts()[0].toStdString();
+    EXPECT_EQ(boxes.boxTexts()[2], errorBox(path, 3, QStringLiteral("invalid gender")));
 }
 
 // A line of 28 values would shift every later record: it is told with its

@@ -474,13 +474,14 @@ bool copyDatabaseFile(const QString& from, const QString& to);
 QString temporaryNameBeside(const QString& target);
 // A name for a working copy of `target` beside it, with its suffix, that a
 // whole operation (a merge) works in before it replaces `target`:
-// "~<what>-<process id>-<id>.<suffix>".
-QString workingCopyNameBeside(const QString& target, const QString& what);
+// "~merge-<process id>-<id>.<suffix>".
+QString workingCopyNameBeside(const QString& target);
 // Removes, with their journals and lock files, the files that a program
-// killed while building or working in them left beside `databasePath` (the
-// names the two functions above give, and those of earlier merges): only
-// those whose process is gone and that no connection holds a lock on. Runs
-// on every open; returns how many files went.
+// killed while building or working in them left beside `databasePath`: the
+// names the two functions above give for this very file (and those of
+// earlier merges into it), and no other name, only those whose process is
+// gone and that no connection holds a lock on. Runs on every open; returns
+// how many files went.
 int removeLeftoversBeside(const QString& databasePath);
 
 // Whether a program other than this one has the database open (its lock

@@ -666,29 +666,52 @@ bool copyDatabaseFile(const QString& from, const QString& to) {
     return true;
 }
 
+namespace {
+
+// The names the program writes beside a database, and nothing else: the
+// sweep on opening removes only names of exactly these forms, so that a
+// user's own "~budget-2024-10.tmp" beside the school is never taken for one.
+// A file built to be renamed onto `target`: "~<name>-<process id>-<n>.tmp",
+// <name> the target's name without its suffix, cut to 40 characters.
+const QLatin1String BuildingSuffix("tmp");
+QString buildingStem(const QFileInfo& target) {
+    return QLatin1Char('~') + target.completeBaseName().left(40);
+}
+// A working copy of `target` that a whole operation (a merge) works in:
+// "~<what>-<process id>-<12 hex digits>.<the target's suffix>"; earlier
+// names had no process id.
+const QLatin1String MergeWhat("merge");
+QString workingCopySuffix(const QFileInfo& target) {
+    return target.suffix().isEmpty() ? QStringLiteral("mdb") : target.suffix();
+}
+// Process ids and counters are written as plain decimal numbers.
+const QLatin1String DecimalNumber("[1-9]\\d{0,9}");
+
+} // namespace
+
 QString temporaryNameBeside(const QString& target) {
     const QFileInfo info(target);
     static int counter = 0;
     QString name;
     do {
-        name = info.absolutePath() + QStringLiteral("/~%1-%2-%3.tmp")
-                                         .arg(info.completeBaseName().left(40))
+        name = info.absolutePath() + QStringLiteral("/%1-%2-%3.%4")
+                                         .arg(buildingStem(info))
                                          .arg(::getpid())
-                                         .arg(++counter);
+                                         .arg(++counter)
+                                         .arg(BuildingSuffix);
     } while (QFileInfo::exists(name));
     return name;
 }
 
-QString workingCopyNameBeside(const QString& target, const QString& what) {
+QString workingCopyNameBeside(const QString& target) {
     const QFileInfo info(target);
-    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("mdb") : info.suffix();
     QString name;
     do {
         name = info.absolutePath() + QStringLiteral("/~%1-%2-%3.%4")
-                                         .arg(what)
+                                         .arg(MergeWhat)
                                          .arg(::getpid())
                                          .arg(QUuid::createUuid().toString(QUuid::Id128).left(12))
-                                         .arg(suffix);
+                                         .arg(workingCopySuffix(info));
     } while (QFileInfo::exists(name) || QFileInfo(name).isSymLink());
     return name;
 }
@@ -735,9 +758,17 @@ int removeLeftoversBeside(const QString& databasePath) {
     const QFileInfo opened(databasePath);
     const QDir folder = opened.absoluteDir();
     // A leftover and the files that go with it share its name up to the
-    // suffix: "~x-12-3.tmp", "~x-12-3.tmp-journal", "~x-12-3.ldb".
-    static const QRegularExpression built(QStringLiteral("^~.{0,40}-(\\d{1,10})-\\d{1,10}$"));
-    static const QRegularExpression merge(QStringLiteral("^~merge-(?:(\\d{1,10})-)?[0-9a-f]{12}$"));
+    // suffix: "~x-12-3.tmp", "~x-12-3.tmp-journal", "~x-12-3.ldb". Only the
+    // names made for this database are its: those built to become it, and
+    // the working copies of a merge into it, which carry its suffix.
+    const QRegularExpression built(QLatin1Char('^') +
+                                   QRegularExpression::escape(buildingStem(opened)) +
+                                   QStringLiteral("-(%1)-%1$").arg(DecimalNumber));
+    const QRegularExpression merge(
+        QStringLiteral("^~%1-(?:(%2)-)?[0-9a-f]{12}$").arg(MergeWhat, DecimalNumber));
+    const QString mergeSuffix = workingCopySuffix(opened);
+    // The lock file of a file whose suffix has three characters (lockFileName).
+    const QLatin1String lockSuffix("ldb");
     struct Group {
         long pid = 0;
         QStringList files;
@@ -760,11 +791,17 @@ int removeLeftoversBeside(const QString& databasePath) {
         }
         const QString stem = main.left(dot);
         const QString suffix = main.mid(dot + 1);
+        // A lock file has no journal of its own.
+        if (name != main && suffix == lockSuffix && suffix != mergeSuffix) {
+            continue;
+        }
         long pid = 0;
         if (const auto m = built.match(stem);
-            m.hasMatch() && (suffix == QLatin1String("tmp") || suffix == QLatin1String("ldb"))) {
+            m.hasMatch() && (suffix == BuildingSuffix || suffix == lockSuffix)) {
             pid = m.captured(1).toLong();
-        } else if (const auto w = merge.match(stem); w.hasMatch()) {
+        } else if (const auto w = merge.match(stem);
+                   w.hasMatch() &&
+                   (suffix == mergeSuffix || (mergeSuffix.size() == 3 && suffix == lockSuffix))) {
             pid = w.captured(1).toLong(); // 0: made before names carried it
         } else {
             continue;
@@ -774,7 +811,7 @@ int removeLeftoversBeside(const QString& databasePath) {
         const QString full = folder.filePath(name);
         g.files << full;
         if (name == main) {
-            if (suffix == QLatin1String("ldb")) {
+            if (suffix == lockSuffix && suffix != mergeSuffix) {
                 g.lockFile = full;
             } else {
                 g.mains << full;

@@ -1,5 +1,6 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/ending.h"
 #include "platform/ui/responder.h"
 
 #include <QApplication>
@@ -72,23 +73,39 @@ int showRealBox(const QString& text, int style, const QString& title) {
     if (defaultIndex >= choices.size())
         defaultIndex = 0;
     box.setDefaultButton(choices[defaultIndex].button);
-    // Esc answers Cancel when there is one, else the only button.
+    // Esc and the window's close box answer the safe answer.
+    const int safe = safeAnswer(style);
     for (const auto& choice : choices)
-        if (choice.answer == AnswerCancel || choices.size() == 1)
+        if (choice.answer == safe)
             box.setEscapeButton(choice.button);
     box.exec();
+    // Without a button pressed (the event loop ended under the box: an
+    // ending signal, the log-out) the answer is the safe one.
+    if (box.clickedButton() == nullptr)
+        return safe;
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& choice : choices)
         if (choice.button == clicked)
             return choice.answer;
-    // Closed without a button: Cancel where offered, else the first.
-    for (const auto& choice : choices)
-        if (choice.answer == AnswerCancel)
-            return AnswerCancel;
-    return choices.front().answer;
+    return safe;
 }
 
 } // namespace
+
+int safeAnswer(int style) {
+    switch (style & 0x7) {
+    case MbOkCancel:
+    case MbYesNoCancel:
+    case MbRetryCancel:
+        return AnswerCancel;
+    case MbYesNo:
+        return AnswerNo;
+    case MbAbortRetryIgnore:
+        return AnswerAbort;
+    default:
+        return AnswerOk;
+    }
+}
 
 QString breakableText(const QString& text) {
     // A run longer than this has break chances put in; shorter words wrap
@@ -130,7 +147,9 @@ int messageBox(const QString& text, int style) {
 
 int messageBox(const QString& text, int style, const QString& title) {
     int answer = 0;
-    if (Responder* r = responder())
+    if (endingRequested())
+        answer = safeAnswer(style);
+    else if (Responder* r = responder())
         answer = r->answerBox(text, style, title);
     else
         answer = showRealBox(text, style, title);

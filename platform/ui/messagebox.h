@@ -41,9 +41,18 @@ enum MessageBoxAnswer : int {
 QString& messageBoxTitle();
 short& lastAnswer();
 
+// The answer of a box of the style that the user did not give: the one that
+// changes least (Cancel where offered, else No, Abort of Abort/Retry/Ignore,
+// OK of a box with one button).
+int safeAnswer(int style);
+
 // Shows a modal box with the text (CR LF is a line break), the style and the
 // title messageBoxTitle(); returns the answer and stores it in lastAnswer().
-// The box's owner is the active window of the program.
+// The box's owner is the active window of the program. A box closed by
+// anything but a button the user chose (the window's close box, the event
+// loop ending, an ending signal, the desktop's log-out) answers
+// safeAnswer(style); once the program is asked to end (ending.h), no box is
+// shown and each answers safeAnswer(style) at once.
 int messageBox(const QString& text, int style = MbOkOnly);
 // The same with an explicit title (for the rare box that carries another).
 int messageBox(const QString& text, int style, const QString& title);

@@ -10,22 +10,6 @@ Responder*& current() {
     static Responder* r = nullptr;
     return r;
 }
-
-// The answer a box gets when nothing was queued: the one that changes least.
-int defaultAnswer(int style) {
-    switch (style & 0x7) {
-    case MbOkCancel:
-    case MbYesNoCancel:
-    case MbRetryCancel:
-        return AnswerCancel;
-    case MbYesNo:
-        return AnswerNo;
-    case MbAbortRetryIgnore:
-        return AnswerAbort;
-    default:
-        return AnswerOk;
-    }
-}
 } // namespace
 
 void installResponder(Responder* responder) {
@@ -65,7 +49,7 @@ void Responder::clear() {
 int Responder::answerBox(const QString& text, int style, const QString& title) {
     int answer;
     if (answers_.empty()) {
-        answer = defaultAnswer(style);
+        answer = safeAnswer(style);
         unexpected_ << QStringLiteral("message box (style %1): %2").arg(style).arg(text);
     } else {
         answer = answers_.front();

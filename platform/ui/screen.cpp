@@ -1,5 +1,6 @@
 #include "platform/ui/screen.h"
 
+#include "platform/ui/ending.h"
 #include "platform/ui/responder.h"
 
 #include <QAbstractButton>
@@ -196,7 +197,9 @@ void Screen::showModal(QWidget* owner) {
         r->driveDialog(*this);
         if (self && loaded_ && !runUnload(UnloadFromCode))
             hideScreen();
-    } else if (self && loaded_ && isVisible()) {
+    } else if (self && loaded_ && isVisible() && !endingRequested()) {
+        // Once the program is asked to end, no modal screen waits for the
+        // user: it is left as it opened, as if closed.
         QEventLoop loop;
         connect(this, &Screen::destroyed, &loop, &QEventLoop::quit);
         modalLoop_ = &loop;

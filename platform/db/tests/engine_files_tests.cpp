@@ -5,6 +5,7 @@
 
 #include "platform/db/engine_internal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -378,7 +379,7 @@ TEST_F(EngineFiles, LeftoversOfProcessesThatAreGoneAreRemovedOnOpen) {
     } cases[] = {
         {"~school-" + dead + "-1.tmp", dead.toLatin1(), false},
         {"~school-" + live + "-2.tmp", live.toLatin1(), true},
-        {"~my.school-" + dead + "-3.tmp", {}, false},
+        {"~school.v2-" + dead + "-3.tmp", {}, true}, // another file's
         {"~merge-" + dead + "-0123456789ab.mdb", {}, false},
         {"~merge-" + live + "-0123456789ab.mdb", {}, true},
         {"~merge-a0a0a0a0a0a0.mdb", {}, false},
@@ -422,4 +423,97 @@ TEST_F(EngineFiles, LeftoversOfProcessesThatAreGoneAreRemovedOnOpen) {
     holder.waitForFinished(10000);
     living.kill();
     living.waitForFinished(10000);
+}
+
+// The sweep removes only the names the program writes for the file opened:
+// "~<its name>-<process>-<n>.tmp" with its journal and lock file, and a
+// merge's "~merge-[<process>-]<12 hex digits>.<its suffix>". A name that only
+// looks like one (the office's own "~budget-2024-10.tmp", a spreadsheet
+// "~merge-deadbeef0000.xlsx", another database's temporary file) stays.
+TEST_F(EngineFiles, LeftoverSweepTakesOnlyTheNamesTheProgramWritesForTheFile) {
+    ws.close();
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const QString dead = QString::number(finished.processId() > 0 ? finished.processId() : 999999);
+    // The names as the program makes them, for the database at `target`.
+    const auto written = [&](const QString& target) {
+        const QString built = QFileInfo(db::temporaryNameBeside(target)).fileName();
+        const QString merge = QFileInfo(db::workingCopyNameBeside(target)).fileName();
+        const QString self = QString::number(qlonglong(::getpid()));
+        return QStringList{QString(built).replace("-" + self + "-", "-" + dead + "-"),
+                           QString(merge).replace("-" + self + "-", "-" + dead + "-")};
+    };
+    const struct {
+        QString database; // the file opened, in the test's folder
+        QString name;
+        bool kept;
+    } cases[] = {
+        {"school.mdb", "~budget-2024-10.tmp", true},
+        {"school.mdb", "~budget-2024-10.tmp-journal", true},
+        {"school.mdb", "~budget-2024-10.ldb", true},
+        {"school.mdb", "~merge-deadbeef0000.xlsx", true},
+        {"school.mdb", "~merge-" + dead + "-0123456789ab.xlsx", true},
+        {"school.mdb", "~merge-" + dead + "-0123456789ab.mdb.bak", true},
+        {"school.mdb", "~merge-" + dead + "-0123456789AB.mdb", true},
+        {"school.mdb", "~merge-" + dead + "-0123456789abc.mdb", true},
+        {"school.mdb", "~merge-0123456789a.mdb", true},
+        {"school.mdb", "~merges-" + dead + "-0123456789ab.mdb", true},
+        {"school.mdb", "~other-" + dead + "-1.tmp", true},
+        {"school.mdb", "~School-" + dead + "-1.tmp", true},
+        {"school.mdb", "~schools-" + dead + "-1.tmp", true},
+        {"school.mdb", "~school-" + dead + "-1.TMP", true},
+        {"school.mdb", "~school-" + dead + "-01.tmp", true},
+        {"school.mdb", "~school-" + dead + "-1-2.tmp", true},
+        {"school.mdb", "~school-" + dead + ".tmp", true},
+        {"school.mdb", "~school-" + dead + "-1.tmp.old", true},
+        {"school.mdb", "~school-" + dead + "-2.ldb-journal", true},
+        {"school.mdb", "~school-" + dead + "-3.tmp", false},
+        {"school.mdb", "~school-" + dead + "-3.tmp-journal", false},
+        {"school.mdb", "~school-" + dead + "-4.tmp-wal", false},
+        {"school.mdb", "~school-" + dead + "-5.ldb", false},
+        {"school.mdb", "~merge-" + dead + "-0123456789ab.mdb", false},
+        {"school.mdb", "~merge-" + dead + "-0123456789ab.ldb", false},
+        {"school.mdb", "~merge-a0a0a0a0a0a0.mdb", false},
+        // Another database in the folder has its own.
+        {"my.school.mdb", "~my.school-" + dead + "-6.tmp", false},
+        {"my.school.mdb", "~my-" + dead + "-6.tmp", true},
+        {"Term.DAT", "~merge-" + dead + "-0123456789ab.DAT", false},
+        {"Term.DAT", "~merge-" + dead + "-0123456789ab.mdb", true},
+        {"Term.DAT", "~Term-" + dead + "-7.tmp", false},
+    };
+    // Each database in a folder of its own, opened once.
+    const auto at = [&](const QString& database, const QString& name) {
+        return file(QFileInfo(database).completeBaseName() + QLatin1Char('/') + name);
+    };
+    QStringList databases;
+    for (const auto& c : cases) {
+        if (!databases.contains(c.database)) {
+            databases << c.database;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(at(c.database, c.database)).absolutePath()));
+            ASSERT_TRUE(QFile::copy(path, at(c.database, c.database)));
+        }
+        write(at(c.database, c.name), "leftover");
+    }
+    // What the program writes for each database, as its own functions name it.
+    QStringList madeByTheProgram;
+    for (const QString& d : databases)
+        for (const QString& name : written(at(d, d)))
+            madeByTheProgram << at(d, name);
+    for (const QString& f : madeByTheProgram)
+        write(f, "leftover");
+
+    for (const QString& d : databases) {
+        db::Workspace w;
+        w.openDatabase(at(d, d));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.database + " " + c.name).toStdString());
+        EXPECT_EQ(QFile::exists(at(c.database, c.name)), c.kept);
+    }
+    for (const QString& f : madeByTheProgram) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_FALSE(QFile::exists(f));
+    }
+    EXPECT_EQ(rowsIn(path), 1);
 }

@@ -1,0 +1,103 @@
+#include "platform/ui/ending.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+struct EndingState {
+    bool requested = false;
+    int signal = 0;
+};
+
+EndingState& state() {
+    static EndingState s;
+    return s;
+}
+
+// The write end is all a signal handler may touch: the byte it writes (the
+// signal's number) wakes the event loop, which does the work.
+int signalPipe[2] = {-1, -1};
+
+void onEndingSignal(int signal) {
+    const int saved = errno;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+} // namespace
+
+void watchEndingSignals() {
+    if (signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    ::fcntl(signalPipe[0], F_SETFL, O_NONBLOCK);
+    // The notifier stays armed: a second signal while the first is being
+    // obeyed ends whatever loop has started since.
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        ssize_t n = 0;
+        while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+            for (ssize_t i = 0; i < n; ++i)
+                requestEnding(int(static_cast<unsigned char>(bytes[i])));
+    });
+    struct sigaction action = {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : EndingSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void requestEnding(int signal) {
+    EndingState& s = state();
+    if (!s.requested) {
+        s.requested = true;
+        s.signal = signal;
+    }
+    // Every loop running now ends (an open box's answers its safe answer),
+    // and one started before the application's own loop runs again ends at
+    // once.
+    QCoreApplication::exit(0);
+}
+
+bool endingRequested() {
+    return state().requested;
+}
+
+int endingSignal() {
+    return state().signal;
+}
+
+void finishEndingSignal() {
+    const int signal = state().signal;
+    if (signal == 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    // Not reached: the default action of each ending signal ends the process.
+    ::_exit(128 + signal);
+}
+
+} // namespace ui
