@@ -18,12 +18,15 @@ bool executeShownRowUpdate(db::QueryDef& update, const std::function<bool()>& st
     const long long rows = update.execute(db::dbFailOnError | db::dbConsistent);
     if (rows == 1)
         return true;
-    if (stillThere()) {
-        const db::EngineError conflict = db::engineError(db::err::WriteConflict);
-        db::setLastErrors(conflict.errors());
-        throw conflict;
-    }
+    if (stillThere())
+        raiseChangedByAnotherUser();
     return false;
+}
+
+void raiseChangedByAnotherUser() {
+    const db::EngineError conflict = db::engineError(db::err::WriteConflict);
+    db::setLastErrors(conflict.errors());
+    throw conflict;
 }
 
 } // namespace datastore

@@ -31,4 +31,8 @@ void setShownParameters(db::QueryDef& update, const ShownRow& shown, const QStri
 // false.
 bool executeShownRowUpdate(db::QueryDef& update, const std::function<bool()>& stillThere);
 
+// Raises the engine's 3197: another user changed what was shown since it
+// was read, and nothing was written.
+[[noreturn]] void raiseChangedByAnotherUser();
+
 } // namespace datastore

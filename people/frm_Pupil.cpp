@@ -6,6 +6,7 @@
 #include "frame/screenregistry.h"
 #include "people/pupilrules.h"
 #include "people/pupilsizes.h"
+#include "people/pupilsizesstore.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -273,6 +274,7 @@ void frm_Pupil::rememberShownFamily(const db::Recordset& row) {
 }
 
 void frm_Pupil::Display_Pupil() {
+    shownSizes_.reset();
     try {
         if (!data_Navigation->hasCurrentRow())
             return;
@@ -313,6 +315,7 @@ void frm_Pupil::Display_Pupil() {
             DBGrid_Accounts->addSelBookmark(DBGrid_Accounts->rowBookmark(0));
         data_Sizes->setRecordset(openTabList(QStringLiteral("Qry_Select_Pupil_Sizes"),
                                              QStringLiteral("par_Pupil_id"), pupil));
+        shownSizes_ = people::pupilsizes::shownSizes(*data_Sizes->recordset());
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Display_Pupil"));
     }
@@ -410,6 +413,7 @@ void frm_Pupil::showEmptyLists() {
     Data_Courses_Taken->setRecordset(rs_Empty_Courses ? rs_Empty_Courses->clone() : nullptr);
     Data_Accounts->setRecordset(rs_Empty_Accounts ? rs_Empty_Accounts->clone() : nullptr);
     data_Sizes->setRecordset(rs_Empty_Sizes ? rs_Empty_Sizes->clone() : nullptr);
+    shownSizes_.reset();
     cmd_Reg_Delete->setEnabled(false);
 }
 
@@ -520,6 +524,16 @@ void frm_Pupil::noRecordToEdit(const QString& first) {
                    0);
 }
 
+bool frm_Pupil::onlyPupilOfFamily(std::int32_t pupil, std::int32_t family) const {
+    std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+        QStringLiteral("SELECT Count(*), Min(Pupil_id) FROM Pupils WHERE Pupil_Family_Id = %1")
+            .arg(family),
+        db::RecordsetType::Snapshot);
+    const bool only = rs->field(0).toLong() == 1 && rs->field(1).toLong() == pupil;
+    rs->close();
+    return only;
+}
+
 int frm_Pupil::Find_Family_Name(const QString& Name) const {
     const QString wanted = Name.toUpper();
     for (int i = 0; i < cmb_Family_Names->count(); ++i)
@@ -550,8 +564,17 @@ void frm_Pupil::txt_family_name_Validate(bool& Valid) {
             const bool leaving = !blank(txt_Pupil_id->text()) && isNumericId(txt_Family_id);
             const int left =
                 leaving ? Glob_Search_Combo(cmb_Family_Names, idOf(txt_Family_id)) : -1;
-            familyLeft_ = left >= 0 ? cmb_Family_Names->itemText(left) : QString();
             Family_Changed = true;
+            // The only pupil of a family leaving it would leave it empty with
+            // its invoices: the name typed is the family's new name (Update
+            // asks first).
+            if (left >= 0 && onlyPupilOfFamily(idOf(txt_Pupil_id), idOf(txt_Family_id))) {
+                familyRenamed_ = cmb_Family_Names->itemText(left);
+                ui::setBackColour(txt_Family_Name, ChangedColour);
+                Lock_Family(false);
+                return;
+            }
+            familyLeft_ = left >= 0 ? cmb_Family_Names->itemText(left) : QString();
             if (familyLeft_.isEmpty()) {
                 Clear_Family();
             } else {
@@ -840,6 +863,7 @@ void frm_Pupil::Activate_Extra() {
     txt_Family_id->clear();
     Pupil_Changed = Family_Changed = Sizes_Changed = Setting_Gender = false;
     familyLeft_.clear();
+    familyRenamed_.clear();
     Setup_Family_List();
     Setup_Course_List();
     Setup_Sizes();
@@ -931,6 +955,7 @@ void frm_Pupil::cmb_Family_Names_Click() {
 void frm_Pupil::Begin_Add() {
     Pupil_Changed = true;
     familyLeft_.clear();
+    familyRenamed_.clear();
     txt_Pupil_id->clear();
     txt_Family_id->clear();
     Clear_All();
@@ -949,6 +974,7 @@ QString frm_Pupil::Drop_Changes() {
                                            : QStringLiteral("Change Pupil cancelled");
     Family_Changed = Pupil_Changed = Sizes_Changed = false;
     familyLeft_.clear();
+    familyRenamed_.clear();
     data_Sizes->updateControls();
     Clear_Family_Highlights();
     Clear_Pupil_Highlights();
@@ -1002,6 +1028,7 @@ void frm_Pupil::cmd_Add_Family_Click() {
         }
         Family_Changed = true;
         familyLeft_.clear();
+        familyRenamed_.clear();
         txt_Family_id->clear();
         const QString name = txt_Family_Name->text();
         Pupil_Changed = true;

@@ -277,6 +277,8 @@ private:
     // The choice of a pupil from the pupil list, by the pupil's id.
     void choosePupil(std::int32_t PupilId);
 
+    // Whether the pupil is the one and only pupil of the family.
+    bool onlyPupilOfFamily(std::int32_t pupil, std::int32_t family) const;
     bool anyCourseTicked();
     bool isNumericId(const QLineEdit* box) const;
     std::int32_t idOf(const QLineEdit* box) const;
@@ -295,8 +297,13 @@ private:
     // The family a name typed over the pupil's own takes the pupil out of;
     // empty when no such new family is pending.
     QString familyLeft_;
+    // The name of the family that a name typed over it renames: the family
+    // of the pupil shown, when she is its only pupil; empty otherwise.
+    QString familyRenamed_;
     // The stored family and pupil as read for display; a save writes over
     // exactly these.
     datastore::ShownRow shownFamily_, shownPupil_;
     std::int32_t shownFamilyId_ = 0, shownPupilId_ = 0;
+    // The pupil's size row as shown on the Sizes tab (none when it had none).
+    std::optional<datastore::ShownRow> shownSizes_;
 };

@@ -57,6 +57,7 @@ people::RecordScreenParameters pupilParameters() {
     p.recordSourceError = QStringLiteral("Error accessing Navigation Control ");
     p.noRowToDelete = QStringLiteral("There are no records to delete");
     p.helpContext = frm_Pupil::HelpContextId;
+    p.exitLeavesAfterError = true;
     p.moduleTag = Module;
     p.listModuleTag = ListModule;
     return p;

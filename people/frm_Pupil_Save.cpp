@@ -8,6 +8,7 @@
 #include "frame/screenparts.h"
 #include "people/pupilrules.h"
 #include "people/pupilsizes.h"
+#include "people/pupilsizesstore.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -155,6 +156,17 @@ void frm_Pupil::cmd_Update_Click() {
         const bool familyToCome = Family_Changed && blank(txt_Family_id->text());
         if (Pupil_Changed && !Validate_Pupil(familyToCome))
             return;
+        // The only pupil's family takes the name typed, when the user says so.
+        if (Family_Changed && !familyRenamed_.isEmpty() &&
+            ui::messageBox(QStringLiteral("Rename the family ") + familyRenamed_ +
+                               QStringLiteral(" to ") + txt_Family_Name->text() +
+                               QStringLiteral("?") + CrLf + txt_First_Name->text() +
+                               QStringLiteral(" is the only pupil in it; its invoices stay with "
+                                              "it."),
+                           36) == ui::AnswerNo) {
+            setStatus(QStringLiteral("Family not renamed - nothing was stored"));
+            return;
+        }
         // A retyped family name is easily a misspelt one: the pupil leaves
         // her family only when the user says so.
         if (familyToCome && !familyLeft_.isEmpty() &&
@@ -215,8 +227,10 @@ void frm_Pupil::cmd_Update_Click() {
         } catch (const std::exception& e) {
             if (isWriteConflict(e)) {
                 conflict = static_cast<const db::EngineError&>(e).description();
-                failure = Family_Changed ? QStringLiteral("error updating family")
-                                         : QStringLiteral("Error updating pupil");
+                // The step under way is the one whose flag is still set.
+                failure = Family_Changed  ? QStringLiteral("error updating family")
+                          : Pupil_Changed ? QStringLiteral("Error updating pupil")
+                                          : QStringLiteral("Error updating pupil sizes");
             } else {
                 reportUnexpected(e, QStringLiteral("cmd_Update"));
                 if (failure.isEmpty())
@@ -243,6 +257,7 @@ void frm_Pupil::cmd_Update_Click() {
             return;
         }
         familyLeft_.clear();
+        familyRenamed_.clear();
         const QString saved = txt_Pupil_id->text();
         Clear_Pupil_Highlights();
         Refresh_Navigation();
@@ -332,6 +347,10 @@ bool frm_Pupil::Update_Family() {
             if (!isTheRowShown(family, shownFamilyId_, QStringLiteral("family"),
                                QStringLiteral("Update_Family")))
                 return false;
+            // A rename is for the family of one pupil only: another pupil put
+            // into it meanwhile is another user's change.
+            if (!familyRenamed_.isEmpty() && !onlyPupilOfFamily(idOf(txt_Pupil_id), family))
+                datastore::raiseChangedByAnotherUser();
             q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(family));
             datastore::setShownParameters(q, shownFamily_, QStringLiteral("F_"));
         }
@@ -473,49 +492,38 @@ bool frm_Pupil::Update_Sizes() {
                               QStringLiteral("Update_Sizes"));
             return false;
         }
-        db::QueryDef q = DB_Database->queryDef(QStringLiteral("Qry_Select_Pupil_Sizes"));
-        q.setParameter(QStringLiteral("par_Pupil_Id"), db::Value::fromLong(idOf(txt_Pupil_id)));
-        std::unique_ptr<db::Recordset> rs = q.openRecordset(db::RecordsetType::Dynaset);
-        try {
-            if (rs->eof()) {
-                rs->addNew();
-                rs->setField(QStringLiteral("Pupil_Id"), db::Value::fromLong(idOf(txt_Pupil_id)));
-            } else {
-                rs->edit();
+        // Only the boxes the user changed are written; the others keep the
+        // row as shown, which the store checks is still what is stored.
+        datastore::ShownRow values;
+        for (int i = 0; i < SizeBoxes; ++i) {
+            QLineEdit* box = TextArr[std::size_t(i)];
+            if (!data::isDataChanged(box) && shownSizes_)
+                continue;
+            if (blank(box->text())) {
+                if (data::isDataChanged(box))
+                    values.insert(QString::fromLatin1(SizeRows[i].column), db::Value());
+                continue;
             }
-            for (int i = 0; i < SizeBoxes; ++i) {
-                QLineEdit* box = TextArr[std::size_t(i)];
-                const QString column = QString::fromLatin1(SizeRows[i].column);
-                if (!blank(box->text())) {
-                    switch (SizeRows[i].kind) {
-                    case SizeKind::Date:
-                        rs->setField(column, data::valueFromText(box->text(), db::DataType::Date));
-                        break;
-                    case SizeKind::Number:
-                        rs->setField(column,
-                                     data::valueFromText(box->text(), db::DataType::Single));
-                        break;
-                    case SizeKind::Text:
-                        rs->setField(column, db::Value(box->text()));
-                        break;
-                    }
-                } else if (data::isDataChanged(box)) {
-                    rs->setField(column, db::Value());
-                }
+            db::Value value;
+            switch (SizeRows[i].kind) {
+            case SizeKind::Date:
+                value = data::valueFromText(box->text(), db::DataType::Date);
+                break;
+            case SizeKind::Number:
+                value = data::valueFromText(box->text(), db::DataType::Single);
+                break;
+            case SizeKind::Text:
+                value = db::Value(box->text());
+                break;
             }
-            rs->update();
-        } catch (const db::EngineError& e) {
-            if (rs->editMode() != db::EditMode::None)
-                rs->cancelUpdate();
-            if (e.number() != db::err::DuplicateKey)
-                throw;
-            ui::messageBox(QStringLiteral("This pupil size already exists"), 0);
-            return false;
+            values.insert(QString::fromLatin1(SizeRows[i].column), value);
         }
-        rs->close();
+        people::pupilsizes::storeSizes(*DB_Database, idOf(txt_Pupil_id), shownSizes_, values);
         Sizes_Changed = false;
         return true;
     } catch (const std::exception& e) {
+        if (isWriteConflict(e))
+            throw;
         reportUnexpected(e, QStringLiteral("Update_Sizes"));
         return false;
     }

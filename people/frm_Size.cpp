@@ -6,6 +6,7 @@
 #include "people/pupilrules.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/recordscreen.h"
@@ -190,7 +191,12 @@ frm_Size::frm_Size() : ui::Screen(QStringLiteral("frm_Size")) {
     connect(dbg_Activities, &data::DataGrid::Error, this,
             [this](int err, int*) { gridError("dbg_Activities_Error = ", err); });
     connect(dbg_Register, &data::DataGrid::Error, this, [this](int err, int* response) {
-        gridError("dbg_register_Error = ", err);
+        // Another user's change to the row or a lock of the file is no fault
+        // of the program: the engine's own message says what happened, and
+        // the row then shows what is stored.
+        if (err != db::err::WriteConflict && err != db::err::CurrentlyLocked &&
+            err != db::err::RecordDeleted)
+            gridError("dbg_register_Error = ", err);
         *response = data::vbDataErrDisplay;
     });
     connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });

@@ -802,6 +802,13 @@ void RecordScreen::mnu_Exit_Click() {
         Glob_Change_Form(this, nullptr, false);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("mnu_Exit"));
+        if (!p_.exitLeavesAfterError || ui::isScreenGoing(this))
+            return;
+        try {
+            Glob_Change_Form(this, nullptr, false);
+        } catch (const std::exception& again) {
+            reportUnexpected(again, QStringLiteral("mnu_Exit"));
+        }
     }
 }
 

@@ -60,6 +60,9 @@ struct RecordScreenParameters {
     QString deletionError;     // reported when deleting the row itself fails
     QString noRowToDelete = QStringLiteral("There are no records"); // Delete without a row
     bool emptyTableMessage = false; // Setup_List tells "There are no more records"
+    // Exit leaves the screen even when one of its steps failed (reported
+    // first); otherwise the screen stays after the report.
+    bool exitLeavesAfterError = false;
     std::int32_t helpContext = 0;
     QString moduleTag;     // "ffamily"
     QString listModuleTag; // "ffamilies": Setup_List, Move_Selected, Form_QueryUnload

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace people_test;
 
 namespace {
@@ -96,6 +98,53 @@ TEST_F(RegisterScreenTest, AddPutsEveryPupilOnEveryCourseOnce) {
     EXPECT_EQ(f->txt_Status->text(), "No-one added");
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses")), before + 6);
     EXPECT_TRUE(boxes.boxTexts().size() == 2);
+}
+
+// Ctrl+click adds the row clicked to a list's selection, or takes it out
+// when it was selected, and leaves the other rows as they were; Shift+click
+// selects the run of rows up to the one clicked. In every list of the screen.
+TEST_F(RegisterScreenTest, CtrlClickAddsOrRemovesOneRowShiftClickARun) {
+    frm_Register* f = openRegister();
+    clickRow(f->dbg_Course, 0); // Ballet 1
+    const auto click = [this](data::DataGrid* grid, int row, Qt::KeyboardModifiers keys) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, cell.center());
+        flushEvents();
+    };
+    const auto selected = [](data::DataGrid* grid) {
+        QList<int> rows;
+        for (const QByteArray& bm : grid->SelBookmarks())
+            rows << grid->rowOfBookmark(bm);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const struct {
+        int row;
+        Qt::KeyboardModifiers keys;
+        QList<int> after;
+    } clicks[] = {
+        {0, Qt::NoModifier, {0}},
+        {2, Qt::ControlModifier, {0, 2}},
+        {1, Qt::ControlModifier, {0, 1, 2}},
+        {1, Qt::ControlModifier, {0, 2}}, // out again
+        {0, Qt::ControlModifier, {2}},    // the first one too
+        {0, Qt::NoModifier, {0}},
+        {2, Qt::ShiftModifier, {0, 1, 2}},
+    };
+    for (data::DataGrid* grid : {f->dbg_Pupil, f->dbg_Register, f->dbg_Course}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_GE(grid->rowCount(), 3);
+        for (const auto& c : clicks) {
+            click(grid, c.row, c.keys);
+            EXPECT_EQ(selected(grid), c.after) << "row " << c.row << " keys " << int(c.keys);
+            // What is drawn selected is what the grid holds selected.
+            QList<int> drawn;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->selectionModel()->isRowSelected(row))
+                    drawn << row;
+            EXPECT_EQ(drawn, c.after);
+        }
+    }
 }
 
 TEST_F(RegisterScreenTest, HeadingClickSelectsTheWholeRegisterForDelete) {

@@ -2,6 +2,7 @@
 // saving (one transaction), deleting, the family commands, leaving a course,
 // the unsaved-changes question and the invoice hand-over.
 #include "people/frm_Pupil.h"
+#include "people/pupilsizes.h"
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
@@ -815,6 +816,178 @@ TEST_F(PupilScreenTest, RetypedFamilyNameAsksBeforeStartingANewFamily) {
         flushEvents();
         EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
     }
+}
+
+// The Sizes tab of a pupil whose measurements another user changed, added
+// or removed after they were shown: a save of a change to another measure
+// stores nothing and says why with the engine's message, the other user's
+// values stay, and the tab shows the row as stored; a change made from there
+// is stored. (A shows height 132.5, B sets 150, A changes only the waist.)
+TEST_F(PupilScreenTest, ASizesSaveOverMeasurementsChangedByAnotherUserStoresNothing) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    constexpr int Height = 2, Waist = 4;
+    const struct {
+        const char* pupil;
+        const char* theirs; // PUPIL: the pupil's id
+        int box;            // the size box the user changes
+        const char* mine;
+    } cases[] = {
+        {"ADAMS Alice", "UPDATE Pupil_Sizes SET Pupil_Height = 150 WHERE Pupil_Id = PUPIL", Waist,
+         "60"},
+        {"ADAMS Alice",
+         "UPDATE Pupil_Sizes SET Pupil_Dress_Notes = 'Theirs' WHERE Pupil_Id = PUPIL", Height,
+         "140"},
+        {"ADAMS Alice", "DELETE FROM Pupil_Sizes WHERE Pupil_Id = PUPIL", Waist, "60"},
+        {"BROWN Bella", "INSERT INTO Pupil_Sizes (Pupil_Id, Pupil_Height) VALUES (PUPIL, 150)",
+         Waist, "60"},
+    };
+    const auto row = [this](int pupil) {
+        QStringList values;
+        for (const auto& size : people::pupilsizes::SizeRows)
+            values << value(QStringLiteral("SELECT %1 FROM Pupil_Sizes WHERE Pupil_Id = %2")
+                                .arg(QLatin1String(size.column))
+                                .arg(pupil))
+                          .toString();
+        return values;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        frm_Pupil* p = openPupils();
+        choosePupil(p, QString::fromLatin1(c.pupil));
+        const int pupil = p->txt_Pupil_id->text().toInt();
+        const QString column = QString::fromLatin1(people::pupilsizes::SizeRows[c.box].column);
+        typeOnTab(p, 6, p->TextArr[c.box], QString::fromLatin1(c.mine), p->TextArr[c.box + 1]);
+        ASSERT_TRUE(p->Sizes_Changed);
+        execute(
+            QString::fromLatin1(c.theirs).replace(QStringLiteral("PUPIL"), QString::number(pupil)));
+        const QStringList theirs = row(pupil);
+
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        p->cmd_Update->click();
+        EXPECT_EQ(boxes.boxTexts(), QStringList{conflict});
+        EXPECT_EQ(status(p), "Error updating pupil sizes - nothing was stored");
+        EXPECT_EQ(row(pupil), theirs);
+        // The tab shows the row as stored, with no edit pending.
+        EXPECT_FALSE(p->Sizes_Changed);
+        EXPECT_EQ(p->txt_Pupil_id->text().toInt(), pupil);
+        for (int i = 0; i < frm_Pupil::SizeBoxes; ++i) {
+            const db::Value stored =
+                value(QStringLiteral("SELECT %1 FROM Pupil_Sizes WHERE Pupil_Id = %2")
+                          .arg(QLatin1String(people::pupilsizes::SizeRows[i].column))
+                          .arg(pupil));
+            if (i != 0) { // the date is shown in the long-date format
+                EXPECT_EQ(p->TextArr[i]->text(), stored.toString()) << i;
+            }
+        }
+        EXPECT_EQ(ui::backColour(p->TextArr[c.box]), 0x00FFFFFF);
+
+        // Changed again from what is now shown, the change is stored over
+        // the other user's.
+        typeOnTab(p, 6, p->TextArr[c.box], QString::fromLatin1(c.mine), p->TextArr[c.box + 1]);
+        boxes.clear();
+        p->cmd_Update->click();
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(status(p), "Pupil sizes updated successfully");
+        const QStringList now = row(pupil);
+        // (A measure date left blank is dated today by the change.)
+        for (int i = 0; i < frm_Pupil::SizeBoxes; ++i) {
+            if (i != c.box && (i != 0 || !theirs[0].isEmpty())) {
+                EXPECT_EQ(now[i], theirs[i]) << i;
+            }
+        }
+        EXPECT_EQ(now[c.box].toDouble(), QString::fromLatin1(c.mine).toDouble())
+            << column.toStdString();
+
+        p->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+        execute(QStringLiteral("DELETE FROM Pupil_Sizes"));
+        execute(QStringLiteral("INSERT INTO Pupil_Sizes (Pupil_Id, Pupil_Measure_Date, "
+                               "Pupil_Height, Pupil_Waist, Pupil_Shoe, Pupil_Leotard) VALUES "
+                               "(%1, #09/10/2024#, 132.5, 58, '2', 'Small')")
+                    .arg(school.alice));
+    }
+}
+
+// A family name typed over the name of a family whose only pupil is the one
+// shown renames that family, when the user says so: no family is left empty
+// with the old invoices, and the invoices stay with the family.
+TEST_F(PupilScreenTest, RetypedFamilyNameOfAFamilyOfOneRenamesIt) {
+    const struct {
+        int answer;
+        bool renamed;
+    } cases[] = {{ui::AnswerNo, false}, {ui::AnswerYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        frm_Pupil* p = openPupils();
+        choosePupil(p, QStringLiteral("DYER Dan (Jones)"));
+        ASSERT_EQ(count(QStringLiteral("SELECT Count(*) FROM Pupils WHERE Pupil_Family_Id = %1")
+                            .arg(school.dyer)),
+                  1);
+        const long long before = families();
+        const long long invoices =
+            count(QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Family_id = %1")
+                      .arg(school.dyer));
+        const QString address = p->txt_Address->text();
+        typeAndLeave(p->txt_Family_Name, QStringLiteral("Dyers"), p->txt_Address);
+        // The family's own details stay on show: it is the family being changed.
+        EXPECT_EQ(p->txt_Family_id->text().toInt(), school.dyer);
+        EXPECT_EQ(p->txt_Address->text(), address);
+        boxes.clear();
+        boxes.queueAnswer(c.answer);
+        p->cmd_Update->click();
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  QStringLiteral("Rename the family Dyer to Dyers?") + CrLf +
+                      QStringLiteral("Dan is the only pupil in it; its invoices stay with it."));
+        EXPECT_EQ(boxes.boxes()[0].style, 36);
+        EXPECT_EQ(families(), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT Pupil_Family_Id FROM Pupils WHERE Pupil_id = %1")
+                            .arg(school.dan)),
+                  school.dyer);
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Family_id = %1")
+                            .arg(school.dyer)),
+                  invoices);
+        EXPECT_EQ(value(QStringLiteral("SELECT Family_Name FROM Families WHERE Family_id = %1")
+                            .arg(school.dyer))
+                      .toString(),
+                  c.renamed ? "Dyers" : "Dyer");
+        if (c.renamed) {
+            EXPECT_EQ(status(p), "Family updated successfully");
+            EXPECT_EQ(p->cmb_Navigation->currentText(), "DYERS Dan (Jones)");
+            EXPECT_FALSE(p->Family_Changed || p->Pupil_Changed);
+        } else {
+            EXPECT_EQ(status(p), "Family not renamed - nothing was stored");
+            EXPECT_TRUE(p->Family_Changed);
+            p->cmd_Cancel->click();
+            EXPECT_EQ(p->txt_Family_Name->text(), "Dyer");
+        }
+        p->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    }
+}
+
+// Exit leaves the pupil screen even when one of its steps fails: the
+// failure is reported, and the screen that opened it comes back.
+TEST_F(PupilScreenTest, ExitLeavesAfterAnUnexpectedError) {
+    frm_Pupil* p = openPupils();
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Knee"), p->txt_Special_Needs);
+    // The measurements' record set has gone from under the screen, so
+    // dropping the edit fails.
+    p->data_Sizes->recordset()->close();
+    boxes.clear();
+    boxes.queueAnswers({ui::AnswerNo, ui::AnswerOk});
+    p->mnu_Exit->trigger();
+    flushEvents();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Unexpected error")))
+        << boxes.boxes()[1].text.toStdString();
+    EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1")
+                          .arg(school.alice))
+                    .isNull());
 }
 
 TEST_F(PupilScreenTest, DeleteAndItsRefusal) {

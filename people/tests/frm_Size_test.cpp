@@ -6,6 +6,8 @@
 
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
+#include "platform/ui/messagebox.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -133,6 +135,68 @@ TEST_F(SizeScreenTest, EditingStampsTheDateAndChecksCells) {
     EXPECT_TRUE(g->editCell(arthur, frm_Size::ColDateMeasured, QString()));
     EXPECT_EQ(g->columnText(frm_Size::ColDateMeasured), today());
     g->cancelRow();
+}
+
+// A row written over another user's change to it, or while another program
+// holds the file locked: the engine's own message and nothing else, nothing
+// of the edit stored, and the row then shows what is stored.
+TEST_F(SizeScreenTest, AWriteThatLosesToAnotherUserTellsTheEnginesMessageAndShowsTheStoredRow) {
+    const struct {
+        const char* what;
+        int error;
+        const char* height; // shown afterwards
+    } cases[] = {
+        {"changed", db::err::WriteConflict, "150"},
+        {"locked", db::err::CurrentlyLocked, "132.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* s = openSizes();
+        chooseCourse(s, QStringLiteral("Ballet 1"));
+        data::DataGrid* g = s->dbg_Register;
+        const int alice = rowOf(s, QStringLiteral("Alice"));
+        ASSERT_EQ(g->cellText(alice, Height), QStringLiteral("132.5"));
+        db::Workspace other;
+        if (c.error == db::err::WriteConflict) {
+            execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 150 WHERE Pupil_Id = %1")
+                        .arg(school.alice));
+        } else {
+            // Another program is in the middle of writing to the file.
+            db::Database& theirs = other.openDatabase(path);
+            other.beginTrans();
+            theirs.execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Dress_Notes = 'x' WHERE "
+                                          "Pupil_Id = %1")
+                               .arg(school.bob),
+                           db::dbFailOnError);
+        }
+        ASSERT_TRUE(g->editCell(alice, Bust, QStringLiteral("70")));
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        EXPECT_FALSE(g->commitRow());
+        if (c.error == db::err::CurrentlyLocked) {
+            other.rollback();
+            other.close();
+        }
+        EXPECT_EQ(boxes.boxTexts(), QStringList{db::engineError(c.error).description()});
+        EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Bust FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                              .arg(school.alice))
+                        .isNull());
+        EXPECT_FALSE(g->DataChanged());
+        EXPECT_EQ(g->cellText(alice, Height), QString::fromLatin1(c.height));
+        EXPECT_EQ(g->cellText(alice, Bust), QString());
+        // Edited again from what is shown, the row is stored.
+        ASSERT_TRUE(g->editCell(alice, Bust, QStringLiteral("70")));
+        EXPECT_TRUE(g->commitRow());
+        EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Bust FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                            .arg(school.alice))
+                      .toDouble(),
+                  70.0);
+        execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 132.5, Pupil_Bust = Null, "
+                               "Pupil_Measure_Date = #09/10/2024# WHERE Pupil_Id = %1")
+                    .arg(school.alice));
+        s->mnu_Exit->trigger();
+        flushEvents();
+    }
 }
 
 TEST_F(SizeScreenTest, HeadingClickSortsAscendingAndWritesAPendingEditFirst) {

@@ -7,12 +7,14 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <utility>
 
 namespace data {
 
@@ -508,6 +510,7 @@ void DataGrid::setSplitColumns(int columns) {
     if (pane_)
         pane_->setVisible(splitColumns_ > 0);
     applyColumns();
+    showCurrentRow(); // on a column this view still shows
 }
 
 void DataGrid::rebind() {
@@ -583,6 +586,18 @@ void DataGrid::layOutCaptionAndPane() {
         horizontalScrollBar()->setPageStep(viewport()->width());
         horizontalScrollBar()->setRange(
             0, std::max(0, horizontalHeader()->length() - viewport()->width()));
+        // The view's own layout shows a scroll bar by the range it set for
+        // the larger viewport, and a range it found empty there hid the bar
+        // for good: a bar is shown here by the ranges just set.
+        for (auto [bar, vertical] :
+             {std::pair{verticalScrollBar(), true}, std::pair{horizontalScrollBar(), false}}) {
+            const Qt::ScrollBarPolicy policy =
+                bar->maximum() > bar->minimum() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+            if (vertical)
+                setVerticalScrollBarPolicy(policy);
+            else
+                setHorizontalScrollBarPolicy(policy);
+        }
         if (viewport()->size() == before) // a scroll bar shown or hidden resizes it
             break;
     }
@@ -805,6 +820,30 @@ void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelec
     }
 }
 
+// Ctrl+click adds the row clicked to the selection or takes it out, and
+// leaves the other rows as they were. Arriving on the row first makes it
+// the current row, and a screen that selects the row it arrives on would
+// have the toggle that follows take it out again: the row ends as the user
+// asked, whatever the screen did on the way.
+void DataGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool toggle = event->button() == Qt::LeftButton &&
+                        event->modifiers().testFlag(Qt::ControlModifier) &&
+                        selectionMode() == QAbstractItemView::ExtendedSelection && index.isValid();
+    const QByteArray bm = toggle ? rowBookmark(index.row()) : QByteArray();
+    const bool was = selected_.contains(bm);
+    QTableView::mousePressEvent(event);
+    if (bm.isEmpty() || !selectionModel() || selected_.contains(bm) != was)
+        return;
+    const int row = rowOfBookmark(bm);
+    if (row < 0)
+        return;
+    // Through the view's own selection, so the screen hears of the change.
+    selectionModel()->select(
+        QItemSelection(model_->index(row, 0), model_->index(row, std::max(0, columnCount() - 1))),
+        was ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
+}
+
 // --- Current row -------------------------------------------------------------------
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -837,8 +876,14 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 void DataGrid::showCurrentRow() {
     const int row = Row();
     ++guard_;
+    // The cell current in the view is one the view shows (a column of the
+    // left pane is hidden here), or the arrow keys would not move from it.
+    int col = std::clamp(col_, 0, std::max(0, columnCount() - 1));
+    for (int c = 0; c < columnCount() && isColumnHidden(col); ++c)
+        if (!isColumnHidden(c))
+            col = c;
     if (row >= 0)
-        setCurrentIndex(model_->index(row, std::clamp(col_, 0, std::max(0, columnCount() - 1))));
+        setCurrentIndex(model_->index(row, col));
     else if (selectionModel())
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     --guard_;
@@ -976,6 +1021,10 @@ bool DataGrid::commitRow() {
         try {
             if (rs->editMode() != db::EditMode::None)
                 rs->cancelUpdate();
+            // The edit lost to another user's change: the row shows what
+            // that user stored, not what this grid read before.
+            if (e.number() == db::err::WriteConflict)
+                rs->refreshRow();
         } catch (const db::EngineError&) {
         }
         reportError(e.number(), e.description());

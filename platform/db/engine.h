@@ -362,6 +362,10 @@ public:
     // was read.
     void update();
     void cancelUpdate();
+    // Reads the current row again as the file now holds it (for this
+    // recordset and its clones), so that what another user stored shows;
+    // a row deleted meanwhile keeps what was read.
+    void refreshRow();
     void deleteRecord();
     EditMode editMode() const;
 

@@ -655,6 +655,23 @@ bool reread(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid, RowData& 
     return false;
 }
 
+// The row as the file now holds it replaces the one read before, in the
+// recordset and its clones; false when the row is no longer there.
+bool readRowAgain(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid) {
+    RowData fresh;
+    if (!reread(d, db, rowid, fresh)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < d.rows.size(); ++i) {
+        RowData& r = d.rows[i];
+        if (r.rowid == rowid && !r.deleted) {
+            r.packed = fresh.packed;
+            r.written = fresh.written;
+        }
+    }
+    return true;
+}
+
 QString stripped(const QString& sql) {
     QString t = sql.trimmed();
     while (t.endsWith(u';')) {
@@ -1246,16 +1263,7 @@ void Recordset::update() {
             }
         }
         lock.commit();
-        RowData fresh;
-        if (reread(d, db, row.rowid, fresh)) {
-            for (std::size_t i = 0; i < d.rows.size(); ++i) {
-                RowData& r = d.rows[i];
-                if (r.rowid == row.rowid && !r.deleted) {
-                    r.packed = fresh.packed;
-                    r.written = fresh.written;
-                }
-            }
-        } else {
+        if (!readRowAgain(d, db, row.rowid)) {
             row.packed = nullptr;
             d.setValues(row, impl_->buffer);
         }
@@ -1312,6 +1320,14 @@ void Recordset::cancelUpdate() {
         raise(err::UpdateWithoutEdit);
     }
     impl_->dropEdit();
+}
+
+void Recordset::refreshRow() {
+    impl_->check();
+    impl_->requireCurrent();
+    Database::Impl* db = live(impl_->d->db);
+    db->checkOpen();
+    readRowAgain(*impl_->d, db, impl_->d->rows[size_t(impl_->pos)].rowid);
 }
 
 void Recordset::deleteRecord() {

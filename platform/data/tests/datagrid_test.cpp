@@ -250,6 +250,66 @@ TEST_F(DataGridTest, CaptionPaneAndSelectorsEachHaveTheirOwnPlace) {
     EXPECT_EQ(grid->FirstRow() + grid->VisibleRows() - 1, last);
 }
 
+// A grid with a caption, in room for one row fewer than it holds, with and
+// without record selectors and a left pane: the scroll bar reaches every
+// row, whole, and so do the arrow keys; scrolled, no row is drawn under the
+// headings or the caption.
+TEST_F(DataGridTest, WithACaptionEveryRowCanBeReachedByScrollingAndByKeys) {
+    const struct {
+        bool selectors;
+        int pane;
+    } cases[] = {{true, 0}, {false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selectors << " " << c.pane);
+        grid->setCaption(QStringLiteral("Pupils in Register"));
+        grid->setRecordSelectors(c.selectors);
+        grid->setSplitColumns(c.pane);
+        const int rows = grid->rowCount();
+        ASSERT_GE(rows, 3);
+        // Measured with room to spare, then made one row (and a bit) short.
+        grid->resize(560, 600);
+        flushEvents();
+        const int chrome = grid->height() - grid->viewport()->height();
+        const int rowHeight = grid->rowHeight(0);
+        grid->resize(560, chrome + (rows - 1) * rowHeight + rowHeight / 2);
+        flushEvents();
+        ASSERT_LT(grid->viewport()->height(), rows * rowHeight);
+        QScrollBar* bar = grid->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+
+        const auto lastRowWhole = [&] {
+            const QRect last = grid->visualRect(grid->model()->index(rows - 1, 1));
+            return last.top() >= 0 && last.bottom() <= grid->viewport()->height() - 1;
+        };
+        const auto nothingUnderTheHeadings = [&] {
+            const QRect heads = grid->horizontalHeader()->geometry();
+            auto* caption = grid->findChild<QLabel*>(QStringLiteral("dbg_People_caption"));
+            EXPECT_NE(caption, nullptr);
+            EXPECT_LE(caption->geometry().bottom(), heads.top());
+            EXPECT_EQ(heads.bottom() + 1, grid->viewport()->geometry().top());
+        };
+        EXPECT_FALSE(lastRowWhole());
+        bar->setValue(bar->maximum());
+        flushEvents();
+        EXPECT_TRUE(lastRowWhole());
+        nothingUnderTheHeadings();
+        EXPECT_EQ(grid->FirstRow() + grid->VisibleRows() - 1, rows - 1);
+
+        // By the keyboard, from the first row down to the last.
+        bar->setValue(0);
+        grid->setFocus();
+        grid->setRow(0);
+        flushEvents();
+        for (int i = 1; i < rows; ++i)
+            QTest::keyClick(grid, Qt::Key_Down);
+        flushEvents();
+        EXPECT_EQ(grid->Row(), rows - 1);
+        EXPECT_TRUE(lastRowWhole());
+        nothingUnderTheHeadings();
+        grid->setRow(0);
+    }
+}
+
 TEST_F(DataGridTest, EditsAreCheckedAndWrittenWhenTheRowChanges) {
     grid->setAllowUpdate(true);
     QObject::connect(

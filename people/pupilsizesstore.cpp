@@ -1,0 +1,107 @@
+#include "people/pupilsizesstore.h"
+
+#include "people/pupilsizes.h"
+#include "platform/db/engine.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace people::pupilsizes {
+
+namespace {
+
+const QString IdColumn = QStringLiteral("Pupil_Id");
+const QString Prefix = QStringLiteral("S_");
+
+QString declaredType(SizeKind kind) {
+    switch (kind) {
+    case SizeKind::Date:
+        return QStringLiteral("Date");
+    case SizeKind::Number:
+        return QStringLiteral("Single");
+    case SizeKind::Text:
+        break;
+    }
+    return QStringLiteral("Text");
+}
+
+// Every column takes its new value, and only while every column still holds
+// what was shown.
+QString updateText() {
+    QStringList declared{Prefix + IdColumn + QStringLiteral(" Long")};
+    QStringList shownDeclared, sets, unchanged;
+    for (const SizeRow& row : SizeRows) {
+        const QString column = QString::fromLatin1(row.column);
+        const QString value = Prefix + column;
+        const QString shown = Prefix + QStringLiteral("Shown_") + column;
+        declared << value + QLatin1Char(' ') + declaredType(row.kind);
+        shownDeclared << shown + QLatin1Char(' ') + declaredType(row.kind);
+        sets << column + QStringLiteral(" = ") + value;
+        const QString same = row.kind == SizeKind::Text
+                                 ? QStringLiteral("StrComp(%1, %2, 0) = 0").arg(column, shown)
+                                 : QStringLiteral("%1 = %2").arg(column, shown);
+        unchanged << QStringLiteral("(%1 OR (%2 Is Null AND %3 Is Null))").arg(same, column, shown);
+    }
+    return QStringLiteral("PARAMETERS ") + (declared + shownDeclared).join(QStringLiteral(", ")) +
+           QStringLiteral(";\r\nUPDATE Pupil_Sizes SET ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ") + IdColumn + QStringLiteral(" = ") + Prefix + IdColumn +
+           QStringLiteral(" AND ") + unchanged.join(QStringLiteral(" AND ")) + QLatin1Char(';');
+}
+
+} // namespace
+
+ShownSizes shownSizes(const db::Recordset& rows) {
+    if (rows.bof() || rows.eof())
+        return std::nullopt;
+    datastore::ShownRow shown;
+    for (const SizeRow& row : SizeRows) {
+        const QString column = QString::fromLatin1(row.column);
+        shown.insert(column, rows.field(column));
+    }
+    return shown;
+}
+
+ShownSizes readShownSizes(db::Database& database, std::int32_t pupil) {
+    db::QueryDef q = database.queryDef(QStringLiteral("Qry_Select_Pupil_Sizes"));
+    q.setParameter(QStringLiteral("par_Pupil_Id"), db::Value::fromLong(pupil));
+    std::unique_ptr<db::Recordset> rs = q.openRecordset(db::RecordsetType::Snapshot);
+    ShownSizes shown = shownSizes(*rs);
+    rs->close();
+    return shown;
+}
+
+void storeSizes(db::Database& database, std::int32_t pupil, const ShownSizes& shown,
+                const datastore::ShownRow& values) {
+    if (!shown) {
+        // No row was shown: the row is added, and one added meanwhile by
+        // another user is theirs, not written over.
+        db::QueryDef insert = database.createQueryDef(
+            QString(), QStringLiteral("SELECT * FROM Pupil_Sizes WHERE Pupil_Id = 0"));
+        std::unique_ptr<db::Recordset> rs = insert.openRecordset(db::RecordsetType::Dynaset);
+        rs->addNew();
+        rs->setField(IdColumn, db::Value::fromLong(pupil));
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            rs->setField(it.key(), it.value());
+        try {
+            rs->update();
+        } catch (const db::EngineError& e) {
+            rs->close();
+            if (e.number() == db::err::DuplicateKey)
+                datastore::raiseChangedByAnotherUser();
+            throw;
+        }
+        rs->close();
+        return;
+    }
+    static const QString text = updateText();
+    db::QueryDef update = database.createQueryDef(QString(), text);
+    update.setParameter(Prefix + IdColumn, db::Value::fromLong(pupil));
+    for (auto it = shown->constBegin(); it != shown->constEnd(); ++it)
+        update.setParameter(Prefix + it.key(), values.value(it.key(), it.value()));
+    datastore::setShownParameters(update, *shown, Prefix);
+    // Gone or changed since it was shown, the row is another user's doing.
+    datastore::executeShownRowUpdate(update, [] { return true; });
+}
+
+} // namespace people::pupilsizes

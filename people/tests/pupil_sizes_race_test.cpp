@@ -1,0 +1,111 @@
+// Three programs save the measurements of the same pupils hundreds of times
+// at once, as three users of the pupil screen's Sizes tab would: no change
+// reported saved is lost (a change to the waist never puts back a height
+// another user stored), and every change that lost the race was told so
+// with 3197. One pupil has her measurements stored already, the others get
+// their first row in the race.
+#include "datastore/testing/Fixture_School.h"
+#include "platform/db/engine.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using School = datastore::testing::FixtureSchool;
+
+TEST(PupilSizesRace, ConcurrentSavesAreNeitherLostNorReportedSavedWhenTheyLost) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("school.mdb"));
+    const QList<int> pupils = {School::alice, School::bella, School::bob};
+    const QStringList columns = {QStringLiteral("Pupil_Height"), QStringLiteral("Pupil_Waist")};
+    const auto stored = [&columns](db::Database& database, int pupil) {
+        std::map<QString, db::Value> values;
+        auto rs =
+            database.openRecordset(QStringLiteral("SELECT %1 FROM Pupil_Sizes WHERE Pupil_Id = %2")
+                                       .arg(columns.join(QStringLiteral(", ")))
+                                       .arg(pupil),
+                                   db::RecordsetType::Snapshot);
+        for (const QString& column : columns)
+            values[column] = rs->eof() ? db::Value() : rs->field(column);
+        return values;
+    };
+    std::map<int, std::map<QString, db::Value>> before;
+    {
+        db::Workspace workspace;
+        db::Database& database = datastore::testing::createSchoolDatabase(workspace, path);
+        datastore::testing::loadFixtureSchool(database);
+        for (int pupil : pupils)
+            before[pupil] = stored(database, pupil);
+        workspace.close();
+    }
+    ASSERT_FALSE(before[School::alice][QStringLiteral("Pupil_Height")].isNull());
+    ASSERT_TRUE(before[School::bella][QStringLiteral("Pupil_Height")].isNull());
+    QStringList ids;
+    for (int pupil : pupils)
+        ids << QString::number(pupil);
+
+    constexpr int Programs = 3;
+    constexpr int Changes = 300;
+    QProcess programs[Programs];
+    for (int i = 0; i < Programs; ++i) {
+        programs[i].start(
+            QStringLiteral(BREVALTO_PUPIL_SIZES_RACE_HELPER),
+            {path, QString::number(4000 + i), QString::number(Changes), ids.join(u',')});
+        ASSERT_TRUE(programs[i].waitForStarted(10000));
+    }
+    std::map<std::pair<int, QString>, int> saved;
+    int conflicts = 0, locked = 0, other = 0;
+    for (QProcess& program : programs) {
+        ASSERT_TRUE(program.waitForFinished(300000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        for (const QString& line : QString::fromLatin1(program.readAllStandardOutput())
+                                       .split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList w = line.split(u' ');
+            if (w[0] == QLatin1String("saved"))
+                saved[{w[1].toInt(), w[2]}] += w[3].toInt();
+            else if (w[0] == QLatin1String("conflicts"))
+                conflicts += w[1].toInt();
+            else if (w[0] == QLatin1String("locked"))
+                locked += w[1].toInt();
+            else if (w[0] == QLatin1String("other"))
+                other += w[1].toInt();
+        }
+        EXPECT_EQ(program.readAllStandardError(), QByteArray());
+    }
+    int savedTotal = 0;
+    for (const auto& [key, n] : saved)
+        savedTotal += n;
+    // Every change was saved or told it lost (or, on a machine too busy for
+    // the engine's wait, told the file was locked); the race was real.
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(savedTotal + conflicts + locked, Programs * Changes);
+    EXPECT_LT(locked, Programs * Changes / 100);
+    EXPECT_GT(conflicts, 0);
+    EXPECT_GT(savedTotal, 0);
+
+    db::Workspace workspace;
+    db::Database& database = workspace.openDatabase(path);
+    for (int pupil : pupils) {
+        const auto now = stored(database, pupil);
+        for (const QString& column : columns) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(pupil).arg(column).toStdString());
+            // Each saved change added exactly 1 to what it was shown.
+            const db::Value was = before[pupil][column];
+            const int n = saved[{pupil, column}];
+            if (n == 0 && was.isNull()) {
+                EXPECT_TRUE(now.at(column).isNull());
+                continue;
+            }
+            EXPECT_EQ(now.at(column).toDouble(), (was.isNull() ? 0.0 : was.toDouble()) + n);
+        }
+    }
+    workspace.close();
+}
+
+} // namespace
