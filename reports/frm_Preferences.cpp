@@ -122,7 +122,7 @@ void frm_Preferences::Form_Load() {
             lbl_Date_Order->setText(QStringLiteral("unknown - defaulting to day month year"));
         }
         lbl_Currency->setText(QLocale().toCurrencyString(-2.56));
-        Lbl_Time->setText(ui::formatTime(QTime::currentTime(), QStringLiteral("hh:nn ampm")));
+        Lbl_Time->setText(ui::formatTime(QTime::currentTime(), Glob_Formats.Fmt_Time_AmPm));
 
         lbl_Discount->setText(QStringLiteral("None"));
         const QString terms = joinPath(Glob_Settings.User_Dir, QStringLiteral("InTerms.sql"));

@@ -415,6 +415,12 @@ void Glob_Date_Time_Formats() {
     }
 }
 
+namespace {
+// Tests that set a locale build the formats through this same step.
+[[maybe_unused]] const bool displayFormatsBuilder =
+    (ui::setDisplayFormatsBuilder(&Glob_Date_Time_Formats), true);
+} // namespace
+
 // --- Help ----------------------------------------------------------------------
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/localeformats.h"
+#include "services/Globals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,13 +64,39 @@ protected:
     }
 };
 
+// In the office's own locale the date the screen shows reads back: a new
+// title alone is saved, and leaving with no change asks nothing.
+TEST_F(ActivityDatesTest, AStoredDateSavesAndLeavesQuietlyInTheOfficesLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        frm_Activity_Dates* s = openDates();
+        EXPECT_EQ(s->txt_Date->text(),
+                  ui::formatDate(QDate(2025, 6, 21), Glob_Formats.Fmt_Long_Date));
+        typeAndLeave(s->txt_Activity_Title, QStringLiteral("Summer Show"), s->txt_Date);
+        s->cmd_Update_Click();
+        EXPECT_EQ(status(s), "Summer Show updated successfully");
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Activity_Titles WHERE "
+                                       "ActT_Title = 'Summer Show' AND ActT_Date = #6/21/2025#")),
+                  1);
+        s->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Activity_Dates")), nullptr);
+        execute(QStringLiteral("UPDATE Activity_Titles SET ActT_Title = 'Summer Show Day' "
+                               "WHERE ActT_Title = 'Summer Show'"));
+    }
+}
+
 TEST_F(ActivityDatesTest, ShowsTheDatesNewestFirstWithWhatUsesThem) {
     frm_Activity_Dates* s = openDates();
     EXPECT_EQ(s->windowTitle(), "Activity Dates");
     EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Activity_Dates")));
     EXPECT_EQ(entries(s), QStringList({"Summer Show Day", "Spring Festival", "Autumn Exams"}));
     EXPECT_EQ(s->txt_Activity_Title->text(), "Summer Show Day");
-    EXPECT_EQ(s->txt_Date->text(), "21 Jun 2025");
+    EXPECT_EQ(s->txt_Date->text(), "21/Jun/2025");
     EXPECT_EQ(counts(s), QStringList({"3", "0", "0"}));
     s->cmd_Last_Click();
     EXPECT_EQ(s->txt_Activity_Title->text(), "Autumn Exams");
@@ -84,7 +112,7 @@ TEST_F(ActivityDatesTest, ShowsTheDatesNewestFirstWithWhatUsesThem) {
     EXPECT_EQ(ui::backColour(s->txt_Date), people::RecordScreen::ChangedColour);
     s->cmd_Update_Click();
     EXPECT_EQ(status(s), "Winter Gala added successfully");
-    EXPECT_EQ(s->txt_Date->text(), "13 Dec 2025");
+    EXPECT_EQ(s->txt_Date->text(), "13/Dec/2025");
     EXPECT_EQ(entries(s).first(), "Winter Gala");
     EXPECT_EQ(count(QStringLiteral(
                   "SELECT count(*) FROM Activity_Titles WHERE ActT_Date = #12/13/2025#")),
@@ -149,7 +177,7 @@ TEST_F(ActivityDatesTest, ReDatingMovesTheEntriesAndATitleChangeKeepsTheInvoices
                          "re-invoice for the new date");
     EXPECT_EQ(status(s), "Update cancelled");
     EXPECT_EQ(s->recordSource()->editMode(), data::dbEditNone);
-    EXPECT_EQ(s->txt_Date->text(), "21 Jun 2025");
+    EXPECT_EQ(s->txt_Date->text(), "21/Jun/2025");
     EXPECT_EQ(invoicesOn("6/21/2025"), 1);
     EXPECT_EQ(entriesOn("6/21/2025"), 3);
 
@@ -164,7 +192,7 @@ TEST_F(ActivityDatesTest, ReDatingMovesTheEntriesAndATitleChangeKeepsTheInvoices
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Invoice_Lines WHERE Description = "
                                    "'Summer Show'")),
               0);
-    EXPECT_EQ(s->txt_Date->text(), "28 Jun 2025");
+    EXPECT_EQ(s->txt_Date->text(), "28/Jun/2025");
     EXPECT_EQ(counts(s), QStringList({"3", "0", "0"}));
 
     // A date without invoices moves without a question.
@@ -223,7 +251,7 @@ TEST_F(ActivityDatesTest, OnlyADateNothingUsesCanBeDeleted) {
     s->cmd_Delete_Click();
     EXPECT_EQ(status(s), "Spring Festival deleted");
     // On to the remaining date of the same title.
-    EXPECT_EQ(s->txt_Date->text(), "08 Mar 2025");
+    EXPECT_EQ(s->txt_Date->text(), "08/Mar/2025");
 
     boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
     s->cmd_Delete_Click();
@@ -254,16 +282,16 @@ TEST_F(ActivityDatesTest, TwoDatesOfOneTitleStayApart) {
     ASSERT_EQ(entries(s), QStringList({"Summer Show Day", "Spring Festival", "Spring Festival",
                                        "Autumn Exams"}));
     pick(s, 2);
-    EXPECT_EQ(s->txt_Date->text(), "07 Dec 2024");
+    EXPECT_EQ(s->txt_Date->text(), "07/Dec/2024");
     EXPECT_EQ(counts(s), QStringList({"1", "0", "0"}));
     typeAndLeave(s->txt_Date, QStringLiteral("14 Dec 2024"), s->txt_Activity_Title);
     s->cmd_Update_Click();
     EXPECT_EQ(status(s), "Spring Festival updated successfully");
     // The date just saved stays on screen, not the newer one of its title.
-    EXPECT_EQ(s->txt_Date->text(), "14 Dec 2024");
+    EXPECT_EQ(s->txt_Date->text(), "14/Dec/2024");
     EXPECT_EQ(entriesOn("12/14/2024"), 1);
     pick(s, 1);
-    EXPECT_EQ(s->txt_Date->text(), "08 Mar 2025");
+    EXPECT_EQ(s->txt_Date->text(), "08/Mar/2025");
 }
 
 TEST_F(ActivityDatesTest, AnEmptyTableStartsAddingAndRefusesMoves) {

@@ -74,16 +74,16 @@ TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
     frm_ExamRegister* s = openRegister();
     EXPECT_EQ(s->windowTitle(), "Pupils taking part in Activities");
     EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_ExamRegister")));
-    EXPECT_EQ(column(s->DBG_Dates, 0), QStringList({"21 Jun 2025", "08 Mar 2025", "16 Nov 2024"}));
+    EXPECT_EQ(column(s->DBG_Dates, 0), QStringList({"21/Jun/2025", "08/Mar/2025", "16/Nov/2024"}));
     // Hidden pupils are not offered.
     EXPECT_EQ(column(s->dbg_Pupil, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown", "Dan Dyer Jones"}));
     EXPECT_FALSE(s->dbg_Course->isVisible());
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 21 Jun 2025");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 21/Jun/2025");
     EXPECT_EQ(s->txt_Num_Records->text(), "0");
 
     click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Summer Show on 21 Jun 2025");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Summer Show on 21/Jun/2025");
     EXPECT_EQ(column(s->dbg_Register, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown"}));
     EXPECT_EQ(s->txt_Num_Records->text(), "3");
@@ -128,7 +128,7 @@ TEST_F(ExamRegisterTest, EveryChosenActivityMeetsEveryChosenPupil) {
     EXPECT_EQ(entries(school.tapGrade2, "12/7/2024"), 2);
     EXPECT_EQ(entries(school.balletPrimary, "12/7/2024"), 1);
     // The register shows the activity last in the chosen order.
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 07 Dec 2024");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 07/Dec/2024");
     EXPECT_EQ(changedPupils(), QList<qint32>({school.bella, school.alice}));
 }
 

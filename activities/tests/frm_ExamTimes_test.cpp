@@ -73,7 +73,7 @@ TEST_F(ExamTimesTest, ShowsTheExamsAndCompetitionsOfTheChosenDate) {
     chooseDate(s, 1); // 16 Nov 2024
     ASSERT_EQ(s->Grid.Row_Count, 4);
     const int alice = rowOf(s, QStringLiteral("Alice"), QStringLiteral("Ballet Grade 1"));
-    EXPECT_EQ(cell(s, alice, 3), "16 Nov 2024");
+    EXPECT_EQ(cell(s, alice, 3), "16/Nov/2024");
     EXPECT_EQ(cell(s, alice, 4), "10:00");
     EXPECT_EQ(cell(s, alice, 5), "1");
     EXPECT_EQ(cell(s, alice, 6), "85");

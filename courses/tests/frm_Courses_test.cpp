@@ -100,7 +100,7 @@ TEST_F(CoursesScreenTest, ShowsACourseWithItsDayTeacherAndTime) {
     EXPECT_EQ(f->lst_Day->item(1)->text(), "Sunday");
     EXPECT_EQ(f->cmb_Teachers->currentText(), "Miss Ann");
     EXPECT_EQ(f->cmb_Teachers->itemText(0), "");
-    EXPECT_EQ(f->txt_Start_Time->text(), "04:00 pm");
+    EXPECT_EQ(f->txt_Start_Time->text(), "16:00");
     EXPECT_FALSE(data::isDataChanged(f->txt_Start_Time));
     EXPECT_TRUE(f->chk_Suppressed->isVisible());
     f->cmd_Next_Click(); // Drama, cancelled
@@ -160,14 +160,14 @@ TEST_F(CoursesScreenTest, StoredValuesAndTimeTexts) {
         const char* startText;
         const char* endText;
     } cases[] = {
-        {"Zero", "0", "6", "17:00", 0, 6, "05:00 pm", "05:00 pm"},
-        {"Whole day", "1440", "6", "09:00", 1440, 6, "09:00 am", "09:00 am"},
-        {"Half up", "45.5", "6", "17:00", 46, 6, "05:00 pm", "05:46 pm"},
-        {"Half even", "44.5", "6", "17:00", 44, 6, "05:00 pm", "05:44 pm"},
-        {"No price", "45", "", "17:00", 45, 0, "05:00 pm", "05:45 pm"},
-        {"Refund", "45", "-2.5", "17:00", 45, -2.5, "05:00 pm", "05:45 pm"},
-        {"Midnight", "30", "6", "", 30, 6, "12:00 am", "12:30 am"},
-        {"Late", "60", "6", "23:30", 60, 6, "11:30 pm", "12:30 am"},
+        {"Zero", "0", "6", "17:00", 0, 6, "17:00", "17:00"},
+        {"Whole day", "1440", "6", "09:00", 1440, 6, "09:00", "09:00"},
+        {"Half up", "45.5", "6", "17:00", 46, 6, "17:00", "17:46"},
+        {"Half even", "44.5", "6", "17:00", 44, 6, "17:00", "17:44"},
+        {"No price", "45", "", "17:00", 45, 0, "17:00", "17:45"},
+        {"Refund", "45", "-2.5", "17:00", 45, -2.5, "17:00", "17:45"},
+        {"Midnight", "30", "6", "", 30, 6, "00:00", "00:30"},
+        {"Late", "60", "6", "23:30", 60, 6, "23:30", "00:30"},
     };
     for (const auto& c : cases) {
         const QString title = QString::fromLatin1(c.title);

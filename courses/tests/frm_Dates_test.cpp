@@ -5,6 +5,7 @@
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/localeformats.h"
 #include "services/Globals.h"
 
 #include <QComboBox>
@@ -93,8 +94,8 @@ TEST_F(DatesScreenTest, OpensOnTheNewestTermWithItsInvoiceCount) {
     EXPECT_EQ(f->windowTitle(), "Term Dates");
     EXPECT_TRUE(frame::isScreenRegistered(QStringLiteral("frm_Dates")));
     EXPECT_EQ(f->txt_Term_Name->text(), "Spring 2025");
-    EXPECT_EQ(f->txt_Start_Date->text(), "06 Jan 2025");
-    EXPECT_EQ(f->txt_End_Date->text(), "14 Mar 2025");
+    EXPECT_EQ(f->txt_Start_Date->text(), "06/Jan/2025");
+    EXPECT_EQ(f->txt_End_Date->text(), "14/Mar/2025");
     EXPECT_EQ(f->txt_Num_Invoices->text(), "1");
     EXPECT_EQ(f->cmb_Name->count(), 2);
     EXPECT_EQ(f->cmb_Name->itemText(0), "Spring 2025");
@@ -175,8 +176,8 @@ TEST_F(DatesScreenTest, NewTermIsStoredWithSevenCounts) {
     execute(QStringLiteral("INSERT INTO Holidays (Day_Off) VALUES (#05/26/2025#)"));
     enterTerm(f, QStringLiteral("21/04/2025"), QStringLiteral("11/07/2025"),
               QStringLiteral("Summer 2025"));
-    EXPECT_EQ(f->txt_Start_Date->text(), "21 Apr 2025");
-    EXPECT_EQ(f->txt_End_Date->text(), "11 Jul 2025");
+    EXPECT_EQ(f->txt_Start_Date->text(), "21/Apr/2025");
+    EXPECT_EQ(f->txt_End_Date->text(), "11/Jul/2025");
     boxes.queueAnswer(ui::AnswerOk);
     f->cmd_Save_Click();
     EXPECT_EQ(boxes.boxTexts(), QStringList({Saved}));
@@ -189,7 +190,7 @@ TEST_F(DatesScreenTest, NewTermIsStoredWithSevenCounts) {
                                    "Day_Number = 2")
                         .arg(id))
                   .toString(),
-              "26-May");
+              "26/May");
     EXPECT_EQ(value(QStringLiteral("SELECT Last_Date FROM Number_Lessons WHERE Term_Id = %1 AND "
                                    "Day_Number = 1")
                         .arg(id))
@@ -217,8 +218,8 @@ TEST_F(DatesScreenTest, ATermChangedByAnotherUserIsNotOverwrittenAndIsShownAsItI
         const char* endShown;
         bool outOfDate;
     } cases[] = {
-        {"Term_Name = 'Their spring'", "Their spring", QDate(2025, 3, 14), "14 Mar 2025", false},
-        {"Term_End = #03/21/2025#", "Spring 2025", QDate(2025, 3, 21), "21 Mar 2025", true},
+        {"Term_Name = 'Their spring'", "Their spring", QDate(2025, 3, 14), "14/Mar/2025", false},
+        {"Term_End = #03/21/2025#", "Spring 2025", QDate(2025, 3, 21), "21/Mar/2025", true},
     };
     frm_Dates* f = openDates();
     for (const auto& c : cases) {
@@ -317,7 +318,7 @@ TEST_F(DatesScreenTest, DateBoxRulesAndTheDefaultEnd) {
     f->txt_End_Date->clear();
     // A start with a blank end: 14 weeks, 99 dates over fifteen rows.
     typeAndLeave(f->txt_Start_Date, QStringLiteral("05/01/2026"), f->txt_Term_Name);
-    EXPECT_EQ(f->txt_End_Date->text(), "13 Apr 2026");
+    EXPECT_EQ(f->txt_End_Date->text(), "13/Apr/2026");
     int filled = 0;
     for (QLineEdit* cell : f->txg_Element)
         filled += cell->text().isEmpty() ? 0 : 1;
@@ -413,6 +414,39 @@ TEST_F(DatesScreenTest, UnsavedChangesQuestion) {
         QDate(2025, 3, 14));
 }
 
+// In the office's own locale the dates the screen shows read back: leaving
+// with no change asks nothing, and a new name alone is saved.
+TEST_F(DatesScreenTest, AStoredTermSavesAndLeavesQuietlyInTheOfficesLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        frm_Dates* f = openDates();
+        EXPECT_EQ(f->txt_Start_Date->text(),
+                  ui::formatDate(QDate(2025, 1, 6), Glob_Formats.Fmt_Long_Date));
+        f->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Dates")), nullptr);
+
+        f = openDates();
+        f->txt_Term_Name->setText(QStringLiteral("Spring term"));
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Save_Click();
+        EXPECT_EQ(lastBox(), Saved);
+        EXPECT_EQ(value(QStringLiteral("SELECT Term_Start FROM Term_Dates WHERE Term_Name = "
+                                       "'Spring term'"))
+                      .toQDate(),
+                  QDate(2025, 1, 6));
+        boxes.clear();
+        f->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        execute(QStringLiteral("UPDATE Term_Dates SET Term_Name = 'Spring 2025' WHERE Term_Id = %1")
+                    .arg(school.spring));
+    }
+}
+
 TEST_F(DatesScreenTest, DeleteRules) {
     frm_Dates* f = openDates();
     // The spring term has an invoice.
@@ -485,8 +519,8 @@ TEST_F(DatesScreenTest, TheSavedTermIsShownAndAFilledBoxIsReplacedByTyping) {
     flushEvents();
     EXPECT_EQ(f->cmb_Name->currentText(), "Summer 2025");
     EXPECT_EQ(f->txt_Term_Name->text(), "Summer 2025");
-    EXPECT_EQ(f->txt_Start_Date->text(), "21 Apr 2025");
-    EXPECT_EQ(f->txt_End_Date->text(), "11 Jul 2025");
+    EXPECT_EQ(f->txt_Start_Date->text(), "21/Apr/2025");
+    EXPECT_EQ(f->txt_End_Date->text(), "11/Jul/2025");
     EXPECT_EQ(f->txt_Term_id->text(), QString::number(termId(QStringLiteral("Summer 2025"))));
 }
 

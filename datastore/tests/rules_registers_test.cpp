@@ -116,14 +116,14 @@ TEST_F(Registers, Holidays) {
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(logText().contains(QStringLiteral("date = 30/10/2024")));
 
-    // The date is written as the user's locale writes a date.
+    // The date is written as the user's locale writes a date, the year whole.
     ui::setFormatLocale(QLocale(QLocale::German, QLocale::Germany));
     struct Restore {
         ~Restore() { ui::setFormatLocale(std::nullopt); }
     } restore;
     boxes.queueAnswer(1);
     EXPECT_FALSE(DB_Insert_Holiday(QDate(2024, 10, 30)));
-    EXPECT_TRUE(logText().contains(QStringLiteral("date = 30.10.24")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("date = 30.10.2024")));
 }
 
 TEST_F(Registers, TidyingKeepsTheHolidayOnTheEarliestStart) {

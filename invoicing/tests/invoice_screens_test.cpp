@@ -727,6 +727,50 @@ TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
               "Paid by cheque");
 }
 
+// In the office's own locale the dates the editor shows read back: a stored
+// invoice saves a new note, a new invoice and a cancelled one ask nothing
+// about their dates, and leaving with no change asks nothing.
+TEST_F(InvoiceEditorTest, InvoicesSaveAndLeaveQuietlyInTheOfficesLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const QString date =
+            QStringLiteral("SELECT Invoice_Date FROM Invoices WHERE Invoice_id = %1");
+        const QDate stored = value(date.arg(school.invAdamsSpring)).toQDate();
+        auto* e = editor(school.adams, school.invAdamsSpring, -1);
+        EXPECT_EQ(e->txt_Date->text(), ui::formatDate(stored, Glob_Formats.Fmt_Long_Date));
+        e->txt_Notes->setText(QStringLiteral("Paid by cheque ") + locale.name());
+        e->txt_Notes_LostFocus();
+        e->cmd_Update_Click();
+        EXPECT_EQ(e->txt_Status->text(), "Invoice updated successfully");
+        EXPECT_EQ(value(date.arg(school.invAdamsSpring)).toQDate(), stored);
+        e->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+
+        e = editor(school.clark, 0, -1);
+        e->cmd_Cancel_Click();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        e->mnu_Exit_Click();
+        flushEvents();
+        e = editor(school.clark, 0, -1);
+        e->txt_Reason->setText(QStringLiteral("Shoes ") + locale.name());
+        e->txt_Reason_LostFocus();
+        e->cmd_Update_Click();
+        EXPECT_EQ(e->txt_Status->text(), "Adding a new Line");
+        EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Date FROM Invoices WHERE Invoice_Reason = "
+                                       "'Shoes %1'")
+                            .arg(locale.name()))
+                      .toQDate(),
+                  QDate::currentDate());
+        e->cmd_Line_Cancel_Click();
+        e->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+    }
+}
+
 TEST_F(InvoiceEditorTest, AStoredAmountIsShownWholeAndWrittenOnlyWhenChanged) {
     // Course costs worked out per minute and amounts of every width.
     for (const char* stored :
@@ -1334,6 +1378,55 @@ TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
     r->cmd_Prev_Owing_Click();
     EXPECT_EQ(r->txt_Family_Name->text(), "Brown");
     EXPECT_EQ(r->txt_Status->text(), "");
+}
+
+// In the office's own locale the dates the receipts screen shows read back:
+// a stored receipt saves a new method, the date it fills in for a new
+// receipt is taken (and the invoice it pays in full leaves the outstanding
+// list), and leaving with no change asks nothing.
+TEST_F(InvoiceScreensTest, ReceiptsSaveAndLeaveQuietlyInTheOfficesLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+        const QString receiptDate =
+            QStringLiteral("SELECT Receipt_Date FROM Receipts WHERE Receipt_Invoice_id = %1");
+        const QDate stored = value(receiptDate.arg(school.invBrownExam)).toQDate();
+        EXPECT_EQ(r->txt_Date->text(), ui::formatDate(stored, Glob_Formats.Fmt_Long_Date));
+        const int method = r->cmb_Method->findText(
+            r->cmb_Method->currentText() == QLatin1String("Cash") ? "Cheque" : "Cash");
+        r->cmb_Method->setCurrentIndex(method);
+        r->cmb_Method_Click();
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(value(receiptDate.arg(school.invBrownExam)).toQDate(), stored);
+
+        r->selectInvoiceEntry(1); // Autumn, never paid
+        r->cmd_Add_Click();
+        EXPECT_EQ(r->txt_Date->text(),
+                  ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date));
+        r->txt_Date_LostFocus();
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully");
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(value(receiptDate.arg(school.invBrownAutumn)).toQDate(), QDate::currentDate());
+        // Paid in full: the outstanding list, read again, leaves it out.
+        EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
+        r->chk_Show_Outstanding->click();
+        r->chk_Show_Outstanding->click();
+        ASSERT_TRUE(r->chk_Show_Outstanding->isChecked());
+        EXPECT_EQ(Glob_Search_List(r->lst_Invoices, school.invBrownAutumn), -1);
+        EXPECT_GE(Glob_Search_List(r->lst_Invoices, school.invBrownExam), 0);
+
+        r->mnu_Exit_Click();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Receipts")), nullptr);
+        execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id = %1")
+                    .arg(school.invBrownAutumn));
+    }
 }
 
 TEST_F(InvoiceScreensTest, LeavingTheReceiptsScreenWithAChangeAsksFirst) {

@@ -505,4 +505,29 @@ TEST_F(PupilImportTest, BirthDatesGendersAndFamilies) {
               2);
 }
 
+// A year of two digits in the file: 00-29 in this century, 30-99 in the
+// last, for birth and start dates alike.
+TEST_F(PupilImportTest, TwoDigitYearsAreReadInOneWindow) {
+    const struct {
+        const char *name, *born, *started;
+        QDate bornOn, startedOn;
+    } cases[] = {
+        {"Ada", "31/12/99", "1/1/00", {1999, 12, 31}, {2000, 1, 1}},
+        {"Bel", "1/9/30", "1/9/29", {1930, 9, 1}, {2029, 9, 1}},
+    };
+    QStringList lines;
+    for (const auto& c : cases)
+        lines << record({{1, c.name}, {2, "Ford"}, {5, "F"}, {4, c.born}, {16, c.started}});
+    auto* s = openImport(writeLines(QStringLiteral("years.csv"), lines));
+    boxes.queueAnswer(7);
+    s->cmd_Add->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pupil =
+            QStringLiteral(" FROM Pupils WHERE Pupil_FirstName = '%1'").arg(QLatin1String(c.name));
+        EXPECT_EQ(value("SELECT Pupil_Birthdate" + pupil).toQDate(), c.bornOn);
+        EXPECT_EQ(value("SELECT Pupil_Startdate" + pupil).toQDate(), c.startedOn);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/ondemandlist.h"
 #include "services/Global_Libraries.h"
@@ -103,7 +104,7 @@ TEST_F(PupilScreenTest, OpensOnTheFirstPupilWithFamilyDatesAgeAndTabs) {
     EXPECT_EQ(p->txt_Address->text(), "1 High St");
     EXPECT_EQ(p->txt_Pupil_id->text().toInt(), school.alice);
     EXPECT_EQ(p->txt_Family_id->text().toInt(), school.adams);
-    EXPECT_EQ(p->txt_BirthDate->text(), "01 Mar 2015");
+    EXPECT_EQ(p->txt_BirthDate->text(), "01/Mar/2015");
     int years = 0, months = 0;
     frm_Pupil::ageOn(QDate(2015, 3, 1), QDate::currentDate(), years, months);
     EXPECT_EQ(p->txt_Age_Years->text(), QString::number(years));
@@ -1082,6 +1083,69 @@ TEST_F(PupilScreenTest, UnsavedChangesQuestion) {
             flushEvents();
         }
         execute(QStringLiteral("UPDATE Pupils SET Pupil_Medical = Null"));
+    }
+}
+
+// In the office's own locale the dates the screen shows read back: a change
+// of another field saves, and leaving with no change asks nothing.
+TEST_F(PupilScreenTest, AStoredPupilSavesAndLeavesQuietlyInTheOfficesLocale) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const auto sql = [&](const char* column) {
+            return QStringLiteral("SELECT %1 FROM Pupils WHERE Pupil_id = %2")
+                .arg(QLatin1String(column))
+                .arg(school.alice);
+        };
+        const auto day = [&](const char* column) {
+            const db::Value v = value(sql(column));
+            return v.isNull() ? QDate() : v.toQDate();
+        };
+        const QDate born = day("Pupil_Birthdate");
+        const QDate started = day("Pupil_Startdate");
+        frm_Pupil* p = openPupils();
+        EXPECT_EQ(p->txt_BirthDate->text(), ui::formatDate(born, Glob_Formats.Fmt_Long_Date));
+        typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Asthma"), p->txt_Special_Needs);
+        p->cmd_Update->click();
+        EXPECT_EQ(status(p), "Pupil updated successfully");
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(value(sql("Pupil_Medical")).toString(), "Asthma");
+        EXPECT_EQ(day("Pupil_Birthdate"), born);
+        EXPECT_EQ(day("Pupil_Startdate"), started);
+        p->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+        execute(QStringLiteral("UPDATE Pupils SET Pupil_Medical = Null"));
+    }
+}
+
+// A year typed with two digits: 00-29 in this century, 30-99 in the last.
+TEST_F(PupilScreenTest, TwoDigitYearsAreStoredInOneWindow) {
+    const struct {
+        const char* typed;
+        QDate stored;
+    } cases[] = {{"1/9/29", {2029, 9, 1}},
+                 {"1/9/30", {1930, 9, 1}},
+                 {"31/12/99", {1999, 12, 31}},
+                 {"1/1/00", {2000, 1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frm_Pupil* p = openPupils();
+        if (c.stored > QDate::currentDate())
+            boxes.queueAnswer(ui::AnswerYes); // "The Startdate is in the future! OK?"
+        typeOnTab(p, 1, p->txt_StartDate, QString::fromLatin1(c.typed), p->txt_Special_Needs);
+        p->cmd_Update->click();
+        EXPECT_EQ(status(p), "Pupil updated successfully");
+        EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Startdate FROM Pupils WHERE Pupil_id = %1")
+                            .arg(school.alice))
+                      .toQDate(),
+                  c.stored);
+        EXPECT_EQ(p->txt_StartDate->text(), ui::formatDate(c.stored, Glob_Formats.Fmt_Long_Date));
+        p->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
     }
 }
 

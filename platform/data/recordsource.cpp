@@ -120,7 +120,7 @@ QString formatValue(const db::Value& value, const QString& format) {
             if (dt.date() == QDate(1899, 12, 30) && dt.time() != QTime(0, 0))
                 return ui::formatLocale().toString(dt.time(), QLocale::ShortFormat);
             if (dt.time() == QTime(0, 0))
-                return ui::formatLocale().toString(dt.date(), QLocale::ShortFormat);
+                return ui::shortDate(dt.date());
             return ui::generalDateTime(dt);
         }
         case db::DataType::Byte:
@@ -177,24 +177,12 @@ db::Value valueFromText(const QString& text, db::DataType type) {
     case db::DataType::Date: {
         if (t.isEmpty())
             return db::Value();
-        for (auto f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-            QDateTime dt = loc.toDateTime(t, f);
-            if (dt.isValid())
-                return db::Value::fromDateTime(dt);
-            QDate d = loc.toDate(t, f);
-            if (d.isValid())
-                return db::Value::fromDate(d);
-        }
-        for (const char* f : {"d MMM yyyy", "d MMMM yyyy", "d/M/yyyy", "yyyy-MM-dd", "d-MMM-yyyy",
-                              "d MMM yy", "d/M/yy"}) {
-            const QDate d = loc.toDate(t, QString::fromLatin1(f));
-            if (d.isValid())
-                return db::Value::fromDate(d);
-        }
-        for (const char* f : {"h:mm", "h:mm:ss", "h:mm ap", "h:mm AP", "h:mmap"}) {
-            const QTime tm = loc.toTime(t, QString::fromLatin1(f));
-            if (tm.isValid())
-                return db::Value::fromDate(dayFraction(tm));
+        if (const std::optional<ui::DateTimeText> read = ui::readDateTime(t)) {
+            if (!read->date.isValid())
+                return db::Value::fromDate(dayFraction(read->time));
+            if (!read->time.isValid())
+                return db::Value::fromDate(read->date);
+            return db::Value::fromDateTime(QDateTime(read->date, read->time));
         }
         return db::Value(text);
     }

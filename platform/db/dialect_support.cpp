@@ -1,5 +1,7 @@
 #include "platform/db/dialect_support.h"
 
+#include "platform/db/value.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -12,10 +14,7 @@ namespace {
 const qint64 kDayZero = QDate(1899, 12, 30).toJulianDay();
 
 int expandYear(int y, int digits) {
-    if (digits <= 2) {
-        return y < 30 ? 2000 + y : 1900 + y;
-    }
-    return y;
+    return digits <= 2 ? windowYear(y) : y;
 }
 
 int monthFromName(const QString& name) {

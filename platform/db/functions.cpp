@@ -1097,12 +1097,7 @@ void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
         !wholeArg(ctx, d, 1e9, wholeDay)) {
         return;
     }
-    int year = int(wholeYear);
-    if (year >= 0 && year < 30) {
-        year += 2000;
-    } else if (year >= 30 && year < 100) {
-        year += 1900;
-    }
+    const int year = windowYear(int(wholeYear));
     const QDate date = QDate(year, 1, 1).addMonths(int(wholeMonth) - 1).addDays(wholeDay - 1);
     if (!date.isValid() || !inDateRange(toDayNumber(date))) {
         invalidCall(ctx);

@@ -92,7 +92,7 @@ bool parseDate(const QString& text, double* out) {
             day = b;
             year = c;
             if (m.captured(4).size() <= 2) {
-                year += year < 30 ? 2000 : 1900;
+                year = windowYear(year);
             }
         }
         date = QDate(year, month, day);

@@ -31,6 +31,15 @@ constexpr double MaxDayNumber = 2958466.0;
 // otherwise, NaN included.
 double checkedDayNumber(double dayNumber);
 
+// The full year of a year written with one or two digits, in the window of
+// the platform the school's files come from: 0-29 are 2000-2029, 30-99 are
+// 1930-1999. Every reading of a typed or converted date goes through it, so
+// a year means the same century on a screen, in an import and in a query.
+// Other years are returned as they are.
+constexpr int windowYear(int year) {
+    return year < 0 || year > 99 ? year : year < 30 ? 2000 + year : 1900 + year;
+}
+
 // Money: an exact count of ten-thousandths.
 struct Currency {
     std::int64_t units = 0;

@@ -1,5 +1,9 @@
 #include "platform/ui/localeformats.h"
 
+#include "platform/db/value.h"
+
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace ui {
@@ -9,6 +13,7 @@ namespace {
 struct LocaleState {
     std::optional<QLocale> locale;
     std::optional<LocaleItems> items;
+    void (*buildFormats)() = nullptr;
 };
 
 LocaleState& state() {
@@ -98,6 +103,15 @@ QLocale formatLocale() {
 
 void setLocaleItems(std::optional<LocaleItems> items) {
     state().items = std::move(items);
+}
+
+void setDisplayFormatsBuilder(void (*build)()) {
+    state().buildFormats = build;
+}
+
+void buildDisplayFormats() {
+    if (state().buildFormats)
+        state().buildFormats();
 }
 
 namespace {
@@ -203,8 +217,197 @@ QString formatTime(const QTime& value, const QString& format) {
     return formatDateTime(QDateTime(QDate(1899, 12, 30), value), format);
 }
 
+// --- Reading dates and times -------------------------------------------------------
+
+namespace {
+
+// A name as typed names are compared: lower case, letters only ("Sept." and
+// "sept" are the same abbreviation).
+QString folded(const QString& name) {
+    QString out;
+    for (const QChar c : name.toLower())
+        if (c.isLetter())
+            out += c;
+    return out;
+}
+
+// The month a word names in the locale or in English; 0 for none. Beside
+// the locale's own names and abbreviations, the first three or more letters
+// of one month's full name are taken.
+int monthNamed(const QString& word, const QLocale& loc) {
+    const QString w = folded(word);
+    if (w.isEmpty())
+        return 0;
+    const QLocale locales[] = {loc, QLocale::c()};
+    for (const QLocale& l : locales)
+        for (int m = 1; m <= 12; ++m)
+            for (const QString& name :
+                 {l.monthName(m, QLocale::LongFormat), l.monthName(m, QLocale::ShortFormat),
+                  l.standaloneMonthName(m, QLocale::LongFormat),
+                  l.standaloneMonthName(m, QLocale::ShortFormat)})
+                if (folded(name) == w)
+                    return m;
+    int found = 0;
+    if (w.size() >= 3)
+        for (const QLocale& l : locales)
+            for (int m = 1; m <= 12; ++m)
+                if (folded(l.monthName(m, QLocale::LongFormat)).startsWith(w)) {
+                    if (found && found != m)
+                        return 0;
+                    found = m;
+                }
+    return found;
+}
+
+bool isDayName(const QString& word, const QLocale& loc) {
+    const QString w = folded(word);
+    const QLocale locales[] = {loc, QLocale::c()};
+    for (const QLocale& l : locales)
+        for (int d = 1; d <= 7; ++d)
+            if (folded(l.dayName(d, QLocale::LongFormat)) == w ||
+                folded(l.dayName(d, QLocale::ShortFormat)) == w)
+                return true;
+    return false;
+}
+
+// 0 morning, 1 afternoon, -1 no designator, -2 a text that is none.
+int designatorOf(const QString& text, const QLocale& loc) {
+    const QString w = folded(text);
+    if (w.isEmpty() && text.trimmed().isEmpty())
+        return -1;
+    if (w == folded(loc.amText()) || w == QLatin1String("am") || w == QLatin1String("a"))
+        return 0;
+    if (w == folded(loc.pmText()) || w == QLatin1String("pm") || w == QLatin1String("p"))
+        return 1;
+    return -2;
+}
+
+struct Number {
+    int value;
+    qsizetype digits;
+};
+
+std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int order) {
+    QList<Number> numbers;
+    int month = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        qsizetype j = i + 1;
+        if (c.isDigit()) {
+            while (j < text.size() && text.at(j).isDigit())
+                ++j;
+            if (j - i > 4)
+                return std::nullopt;
+            numbers.append({text.mid(i, j - i).toInt(), j - i});
+        } else if (c.isLetter()) {
+            while (j < text.size() && text.at(j).isLetter())
+                ++j;
+            const QString word = text.mid(i, j - i);
+            const int m = monthNamed(word, loc);
+            if (m && !month)
+                month = m;
+            else if (!isDayName(word, loc))
+                return std::nullopt;
+        }
+        i = j;
+    }
+    auto year = [](const Number& n) { return n.digits <= 2 ? db::windowYear(n.value) : n.value; };
+    int y = 0, m = 0, d = 0;
+    if (month) {
+        m = month;
+        if (numbers.size() == 1 && numbers[0].digits <= 2) {
+            d = numbers[0].value;
+            y = QDate::currentDate().year();
+        } else if (numbers.size() == 2 && numbers[0].digits > 2) {
+            y = year(numbers[0]);
+            d = numbers[1].value;
+        } else if (numbers.size() == 2 && numbers[1].digits > 0) {
+            d = numbers[0].value;
+            y = year(numbers[1]);
+        } else {
+            return std::nullopt;
+        }
+    } else if (numbers.size() == 3) {
+        if (numbers[0].digits > 2 || order == 2) {
+            y = year(numbers[0]);
+            m = numbers[1].value;
+            d = numbers[2].value;
+        } else {
+            m = numbers[order == 0 ? 0 : 1].value;
+            d = numbers[order == 0 ? 1 : 0].value;
+            y = year(numbers[2]);
+            // "13/1/2026" holds no thirteenth month: the day came first.
+            if (m > 12 && d <= 12)
+                std::swap(m, d);
+        }
+    } else {
+        return std::nullopt;
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid() || y < 100)
+        return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+std::optional<DateTimeText> readDateTime(const QString& input) {
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QLocale loc = formatLocale();
+    const LocaleItems items = localeItems();
+    QString sep = QStringLiteral(":");
+    if (!items.timeSeparator.trimmed().isEmpty() && items.timeSeparator != sep)
+        sep += QLatin1Char('|') + QRegularExpression::escape(items.timeSeparator);
+    // The time stands at the end: alone, or after the date and a blank.
+    const QRegularExpression timeRe(
+        QStringLiteral("(\\d{1,2})\\s*(?:%1)\\s*(\\d{1,2})(?:\\s*(?:%1)\\s*(\\d{1,2}))?(\\D*)$")
+            .arg(sep));
+    DateTimeText read;
+    QString datePart = text;
+    const QRegularExpressionMatch t = timeRe.match(text);
+    const qsizetype start = t.hasMatch() ? t.capturedStart(0) : -1;
+    if (start == 0 || (start > 0 && text.at(start - 1).isSpace())) {
+        const int designator = designatorOf(t.captured(4), loc);
+        // Where dates and times share their separator, three numbers alone
+        // are a date ("1.9.25").
+        const bool dateLike = start == 0 && t.hasCaptured(3) && designator == -1 &&
+                              items.timeSeparator == items.dateSeparator;
+        if (designator != -2 && !dateLike) {
+            int h = t.captured(1).toInt();
+            const int mi = t.captured(2).toInt();
+            const int sec = t.hasCaptured(3) ? t.captured(3).toInt() : 0;
+            if (designator >= 0) {
+                if (h < 1 || h > 12)
+                    return std::nullopt;
+                h = h % 12 + (designator == 1 ? 12 : 0);
+            }
+            read.time = QTime(h, mi, sec);
+            if (!read.time.isValid())
+                return std::nullopt;
+            datePart = text.left(start).trimmed();
+        }
+    }
+    if (!datePart.isEmpty()) {
+        const std::optional<QDate> date = readDatePart(datePart, loc, items.shortDateOrder);
+        if (!date)
+            return std::nullopt;
+        read.date = *date;
+    }
+    return read;
+}
+
 QString shortDate(const QDate& value) {
-    return formatLocale().toString(value, QLocale::ShortFormat);
+    // A year of two digits would read back in another century ("1/1/30" is
+    // 1930): the year is written whole.
+    QString format = formatLocale().dateFormat(QLocale::ShortFormat);
+    for (const Run& r : runsOf(format))
+        if (r.letter == u'y' && r.length == 2) {
+            format.insert(r.start, QStringLiteral("yy"));
+            break;
+        }
+    return formatLocale().toString(value, format);
 }
 
 QString generalDateTime(const QDateTime& value) {

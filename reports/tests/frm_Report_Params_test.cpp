@@ -122,8 +122,8 @@ TEST_F(ReportParamsTest, TheGridsListWhatCanBeChosen) {
         EXPECT_FALSE(grid->isHidden()) << grid->objectName().toStdString();
     // Newest term first, dates in the grids' date format.
     EXPECT_EQ(column(s->dbg_Term, 0), QStringList({"Spring 2025", "Autumn 2024"}));
-    EXPECT_EQ(column(s->dbg_Term, 1).first(), "06 Jan 2025");
-    EXPECT_EQ(column(s->dbg_Term, 2), QStringList({"14 Mar 2025", "08 Nov 2024"}));
+    EXPECT_EQ(column(s->dbg_Term, 1).first(), "06/Jan/2025");
+    EXPECT_EQ(column(s->dbg_Term, 2), QStringList({"14/Mar/2025", "08/Nov/2024"}));
     EXPECT_EQ(column(s->dbg_Course, 0),
               QStringList({"Ballet 1", "Drama", "Jazz", "Modern", "Tap 1"}));
     // Every activity of every kind, by dance and level.
@@ -148,8 +148,8 @@ TEST_F(ReportParamsTest, FinishedWritesEachSpecificGroupInTheOrderChosen) {
     choose(s->dbg_Course, "Ballet 1");
     choose(s->dbg_Course, "Jazz");
     s->opt_Specific_Exams->click();
-    choose(s->dbg_Activity_Dates, "21 Jun 2025");
-    choose(s->dbg_Activity_Dates, "16 Nov 2024");
+    choose(s->dbg_Activity_Dates, "21/Jun/2025");
+    choose(s->dbg_Activity_Dates, "16/Nov/2024");
     s->opt_Specific_Pupils->click();
     choose(s->dbg_Pupil, "Dan Dyer Jones");
     s->opt_Specific_Terms->click();
@@ -246,7 +246,7 @@ TEST_F(ReportParamsTest, ActivitiesAndDatesTogether) {
     // A click on a heading of the activity list chooses every activity.
     emit s->dbg_Exam->HeadClick(0);
     EXPECT_EQ(s->dbg_Exam->SelBookmarks().size(), 5);
-    choose(s->dbg_Activity_Dates, "08 Mar 2025");
+    choose(s->dbg_Activity_Dates, "08/Mar/2025");
     s->cmd_Go->click();
     EXPECT_TRUE(backOnTheCaller());
     EXPECT_EQ(Glob_Sel_Exams.upper(), 6);

@@ -136,10 +136,10 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
          false, Selection_Built,
          "({Exam_Results.Results_Date} = Date(2004,3,5) OR {Exam_Results.Results_Date} = "
          "Date(2004,3,12))",
-         "05 Mar 2004, 12 Mar 2004, "},
+         "05/Mar/2004, 12/Mar/2004, "},
         {"an activity date on the invoice", Setup_Dates,
          [] { fill(Glob_Sel_Activity_Dates, {QDate(2004, 3, 5)}); }, true, Selection_Built,
-         "({invoices.invoice_Activity_Date} =  Date(2004,3,5))", "05 Mar 2004, "},
+         "({invoices.invoice_Activity_Date} =  Date(2004,3,5))", "05/Mar/2004, "},
         {"all activity dates", Setup_Dates, [] {}, false, Selection_All, "", ""},
     };
     for (const Case& c : cases) {

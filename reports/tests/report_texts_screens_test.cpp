@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -269,6 +270,29 @@ TEST_F(TextScreens, PreferencesShowTheLocaleAndTheDiscountSchemes) {
         EXPECT_EQ(ui::findScreen(QStringLiteral("frm_Preferences")), nullptr);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The example time is shown on the locale's clock, as the course times are.
+TEST_F(TextScreens, PreferencesExampleTimeFollowsTheLocalesClock) {
+    struct Case {
+        QLocale locale;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "^\\d\\d:\\d\\d$"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "^\\d\\d:\\d\\d (AM|PM)$"},
+        {QLocale(QLocale::German, QLocale::Germany), "^\\d\\d:\\d\\d$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        auto* s = open<frm_Preferences>();
+        EXPECT_TRUE(
+            QRegularExpression(QString::fromLatin1(c.shape)).match(s->Lbl_Time->text()).hasMatch())
+            << s->Lbl_Time->text().toStdString();
+        s->mnu_Exit->trigger();
+        flushEvents();
+    }
 }
 
 TEST_F(TextScreens, PreferencesStoreANewCourseOrderOnly) {

@@ -115,6 +115,41 @@ TEST_F(DialectFunctions, ReturnTheEnginesValues) {
     }
 }
 
+// A year of two digits lands in one window wherever a date is converted:
+// 00-29 in this century, 30-99 in the last.
+TEST_F(DialectFunctions, TwoDigitYearsConvertInOneWindow) {
+    struct Case {
+        const char* expr;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {"CDate(\"9/1/29\")", QDate(2029, 9, 1)},
+        {"CDate(\"9/1/30\")", QDate(1930, 9, 1)},
+        {"CDate(\"12/31/99\")", QDate(1999, 12, 31)},
+        {"CDate(\"1/1/00\")", QDate(2000, 1, 1)},
+        {"CVDate(\"1-Sep-29\")", QDate(2029, 9, 1)},
+        {"DateValue(\"Sep 1, 30\")", QDate(1930, 9, 1)},
+        {"#12/31/99#", QDate(1999, 12, 31)},
+        {"#1/1/00#", QDate(2000, 1, 1)},
+        {"DateSerial(29, 9, 1)", QDate(2029, 9, 1)},
+        {"DateSerial(30, 9, 1)", QDate(1930, 9, 1)},
+        {"DateSerial(99, 12, 31)", QDate(1999, 12, 31)},
+        {"DateSerial(0, 1, 1)", QDate(2000, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        expectValue(value(QString::fromUtf8(c.expr)),
+                    day(c.expected.year(), c.expected.month(), c.expected.day()), 1e-9);
+    }
+    // A text converted to a date by the engine's own values.
+    for (const Case& c :
+         {Case{"9/1/29", QDate(2029, 9, 1)}, Case{"9/1/30", QDate(1930, 9, 1)},
+          Case{"12/31/99", QDate(1999, 12, 31)}, Case{"1/1/00", QDate(2000, 1, 1)}}) {
+        SCOPED_TRACE(c.expr);
+        EXPECT_EQ(db::Value(QString::fromLatin1(c.expr)).toQDate(), c.expected);
+    }
+}
+
 TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
     struct Case {
         const char* expr;

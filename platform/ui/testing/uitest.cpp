@@ -19,8 +19,7 @@ void UiTest::SetUp() {
     setProgramFolder(tempDir.path());
     setUserFolders(tempPath(QStringLiteral("Documents")), tempPath(QStringLiteral("data")));
     setHelpFolder(QString());
-    setFormatLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    setLocaleItems(std::nullopt);
+    useLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setDisplaySize(QSize(9600, 7200));
 }
 
@@ -57,11 +56,18 @@ void UiTest::TearDown() {
     setUserFolders(QString(), QString());
     setFormatLocale(std::nullopt);
     setLocaleItems(std::nullopt);
+    buildDisplayFormats();
     setDisplaySize(QSize());
 }
 
 QString UiTest::tempPath(const QString& name) const {
     return tempDir.filePath(name);
+}
+
+void UiTest::useLocale(const QLocale& locale) {
+    setFormatLocale(locale);
+    setLocaleItems(std::nullopt);
+    buildDisplayFormats();
 }
 
 void UiTest::flushEvents() {

@@ -1,13 +1,15 @@
 // GoogleTest fixture for anything that shows boxes or screens. SetUp
 // installs a message-box responder and points the settings file, the program
-// folder and the help folder into a temporary folder, the locale at en_GB and
-// the display at the design size (9600 x 7200 twips). TearDown fails the test
+// folder and the help folder into a temporary folder, the locale at en_GB
+// (with the display formats the program builds from it at start-up) and the
+// display at the design size (9600 x 7200 twips). TearDown fails the test
 // when a box or a modal screen came unexpected or queued answers were left,
 // unloads every screen still loaded and puts everything back.
 #pragma once
 
 #include "platform/ui/responder.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,9 @@ protected:
     QString tempPath(const QString& name) const;
     // Runs queued events and deletes screens that were unloaded.
     static void flushEvents();
+    // Sets the user's locale and builds the display formats from it as the
+    // program's start-up does.
+    static void useLocale(const QLocale& locale);
 
     QTemporaryDir tempDir;
     Responder boxes;
