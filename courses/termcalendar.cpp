@@ -1,11 +1,12 @@
 #include "courses/termcalendar.h"
 
+#include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 
 namespace courses {
 
 QDate zeroDate() {
-    return QDate(1899, 12, 30);
+    return db::dayZero();
 }
 
 int weekdayIndex(const QDate& date) {

@@ -8,6 +8,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
+#include "platform/db/value.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -277,7 +278,7 @@ double parseDateValue(const QString& input) {
     if (!date.isValid()) {
         raiseTypeMismatch();
     }
-    const double days = double(QDate(1899, 12, 30).daysTo(date));
+    const double days = double(db::daysFromDayZero(date));
     // Before the base day the fraction counts away from it, as the engine
     // keeps such times.
     return days < 0 ? days - fraction : days + fraction;

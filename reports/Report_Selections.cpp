@@ -2,6 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "platform/db/engine.h"
+#include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Global_Error_Handling.h"
@@ -228,7 +229,7 @@ void Setup_Dates(bool InvoiceFields, QString& Selection, QString& Description, q
             Result = Selection_All;
             return;
         }
-        const QDate dateZero(1899, 12, 30);
+        const QDate dateZero = db::dayZero();
         for (int i = 1; i <= Glob_Sel_Activity_Dates.upper(); ++i) {
             const QDate d = Glob_Sel_Activity_Dates(i);
             if (!d.isValid() || d <= dateZero)

@@ -1,5 +1,7 @@
 #include "reports/reportcriteria.h"
 
+#include "platform/db/value.h"
+
 namespace reportcriteria {
 
 namespace {
@@ -20,9 +22,6 @@ Selection_List<qint32>& writable(List list) {
     // The dates are no id list; asking for them here is a programming error.
     Q_UNREACHABLE();
 }
-
-// The date 0 of the engine: a date is chosen when it is later than this.
-const QDate DateZero(1899, 12, 30);
 
 } // namespace
 
@@ -83,7 +82,7 @@ QList<QDate> chosenDates(const Selection_List<QDate>& list) {
     if (!holdsChoice(list))
         return out;
     for (int i = 1; i <= list.upper(); ++i)
-        if (list(i).isValid() && list(i) > DateZero)
+        if (list(i).isValid() && list(i) > db::dayZero())
             out << list(i);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "screenkit/criteria.h"
 
+#include "platform/db/value.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -20,14 +22,14 @@ QString dateLiteral(const QDate& day) {
 } // namespace
 
 QString sameDayCriterion(const QString& column, const db::Value& date) {
-    const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(date.toDate())));
+    const QDate day = db::dateOfDay(qint64(std::floor(date.toDate())));
     return column + QStringLiteral(" >= ") + dateLiteral(day) + QStringLiteral(" AND ") + column +
            QStringLiteral(" < ") + dateLiteral(day.addDays(1));
 }
 
 QString dateCriterion(const QString& column, const db::Value& date) {
     const double day = date.toDate();
-    const QDate d = QDate(1899, 12, 30).addDays(qint64(std::floor(day)));
+    const QDate d = db::dateOfDay(qint64(std::floor(day)));
     const qint64 seconds = qint64(std::llround((day - std::floor(day)) * 86400.0));
     const QTime t = QTime(0, 0).addSecs(seconds);
     return column + QStringLiteral(" = #%1/%2/%3 %4#")

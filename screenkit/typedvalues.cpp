@@ -1,6 +1,7 @@
 #include "screenkit/typedvalues.h"
 
 #include "platform/data/recordsource.h"
+#include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ std::optional<db::Value> readDate(const QString& text) {
 QDate dayOf(const db::Value& date) {
     if (date.isNull())
         return QDate();
-    return QDate(1899, 12, 30).addDays(qint64(std::floor(date.toDate())));
+    return db::dateOfDay(qint64(std::floor(date.toDate())));
 }
 
 std::optional<double> readNumber(const QString& text) {

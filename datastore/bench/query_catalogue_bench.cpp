@@ -6,6 +6,7 @@
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/Sample_School.h"
 #include "platform/db/transaction.h"
+#include "platform/db/value.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ using namespace datastore::testing;
 namespace {
 
 double dayNumber(const QDate& d) {
-    return double(QDate(1899, 12, 30).daysTo(d));
+    return double(db::daysFromDayZero(d));
 }
 
 // The tables the sample school fills.

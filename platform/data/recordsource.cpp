@@ -1,5 +1,6 @@
 #include "platform/data/recordsource.h"
 
+#include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 
@@ -117,7 +118,7 @@ QString formatValue(const db::Value& value, const QString& format) {
                                                                     Qt::CaseInsensitive) == 0;
             if (!general)
                 return ui::formatDateTime(dt, format);
-            if (dt.date() == QDate(1899, 12, 30) && dt.time() != QTime(0, 0))
+            if (dt.date() == db::dayZero() && dt.time() != QTime(0, 0))
                 return ui::formatLocale().toString(dt.time(), QLocale::ShortFormat);
             if (dt.time() == QTime(0, 0))
                 return ui::shortDate(dt.date());

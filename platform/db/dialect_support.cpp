@@ -11,7 +11,7 @@ namespace db::dialect::support {
 
 namespace {
 
-const qint64 kDayZero = QDate(1899, 12, 30).toJulianDay();
+const qint64 kDayZero = dayZero().toJulianDay();
 
 int expandYear(int y, int digits) {
     return digits <= 2 ? windowYear(y) : y;

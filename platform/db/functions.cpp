@@ -976,7 +976,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
             days -= 1;
         }
         const double day2 =
-            toDayNumber(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addSecs(int(rem)));
+            toDayNumber(dateOfDay(days), QTime(0, 0).addSecs(int(rem)));
         if (!inDateRange(day2)) {
             invalidCall(ctx);
             return;

@@ -11,12 +11,20 @@
 
 namespace db {
 
-namespace {
-
-const QDate& dayZero() {
+QDate dayZero() {
     static const QDate zero(1899, 12, 30);
     return zero;
 }
+
+qint64 daysFromDayZero(const QDate& date) {
+    return dayZero().daysTo(date);
+}
+
+QDate dateOfDay(qint64 dayNumber) {
+    return dayZero().addDays(dayNumber);
+}
+
+namespace {
 
 [[noreturn]] void fail(int number) {
     switch (number) {
@@ -58,7 +66,7 @@ bool parseNumber(const QString& text, double* out) {
 }
 
 double dayNumberOf(const QDate& d, double timeFraction) {
-    const double days = double(dayZero().daysTo(d));
+    const double days = double(daysFromDayZero(d));
     // Before day zero the fraction still counts forward from midnight, so
     // it is subtracted from the (negative) day.
     return days < 0 ? days - timeFraction : days + timeFraction;
@@ -608,7 +616,7 @@ double Value::toDate() const {
 
 QDate Value::toQDate() const {
     const double d = toDate();
-    return dayZero().addDays(std::int64_t(std::trunc(d)));
+    return dateOfDay(std::int64_t(std::trunc(d)));
 }
 
 QDateTime Value::toQDateTime() const {
@@ -621,7 +629,7 @@ QDateTime Value::toStoredDateTime() const {
     const double whole = std::trunc(d);
     const double fraction = std::fabs(d - whole);
     std::int64_t ms = std::llround(fraction * 86400.0) * 1000;
-    QDate date = dayZero().addDays(std::int64_t(whole));
+    QDate date = dateOfDay(std::int64_t(whole));
     if (ms >= 86400000) {
         date = date.addDays(1);
         ms -= 86400000;

@@ -23,6 +23,13 @@ enum class DataType {
     Text,
 };
 
+// Day numbers count days from day zero, 30 December 1899; the time of day
+// is the fraction.
+QDate dayZero();
+// Whole days from day zero to a date, and the date of a whole day number.
+qint64 daysFromDayZero(const QDate& date);
+QDate dateOfDay(qint64 dayNumber);
+
 // The engine's range of dates: 1 January 100 up to the end of 31 December
 // 9999, as day numbers.
 constexpr double MinDayNumber = -657434.0;

@@ -214,7 +214,7 @@ QString formatDate(const QDate& value, const QString& format) {
 }
 
 QString formatTime(const QTime& value, const QString& format) {
-    return formatDateTime(QDateTime(QDate(1899, 12, 30), value), format);
+    return formatDateTime(QDateTime(db::dayZero(), value), format);
 }
 
 // --- Reading dates and times -------------------------------------------------------

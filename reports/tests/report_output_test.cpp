@@ -4,6 +4,7 @@
 // the programs that read them.
 #include "datastore/Global_DB_Handling.h"
 #include "platform/db/engine.h"
+#include "platform/db/value.h"
 #include "platform/report/report.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
@@ -443,7 +444,7 @@ std::vector<Column> columnsOf(const QString& file, report::Report& run) {
 // in a workbook, the printed text otherwise.
 bool holds(const Cell& cell, const report::PlacedItem& it) {
     if (cell.number && it.date.isValid())
-        return qRound(cell.value) == QDate(1899, 12, 30).daysTo(it.date);
+        return qRound(cell.value) == db::daysFromDayZero(it.date);
     if (cell.number && it.numeric)
         return std::abs(cell.value - it.number) < 0.005;
     return cell.text == it.text;

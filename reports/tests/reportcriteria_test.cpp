@@ -1,5 +1,6 @@
 // The selection lists as the criteria screen writes them and as automated
 // invoicing and the reports read them.
+#include "platform/db/value.h"
 #include "reports/reportcriteria.h"
 
 #include "services/Globals.h"
@@ -74,7 +75,7 @@ TEST_F(ReportCriteria, ReadersPassOverTheSpareSlotAndEmptyKeys) {
     Glob_Sel_Pupils.append(0);
     Glob_Sel_Pupils.append(9);
     EXPECT_EQ(reportcriteria::chosenIds(Glob_Sel_Pupils), (QList<qint32>{9}));
-    Glob_Sel_Activity_Dates.append(QDate(1899, 12, 30));
+    Glob_Sel_Activity_Dates.append(db::dayZero());
     Glob_Sel_Activity_Dates.append(QDate(2004, 3, 5));
     EXPECT_EQ(reportcriteria::chosenDates(), (QList<QDate>{QDate(2004, 3, 5)}));
 }

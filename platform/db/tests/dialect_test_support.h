@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/db/dialect.h"
+#include "platform/db/value.h"
 
 #include <QVariant>
 
@@ -48,7 +49,7 @@ inline QString num(double v) {
 
 // Day number of a calendar date (30 December 1899 is 0).
 inline double day(int y, int m, int d) {
-    return double(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+    return double(db::daysFromDayZero(QDate(y, m, d)));
 }
 
 class TestDb {

@@ -33,6 +33,16 @@ TEST(EngineValue, DatesAreDayNumbersFromDayZero) {
     EXPECT_EQ(Value::fromDate(-1.25).toQDateTime(), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_EQ(Value::fromDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))).toDate(), -1.25);
     EXPECT_EQ(errorOf([] { Value(QStringLiteral("13/45/2026")).toDate(); }), db::err::TypeMismatch);
+    // The whole-day conversions the screens, scripts and functions share.
+    EXPECT_EQ(db::dayZero(), QDate(1899, 12, 30));
+    for (const auto& [date, days] : {std::pair{QDate(1899, 12, 30), qint64(0)},
+                                     {QDate(1900, 1, 1), 2},
+                                     {QDate(1899, 12, 29), -1},
+                                     {QDate(2026, 12, 31), 46387},
+                                     {QDate(100, 1, 1), -657434}}) {
+        EXPECT_EQ(db::daysFromDayZero(date), days) << date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(db::dateOfDay(days), date) << days;
+    }
 }
 
 TEST(EngineValue, ConversionsFollowTheEngine) {
