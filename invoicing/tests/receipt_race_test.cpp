@@ -3,8 +3,8 @@
 // lost, and every change that lost the race was told so with 3197.
 #include "datastore/testing/Fixture_School.h"
 #include "platform/db/engine.h"
+#include "testsupport/raceprograms.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,39 +45,26 @@ TEST(ReceiptRace, ConcurrentChangesAreNeitherLostNorReportedSavedWhenTheyLost) {
 
     constexpr int Programs = 3;
     constexpr int Changes = 700;
-    QProcess programs[Programs];
-    for (int i = 0; i < Programs; ++i) {
-        programs[i].start(QStringLiteral(BREVALTO_RECEIPT_RACE_HELPER),
-                          {path, QString::number(1000 + i), QString::number(Changes),
-                           ids.join(u','), QString::number(invoice)});
-        ASSERT_TRUE(programs[i].waitForStarted(10000));
-    }
+    QList<QStringList> arguments;
+    for (int i = 0; i < Programs; ++i)
+        arguments.append({path, QString::number(1000 + i), QString::number(Changes),
+                          ids.join(u','), QString::number(invoice)});
+    const auto told = testsupport::runRacingPrograms(QStringLiteral(BREVALTO_RECEIPT_RACE_HELPER),
+                                                     arguments, 120000);
+    ASSERT_FALSE(HasFailure());
     std::map<std::int32_t, int> saved;
-    int added = 0, conflicts = 0, locked = 0, lockedAdds = 0, other = 0;
-    for (QProcess& program : programs) {
-        ASSERT_TRUE(program.waitForFinished(120000));
-        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        for (const QString& line : QString::fromLatin1(program.readAllStandardOutput())
-                                       .split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList w = line.split(u' ');
-            if (w[0] == QLatin1String("saved"))
-                saved[w[1].toInt()] += w[2].toInt();
-            else if (w[0] == QLatin1String("added"))
-                added += w[1].toInt();
-            else if (w[0] == QLatin1String("conflicts"))
-                conflicts += w[1].toInt();
-            else if (w[0] == QLatin1String("locked"))
-                locked += w[1].toInt();
-            else if (w[0] == QLatin1String("lockedadds"))
-                lockedAdds += w[1].toInt();
-            else if (w[0] == QLatin1String("other"))
-                other += w[1].toInt();
-        }
-        EXPECT_EQ(program.readAllStandardError(), QByteArray());
-    }
     int savedTotal = 0;
-    for (const auto& [id, n] : saved)
-        savedTotal += n;
+    for (const auto& [key, n] : told) {
+        const QStringList w = key.split(u' ');
+        if (w[0] == QLatin1String("saved")) {
+            saved[w[1].toInt()] += n;
+            savedTotal += n;
+        }
+    }
+    const int added = testsupport::countOf(told, QStringLiteral("added"));
+    const int conflicts = testsupport::countOf(told, QStringLiteral("conflicts"));
+    const int locked = testsupport::countOf(told, QStringLiteral("locked"));
+    const int other = testsupport::countOf(told, QStringLiteral("other"));
     // Every change was either saved or told it lost (or, on a machine too
     // busy for the engine's wait, told the file was locked); the race was
     // real.

@@ -6,8 +6,8 @@
 // their first row in the race.
 #include "datastore/testing/Fixture_School.h"
 #include "platform/db/engine.h"
+#include "testsupport/raceprograms.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,35 +52,25 @@ TEST(PupilSizesRace, ConcurrentSavesAreNeitherLostNorReportedSavedWhenTheyLost) 
 
     constexpr int Programs = 3;
     constexpr int Changes = 300;
-    QProcess programs[Programs];
-    for (int i = 0; i < Programs; ++i) {
-        programs[i].start(
-            QStringLiteral(BREVALTO_PUPIL_SIZES_RACE_HELPER),
+    QList<QStringList> arguments;
+    for (int i = 0; i < Programs; ++i)
+        arguments.append(
             {path, QString::number(4000 + i), QString::number(Changes), ids.join(u',')});
-        ASSERT_TRUE(programs[i].waitForStarted(10000));
-    }
+    const auto told = testsupport::runRacingPrograms(
+        QStringLiteral(BREVALTO_PUPIL_SIZES_RACE_HELPER), arguments, 300000);
+    ASSERT_FALSE(HasFailure());
     std::map<std::pair<int, QString>, int> saved;
-    int conflicts = 0, locked = 0, other = 0;
-    for (QProcess& program : programs) {
-        ASSERT_TRUE(program.waitForFinished(300000));
-        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        for (const QString& line : QString::fromLatin1(program.readAllStandardOutput())
-                                       .split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList w = line.split(u' ');
-            if (w[0] == QLatin1String("saved"))
-                saved[{w[1].toInt(), w[2]}] += w[3].toInt();
-            else if (w[0] == QLatin1String("conflicts"))
-                conflicts += w[1].toInt();
-            else if (w[0] == QLatin1String("locked"))
-                locked += w[1].toInt();
-            else if (w[0] == QLatin1String("other"))
-                other += w[1].toInt();
-        }
-        EXPECT_EQ(program.readAllStandardError(), QByteArray());
-    }
     int savedTotal = 0;
-    for (const auto& [key, n] : saved)
-        savedTotal += n;
+    for (const auto& [key, n] : told) {
+        const QStringList w = key.split(u' ');
+        if (w[0] == QLatin1String("saved")) {
+            saved[{w[1].toInt(), w[2]}] += n;
+            savedTotal += n;
+        }
+    }
+    const int conflicts = testsupport::countOf(told, QStringLiteral("conflicts"));
+    const int locked = testsupport::countOf(told, QStringLiteral("locked"));
+    const int other = testsupport::countOf(told, QStringLiteral("other"));
     // Every change was saved or told it lost (or, on a machine too busy for
     // the engine's wait, told the file was locked); the race was real.
     EXPECT_EQ(other, 0);

@@ -1,0 +1,26 @@
+// Several copies of a helper program run at once, racing over one file, and
+// what they printed summed up: each helper prints lines of words ending in a
+// count ("saved 7 12", "conflicts 3").
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+namespace testsupport {
+
+// Starts one copy of `program` for each argument list, all at once, and
+// waits for every one. The counts of lines printed with the same words are
+// summed, keyed by those words (everything before the count, joined by one
+// space). The test fails if a copy does not start, does not end within
+// `timeoutMs`, ends with a status other than 0 or writes anything to its
+// error output; the counts are then empty.
+std::map<QString, int> runRacingPrograms(const QString& program,
+                                         const QList<QStringList>& arguments, int timeoutMs);
+
+// The count summed for `key`, 0 when no program printed it.
+int countOf(const std::map<QString, int>& counts, const QString& key);
+
+} // namespace testsupport
