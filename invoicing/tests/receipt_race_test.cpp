@@ -47,8 +47,8 @@ TEST(ReceiptRace, ConcurrentChangesAreNeitherLostNorReportedSavedWhenTheyLost) {
     constexpr int Changes = 700;
     QList<QStringList> arguments;
     for (int i = 0; i < Programs; ++i)
-        arguments.append({path, QString::number(1000 + i), QString::number(Changes),
-                          ids.join(u','), QString::number(invoice)});
+        arguments.append({path, QString::number(1000 + i), QString::number(Changes), ids.join(u','),
+                          QString::number(invoice)});
     const auto told = testsupport::runRacingPrograms(QStringLiteral(BREVALTO_RECEIPT_RACE_HELPER),
                                                      arguments, 120000);
     ASSERT_FALSE(HasFailure());
