@@ -495,17 +495,15 @@ bool frm_Dates::Save_Term() {
         q.setParameter(QStringLiteral("par_Name"), db::Value(name));
         q.setParameter(QStringLiteral("par_Start_date"), db::Value::fromDate(start));
         q.setParameter(QStringLiteral("par_End_date"), db::Value::fromDate(end));
-        if (!idText.isEmpty()) {
-            datastore::setShownParameters(q, Shown_Term, QStringLiteral("par_"));
-            if (!datastore::executeShownRowUpdate(q, [id] { return termStored(id); })) {
-                trans.rollback();
-                ui::messageBox(QStringLiteral("The term could not be saved: it is no longer "
-                                              "stored."),
-                               16);
-                return false;
-            }
-        } else {
-            q.execute(db::dbFailOnError);
+        const long long written =
+            datastore::executeShownRowSave(q, idText.isEmpty() ? nullptr : &Shown_Term,
+                                           QStringLiteral("par_"), [id] { return termStored(id); });
+        if (!idText.isEmpty() && written == 0) {
+            trans.rollback();
+            ui::messageBox(QStringLiteral("The term could not be saved: it is no longer "
+                                          "stored."),
+                           16);
+            return false;
         }
         if (idText.isEmpty()) {
             db::QueryDef find = DB_Database->queryDef(QStringLiteral("Qry_Select_Term_Id"));

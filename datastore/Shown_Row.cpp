@@ -23,6 +23,14 @@ bool executeShownRowUpdate(db::QueryDef& update, const std::function<bool()>& st
     return false;
 }
 
+long long executeShownRowSave(db::QueryDef& save, const ShownRow* shown, const QString& prefix,
+                              const std::function<bool()>& stillThere) {
+    if (!shown)
+        return save.execute(db::dbFailOnError | db::dbConsistent);
+    setShownParameters(save, *shown, prefix);
+    return executeShownRowUpdate(save, stillThere) ? 1 : 0;
+}
+
 void raiseChangedByAnotherUser() {
     const db::EngineError conflict = db::engineError(db::err::WriteConflict);
     db::setLastErrors(conflict.errors());

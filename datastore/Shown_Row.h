@@ -31,6 +31,14 @@ void setShownParameters(db::QueryDef& update, const ShownRow& shown, const QStri
 // false.
 bool executeShownRowUpdate(db::QueryDef& update, const std::function<bool()>& stillThere);
 
+// The save of a row a screen shows, as one statement. With no row shown
+// (`shown` null) `save` adds the row and runs failing on error; otherwise it
+// writes over the row as shown: the shown values go in as its parameters
+// under `prefix` and it runs as executeShownRowUpdate runs it. The number of
+// rows written (0: the row shown has been removed since).
+long long executeShownRowSave(db::QueryDef& save, const ShownRow* shown, const QString& prefix,
+                              const std::function<bool()>& stillThere);
+
 // Raises the engine's 3197: another user changed what was shown since it
 // was read, and nothing was written.
 [[noreturn]] void raiseChangedByAnotherUser();

@@ -47,16 +47,15 @@ template <std::size_t N> void setBoxParameters(db::QueryDef& q, const BoxParamet
         q.setParameter(QString::fromLatin1(v.parameter), textValue(v.box->text()));
 }
 
-// Runs an insert or update of the save; a clash with a stored row is told to
-// the user in `duplicateText`, and gives no value. An update of a shown row
-// comes with `stillThere`: it writes only over the row as shown, and raises
-// the engine's 3197 when another user has changed it since.
+// Runs an insert (no row `shown`) or an update of the save; a clash with a
+// stored row is told to the user in `duplicateText`, and gives no value. An
+// update writes only over the row as shown, and raises the engine's 3197 when
+// another user has changed it since.
 std::optional<long long> storeRow(db::QueryDef& q, const QString& duplicateText,
-                                  const std::function<bool()>& stillThere = {}) {
+                                  const datastore::ShownRow* shown, const QString& prefix,
+                                  const std::function<bool()>& stillThere) {
     try {
-        if (stillThere)
-            return datastore::executeShownRowUpdate(q, stillThere) ? 1 : 0;
-        return q.execute(db::dbFailOnError);
+        return datastore::executeShownRowSave(q, shown, prefix, stillThere);
     } catch (const db::EngineError& e) {
         if (e.number() != db::err::DuplicateKey)
             throw;
@@ -352,7 +351,6 @@ bool frm_Pupil::Update_Family() {
             if (!familyRenamed_.isEmpty() && !onlyPupilOfFamily(idOf(txt_Pupil_id), family))
                 datastore::raiseChangedByAnotherUser();
             q.setParameter(QStringLiteral("F_id"), db::Value::fromLong(family));
-            datastore::setShownParameters(q, shownFamily_, QStringLiteral("F_"));
         }
         if (txt_Address->text().isEmpty())
             txt_Address->setText(QStringLiteral(" "));
@@ -370,10 +368,9 @@ bool frm_Pupil::Update_Family() {
             {"F_Marker", txt_Family_Marker},
         };
         setBoxParameters(q, values);
-        const std::optional<long long> stored =
-            adding ? storeRow(q, QStringLiteral("This family already exists"))
-                   : storeRow(q, QStringLiteral("This family already exists"),
-                              [family] { return rowStored("Families", "Family_id", family); });
+        const std::optional<long long> stored = storeRow(
+            q, QStringLiteral("This family already exists"), adding ? nullptr : &shownFamily_,
+            QStringLiteral("F_"), [family] { return rowStored("Families", "Family_id", family); });
         if (!stored)
             return false;
         if (adding) {
@@ -420,7 +417,6 @@ bool frm_Pupil::Update_Pupil() {
                                QStringLiteral("Update_Pupil")))
                 return false;
             q.setParameter(QStringLiteral("P_id"), db::Value::fromLong(pupil));
-            datastore::setShownParameters(q, shownPupil_, QStringLiteral("P_"));
         }
         Selected_Pupil_Name = Make_Display_Name(nullptr, true);
         const BoxParameter texts[] = {
@@ -444,10 +440,9 @@ bool frm_Pupil::Update_Pupil() {
         q.setParameter(QStringLiteral("P_Startdate"), people::dateValue(txt_StartDate->text()));
         const QString gender = frame::trimBlanks(txt_Gender->text());
         q.setParameter(QStringLiteral("P_Gender"), textValue(gender.left(1)));
-        const std::optional<long long> stored =
-            adding ? storeRow(q, QStringLiteral("This pupil already exists"))
-                   : storeRow(q, QStringLiteral("This pupil already exists"),
-                              [pupil] { return rowStored("Pupils", "Pupil_id", pupil); });
+        const std::optional<long long> stored = storeRow(
+            q, QStringLiteral("This pupil already exists"), adding ? nullptr : &shownPupil_,
+            QStringLiteral("P_"), [pupil] { return rowStored("Pupils", "Pupil_id", pupil); });
         if (!stored)
             return false;
         if (adding) {

@@ -99,9 +99,8 @@ void storeSizes(db::Database& database, std::int32_t pupil, const ShownSizes& sh
     update.setParameter(Prefix + IdColumn, db::Value::fromLong(pupil));
     for (auto it = shown->constBegin(); it != shown->constEnd(); ++it)
         update.setParameter(Prefix + it.key(), values.value(it.key(), it.value()));
-    datastore::setShownParameters(update, *shown, Prefix);
     // Gone or changed since it was shown, the row is another user's doing.
-    datastore::executeShownRowUpdate(update, [] { return true; });
+    datastore::executeShownRowSave(update, &*shown, Prefix, [] { return true; });
 }
 
 } // namespace people::pupilsizes
