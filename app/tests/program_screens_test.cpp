@@ -11,6 +11,7 @@
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/help.h"
 #include "platform/ui/screen.h"
 #include "services/Global_Libraries.h"

@@ -4,6 +4,8 @@
 // the programs that read them.
 #include "datastore/Global_DB_Handling.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
 #include "reports/Global_Crystal_Reports.h"

@@ -4,6 +4,7 @@
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "reports/Global_Crystal_Reports.h"
 
 #include <QCoreApplication>
