@@ -4,6 +4,12 @@
 #include "datastore/Query_Definitions.h"
 #include "platform/db/transaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
 #include <iterator>
 
 namespace datastore::testing {
@@ -476,6 +482,43 @@ FixtureSchool loadFixtureSchool(db::Database& database) {
         trans.commit();
     }
     return school;
+}
+
+QString fixtureSchoolFile() {
+    static QString made;
+    if (!made.isEmpty())
+        return made;
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString file = program.absoluteDir().filePath(
+        QStringLiteral("fixture-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
+    if (!QFile::exists(file)) {
+        // The tests of the program run side by side, each in its own process.
+        QLockFile lock(file + QStringLiteral(".lock"));
+        lock.lock();
+        if (!QFile::exists(file)) {
+            const QString building = file + QStringLiteral(".new");
+            QFile::remove(building);
+            {
+                db::Workspace workspace;
+                loadFixtureSchool(createSchoolDatabase(workspace, building));
+                workspace.close();
+            }
+            if (!QFile::rename(building, file))
+                throw db::EngineError(
+                    0, QStringLiteral("The fixture school %1 cannot be kept").arg(file));
+        }
+    }
+    made = file;
+    return made;
+}
+
+db::Database& openFixtureSchoolCopy(db::Workspace& workspace, const QString& path) {
+    QFile::remove(path);
+    if (!QFile::copy(fixtureSchoolFile(), path))
+        throw db::EngineError(
+            0, QStringLiteral("The fixture school cannot be copied to %1").arg(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return workspace.openDatabase(path);
 }
 
 } // namespace datastore::testing

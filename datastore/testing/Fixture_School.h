@@ -120,4 +120,16 @@ struct FixtureSchool {
 // transaction. Throws db::EngineError on failure.
 FixtureSchool loadFixtureSchool(db::Database& database);
 
+// A file of the fixture school (createSchoolDatabase, then
+// loadFixtureSchool), made once per build of the running test program and
+// kept beside it: CTest runs each test in a process of its own, and building
+// the schema and the catalogue costs far more than copying the file. Needs a
+// QCoreApplication. Throws db::EngineError on failure.
+QString fixtureSchoolFile();
+
+// A copy of that file at path (replacing what is there), opened in the
+// workspace: the school loadFixtureSchool makes, with ids as FixtureSchool
+// names them. Throws db::EngineError on failure.
+db::Database& openFixtureSchoolCopy(db::Workspace& workspace, const QString& path);
+
 } // namespace datastore::testing
