@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <functional>
 #include <iterator>
 
 namespace datastore::testing {
@@ -484,32 +485,33 @@ FixtureSchool loadFixtureSchool(db::Database& database) {
     return school;
 }
 
-QString fixtureSchoolFile() {
-    static QString made;
-    if (!made.isEmpty())
-        return made;
+QString keptSchoolFile(const QString& name, const std::function<void(db::Database&)>& load) {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString file = program.absoluteDir().filePath(
-        QStringLiteral("fixture-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
+        QStringLiteral("%1-%2.mdb").arg(name).arg(program.lastModified().toMSecsSinceEpoch()));
+    if (QFile::exists(file))
+        return file;
+    // The tests of the program run side by side, each in its own process.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.lock();
     if (!QFile::exists(file)) {
-        // The tests of the program run side by side, each in its own process.
-        QLockFile lock(file + QStringLiteral(".lock"));
-        lock.lock();
-        if (!QFile::exists(file)) {
-            const QString building = file + QStringLiteral(".new");
-            QFile::remove(building);
-            {
-                db::Workspace workspace;
-                loadFixtureSchool(createSchoolDatabase(workspace, building));
-                workspace.close();
-            }
-            if (!QFile::rename(building, file))
-                throw db::EngineError(
-                    0, QStringLiteral("The fixture school %1 cannot be kept").arg(file));
+        const QString building = file + QStringLiteral(".new");
+        QFile::remove(building);
+        {
+            db::Workspace workspace;
+            load(createSchoolDatabase(workspace, building));
+            workspace.close();
         }
+        if (!QFile::rename(building, file))
+            throw db::EngineError(0, QStringLiteral("The school file %1 cannot be kept").arg(file));
     }
-    made = file;
-    return made;
+    return file;
+}
+
+QString fixtureSchoolFile() {
+    static const QString file = keptSchoolFile(QStringLiteral("fixture-school"),
+                                               [](db::Database& d) { loadFixtureSchool(d); });
+    return file;
 }
 
 db::Database& openFixtureSchoolCopy(db::Workspace& workspace, const QString& path) {
