@@ -5,6 +5,8 @@
 #include "datastore/Global_DB_Handling.h"
 #include "platform/db/engine.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
 #include "reports/Global_Crystal_Reports.h"
