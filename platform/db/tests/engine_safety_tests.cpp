@@ -842,6 +842,8 @@ TEST_F(EngineSafety, MoneyIsStoredAsGivenOrRefused) {
         }
     };
     auto money = [](const QString& t) { return Value(db::Currency::fromString(t)); };
+    // The ways marked "amount" give a currency value, which past the range's
+    // end there is none of.
     const struct {
         const char* name;
         std::function<void(const QString&, int)> write;
@@ -891,10 +893,15 @@ TEST_F(EngineSafety, MoneyIsStoredAsGivenOrRefused) {
     RawFile raw(path);
     int id = 0;
     for (const auto& c : cases) {
+        const QString amount = QString::fromLatin1(c.amount);
+        bool isCurrency = false;
+        db::Currency::fromString(amount, &isCurrency);
         for (const auto& way : ways) {
+            if (!isCurrency && QByteArray(way.name).endsWith("amount")) {
+                continue;
+            }
             ++id;
             SCOPED_TRACE(std::string(c.amount) + ", " + way.name);
-            const QString amount = QString::fromLatin1(c.amount);
             const int error = errorOf([&] { way.write(amount, id); });
             const Value back = scalar(QStringLiteral("SELECT m FROM M WHERE id = %1").arg(id));
             const double file = raw.real(QStringLiteral("SELECT m FROM M WHERE id = %1").arg(id));
