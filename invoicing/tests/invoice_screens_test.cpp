@@ -930,7 +930,8 @@ const KindCase kKindCases[] = {
     {"charge for the family", FS::adams, FS::invAdamsAutumn, 4, 0, 0, 0, "12", "Hire", 0},
     {"show expenses", FS::brown, FS::invBrownExam, 6, 0, 0, 0, "5", "Cost per Pupil Expenses", 0},
     {"pupil other", FS::adams, FS::invAdamsAutumn, 7, FS::alice, 0, 0, "9", "Extra", 0},
-    {"family other", FS::clark, FS::invClarkCostume, 8, 0, 0, 0, "10", "Costume", FS::lineCostume},
+    {"family other", FS::clark, FS::invClarkCostume, 8, 0, 0, 0, "10", "Costume hire",
+     FS::lineCostume},
     {"write-off", FS::clark, FS::invClarkAutumn, 9, 0, 0, 0, "-40", "Written off", 0},
 };
 
