@@ -77,6 +77,27 @@ protected:
         }
         ws.commitTrans();
     }
+    // A row of the money table M (id, m) written through a parameter of the
+    // declared type, and through a dynaset.
+    void insertMoneyAs(const QString& declared, const Value& v, int id) {
+        auto q = db->createQueryDef(
+            {},
+            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
+        q.setParameter(QStringLiteral("p"), v);
+        q.execute(128);
+    }
+    void setMoney(const Value& v, int id) {
+        auto rs = db->openRecordset(QStringLiteral("M"));
+        rs->addNew();
+        rs->setField(QStringLiteral("id"), Value(id));
+        try {
+            rs->setField(QStringLiteral("m"), v);
+            rs->update();
+        } catch (...) {
+            rs->cancelUpdate();
+            throw;
+        }
+    }
 };
 
 } // namespace
@@ -692,24 +713,9 @@ TEST_F(EngineSafety, PathsWithAccentsAndOtherScriptsWork) {
 TEST_F(EngineSafety, MoneyColumnsCheckTheRangeOnTheExactAmount) {
     db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY)"), 128);
     auto insertAs = [&](const QString& declared, const Value& v, int id) {
-        auto q = db->createQueryDef(
-            {},
-            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
-        q.setParameter(QStringLiteral("p"), v);
-        q.execute(128);
+        insertMoneyAs(declared, v, id);
     };
-    auto setField = [&](const Value& v, int id) {
-        auto rs = db->openRecordset(QStringLiteral("M"));
-        rs->addNew();
-        rs->setField(QStringLiteral("id"), Value(id));
-        try {
-            rs->setField(QStringLiteral("m"), v);
-            rs->update();
-        } catch (...) {
-            rs->cancelUpdate();
-            throw;
-        }
-    };
+    auto setField = [&](const Value& v, int id) { setMoney(v, id); };
     const std::function<void(const QString&, int)> ways[] = {
         [&](const QString& t, int id) {
             db->execute(QStringLiteral("INSERT INTO M VALUES (%1, %2)").arg(id).arg(t), 128);
@@ -823,24 +829,9 @@ private:
 TEST_F(EngineSafety, MoneyIsStoredAsGivenOrRefused) {
     db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY)"), 128);
     auto insertAs = [&](const QString& declared, const Value& v, int id) {
-        auto q = db->createQueryDef(
-            {},
-            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
-        q.setParameter(QStringLiteral("p"), v);
-        q.execute(128);
+        insertMoneyAs(declared, v, id);
     };
-    auto setField = [&](const Value& v, int id) {
-        auto rs = db->openRecordset(QStringLiteral("M"));
-        rs->addNew();
-        rs->setField(QStringLiteral("id"), Value(id));
-        try {
-            rs->setField(QStringLiteral("m"), v);
-            rs->update();
-        } catch (...) {
-            rs->cancelUpdate();
-            throw;
-        }
-    };
+    auto setField = [&](const Value& v, int id) { setMoney(v, id); };
     auto money = [](const QString& t) { return Value(db::Currency::fromString(t)); };
     // The ways marked "amount" give a currency value, which past the range's
     // end there is none of.
