@@ -10,8 +10,6 @@ target_sources(brevalto_datastore PRIVATE
 )
 
 set(brevalto_rules_test_sources
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.h
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_runner_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_registers_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_deletion_test.cpp
@@ -19,14 +17,21 @@ set(brevalto_rules_test_sources
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/copy_merge_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/datastore_safety_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/term_invoicing_test.cpp
-    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.cpp
-    ${PROJECT_SOURCE_DIR}/platform/db/tests/fault_vfs.h
 )
 
 if(BREVALTO_TESTS)
+    # The fixture of the rules' tests and the crash tests: built once, linked
+    # into each.
+    add_library(brevalto_rules_test_support OBJECT
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.h)
+    target_link_libraries(brevalto_rules_test_support PUBLIC
+        brevalto_datastore_testing brevalto_datastore brevalto_services brevalto_ui_testing
+        brevalto_db)
+
     brevalto_add_gtest(datastore_rules_tests
         SOURCES ${brevalto_rules_test_sources}
-        LIBS brevalto_datastore_testing brevalto_datastore brevalto_services
+        LIBS brevalto_rules_test_support brevalto_fault_vfs brevalto_datastore_testing brevalto_datastore brevalto_services
              brevalto_ui_testing brevalto_db SQLite::SQLite3)
     target_compile_definitions(datastore_rules_tests PRIVATE
         BREVALTO_SCRIPT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts")
@@ -37,11 +42,9 @@ endif()
 # runs, strikes hundreds of times (BREVALTO_CRASH_KILLS overrides both).
 if(BREVALTO_TESTS)
     set(brevalto_crash_sources
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/rules_support.h
         ${CMAKE_CURRENT_SOURCE_DIR}/tests/crash_harness_test.cpp)
     set(brevalto_crash_libs
-        brevalto_datastore_testing brevalto_datastore_oldversions brevalto_datastore
+        brevalto_rules_test_support brevalto_datastore_testing brevalto_datastore_oldversions brevalto_datastore
         brevalto_services brevalto_ui_testing brevalto_db)
     brevalto_add_gtest(datastore_crash_tests
         SOURCES ${brevalto_crash_sources}

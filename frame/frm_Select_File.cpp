@@ -1,5 +1,7 @@
 #include "frame/frm_Select_File.h"
 
+#include "frame/Select_File_Seams.h"
+
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "platform/ui/files.h"
@@ -46,16 +48,6 @@ bool checkFolder(const QString& folder, QString* error) {
     if (error)
         *error = why;
     return false;
-}
-
-std::function<QStringList()>& volumesHook() {
-    static std::function<QStringList()> hook;
-    return hook;
-}
-
-std::function<int(const QString&)>& driveTypeHook() {
-    static std::function<int(const QString&)> hook;
-    return hook;
 }
 
 QStringList systemVolumes() {
@@ -111,20 +103,16 @@ int systemDriveType(const QString& root) {
 
 } // namespace
 
-void setFileChooserVolumes(std::function<QStringList()> volumes) {
-    volumesHook() = std::move(volumes);
-}
-
-void setFileChooserDriveType(std::function<int(const QString&)> driveType) {
-    driveTypeHook() = std::move(driveType);
-}
-
 QStringList fileChooserVolumes() {
-    return volumesHook() ? volumesHook()() : systemVolumes();
+    if (std::optional<QStringList> volumes = frame::seams::fileChooserVolumes())
+        return *volumes;
+    return systemVolumes();
 }
 
 int fileChooserDriveType(const QString& root) {
-    return driveTypeHook() ? driveTypeHook()(root) : systemDriveType(root);
+    if (const std::optional<int> type = frame::seams::fileChooserDriveType(root))
+        return *type;
+    return systemDriveType(root);
 }
 
 // --- Drive list ----------------------------------------------------------------

@@ -47,10 +47,7 @@ enum : int {
 };
 
 // The volumes the drive list offers (their root folders) and the type of a
-// volume. By default the mounted volumes and the system's own marks; a test
-// sets its own (an empty function puts the default back).
-void setFileChooserVolumes(std::function<QStringList()> volumes);
-void setFileChooserDriveType(std::function<int(const QString& root)> driveType);
+// volume: the mounted volumes and the system's own marks.
 QStringList fileChooserVolumes();
 int fileChooserDriveType(const QString& root);
 

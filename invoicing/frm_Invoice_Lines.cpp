@@ -2,8 +2,6 @@
 
 #include "invoicing/invoiceeditor_support.h"
 
-#include "screenkit/storedqueries.h"
-#include "screenkit/typedvalues.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Shown_Row.h"
 #include "frame/screenregistry.h"
@@ -15,6 +13,8 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -319,6 +319,8 @@ void frm_Invoice_Lines::Form_Activate() {
     Get_Pupils();
     Get_Courses();
     Get_Activities();
+    if (!lineMarkOn())
+        keepShownChoice();
     if (invoiceId() == 0) {
         lst_Terms->setEnabled(true);
         lst_Activity_Dates->setEnabled(true);
@@ -399,7 +401,7 @@ void frm_Invoice_Lines::Display_Invoice() {
         }
         auto rs =
             screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice"),
-                                        {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
+                                       {{"par_Invoice_Id", db::Value::fromLong(invoiceId())}});
         if (rs->eof()) {
             Clear_Invoice_screen();
             return;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "datastore/Shown_Row.h"
+#include "invoicing/invoicerules.h"
 #include "platform/db/value.h"
 #include "platform/ui/screen.h"
 
@@ -141,6 +142,10 @@ public:
     // The shown invoice's and line's columns as read: a change is written
     // only over them.
     datastore::ShownRow Shown_Invoice, Shown_Line;
+    // The line's three lists and amount as shown: a list left as it was is
+    // no change, and a stored line's kind is worked out again only when what
+    // decides it differs from this.
+    invoicing::LineChoice Shown_Choice;
 
 protected:
     void Form_Load() override;
@@ -169,4 +174,6 @@ private:
     std::int32_t invoiceId() const;
     std::int32_t lineId() const;
     QString amountText(const db::Value& amount) const;
+    // Takes the line's lists and stored amount as now shown for Shown_Choice.
+    void keepShownChoice();
 };

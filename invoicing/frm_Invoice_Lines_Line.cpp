@@ -3,7 +3,6 @@
 // the line's kind when it is saved.
 #include "invoicing/frm_Invoice_Lines.h"
 
-#include "screenkit/storedqueries.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Shown_Row.h"
 #include "invoicing/invoiceeditor_support.h"
@@ -13,6 +12,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/storedqueries.h"
 #include "services/Globals.h"
 
 #include <QLineEdit>
@@ -30,7 +30,7 @@ void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
             return;
         }
         auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                              {{"par_Line_id", db::Value::fromLong(LineId)}});
+                                             {{"par_Line_id", db::Value::fromLong(LineId)}});
         if (rs->eof()) {
             Clear_Line_screen();
             return;
@@ -47,6 +47,7 @@ void frm_Invoice_Lines::Display_Line(std::int32_t LineId) {
         Get_Activities();
         txt_Description->setText(Stored_Description);
         txt_Amount->setText(Stored_Amount);
+        keepShownChoice();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Display_Line for ") + QString::number(LineId),
                          QStringLiteral("fInvoices"));
@@ -213,9 +214,25 @@ void frm_Invoice_Lines::txt_Description_LostFocus() {
         txt_Description->setText(Stored_Description);
 }
 
+void frm_Invoice_Lines::keepShownChoice() {
+    Shown_Choice = {choiceOf(lst_Pupils), choiceOf(lst_Courses), choiceOf(lst_Activities),
+                    Stored_Amount_Value.isNull() ? db::Currency{}
+                                                 : Stored_Amount_Value.toCurrency()};
+}
+
+namespace {
+// Whether a course or activity list still chooses what the line stands for:
+// the line's own entry, or what the list chose when the line was shown (a
+// list passed through without a choice chooses nothing, as before).
+bool listUnchanged(const QListWidget* list, std::int32_t current,
+                   const invoicing::ListChoice& shown) {
+    const int row = chosenRow(list);
+    return (row >= 0 && itemData(list, row) == current) || choiceOf(list) == shown;
+}
+} // namespace
+
 void frm_Invoice_Lines::lst_Courses_LostFocus() {
-    const int row = chosenRow(lst_Courses);
-    if (row >= 0 && itemData(lst_Courses, row) == Cur_Course_Id)
+    if (listUnchanged(lst_Courses, Cur_Course_Id, Shown_Choice.course))
         return;
     if (!Check_LostFocus_Line(lst_Courses))
         setListRow(lst_Courses, Course_Pos);
@@ -224,8 +241,7 @@ void frm_Invoice_Lines::lst_Courses_LostFocus() {
 }
 
 void frm_Invoice_Lines::lst_Activities_LostFocus() {
-    const int row = chosenRow(lst_Activities);
-    if (row >= 0 && itemData(lst_Activities, row) == Cur_Activity_Id)
+    if (listUnchanged(lst_Activities, Cur_Activity_Id, Shown_Choice.activity))
         return;
     if (!Check_LostFocus_Line(lst_Activities))
         setListRow(lst_Activities, Activity_Pos);
@@ -254,6 +270,7 @@ void frm_Invoice_Lines::cmd_Add_Line_Click() {
     txt_Amount->clear();
     txt_Description->clear();
     Clear_Line_Highlights();
+    keepShownChoice();
 }
 
 bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
@@ -283,12 +300,23 @@ bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
         return false;
     }
     Query.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(invoice));
-    const auto line = invoicing::chooseLineKind(
+    auto line = invoicing::chooseLineKind(
         {choiceOf(lst_Pupils), choiceOf(lst_Courses), choiceOf(lst_Activities), *amount});
     if (!line) {
         ui::messageBox(QStringLiteral("Invalid pupil"), 0);
         lst_Pupils->setFocus(Qt::OtherFocusReason);
         return false;
+    }
+    // A stored line keeps its kind and references while what decides them
+    // comes to the same as when it was shown: a run's expenses line, a
+    // write-off or a line whose course has left the pupil's register stays
+    // what it is when only its amount or text changes.
+    const db::Value storedKind = Shown_Line.value(QStringLiteral("Inv_Line_Type"));
+    if (lineId() != 0 && !storedKind.isNull() && invoicing::chooseLineKind(Shown_Choice) == line) {
+        line->kind = int(storedKind.toLong());
+        line->pupilId = idOf(Shown_Line.value(QStringLiteral("Inv_Line_Pupil_id")));
+        line->courseId = idOf(Shown_Line.value(QStringLiteral("Inv_Line_Course_id")));
+        line->activityId = idOf(Shown_Line.value(QStringLiteral("Inv_Line_Exam_id")));
     }
     Query.setParameter(QStringLiteral("par_Pupil_id"), idOrNull(line->pupilId));
     Query.setParameter(QStringLiteral("par_Course_id"), idOrNull(line->courseId));
@@ -321,7 +349,7 @@ bool frm_Invoice_Lines::saveLine() {
             const std::int32_t id = lineId();
             written = datastore::executeShownRowUpdate(query, [id] {
                 return !screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                                    {{"par_Line_id", db::Value::fromLong(id)}})
+                                                   {{"par_Line_id", db::Value::fromLong(id)}})
                             ->eof();
             });
         }
@@ -341,7 +369,7 @@ bool frm_Invoice_Lines::saveLine() {
         }
         // What is now stored is what a further change is checked against.
         auto stored = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                                  {{"par_Line_id", db::Value::fromLong(line)}});
+                                                 {{"par_Line_id", db::Value::fromLong(line)}});
         datastore::ShownRow shown = datastore::shownRow(*stored, LineColumns);
         stored.reset();
         transaction.commit();
@@ -387,6 +415,7 @@ void frm_Invoice_Lines::cmd_Update_Line_Click() {
     Pupil_Pos = chosenRow(lst_Pupils);
     Course_Pos = chosenRow(lst_Courses);
     Activity_Pos = chosenRow(lst_Activities);
+    keepShownChoice();
     setMark(txt_Line_id, false);
     Clear_Line_Highlights();
 }
@@ -416,6 +445,7 @@ void frm_Invoice_Lines::Clear_Line_screen() {
     Stored_Amount = txt_Amount->text();
     Stored_Amount_Value = db::Value::null();
     Stored_Description = txt_Description->text();
+    keepShownChoice();
 }
 
 void frm_Invoice_Lines::Clear_Line_Highlights() {

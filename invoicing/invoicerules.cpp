@@ -185,8 +185,14 @@ TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
                 return {std::nullopt, TypedAmountProblem::TooManyDecimals};
     }
     const auto amount = readAmount(text, locale);
-    if (amount)
+    if (amount && amount->storable())
         return {amount, TypedAmountProblem::None};
+    if (amount) {
+        const bool inRange = amount->units >= -db::Currency::MaxStoredUnits &&
+                             amount->units <= db::Currency::MaxStoredUnits;
+        return {std::nullopt,
+                inRange ? TypedAmountProblem::TooManyDigits : TypedAmountProblem::OutOfRange};
+    }
     // A number the locale reads that is not a currency value: too large.
     bool digitsOnly = true;
     for (const QChar c : canonical)
@@ -201,7 +207,10 @@ QString typedAmountMessage(TypedAmountProblem problem) {
     switch (problem) {
     case TypedAmountProblem::OutOfRange:
         return QStringLiteral("The amount is too large: an amount lies between "
-                              "-922337203685477.5807 and 922337203685477.5807");
+                              "-922337203685477 and 922337203685477");
+    case TypedAmountProblem::TooManyDigits:
+        return QStringLiteral("The amount cannot be stored exactly: an amount has at most "
+                              "15 digits, its decimals included");
     case TypedAmountProblem::TooManyDecimals:
         return QStringLiteral("An amount has at most 4 decimal places");
     default:

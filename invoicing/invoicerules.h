@@ -56,6 +56,8 @@ struct LineKind {
     std::int32_t pupilId = 0;
     std::int32_t courseId = 0;
     std::int32_t activityId = 0;
+
+    friend bool operator==(const LineKind&, const LineKind&) = default;
 };
 
 // The kind of a line saved in the editor. std::nullopt when the pupils list
@@ -106,9 +108,10 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId);
 std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale);
 
 // An amount the user typed, read only when it can be stored exactly as
-// typed: within the range of a currency value and with no more than its
-// four decimals, so that what is stored is what was typed.
-enum class TypedAmountProblem { None, NotAnAmount, OutOfRange, TooManyDecimals };
+// typed: within the limit a money column holds, with no more than its four
+// decimals and no more significant digits than it gives back, so that what
+// is stored is what was typed.
+enum class TypedAmountProblem { None, NotAnAmount, OutOfRange, TooManyDecimals, TooManyDigits };
 struct TypedAmount {
     std::optional<db::Currency> amount; // set when problem is None
     TypedAmountProblem problem = TypedAmountProblem::NotAnAmount;

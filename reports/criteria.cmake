@@ -20,9 +20,8 @@ if(BREVALTO_TESTS)
     brevalto_add_gtest(report_criteria_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/reportcriteria_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tests/frm_Report_Params_test.cpp
-                ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.cpp
-                ${PROJECT_SOURCE_DIR}/people/tests/people_test_support.h
-        LIBS brevalto_report_params brevalto_datastore_testing brevalto_ui_testing Qt6::Test)
+        LIBS brevalto_people_test_support brevalto_report_params brevalto_datastore_testing
+             brevalto_ui_testing Qt6::Test)
     if(TARGET report_criteria_test)
         target_compile_definitions(report_criteria_test PRIVATE
             BREVALTO_HELP_DIR="${PROJECT_SOURCE_DIR}/help")

@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+# The compiler cache, when the machine keeps one, serves a clone in any
+# folder: paths inside the clone are hashed relative to it, and the folder
+# the compiler runs in is left out.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON -DBREVALTO_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
 export QT_QPA_PLATFORM=offscreen

@@ -31,6 +31,7 @@
 #include "frame/testing/frametest.h"
 #include "platform/data/datagrid.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/responder.h"

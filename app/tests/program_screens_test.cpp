@@ -11,6 +11,7 @@
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/help.h"
 #include "platform/ui/screen.h"
 #include "services/Global_Libraries.h"
@@ -56,9 +57,9 @@ protected:
     // The fixture school, closed again; its file.
     virtual QString makeSchool() {
         const QString path = tempPath(QStringLiteral("School.mdb"));
-        db::Database& made = datastore::testing::createSchoolDatabase(*DB_Workspace, path);
-        datastore::testing::loadFixtureSchool(made);
-        DB_Close_All();
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(datastore::testing::fixtureSchoolFile(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
 

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+// Required by every program that links the library, so that linking it puts
+// these definitions in place (brevalto_faults_library).
+extern "C" const char brevalto_datastore_faults_linked = 1;
+
 namespace {
 
 QString& failingStep() {

@@ -4,6 +4,13 @@
 #include "datastore/Query_Definitions.h"
 #include "platform/db/transaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <functional>
 #include <iterator>
 
 namespace datastore::testing {
@@ -476,6 +483,44 @@ FixtureSchool loadFixtureSchool(db::Database& database) {
         trans.commit();
     }
     return school;
+}
+
+QString keptSchoolFile(const QString& name, const std::function<void(db::Database&)>& load) {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString file = program.absoluteDir().filePath(
+        QStringLiteral("%1-%2.mdb").arg(name).arg(program.lastModified().toMSecsSinceEpoch()));
+    if (QFile::exists(file))
+        return file;
+    // The tests of the program run side by side, each in its own process.
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.lock();
+    if (!QFile::exists(file)) {
+        const QString building = file + QStringLiteral(".new");
+        QFile::remove(building);
+        {
+            db::Workspace workspace;
+            load(createSchoolDatabase(workspace, building));
+            workspace.close();
+        }
+        if (!QFile::rename(building, file))
+            throw db::EngineError(0, QStringLiteral("The school file %1 cannot be kept").arg(file));
+    }
+    return file;
+}
+
+QString fixtureSchoolFile() {
+    static const QString file = keptSchoolFile(QStringLiteral("fixture-school"),
+                                               [](db::Database& d) { loadFixtureSchool(d); });
+    return file;
+}
+
+db::Database& openFixtureSchoolCopy(db::Workspace& workspace, const QString& path) {
+    QFile::remove(path);
+    if (!QFile::copy(fixtureSchoolFile(), path))
+        throw db::EngineError(
+            0, QStringLiteral("The fixture school cannot be copied to %1").arg(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return workspace.openDatabase(path);
 }
 
 } // namespace datastore::testing

@@ -61,6 +61,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace datastore::testing {
 
 // Creates the file at path with the whole schema of the current version and
@@ -119,5 +121,24 @@ struct FixtureSchool {
 // Loads the fixture into a database made by createSchoolDatabase, in one
 // transaction. Throws db::EngineError on failure.
 FixtureSchool loadFixtureSchool(db::Database& database);
+
+// A school file made by createSchoolDatabase and then load, once per build
+// of the running test program, and kept beside it under the name given:
+// CTest runs each test in a process of its own, and building the schema and
+// the catalogue costs far more than copying the file. Needs a
+// QCoreApplication. Throws db::EngineError on failure.
+QString keptSchoolFile(const QString& name, const std::function<void(db::Database&)>& load);
+
+// A file of the fixture school (createSchoolDatabase, then
+// loadFixtureSchool), made once per build of the running test program and
+// kept beside it: CTest runs each test in a process of its own, and building
+// the schema and the catalogue costs far more than copying the file. Needs a
+// QCoreApplication. Throws db::EngineError on failure.
+QString fixtureSchoolFile();
+
+// A copy of that file at path (replacing what is there), opened in the
+// workspace: the school loadFixtureSchool makes, with ids as FixtureSchool
+// names them. Throws db::EngineError on failure.
+db::Database& openFixtureSchoolCopy(db::Workspace& workspace, const QString& path);
 
 } // namespace datastore::testing

@@ -8,5 +8,4 @@ brevalto_add_gtest(datastore_query_tests
             ${CMAKE_CURRENT_LIST_DIR}/query_family_balance_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_invoice_runs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/query_sample_school_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/datastore_test_support.cpp
-    LIBS brevalto_datastore_testing ${BREVALTO_DATASTORE_TEST_LIBS} SQLite::SQLite3)
+    LIBS brevalto_datastore_test_support brevalto_datastore_testing ${BREVALTO_DATASTORE_TEST_LIBS} SQLite::SQLite3)

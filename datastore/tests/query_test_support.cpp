@@ -79,9 +79,9 @@ std::vector<QStringList> renderedSorted(const QueryResult& result) {
 
 void SchoolTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    database = &datastore::testing::createSchoolDatabase(
+    database = &datastore::testing::openFixtureSchoolCopy(
         workspace, dir.filePath(QStringLiteral("school.mdb")));
-    school = datastore::testing::loadFixtureSchool(*database);
+    school = datastore::testing::FixtureSchool{};
 }
 
 void SchoolTest::TearDown() {

@@ -15,26 +15,6 @@ namespace rules_test {
 
 namespace {
 
-struct Template {
-    QTemporaryDir dir;
-    QString path;
-    datastore::testing::FixtureSchool school;
-};
-
-// Building the school takes a while; every test gets a copy of one build.
-Template& schoolTemplate() {
-    static Template* t = [] {
-        auto* made = new Template;
-        made->path = made->dir.filePath(QStringLiteral("template.mdb"));
-        db::Workspace workspace;
-        db::Database& database = datastore::testing::createSchoolDatabase(workspace, made->path);
-        made->school = datastore::testing::loadFixtureSchool(database);
-        workspace.closeDatabase(database);
-        return made;
-    }();
-    return *t;
-}
-
 QString render(const db::Value& v) {
     if (v.isNull()) {
         return QStringLiteral("~");
@@ -68,8 +48,7 @@ QStringList dumpDatabase(db::Database& database) {
 
 void SchoolFixture::SetUp() {
     ui::testing::UiTest::SetUp();
-    Template& t = schoolTemplate();
-    school = t.school;
+    school = datastore::testing::FixtureSchool{};
     logPath = tempPath(QStringLiteral("brevalto.log"));
     Glob_Log_File = logPath;
     Glob_Changed_Pupils.reset();
@@ -109,7 +88,7 @@ void ClosedSchoolFixture::SetUp() {
 QString SchoolFixture::copySchool(const QString& name) const {
     const QString path = tempPath(name);
     QFile::remove(path);
-    if (!QFile::copy(schoolTemplate().path, path)) {
+    if (!QFile::copy(datastore::testing::fixtureSchoolFile(), path)) {
         ADD_FAILURE() << "cannot copy the fixture school to " << path.toStdString();
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -1,7 +1,8 @@
-#include "services/Globals.h"
 #include "frame/frm_Select_File.h"
+#include "frame/testing/File_Chooser_Faults.h"
 #include "frame/tests_dialogs/qstring_print.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,8 @@ protected:
         UiTest::SetUp();
         Glob_Log_File.clear();
         Glob_File_Select = File_Select{};
-        setFileChooserVolumes([] { return QStringList{QStringLiteral("/")}; });
-        setFileChooserDriveType({});
+        frame::testing::setFileChooserVolumes([] { return QStringList{QStringLiteral("/")}; });
+        frame::testing::setFileChooserDriveType({});
         data = tempPath(QStringLiteral("data"));
         QDir().mkpath(data + QStringLiteral("/sub"));
         QDir().mkpath(data + QStringLiteral("/dot.dir"));
@@ -30,8 +31,8 @@ protected:
         }
     }
     void TearDown() override {
-        setFileChooserVolumes({});
-        setFileChooserDriveType({});
+        frame::testing::setFileChooserVolumes({});
+        frame::testing::setFileChooserDriveType({});
         UiTest::TearDown();
     }
 
@@ -329,8 +330,10 @@ TEST_F(SelectFileTest, DriveChangesOnlyToARemovableDrive) {
     const QString gone = tempPath(QStringLiteral("gone"));
     QDir().mkpath(usb + QStringLiteral("/backup"));
     QDir().mkpath(odd);
-    setFileChooserVolumes([=] { return QStringList{QStringLiteral("/"), usb, odd, gone}; });
-    setFileChooserDriveType([=](const QString& root) {
+    frame::testing::setFileChooserVolumes([=] {
+        return QStringList{QStringLiteral("/"), usb, odd, gone};
+    });
+    frame::testing::setFileChooserDriveType([=](const QString& root) {
         return root == usb ? Drive_Removable : root == odd ? Drive_Unknown : Drive_Fixed;
     });
     request(false, false);

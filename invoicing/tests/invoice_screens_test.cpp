@@ -32,6 +32,7 @@
 namespace {
 
 using invoicing::InvoiceAmounts;
+using FS = datastore::testing::FixtureSchool;
 
 db::Currency money(const char* text) {
     return db::Currency::fromString(QString::fromLatin1(text));
@@ -796,7 +797,15 @@ TEST_F(InvoiceEditorTest, AStoredAmountIsShownWholeAndWrittenOnlyWhenChanged) {
     }
 }
 
-TEST_F(InvoiceEditorTest, ATypedAmountIsStoredAsTypedOrRefusedWithAReason) {
+// An amount reaches a line typed in the editor, bound to the stored insert
+// query or written as SQL text: each way it is stored as the very amount
+// given or refused, never stored as another. The refusal names the limit
+// the file keeps.
+TEST_F(InvoiceEditorTest, AnAmountIsStoredAsGivenOrRefusedWithTheLimitKept) {
+    const char* const range = "The amount is too large: an amount lies between "
+                              "-922337203685477 and 922337203685477";
+    const char* const digits = "The amount cannot be stored exactly: an amount has at most "
+                               "15 digits, its decimals included";
     auto* e = editor(school.clark, school.invClarkCostume, -1);
     struct Case {
         const char* typed;
@@ -808,14 +817,31 @@ TEST_F(InvoiceEditorTest, ATypedAmountIsStoredAsTypedOrRefusedWithAReason) {
         {"-12345.67", "-12345.67", nullptr},
         {"1234.5678", "1234.5678", nullptr},
         {"98765432109.8765", "98765432109.8765", nullptr},
-        {"922337203685477.5808", nullptr,
-         "The amount is too large: an amount lies between -922337203685477.5807 and "
-         "922337203685477.5807"},
+        {"922337203685477", "922337203685477", nullptr},
+        {"-922337203685477", "-922337203685477", nullptr},
+        {"1234567890123.45", "1234567890123.45", nullptr},
+        {"922337203685477.5807", nullptr, range},
+        {"922337203685477.5808", nullptr, range},
+        {"922337203685478", nullptr, range},
+        {"-922337203685477.0001", nullptr, range},
+        {"1234567890123.4567", nullptr, digits},
+        {"123456789012345.6789", nullptr, digits},
+        {"922337203685476.9999", nullptr, digits},
+        {"100000000000.0001", nullptr, digits},
         {"1.23456", nullptr, "An amount has at most 4 decimal places"},
         {"12x", nullptr, "Invalid amount"},
     };
+    const auto engineError = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const db::EngineError& error) {
+            return error.number();
+        }
+        return 0;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        // Typed.
         boxes.clear();
         e->cmd_Add_Line_Click();
         e->selectEntry(e->lst_Pupils, 0);
@@ -829,14 +855,61 @@ TEST_F(InvoiceEditorTest, ATypedAmountIsStoredAsTypedOrRefusedWithAReason) {
             boxes.queueAnswer(ui::AnswerOk);
         press(Qt::Key_Space);
         if (!c.stored) {
-            EXPECT_EQ(lastBox(), c.message);
+            EXPECT_EQ(boxes.boxTexts(), QStringList{QString::fromLatin1(c.message)});
             EXPECT_EQ(lineCount(school.invClarkCostume), before);
             EXPECT_EQ(e->txt_Amount->text(), c.typed);
+            EXPECT_NE(e->txt_Status->text(), "Line added successfully");
             e->cmd_Line_Cancel_Click();
-            continue;
+        } else {
+            EXPECT_EQ(e->txt_Status->text(), "Line added successfully");
+            EXPECT_EQ(lastLine().amount.toCurrency(), money(c.stored));
         }
-        EXPECT_EQ(e->txt_Status->text(), "Line added successfully");
-        EXPECT_EQ(lastLine().amount.toCurrency(), money(c.stored));
+        // Bound to the stored query, and written as SQL text; a text that is
+        // no number is the typist's alone.
+        if (!c.stored && QString::fromLatin1(c.message) != range &&
+            QString::fromLatin1(c.message) != digits)
+            continue;
+        bool exact = false;
+        const db::Currency given = db::Currency::fromString(QString::fromLatin1(c.typed), &exact);
+        const auto check = [&](const std::function<void()>& write) {
+            const int lines = lineCount(school.invClarkCostume);
+            const int error = engineError(write);
+            if (c.stored) {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(lastLine().amount.toCurrency(), money(c.stored));
+            } else {
+                EXPECT_TRUE(error == db::err::Overflow || error == db::err::NumericOverflow)
+                    << error;
+                EXPECT_EQ(lineCount(school.invClarkCostume), lines);
+            }
+        };
+        // Past the range's end the text is no amount to bind.
+        if (exact) {
+            SCOPED_TRACE("bound");
+            check([&] {
+                db::QueryDef insert =
+                    DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice_Line"));
+                insert.setParameter(QStringLiteral("par_Invoice_Id"),
+                                    db::Value::fromLong(school.invClarkCostume));
+                for (const char* none : {"par_Pupil_id", "par_Course_id", "par_Activity_id"})
+                    insert.setParameter(QString::fromLatin1(none), db::Value::null());
+                insert.setParameter(QStringLiteral("par_Type"),
+                                    db::Value::fromByte(invoicing::Line_Type_Family_Other));
+                insert.setParameter(QStringLiteral("par_Amount"), db::Value(given));
+                insert.setParameter(QStringLiteral("par_Description"),
+                                    db::Value(QStringLiteral("Bound")));
+                insert.execute(db::dbFailOnError);
+            });
+        }
+        SCOPED_TRACE("SQL text");
+        check([&] {
+            DB_Database->execute(
+                QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                               "Description, Amount) VALUES (%1, 8, 'Written', %2)")
+                    .arg(school.invClarkCostume)
+                    .arg(QString::fromLatin1(c.typed)),
+                db::dbFailOnError);
+        });
     }
 }
 
@@ -871,6 +944,266 @@ TEST_F(InvoiceEditorTest, TabbingThroughTheListsChoosesNothing) {
     EXPECT_EQ(l.kind, invoicing::Line_Type_Charge);
     EXPECT_EQ(l.pupil.toLong(), school.cara);
     EXPECT_EQ(l.amount.toCurrency(), money("25"));
+}
+
+// --- Stored lines of every kind, passed through and changed by keyboard -----------------
+
+// A stored line as a run, the write-off or an earlier edit left it.
+struct KindCase {
+    const char* name;
+    int family, invoice;
+    int kind;
+    int pupil, course, activity; // 0: empty
+    const char* amount;
+    const char* description;
+    int fixtureLine; // a line the fixture already holds, else 0
+};
+
+const KindCase kKindCases[] = {
+    {"activity", FS::brown, FS::invBrownExam, 1, FS::bob, 0, FS::balletGrade1, "25",
+     "Bob's Ballet Grade 1", FS::lineBobGrade1},
+    {"activity of a pupil no longer entered", FS::brown, FS::invBrownExam, 1, FS::bella, 0,
+     FS::balletGrade1, "25", "Bella's Ballet Grade 1", 0},
+    {"activity expenses", FS::brown, FS::invBrownExam, 2, FS::bob, 0, FS::balletGrade1, "3",
+     "Bob's Ballet Grade 1 Expenses", 0},
+    {"course", FS::adams, FS::invAdamsAutumn, 3, FS::alice, FS::ballet, 0, "80.1",
+     "Alice's Ballet 1", FS::lineAliceAutumn},
+    {"course off the pupil's register", FS::adams, FS::invAdamsAutumn, 3, FS::alice, FS::jazz, 0,
+     "20", "Alice's Jazz", 0},
+    {"charge for a pupil", FS::clark, FS::invClarkCostume, 4, FS::cara, 0, 0, "15", "Shoes", 0},
+    {"charge for the family", FS::adams, FS::invAdamsAutumn, 4, 0, 0, 0, "12", "Hire", 0},
+    {"show expenses", FS::brown, FS::invBrownExam, 6, 0, 0, 0, "5", "Cost per Pupil Expenses", 0},
+    {"pupil other", FS::adams, FS::invAdamsAutumn, 7, FS::alice, 0, 0, "9", "Extra", 0},
+    {"family other", FS::clark, FS::invClarkCostume, 8, 0, 0, 0, "10", "Costume hire",
+     FS::lineCostume},
+    {"write-off", FS::clark, FS::invClarkAutumn, 9, 0, 0, 0, "-40", "Written off", 0},
+};
+
+class StoredLineKindsTest : public InvoiceEditorTest {
+protected:
+    int storedLine(const KindCase& c) {
+        if (c.fixtureLine != 0)
+            return c.fixtureLine;
+        auto id = [](int v) { return v > 0 ? db::Value::fromLong(v) : db::Value::null(); };
+        db::QueryDef insert = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice_Line"));
+        insert.setParameter(QStringLiteral("par_Invoice_Id"), db::Value::fromLong(c.invoice));
+        insert.setParameter(QStringLiteral("par_Pupil_id"), id(c.pupil));
+        insert.setParameter(QStringLiteral("par_Course_id"), id(c.course));
+        insert.setParameter(QStringLiteral("par_Activity_id"), id(c.activity));
+        insert.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(std::uint8_t(c.kind)));
+        insert.setParameter(QStringLiteral("par_Amount"), db::Value(money(c.amount)));
+        insert.setParameter(QStringLiteral("par_Description"),
+                            db::Value(QString::fromUtf8(c.description)));
+        EXPECT_EQ(insert.execute(db::dbFailOnError), 1);
+        return int(count(QStringLiteral("SELECT MAX(Invoice_Line_id) FROM Invoice_Lines")));
+    }
+    // Every column of every row of a table, as the file holds it.
+    QStringList rows(const QString& sql) {
+        auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
+        QStringList all;
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row << rs->fieldName(i) + QLatin1Char('=') + rs->field(i).toString();
+            all << row.join(QLatin1Char(' '));
+        }
+        return all;
+    }
+    QStringList lineRow(int id) {
+        return rows(
+            QStringLiteral("SELECT * FROM Invoice_Lines WHERE Invoice_Line_id = %1").arg(id));
+    }
+    QStringList allLines() {
+        return rows(QStringLiteral("SELECT * FROM Invoice_Lines ORDER BY Invoice_Line_id"));
+    }
+    // Tab from the amount box once round the dialog, back to the amount box.
+    void tabRound(frm_Invoice_Lines* e) {
+        ASSERT_EQ(QApplication::focusWidget(), e->txt_Amount);
+        QStringList passed;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* w = press(Qt::Key_Tab);
+            ASSERT_NE(w, nullptr);
+            passed << w->objectName();
+            if (w == e->txt_Amount)
+                break;
+        }
+        ASSERT_EQ(QApplication::focusWidget(), e->txt_Amount) << passed.join(u',').toStdString();
+        // Every list of the line was passed through.
+        EXPECT_TRUE(passed.contains(QStringLiteral("lst_Courses")));
+        EXPECT_TRUE(passed.contains(QStringLiteral("lst_Activities")));
+    }
+};
+
+TEST_F(StoredLineKindsTest, PassingThroughAStoredLineOfEveryKindChangesNothing) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        const int id = storedLine(c);
+        const QStringList before = allLines();
+        boxes.clear();
+        auto* e = editor(c.family, c.invoice, id);
+        tabRound(e);
+        // Enter moves on like Tab.
+        ASSERT_EQ(press(Qt::Key_Return), e->txt_Description);
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+        EXPECT_FALSE(e->lineMarkOn());
+        EXPECT_FALSE(e->invoiceMarkOn());
+        // Exit asks nothing and leaves; nothing was written.
+        QPointer<frm_Invoice_Lines> guard(e);
+        e->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+        EXPECT_EQ(allLines(), before);
+    }
+}
+
+TEST_F(StoredLineKindsTest, ChangingOnlyTheTextOrAmountKeepsEveryKind) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        const int id = storedLine(c);
+        auto* e = editor(c.family, c.invoice, id);
+        tabRound(e);
+        ASSERT_EQ(press(Qt::Key_Tab), e->txt_Description);
+        QTest::keyClick(e->txt_Description, Qt::Key_End);
+        QTest::keyClicks(e->txt_Description, QStringLiteral(" (copy)"));
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+        EXPECT_TRUE(e->lineMarkOn());
+        press(Qt::Key_Space);
+        EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+        StoredLine l = line(id);
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.description, QString::fromUtf8(c.description) + QStringLiteral(" (copy)"));
+        const auto refs = [&] {
+            return rows(QStringLiteral("SELECT Inv_Line_Pupil_id, Inv_Line_Course_id, "
+                                       "Inv_Line_Exam_id FROM Invoice_Lines WHERE "
+                                       "Invoice_Line_id = %1")
+                            .arg(id));
+        };
+        const QStringList references = refs();
+        EXPECT_EQ(references,
+                  QStringList{QStringLiteral("Inv_Line_Pupil_id=%1 Inv_Line_Course_id=%2 "
+                                             "Inv_Line_Exam_id=%3")
+                                  .arg(c.pupil ? QString::number(c.pupil) : QString())
+                                  .arg(c.course ? QString::number(c.course) : QString())
+                                  .arg(c.activity ? QString::number(c.activity) : QString())});
+        // A new amount of the same sign decides nothing either.
+        focus(e->txt_Amount);
+        typeHere(money(c.amount).units > 0 ? QStringLiteral("7.25") : QStringLiteral("-7.25"));
+        ASSERT_EQ(press(Qt::Key_Return), e->txt_Description);
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
+        press(Qt::Key_Space);
+        EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+        l = line(id);
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.amount.toCurrency().units, money(c.amount).units > 0 ? 72500 : -72500);
+        EXPECT_EQ(refs(), references);
+        e->mnu_Exit_Click();
+        flushEvents();
+    }
+}
+
+TEST_F(StoredLineKindsTest, TheKindIsWorkedOutAgainWhenWhatDecidesItChanges) {
+    // A charge made a credit is no longer a charge.
+    const int charge = storedLine(kKindCases[5]);
+    auto* e = editor(FS::clark, FS::invClarkCostume, charge);
+    focus(e->txt_Amount);
+    typeHere(QStringLiteral("-15"));
+    ASSERT_EQ(press(Qt::Key_Return), e->txt_Description);
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(line(charge).kind, invoicing::Line_Type_Pupil_Other);
+    EXPECT_EQ(line(charge).pupil.toLong(), FS::cara);
+    e->mnu_Exit_Click();
+    flushEvents();
+    // A course line given another course.
+    e = editor(FS::adams, FS::invAdamsAutumn, FS::lineAliceAutumn);
+    ASSERT_EQ(entries(e->lst_Courses), (QStringList{"(Blank)", "Ballet 1", "Tap 1"}));
+    focus(e->lst_Courses);
+    e->selectEntry(e->lst_Courses, 2);
+    focus(e->txt_Amount);
+    EXPECT_TRUE(e->lineMarkOn());
+    e->cmd_Update_Line_Click();
+    EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+    EXPECT_EQ(line(FS::lineAliceAutumn).kind, invoicing::Line_Type_Course);
+    EXPECT_EQ(value(QStringLiteral("SELECT Inv_Line_Course_id FROM Invoice_Lines WHERE "
+                                   "Invoice_Line_id = %1")
+                        .arg(FS::lineAliceAutumn))
+                  .toLong(),
+              FS::tap);
+}
+
+// The line just added is the one shown, so a further change is written to it
+// and to no other line, also when the dialog first showed another line.
+TEST_F(StoredLineKindsTest, AFollowUpChangeGoesToTheLineJustAdded) {
+    auto* e = editor(FS::adams, FS::invAdamsAutumn, FS::lineArthurAutumn);
+    for (const char* description : {"Extra class", "Second extra"}) {
+        SCOPED_TRACE(description);
+        const QStringList before = allLines();
+        e->cmd_Add_Line_Click();
+        e->selectEntry(e->lst_Pupils, 1); // Alice
+        typeLine(e, QStringLiteral("6"), QString::fromLatin1(description));
+        e->cmd_Update_Line_Click();
+        ASSERT_EQ(e->txt_Status->text(), "Line added successfully");
+        const int added = int(count(QStringLiteral("SELECT Invoice_Line_id FROM Invoice_Lines "
+                                                   "WHERE Description = '%1'")
+                                        .arg(QLatin1String(description))));
+        EXPECT_EQ(e->txt_Line_id->text().toInt(), added);
+        QStringList expected = before;
+        expected << lineRow(added);
+        ASSERT_EQ(allLines(), expected);
+        // Changed at once: only the new line takes the change.
+        typeLine(e, QStringLiteral("6.5"), QString::fromLatin1(description));
+        e->cmd_Update_Line_Click();
+        EXPECT_EQ(e->txt_Status->text(), "Line updated successfully");
+        EXPECT_EQ(line(added).amount.toCurrency(), money("6.5"));
+        expected.removeLast();
+        expected << lineRow(added);
+        EXPECT_EQ(allLines(), expected);
+    }
+}
+
+// A stored invoice shows its own term (or date, or neither), so a change of
+// its notes alone writes back the same term and date.
+TEST_F(StoredLineKindsTest, AStoredInvoiceShowsItsOwnTermAndKeepsItOnANotesChange) {
+    const struct {
+        int family, invoice;
+        const char* shownTerm; // the chosen entry of the term list
+    } cases[] = {
+        {FS::adams, FS::invAdamsAutumn, "Autumn 2024"},
+        {FS::adams, FS::invAdamsSpring, "Spring 2025"},
+        {FS::brown, FS::invBrownExam, "(Blank)"},
+        {FS::clark, FS::invClarkCostume, "(Blank)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.invoice);
+        const auto kept = [&] {
+            return rows(QStringLiteral("SELECT Invoice_Family_id, Invoice_Term_id, "
+                                       "Invoice_Activity_Date, Invoice_Reason FROM Invoices "
+                                       "WHERE Invoice_id = %1")
+                            .arg(c.invoice));
+        };
+        const QStringList before = kept();
+        auto* e = editor(c.family, c.invoice, -1);
+        ASSERT_NE(e->lst_Terms->currentItem(), nullptr);
+        EXPECT_TRUE(e->lst_Terms->currentItem()->isSelected());
+        EXPECT_EQ(e->lst_Terms->currentItem()->text(), c.shownTerm);
+        const db::Value term =
+            value(QStringLiteral("SELECT Invoice_Term_id FROM Invoices WHERE Invoice_id = %1")
+                      .arg(c.invoice));
+        EXPECT_EQ(e->lst_Terms->currentItem()->data(Qt::UserRole).toInt(),
+                  term.isNull() ? 0 : term.toLong());
+        focus(e->txt_Notes);
+        typeHere(QStringLiteral("Notes only"));
+        ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update);
+        press(Qt::Key_Space);
+        EXPECT_EQ(e->txt_Status->text(), "Invoice updated successfully");
+        EXPECT_EQ(kept(), before);
+        EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE Invoice_id = %1")
+                            .arg(c.invoice))
+                      .toString(),
+                  "Notes only");
+        e->mnu_Exit_Click();
+        flushEvents();
+    }
 }
 
 TEST_F(InvoiceEditorTest, AChangeOverAnotherUsersChangeIsRefusedAndTheRowShownAsItIsNow) {

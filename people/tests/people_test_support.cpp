@@ -22,8 +22,8 @@ void PeopleTest::SetUp() {
     DB_Create_Workspace();
     ASSERT_NE(DB_Workspace, nullptr);
     path = tempPath(QStringLiteral("school.mdb"));
-    db::Database& database = datastore::testing::createSchoolDatabase(*DB_Workspace, path);
-    school = datastore::testing::loadFixtureSchool(database);
+    db::Database& database = datastore::testing::openFixtureSchoolCopy(*DB_Workspace, path);
+    school = datastore::testing::FixtureSchool{};
     DB_Database = &database;
     DB_Database_Name = database.name();
 }

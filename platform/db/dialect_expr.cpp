@@ -192,10 +192,12 @@ Ex Translator::emitLiteral(const Node& n) {
         e.sql = criterionMode_ ? bindValue(e.type == DataType::Long ? Value(int(n.integer))
                                                                     : Value(double(n.integer)))
                                : QString::number(n.integer);
+        e.numberText = n.text;
         return e;
     case Node::LReal:
         e.type = DataType::Double;
         e.sql = criterionMode_ ? bindValue(Value(n.number)) : realLiteral(n.number);
+        e.numberText = n.text;
         return e;
     case Node::LText:
         e.type = DataType::Text;
@@ -232,6 +234,10 @@ Ex Translator::emitUnary(const Node& n, const Scope& scope) {
         // The space keeps "-" from meeting a negative operand (True is
         // -1, dates before 1900 are negative): "--" opens a comment.
         r.sql = QStringLiteral("(- %1)").arg(numeric(a));
+        if (!a.numberText.isEmpty()) {
+            r.numberText = a.numberText.startsWith(u'-') ? a.numberText.mid(1)
+                                                         : QLatin1Char('-') + a.numberText;
+        }
         return r;
     }
     return a;
@@ -557,6 +563,15 @@ QString Translator::convertTo(DataType target, const Ex& e) {
         }
         return QStringLiteral("jet_todate(%1)").arg(v);
     case DataType::Currency:
+        // A number written out is judged by its digits, which its REAL may
+        // round into an amount the column holds ("922337203685476.9999").
+        if (!e.numberText.isEmpty()) {
+            bool ok = false;
+            const Currency money = Currency::fromString(e.numberText, &ok);
+            if (ok && !money.storable()) {
+                throwError(err::NumericOverflow, QStringLiteral("Numeric field overflow."));
+            }
+        }
         if (t == DataType::Currency || t == DataType::Byte || t == DataType::Integer ||
             t == DataType::Long) {
             return v;

@@ -309,6 +309,11 @@ double roundHalfEven(double v, int decimals) {
 }
 
 double currencyRound(double v) {
+    // From 2^53 ten-thousandths up a REAL steps by more than one of them: it
+    // is its own nearest amount, and scaling it would only lose digits.
+    if (!(std::fabs(v) < 9007199254740992.0 / 10000.0)) {
+        return v;
+    }
     const double units = std::nearbyint(std::round(v * 10000.0 * 1e4) / 1e4);
     return units / 10000.0;
 }

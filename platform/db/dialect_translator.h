@@ -59,6 +59,7 @@ struct Ex {
     bool nullLiteral = false;
     bool textLiteral = false;
     QString literal;     // the text of a text literal
+    QString numberText;  // the digits of a number literal, with its sign
     int boundIndex = -1; // criteria: where the literal's value was bound
     QString columnName;  // for a direct column
 };

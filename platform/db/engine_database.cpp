@@ -735,6 +735,9 @@ void QueryDef::setParameter(const QString& name, const Value& value) {
     if (impl_->values.size() < impl_->declared.size()) {
         impl_->values.resize(impl_->declared.size());
     }
+    if (type == DataType::Currency) {
+        detail::checkMoneyGiven(value);
+    }
     impl_->values[i] = type == DataType::Null ? value : value.convertedTo(type);
 }
 

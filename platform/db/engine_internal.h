@@ -30,6 +30,14 @@ QString describe(int number, const QStringList& args = {});
 [[noreturn]] void raiseSqlite(sqlite3* conn, int rc, const QString& path = {});
 // The same mapping for a message already taken; nothing is raised.
 EngineError mapSqlite(int rc, const QString& message, const QString& path = {});
+// Money given as a floating-point number for a money column or parameter:
+// Overflow when the column would give back other than that number.
+inline void checkMoneyGiven(const Value& v) {
+    if ((v.type() == DataType::Double || v.type() == DataType::Single) &&
+        !Currency::realHeldExactly(v.toDouble())) {
+        raise(err::Overflow);
+    }
+}
 
 // --- Files -------------------------------------------------------------------
 

@@ -1159,6 +1159,9 @@ void Recordset::setField(int index, const Value& value) {
         raise(err::FieldNotUpdatable);
     }
     const DataType t = impl_->d->types[size_t(index)];
+    if (t == DataType::Currency) {
+        detail::checkMoneyGiven(value);
+    }
     impl_->buffer[size_t(index)] = t == DataType::Null ? value : value.convertedTo(t);
     impl_->changed[size_t(index)] = true;
 }

@@ -75,7 +75,8 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     case DataType::Currency: {
         // Checked on the exact amount: its REAL may lie on the other side of
         // the limit, and files made before the column checked its bounds
-        // exactly rely on this alone.
+        // exactly rely on this alone. An amount of more digits than the
+        // column gives back is refused rather than stored as another.
         const Currency money = v.toCurrency();
         if (!money.storable()) {
             raise(err::Overflow);

@@ -588,6 +588,35 @@ template <Failure Fail> void fnToCurrency(sqlite3_context* ctx, int, sqlite3_val
     }
 }
 
+void moneyOverflow(sqlite3_context* ctx) {
+    fail(ctx, err::NumericOverflow, "Numeric field overflow.");
+}
+
+// Money written into a column: refused, not stored as another amount, when
+// the column would give back other than what was written. Text is judged by
+// its own digits, a number by whether its REAL comes back as itself.
+void fnToCurrencyColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        bool ok = false;
+        const Currency written = Currency::fromString(text(argv[0]), &ok);
+        if (ok && !written.storable()) {
+            moneyOverflow(ctx);
+            return;
+        }
+    }
+    double v;
+    if (!numberArg(ctx, argv[0], conversionError, v)) {
+        return;
+    }
+    const double money = currencyRound(v);
+    // Past the limit the column's own check refuses it.
+    if (!Currency::realHeldExactly(money)) {
+        moneyOverflow(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, money);
+}
+
 struct CurSum {
     long long units;
     bool any;
@@ -1420,7 +1449,7 @@ const FunctionDef kFunctions[] = {
     {nullptr, "jet_datetext", 1, 1, DataType::Null, fnDateText},
     {nullptr, "jet_todate", 1, 1, DataType::Null, fnToDate<conversionError>},
     {nullptr, "jet_cmpdate", 1, 1, DataType::Null, fnCmpDate},
-    {nullptr, "jet_tocur", 1, 1, DataType::Null, fnToCurrency<conversionError>},
+    {nullptr, "jet_tocur", 1, 1, DataType::Null, fnToCurrencyColumn},
     {nullptr, "jet_tobit", 1, 1, DataType::Null, fnToBit},
     {nullptr, "jet_toint", 1, 1, DataType::Null, fnToInt},
     {nullptr, "jet_tosng", 1, 1, DataType::Null, fnToSingle<conversionError>},

@@ -58,10 +58,44 @@ struct Currency {
     // this size steps by 0.125, and the whole number is the last amount whose
     // REAL is both inside the range and read back as itself.
     static constexpr std::int64_t MaxStoredUnits = 922337203685477LL * Scale;
-    bool storable() const { return units >= -MaxStoredUnits && units <= MaxStoredUnits; }
+    // A money column's REAL is read back at fifteen significant digits, so an
+    // amount of more digits ("1234567890123.4567") would come back other than
+    // written.
+    static constexpr int MaxDigits = 15;
+    // Whether a money column holds the amount exactly: inside the limit and
+    // of at most MaxDigits significant digits.
+    bool storable() const {
+        if (units < -MaxStoredUnits || units > MaxStoredUnits) {
+            return false;
+        }
+        std::uint64_t digits = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
+        while (digits != 0 && digits % 10 == 0) {
+            digits /= 10;
+        }
+        return digits < 1000000000000000ULL; // 10^MaxDigits
+    }
+    // Whether a money column gives a REAL back as written: below 10^11 its
+    // fifteen digits reach past the fourth decimal, so any REAL is an amount
+    // rounded to four decimals; from there up only the REAL of an amount of
+    // at most fifteen digits is. Beyond the limit the column's check decides.
+    static bool realHeldExactly(double v) {
+        const double a = v < 0 ? -v : v;
+        if (!(a >= 1e11) || a > 922337203685477.0) {
+            return true;
+        }
+        return fromDouble(v).toDouble() == v;
+    }
     static Currency fromDouble(double v);                                // rounded to four decimals
     static Currency fromString(const QString& text, bool* ok = nullptr); // "12.3456", "-0.1"
-    double toDouble() const { return double(units) / Scale; }
+    // The REAL nearest the amount. Beyond 2^53 units the count itself is no
+    // REAL: the whole part and the decimals are taken apart.
+    double toDouble() const {
+        constexpr std::int64_t exact = std::int64_t(1) << 53;
+        if (units >= -exact && units <= exact) {
+            return double(units) / Scale;
+        }
+        return double(units / Scale) + double(units % Scale) / Scale;
+    }
     QString toString() const; // shortest exact form, "12.5", "-0.0001", "0"
 
     friend Currency operator+(Currency a, Currency b) { return {a.units + b.units}; }

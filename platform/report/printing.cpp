@@ -2,6 +2,7 @@
 // dialog (Qt's print dialog), printing through the system's print service,
 // and PDF output.
 #include "platform/db/engine.h"
+#include "platform/report/Print_Seams.h"
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/ui/responder.h"
@@ -20,20 +21,6 @@
 namespace report {
 
 namespace {
-
-struct TestState {
-    bool fixedPrinter = false;
-    std::optional<PrinterSettings> printer;
-    QString printFolder;
-    QStringList printed;
-    std::function<bool(PrinterSettings&)> setupHandler;
-    int setupCount = 0;
-};
-
-TestState& state() {
-    static TestState s;
-    return s;
-}
 
 int paperCodeOf(const QPageSize& size) {
     switch (size.id()) {
@@ -96,8 +83,9 @@ bool PrinterSettings::isPdfFile() const {
 }
 
 PrinterSettings defaultPrinter() {
-    if (state().fixedPrinter)
-        return state().printer ? *state().printer : pdfFilePrinter();
+    std::optional<PrinterSettings> fixed;
+    if (seams::fixedDefaultPrinter(fixed))
+        return fixed ? *fixed : pdfFilePrinter();
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         return pdfFilePrinter();
@@ -121,9 +109,8 @@ bool Report::printerSetup(QWidget* parent) {
             ? QDir(d_->pdfFolder.isEmpty() ? QDir::homePath() : d_->pdfFolder)
                   .filePath(QFileInfo(d_->file).completeBaseName() + QStringLiteral(".pdf"))
             : d_->printFile;
-    if (state().setupHandler) {
-        ++state().setupCount;
-        if (!state().setupHandler(chosen))
+    if (const std::optional<bool> answer = seams::printerSetupAnswer(chosen)) {
+        if (!*answer)
             return false;
     } else if (ui::Responder* r = ui::responder()) {
         // Under test with no answer prepared: counted as an unexpected box
@@ -190,12 +177,9 @@ bool Report::printOut() {
         writePdf(*this, d_->printFile);
         return true;
     }
-    if (!state().printFolder.isEmpty()) {
-        const QString file =
-            QDir(state().printFolder)
-                .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
+    if (const QString file = seams::printJobFile(name); !file.isEmpty()) {
         writePdf(*this, file);
-        state().printed << file;
+        seams::printJobWritten(file);
         return true;
     }
     // The PDF file printer with no file chosen: nothing to print to.
@@ -243,30 +227,5 @@ void writePdf(Report& report, const QString& path) {
         pdf = qtPdfDocument(report);
     saveExport(report, path, pdf);
 }
-
-namespace testing {
-void setDefaultPrinter(std::optional<PrinterSettings> printer) {
-    state().fixedPrinter = true;
-    state().printer = std::move(printer);
-}
-void resetDefaultPrinter() {
-    state().fixedPrinter = false;
-    state().printer.reset();
-}
-void setPrintFolder(const QString& folder) {
-    state().printFolder = folder;
-    state().printed.clear();
-}
-QStringList printedFiles() {
-    return state().printed;
-}
-void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler) {
-    state().setupHandler = std::move(handler);
-    state().setupCount = 0;
-}
-int printerSetupCount() {
-    return state().setupCount;
-}
-} // namespace testing
 
 } // namespace report

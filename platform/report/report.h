@@ -436,18 +436,4 @@ struct PrinterSettings {
 // printer is installed.
 PrinterSettings defaultPrinter();
 
-// Test hooks: a fixed default printer (nullopt: none installed; reset():
-// the system's again), print jobs written as PDF into a folder instead of
-// sent to a queue, and the answer of the printer set-up dialog.
-namespace testing {
-void setDefaultPrinter(std::optional<PrinterSettings> printer);
-void resetDefaultPrinter();
-// Each print job becomes "<folder>/print-<n>.pdf"; empty: print for real.
-void setPrintFolder(const QString& folder);
-QStringList printedFiles();
-// Answers the set-up dialog: return false to cancel; may change the settings.
-void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler);
-int printerSetupCount();
-} // namespace testing
-
 } // namespace report

@@ -1,5 +1,7 @@
 #include "platform/ui/savefile.h"
 
+#include "platform/ui/UI_Seams.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +16,6 @@
 namespace ui {
 
 namespace {
-
-QString& writeDevice() {
-    static QString device;
-    return device;
-}
 
 int numberFor(int systemError) {
     switch (systemError) {
@@ -136,10 +133,11 @@ void saveWholeFile(const QString& path, const QByteArray& bytes) {
         ::fchmod(fd, old.st_mode & 07777);
 
     int error = 0;
-    if (writeDevice().isEmpty()) {
+    const QString device = seams::writeDevice();
+    if (device.isEmpty()) {
         error = writeAll(fd, bytes);
     } else {
-        const int dev = ::open(QFile::encodeName(writeDevice()).constData(), O_WRONLY | O_CLOEXEC);
+        const int dev = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
         if (dev < 0) {
             error = errno;
         } else {
@@ -164,11 +162,5 @@ void saveWholeFile(const QString& path, const QByteArray& bytes) {
         fail(error, path);
     }
 }
-
-namespace testing {
-void setWriteDevice(const QString& device) {
-    writeDevice() = device;
-}
-} // namespace testing
 
 } // namespace ui

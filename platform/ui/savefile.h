@@ -32,12 +32,4 @@ void saveWholeFile(const QString& path, const QByteArray& bytes);
 // full, no permission, the folder is missing, and so on.
 QString writeFailureReason(int systemError, const QString& path);
 
-namespace testing {
-// The bytes of every saveWholeFile go to this device (for example
-// "/dev/full", which fails each write as a full disk does) instead of the
-// temporary file; the temporary name and the rename are still used. Empty:
-// the temporary file again.
-void setWriteDevice(const QString& device);
-} // namespace testing
-
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Select_File.h"
 #include "platform/db/engine.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/frm_Reports.h"

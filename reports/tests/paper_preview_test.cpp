@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/help.h"
 #include "platform/ui/messagebox.h"

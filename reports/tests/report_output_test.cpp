@@ -6,6 +6,8 @@
 #include "platform/db/engine.h"
 #include "platform/db/value.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
 #include "reports/Global_Crystal_Reports.h"

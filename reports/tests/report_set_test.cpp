@@ -9,13 +9,11 @@
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QLockFile>
 #include <QRegularExpression>
 
 using namespace reports_test;
@@ -152,18 +150,8 @@ protected:
     // A smaller generated school in place of the fixture, built once per
     // build of this program and copied for each test.
     void openSampleSchool() {
-        const QFileInfo program(QCoreApplication::applicationFilePath());
-        const QString made = program.absoluteDir().filePath(
-            QStringLiteral("sample-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
-        {
-            QLockFile lock(made + QStringLiteral(".lock"));
-            lock.lock();
-            if (!QFile::exists(made)) {
-                const QString building = made + QStringLiteral(".new");
-                QFile::remove(building);
-                db::Workspace workspace;
-                db::Database& database =
-                    datastore::testing::createSchoolDatabase(workspace, building);
+        const QString made = datastore::testing::keptSchoolFile(
+            QStringLiteral("sample-school"), [](db::Database& database) {
                 datastore::sample::SampleSchoolSize size;
                 size.families = 40;
                 size.pupils = 60;
@@ -172,10 +160,7 @@ protected:
                 size.activities = 6;
                 datastore::sample::loadSampleSchool(database,
                                                     datastore::sample::generateSampleSchool(size));
-                workspace.close();
-                QFile::rename(building, made);
-            }
-        }
+            });
         const QString path = tempPath(QStringLiteral("sample.mdb"));
         ASSERT_TRUE(QFile::copy(made, path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);

@@ -4,6 +4,7 @@
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "reports/Global_Crystal_Reports.h"
 
 #include <QCoreApplication>
@@ -11,38 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 namespace reports_test {
 
-namespace {
-QString templateFile;
-} // namespace
-
 void ReportsTest::SetUpTestSuite() {
-    // CTest runs each test in a process of its own: the school is built once
-    // per build of this program (its file carries the program's time) and
-    // kept beside it.
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    templateFile = program.absoluteDir().filePath(
-        QStringLiteral("fixture-school-%1.mdb").arg(program.lastModified().toMSecsSinceEpoch()));
-    if (QFile::exists(templateFile))
-        return;
-    QLockFile lock(templateFile + QStringLiteral(".lock"));
-    lock.lock();
-    if (QFile::exists(templateFile))
-        return;
-    const QString building = templateFile + QStringLiteral(".new");
-    QFile::remove(building);
-    {
-        db::Workspace workspace;
-        db::Database& database = datastore::testing::createSchoolDatabase(workspace, building);
-        datastore::testing::loadFixtureSchool(database);
-        workspace.close();
-    }
-    QFile::rename(building, templateFile);
+    // Made before the first test's fixture, outside the time of its screens.
+    datastore::testing::fixtureSchoolFile();
 }
 
 void ReportsTest::SetUp() {
@@ -53,9 +30,7 @@ void ReportsTest::SetUp() {
     DB_Create_Workspace();
     ASSERT_NE(DB_Workspace, nullptr);
     dbPath = tempPath(QStringLiteral("school.mdb"));
-    ASSERT_TRUE(QFile::copy(templateFile, dbPath));
-    QFile(dbPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    db::Database& database = DB_Workspace->openDatabase(dbPath);
+    db::Database& database = datastore::testing::openFixtureSchoolCopy(*DB_Workspace, dbPath);
     DB_Database = &database;
     DB_Database_Name = database.name();
     report::testing::setDefaultPrinter(report::PrinterSettings{

@@ -77,6 +77,27 @@ protected:
         }
         ws.commitTrans();
     }
+    // A row of the money table M (id, m) written through a parameter of the
+    // declared type, and through a dynaset.
+    void insertMoneyAs(const QString& declared, const Value& v, int id) {
+        auto q = db->createQueryDef(
+            {},
+            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
+        q.setParameter(QStringLiteral("p"), v);
+        q.execute(128);
+    }
+    void setMoney(const Value& v, int id) {
+        auto rs = db->openRecordset(QStringLiteral("M"));
+        rs->addNew();
+        rs->setField(QStringLiteral("id"), Value(id));
+        try {
+            rs->setField(QStringLiteral("m"), v);
+            rs->update();
+        } catch (...) {
+            rs->cancelUpdate();
+            throw;
+        }
+    }
 };
 
 } // namespace
@@ -692,24 +713,9 @@ TEST_F(EngineSafety, PathsWithAccentsAndOtherScriptsWork) {
 TEST_F(EngineSafety, MoneyColumnsCheckTheRangeOnTheExactAmount) {
     db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY)"), 128);
     auto insertAs = [&](const QString& declared, const Value& v, int id) {
-        auto q = db->createQueryDef(
-            {},
-            QStringLiteral("PARAMETERS p %1; INSERT INTO M VALUES (%2, p)").arg(declared).arg(id));
-        q.setParameter(QStringLiteral("p"), v);
-        q.execute(128);
+        insertMoneyAs(declared, v, id);
     };
-    auto setField = [&](const Value& v, int id) {
-        auto rs = db->openRecordset(QStringLiteral("M"));
-        rs->addNew();
-        rs->setField(QStringLiteral("id"), Value(id));
-        try {
-            rs->setField(QStringLiteral("m"), v);
-            rs->update();
-        } catch (...) {
-            rs->cancelUpdate();
-            throw;
-        }
-    };
+    auto setField = [&](const Value& v, int id) { setMoney(v, id); };
     const std::function<void(const QString&, int)> ways[] = {
         [&](const QString& t, int id) {
             db->execute(QStringLiteral("INSERT INTO M VALUES (%1, %2)").arg(id).arg(t), 128);
@@ -795,6 +801,17 @@ public:
         sqlite3_finalize(s);
         return out;
     }
+    // The REAL a cell holds, as SQLite reads it; NaN when there is no row.
+    double real(const QString& sql) {
+        sqlite3_stmt* s = nullptr;
+        double out = std::numeric_limits<double>::quiet_NaN();
+        if (sqlite3_prepare_v2(c, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
+            out = sqlite3_column_double(s, 0);
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
     QString tableSql() { return text("SELECT sql FROM sqlite_schema WHERE name = 'M'"); }
     QString schemaVersion() { return text("PRAGMA schema_version"); }
 
@@ -803,6 +820,113 @@ private:
 };
 
 } // namespace
+
+// Amounts at and around what a money column holds, written as SQL text,
+// bound and set in a dynaset: each is either stored as the very amount given
+// (the file's REAL the one nearest it, read back as itself) or refused with
+// nothing stored. A REAL is read back at fifteen digits, so an amount of more
+// digits, or past 922337203685477, cannot be held.
+TEST_F(EngineSafety, MoneyIsStoredAsGivenOrRefused) {
+    db->execute(QStringLiteral("CREATE TABLE M (id LONG, m CURRENCY)"), 128);
+    auto insertAs = [&](const QString& declared, const Value& v, int id) {
+        insertMoneyAs(declared, v, id);
+    };
+    auto setField = [&](const Value& v, int id) { setMoney(v, id); };
+    auto money = [](const QString& t) { return Value(db::Currency::fromString(t)); };
+    // The ways marked "amount" give a currency value, which past the range's
+    // end there is none of.
+    const struct {
+        const char* name;
+        std::function<void(const QString&, int)> write;
+    } ways[] = {
+        {"SQL number",
+         [&](const QString& t, int id) {
+             db->execute(QStringLiteral("INSERT INTO M VALUES (%1, %2)").arg(id).arg(t), 128);
+         }},
+        {"SQL text",
+         [&](const QString& t, int id) {
+             db->execute(QStringLiteral("INSERT INTO M VALUES (%1, '%2')").arg(id).arg(t), 128);
+         }},
+        {"SQL update",
+         [&](const QString& t, int id) {
+             db->execute(QStringLiteral("INSERT INTO M VALUES (%1, 0)").arg(id), 128);
+             db->execute(QStringLiteral("UPDATE M SET m = %1 WHERE id = %2").arg(t).arg(id), 128);
+         }},
+        {"bound amount",
+         [&](const QString& t, int id) { insertAs(QStringLiteral("CURRENCY"), money(t), id); }},
+        {"bound text",
+         [&](const QString& t, int id) { insertAs(QStringLiteral("TEXT"), Value(t), id); }},
+        {"dynaset amount", [&](const QString& t, int id) { setField(money(t), id); }},
+    };
+    const struct {
+        const char* amount;
+        bool stored;
+    } cases[] = {
+        {"922337203685477", true}, // the largest: no longer 922337203685476.75 in the file
+        {"-922337203685477", true},
+        {"922337203685476", true},
+        {"900000000000000", true},
+        {"922337203685477.0001", false},
+        {"922337203685478", false},
+        {"922337203685477.5807", false},
+        {"-922337203685477.5808", false},
+        {"922337203685476.9999", false}, // its REAL is that of 922337203685477
+        {"123456789012345.6789", false},
+        {"1234567890123.4567", false},
+        {"100000000000.0001", false}, // sixteen digits
+        {"99999999999.9999", true},   // fifteen
+        {"123456789012.345", true},
+        {"1234567890123.45", true},
+        {"-12345678901234.5", true},
+        {"-98765432109.8765", true},
+        {"0.0001", true},
+    };
+    RawFile raw(path);
+    int id = 0;
+    for (const auto& c : cases) {
+        const QString amount = QString::fromLatin1(c.amount);
+        bool isCurrency = false;
+        db::Currency::fromString(amount, &isCurrency);
+        for (const auto& way : ways) {
+            if (!isCurrency && QByteArray(way.name).endsWith("amount")) {
+                continue;
+            }
+            ++id;
+            SCOPED_TRACE(std::string(c.amount) + ", " + way.name);
+            const int error = errorOf([&] { way.write(amount, id); });
+            const Value back = scalar(QStringLiteral("SELECT m FROM M WHERE id = %1").arg(id));
+            const double file = raw.real(QStringLiteral("SELECT m FROM M WHERE id = %1").arg(id));
+            if (c.stored) {
+                EXPECT_EQ(error, 0);
+                const db::Currency given = db::Currency::fromString(amount);
+                EXPECT_EQ(back.toCurrency().units, given.units);
+                EXPECT_EQ(file, given.toDouble()) << QString::number(file, 'f', 6).toStdString();
+            } else {
+                EXPECT_TRUE(error == db::err::Overflow || error == db::err::NumericOverflow)
+                    << error;
+                EXPECT_TRUE(back.isNull() || back.toCurrency().units == 0)
+                    << back.toString().toStdString();
+                db->execute(QStringLiteral("DELETE FROM M WHERE id = %1").arg(id), 128);
+            }
+        }
+    }
+    // A number worked out in floating point from 10^11 up is stored only
+    // when it is the REAL of an amount the column holds.
+    db->execute(QStringLiteral("INSERT INTO M VALUES (1000, 0.5)"), 128);
+    EXPECT_NE(errorOf([&] {
+                  db->execute(QStringLiteral("UPDATE M SET m = CDbl(m) + 1234567890123.4567 "
+                                             "WHERE id = 1000"),
+                              128);
+              }),
+              0);
+    EXPECT_EQ(
+        errorOf([&] { insertAs(QStringLiteral("CURRENCY"), Value(1234567890123.4567), 1001); }),
+        db::err::Overflow);
+    EXPECT_EQ(errorOf([&] { setField(Value(123456789012345.67), 1002); }), db::err::Overflow);
+    insertAs(QStringLiteral("CURRENCY"), Value(1234567890123.5), 1003);
+    EXPECT_EQ(raw.real(QStringLiteral("SELECT m FROM M WHERE id = 1003")), 1234567890123.5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM M WHERE id > 1000")).toLong(), 1);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/db/engine.h"
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/report/selection.h"
 #include "platform/report/tests/report_fixture.h"
 

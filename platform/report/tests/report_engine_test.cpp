@@ -4,6 +4,7 @@
 #include "platform/db/transaction.h"
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/report/tests/report_fixture.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "platform/ui/savefile.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "platform/ui/testing/uitest.h"
 
 #include <QDir>

@@ -1,0 +1,30 @@
+// The test build's side of the printing seams (platform/report/Print_Seams.h),
+// in library brevalto_report_faults: a fixed default printer, print jobs
+// written as PDF into a folder instead of sent to a queue, and the answer of
+// the printer set-up dialog. A test that links the library and prints to a
+// printer with no print folder set gets a print error, never a job in a
+// real queue.
+#pragma once
+
+#include "platform/report/report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace report::testing {
+
+// A fixed default printer (nullopt: none installed); reset: the system's
+// again.
+void setDefaultPrinter(std::optional<PrinterSettings> printer);
+void resetDefaultPrinter();
+// Each print job becomes "<folder>/print-<n>.pdf"; empty: none is printed.
+void setPrintFolder(const QString& folder);
+QStringList printedFiles();
+// Answers the set-up dialog: return false to cancel; may change the settings.
+void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler);
+int printerSetupCount();
+
+} // namespace report::testing
