@@ -15,4 +15,9 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dialect_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialect_translator.h
     ${CMAKE_CURRENT_LIST_DIR}/functions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/functions_conversions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/functions_dates.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/functions_internal.h
+    ${CMAKE_CURRENT_LIST_DIR}/functions_numbers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/functions_text.cpp
 )
