@@ -622,14 +622,13 @@ bool frm_Invoice_Lines::saveInvoice() {
                 return false;
             // Written only over the invoice as shown; an invoice deleted
             // meanwhile is not reported as updated.
-            datastore::setShownParameters(query, Shown_Invoice, QStringLiteral("par_"));
             const std::int32_t id = invoiceId();
-            if (!datastore::executeShownRowUpdate(query, [id] {
+            if (datastore::executeShownRowSave(query, &Shown_Invoice, QStringLiteral("par_"), [id] {
                     return !screenkit::openStoredQuery(
                                 QStringLiteral("Qry_Select_Invoice"),
                                 {{"par_Invoice_Id", db::Value::fromLong(id)}})
                                 ->eof();
-                })) {
+                }) == 0) {
                 setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
                 return false;
             }

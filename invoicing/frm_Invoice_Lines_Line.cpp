@@ -340,19 +340,15 @@ bool frm_Invoice_Lines::saveLine() {
         // The new line's id is read back in the same transaction, so the line
         // just added is the one shown and can be changed at once.
         db::Transaction transaction(*DB_Workspace);
-        bool written = false;
-        if (adding) {
-            written = query.execute(db::dbFailOnError | db::dbConsistent) == 1;
-        } else {
-            // Written only over the line as shown.
-            datastore::setShownParameters(query, Shown_Line, QStringLiteral("par_"));
-            const std::int32_t id = lineId();
-            written = datastore::executeShownRowUpdate(query, [id] {
-                return !screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
-                                                   {{"par_Line_id", db::Value::fromLong(id)}})
-                            ->eof();
-            });
-        }
+        // A change is written only over the line as shown.
+        const std::int32_t id = lineId();
+        const bool written =
+            datastore::executeShownRowSave(
+                query, adding ? nullptr : &Shown_Line, QStringLiteral("par_"), [id] {
+                    return !screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Line"),
+                                                       {{"par_Line_id", db::Value::fromLong(id)}})
+                                ->eof();
+                }) == 1;
         if (!written) {
             setStatus(adding ? QStringLiteral("COULD NOT ADD LINE")
                              : QStringLiteral("COULD NOT UPDATE LINE"));
