@@ -476,25 +476,31 @@ void frm_Invoice_Lines::Clear_highlights() {
         setMark(w, false);
 }
 
-bool frm_Invoice_Lines::Check_LostFocus_Invoice(QWidget* Control) {
-    if (lineMarkOn()) {
-        ui::messageBox(QStringLiteral("There are already changes to the Line in progress.") + CrLf +
-                           QStringLiteral("Press Update Line or Cancel first."),
-                       0);
+bool frm_Invoice_Lines::Begin_Change(QWidget* Control, QLineEdit* IdBox, const QWidget* OtherIdBox,
+                                     const QString& OtherChanges, const QString& What) {
+    if (marked(OtherIdBox)) {
+        ui::messageBox(OtherChanges, 0);
         return false;
     }
-    if (!invoiceMarkOn()) {
-        if (invoiceId() == 0) {
+    if (!marked(IdBox)) {
+        if (IdBox->text().trimmed().toInt() == 0) {
             ui::messageBox(QStringLiteral("There is nothing to edit. ") + CrLf +
-                               QStringLiteral("Choose a invoice to edit, or ") +
+                               QStringLiteral("Choose a ") + What + QStringLiteral(" to edit, or ") +
                                QStringLiteral("press Add New"),
                            0);
             return false;
         }
-        setMark(txt_Invoice_id, true);
+        setMark(IdBox, true);
     }
     setMark(Control, true);
     return true;
+}
+
+bool frm_Invoice_Lines::Check_LostFocus_Invoice(QWidget* Control) {
+    return Begin_Change(Control, txt_Invoice_id, txt_Line_id,
+                        QStringLiteral("There are already changes to the Line in progress.") + CrLf +
+                            QStringLiteral("Press Update Line or Cancel first."),
+                        QStringLiteral("invoice"));
 }
 
 void frm_Invoice_Lines::Enable_Line_Buttons(bool Flag) {

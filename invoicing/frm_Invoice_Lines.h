@@ -103,6 +103,13 @@ public:
     void selectEntry(QListWidget* List, int Index);
 
     bool invoiceMarkOn() const;
+    // Begins a change of one half of the editor (the invoice or the line,
+    // known by its id box) in `Control`: refused with `OtherChanges` while
+    // the other half has changes in progress, and when the half shows
+    // nothing to change (`What` names it); else the half's id box and the
+    // control are marked changed.
+    bool Begin_Change(QWidget* Control, QLineEdit* IdBox, const QWidget* OtherIdBox,
+                      const QString& OtherChanges, const QString& What);
     bool lineMarkOn() const;
     // The date an activity-date entry stands for (Null for the first).
     db::Value activityDateOf(int Index) const;

@@ -180,24 +180,10 @@ void frm_Invoice_Lines::lst_Activities_Click() {
 
 bool frm_Invoice_Lines::Check_LostFocus_Line(QWidget* Control) {
     try {
-        if (invoiceMarkOn()) {
-            ui::messageBox(QStringLiteral("There are already changes to the Invoice in progress.") +
-                               CrLf + QStringLiteral("Press Update or Cancel first."),
-                           0);
-            return false;
-        }
-        if (!lineMarkOn()) {
-            if (lineId() == 0) {
-                ui::messageBox(QStringLiteral("There is nothing to edit. ") + CrLf +
-                                   QStringLiteral("Choose a Line to edit, or ") +
-                                   QStringLiteral("press Add New"),
-                               0);
-                return false;
-            }
-            setMark(txt_Line_id, true);
-        }
-        setMark(Control, true);
-        return true;
+        return Begin_Change(Control, txt_Line_id, txt_Invoice_id,
+                            QStringLiteral("There are already changes to the Invoice in progress.") +
+                                CrLf + QStringLiteral("Press Update or Cancel first."),
+                            QStringLiteral("Line"));
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Check_LostFocus_Line"));
         return false;
