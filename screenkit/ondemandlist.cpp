@@ -16,9 +16,11 @@
 namespace screenkit {
 
 namespace {
-// Enough for the drop-down's first view of the list and the entries about
-// it; its view asks for the rest a chunk at a time as it scrolls.
-constexpr int FirstChunk = 256;
+// Enough for the drop-down's first view of the list (at most a few dozen
+// entries), and within the rows a long recordset reads when it opens, so
+// that the first view waits for no more; the view asks for the rest a
+// chunk at a time as it scrolls.
+constexpr int FirstChunk = 64;
 constexpr int NextChunk = 2048;
 } // namespace
 
