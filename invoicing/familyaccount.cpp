@@ -67,9 +67,7 @@ AccountScreen::AccountScreen(const AccountPanelParameters& parameters)
     cmb_Names->setEditable(true);
     cmb_Names->setInsertPolicy(QComboBox::NoInsert);
     // Every family: read when first needed, not on opening.
-    familyList_ = new screenkit::OnDemandList(
-        cmb_Names,
-        [this](QStringList& names, QList<std::int32_t>& ids) { readFamilyList(names, ids); });
+    familyList_ = new screenkit::OnDemandList(cmb_Names, [this] { return readFamilyList(); });
     const char* const names[] = {"cmd_First", "cmd_Prev", "cmd_Next", "cmd_Last"};
     const char* const captions[] = {"&First", "&Previous", "&Next", "&Last"};
     QPushButton** const buttons[] = {&cmd_First, &cmd_Prev, &cmd_Next, &cmd_Last};
@@ -290,23 +288,28 @@ void AccountScreen::Setup_Family_List() {
     cmb_Names->clearEditText();
 }
 
-void AccountScreen::readFamilyList(QStringList& Names, QList<std::int32_t>& Ids) {
+screenkit::OnDemandList::Step AccountScreen::readFamilyList() {
+    std::shared_ptr<db::Recordset> copy;
     try {
-        ui::setMousePointer(ui::MousePointer::Hourglass);
         if (data_Families->isOpen() && !data_Families->isEmpty()) {
             // A copy of the record source's own rows: the list holds them in
             // its order, and the family on display does not move.
-            std::unique_ptr<db::Recordset> copy = data_Families->clone();
-            for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
-                Names << copy->field(QStringLiteral("Family_Name")).toString();
-                Ids << copy->field(QStringLiteral("Family_id")).toLong();
-            }
-            copy->close();
+            copy = data_Families->clone();
+            copy->moveFirst();
         }
-        ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Family_List"));
+        copy.reset();
     }
+    return screenkit::OnDemandList::stepsOver(
+        std::move(copy),
+        [](db::Recordset& row, QStringList& names, QList<std::int32_t>& ids) {
+            names << row.field(QStringLiteral("Family_Name")).toString();
+            ids << row.field(QStringLiteral("Family_id")).toLong();
+        },
+        [this](const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_Family_List"));
+        });
 }
 
 std::optional<std::int32_t> AccountScreen::familyToShow() {

@@ -13,6 +13,7 @@
 
 #include "platform/data/recordsource.h"
 #include "platform/ui/screen.h"
+#include "screenkit/ondemandlist.h"
 
 #include <QList>
 #include <QString>
@@ -30,10 +31,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-
-namespace screenkit {
-class OnDemandList;
-}
 
 namespace invoicing {
 
@@ -161,7 +158,7 @@ private:
     void data_Families_Reposition();
     void data_Families_Error(int DataErr, int* Response);
     // The quick-find list's entries, for the list to read when first needed.
-    void readFamilyList(QStringList& Names, QList<std::int32_t>& Ids);
+    screenkit::OnDemandList::Step readFamilyList();
     // The family the first display shows: the one handed over, else the
     // first; std::nullopt when there is none.
     std::optional<std::int32_t> familyToShow();

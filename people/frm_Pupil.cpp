@@ -536,6 +536,7 @@ bool frm_Pupil::onlyPupilOfFamily(std::int32_t pupil, std::int32_t family) const
 
 int frm_Pupil::Find_Family_Name(const QString& Name) const {
     const QString wanted = Name.toUpper();
+    familyList_->readAll();
     for (int i = 0; i < cmb_Family_Names->count(); ++i)
         if (cmb_Family_Names->itemText(i).toUpper() == wanted)
             return i;
@@ -729,31 +730,34 @@ void frm_Pupil::Setup_Navig_List(int& Index) {
     // No display name is empty, so an empty name needs no look at the list.
     if (Selected_Pupil_Name.isEmpty())
         return;
+    navigationList_->readAll();
     for (int i = cmb_Navigation->count() - 1; i >= 0 && Index < 0; --i)
         if (cmb_Navigation->itemText(i) == Selected_Pupil_Name)
             Index = i;
 }
 
-void frm_Pupil::readNavigationList(QStringList& names, QList<std::int32_t>& ids) {
+screenkit::OnDemandList::Step frm_Pupil::readNavigationList() {
+    std::shared_ptr<db::Recordset> copy;
     try {
-        ui::setMousePointer(ui::MousePointer::Hourglass);
         if (!data_Navigation->isEmpty()) {
             // A clone of the screen's own result: the list holds its rows in
             // its order, and the current pupil does not move.
-            std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
+            copy = data_Navigation->clone();
             copy->moveFirst();
-            while (!copy->eof()) {
-                names << Make_Display_Name(copy.get(), false);
-                ids << copy->field(QStringLiteral("Pupil_id")).toLong();
-                copy->moveNext();
-            }
-            copy->close();
         }
-        ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
-        ui::setMousePointer(ui::MousePointer::Default);
         reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
+        copy.reset();
     }
+    return screenkit::OnDemandList::stepsOver(
+        std::move(copy),
+        [this](db::Recordset& row, QStringList& names, QList<std::int32_t>& ids) {
+            names << Make_Display_Name(&row, false);
+            ids << row.field(QStringLiteral("Pupil_id")).toLong();
+        },
+        [this](const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
+        });
 }
 
 void frm_Pupil::Move_Selected_Navigation(std::int32_t PupilId) {
@@ -789,25 +793,24 @@ void frm_Pupil::Setup_Family_List() {
     cmb_Family_Names->clearEditText();
 }
 
-void frm_Pupil::readFamilyList(QStringList& names, QList<std::int32_t>& ids) {
+screenkit::OnDemandList::Step frm_Pupil::readFamilyList() {
+    std::shared_ptr<db::Recordset> rs;
     try {
-        std::unique_ptr<db::Recordset> rs =
-            DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
-                .openRecordset(db::RecordsetType::Dynaset);
-        if (!rs->eof()) {
-            ui::setMousePointer(ui::MousePointer::Hourglass);
-            while (!rs->eof()) {
-                names << rs->field(QStringLiteral("Family_Name")).toString();
-                ids << rs->field(QStringLiteral("Family_id")).toLong();
-                rs->moveNext();
-            }
-            ui::setMousePointer(ui::MousePointer::Default);
-        }
-        rs->close();
+        rs = DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
+                 .openRecordset(db::RecordsetType::Dynaset);
     } catch (const std::exception& e) {
-        ui::setMousePointer(ui::MousePointer::Default);
         reportUnexpected(e, QStringLiteral("Setup_Family_List"), true);
+        rs.reset();
     }
+    return screenkit::OnDemandList::stepsOver(
+        std::move(rs),
+        [](db::Recordset& row, QStringList& names, QList<std::int32_t>& ids) {
+            names << row.field(QStringLiteral("Family_Name")).toString();
+            ids << row.field(QStringLiteral("Family_id")).toLong();
+        },
+        [this](const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_Family_List"), true);
+        });
 }
 
 void frm_Pupil::Setup_Course_List() {

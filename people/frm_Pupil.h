@@ -8,6 +8,7 @@
 #include "datastore/Shown_Row.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "screenkit/ondemandlist.h"
 #include "screenkit/recordscreen.h"
 
 #include <QDate>
@@ -32,10 +33,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-
-namespace screenkit {
-class OnDemandList;
-}
 
 namespace people {
 
@@ -272,8 +269,8 @@ private:
 
     // The two long lists are read when first needed: Setup_Navig_List and
     // Setup_Family_List mark them to be read again, these read them.
-    void readNavigationList(QStringList& names, QList<std::int32_t>& ids);
-    void readFamilyList(QStringList& names, QList<std::int32_t>& ids);
+    screenkit::OnDemandList::Step readNavigationList();
+    screenkit::OnDemandList::Step readFamilyList();
     // The choice of a pupil from the pupil list, by the pupil's id.
     void choosePupil(std::int32_t PupilId);
 

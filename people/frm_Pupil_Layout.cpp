@@ -201,12 +201,10 @@ void frm_Pupil::buildTopBands() {
     cmb_Family_Names->setEditable(true);
     cmb_Family_Names->setInsertPolicy(QComboBox::NoInsert);
     // Every pupil and every family: read when first needed, not on opening.
-    navigationList_ = new screenkit::OnDemandList(
-        cmb_Navigation,
-        [this](QStringList& names, QList<std::int32_t>& ids) { readNavigationList(names, ids); });
-    familyList_ = new screenkit::OnDemandList(
-        cmb_Family_Names,
-        [this](QStringList& names, QList<std::int32_t>& ids) { readFamilyList(names, ids); });
+    navigationList_ =
+        new screenkit::OnDemandList(cmb_Navigation, [this] { return readNavigationList(); });
+    familyList_ =
+        new screenkit::OnDemandList(cmb_Family_Names, [this] { return readFamilyList(); });
 }
 
 void frm_Pupil::buildFamilyTab(QWidget* page) {

@@ -1,5 +1,8 @@
 #include "screenkit/ondemandlist.h"
 
+#include "platform/db/engine.h"
+#include "platform/ui/screen.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
@@ -11,6 +14,38 @@
 #include <utility>
 
 namespace screenkit {
+
+namespace {
+// Enough for the drop-down's first view of the list (at most a few dozen
+// entries), and within the rows a long recordset reads when it opens, so
+// that the first view waits for no more; the view asks for the rest a
+// chunk at a time as it scrolls.
+constexpr int FirstChunk = 64;
+constexpr int NextChunk = 2048;
+} // namespace
+
+OnDemandList::Step OnDemandList::stepsOver(
+    std::shared_ptr<db::Recordset> rows,
+    std::function<void(db::Recordset&, QStringList&, QList<std::int32_t>&)> take,
+    std::function<void(const std::exception&)> fail) {
+    return [rows = std::move(rows), take = std::move(take),
+            fail = std::move(fail)](QStringList& texts, QList<std::int32_t>& ids, int count) {
+        if (!rows)
+            return false;
+        try {
+            while (!rows->eof() && ids.size() < count) {
+                take(*rows, texts, ids);
+                rows->moveNext();
+            }
+            if (!rows->eof())
+                return true;
+            rows->close();
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+        return false;
+    };
+}
 
 OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     : QAbstractListModel(combo), combo_(combo), reader_(std::move(reader)) {
@@ -47,7 +82,9 @@ void OnDemandList::markStale() {
         beginResetModel();
         texts_.clear();
         ids_.clear();
+        step_ = nullptr;
         read_ = false;
+        allRead_ = false;
         endResetModel();
     }
     combo_->setCurrentIndex(-1);
@@ -60,7 +97,83 @@ void OnDemandList::selectWhenRead(std::int32_t Id) {
         pendingId_ = Id;
         return;
     }
-    select(int(ids_.indexOf(Id)));
+    pendingId_ = Id;
+    selectPending();
+}
+
+void OnDemandList::readAll() {
+    if (!read_)
+        rowCount();
+    if (allRead_)
+        return;
+    ui::setMousePointer(ui::MousePointer::Hourglass);
+    while (!allRead_)
+        readMore(NextChunk);
+    ui::setMousePointer(ui::MousePointer::Default);
+}
+
+bool OnDemandList::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && read_ && !allRead_;
+}
+
+void OnDemandList::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent))
+        readMore(NextChunk);
+}
+
+QModelIndexList OnDemandList::match(const QModelIndex& start, int role, const QVariant& value,
+                                    int hits, Qt::MatchFlags flags) const {
+    const_cast<OnDemandList*>(this)->readAll();
+    // An index into an empty list made before the entries were read.
+    const QModelIndex from = start.isValid() ? start : index(0, start.column());
+    return QAbstractListModel::match(from, role, value, hits, flags);
+}
+
+void OnDemandList::readMore(int count) {
+    if (allRead_)
+        return;
+    QStringList texts;
+    QList<std::int32_t> ids;
+    bool more = false;
+    {
+        const QScopedValueRollback<bool> reading(reading_, true);
+        more = step_(texts, ids, count);
+    }
+    const qsizetype n = qMin(texts.size(), ids.size());
+    if (n > 0) {
+        beginInsertRows(QModelIndex(), int(texts_.size()), int(texts_.size() + n - 1));
+        texts_.append(texts.mid(0, n));
+        ids_.append(ids.mid(0, n));
+        endInsertRows();
+    }
+    if (!more) {
+        allRead_ = true;
+        step_ = nullptr;
+        attachCompleter();
+    }
+}
+
+// The completer looks through every entry (it asks for all of them as
+// soon as it has the list): it has them once all are read, as typing
+// reads them first.
+void OnDemandList::attachCompleter() {
+    if (QCompleter* completer = combo_->completer(); completer && !completer->model())
+        completer->setModel(this);
+}
+
+// Reads on until the entry waiting to be selected is among those read.
+void OnDemandList::selectPending() {
+    if (pendingId_ == -1 || !read_)
+        return;
+    int row = int(ids_.indexOf(pendingId_));
+    while (row < 0 && !allRead_) {
+        const qsizetype from = ids_.size();
+        readMore(NextChunk);
+        row = int(ids_.indexOf(pendingId_, from));
+    }
+    pendingId_ = -1;
+    if (row >= 0)
+        select(row);
 }
 
 int OnDemandList::rowCount(const QModelIndex& parent) const {
@@ -86,44 +199,49 @@ QVariant OnDemandList::data(const QModelIndex& index, int role) const {
 }
 
 bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
-    Q_UNUSED(watched);
-    if (read_)
+    // A box going away (its focus given up) is a box no more.
+    if (allRead_ || !qobject_cast<QComboBox*>(watched))
         return false;
     bool needed = false;
+    bool all = false;
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         // The box lays out its drop-down again for a new font, counting
         // the entries: that is no need of them.
-        if (!quiet_) {
+        if (!read_ && !quiet_) {
             const QScopedValueRollback<bool> quiet(quiet_, true);
             return static_cast<QObject*>(combo_)->event(event);
         }
         break;
     case QEvent::KeyPress: {
-        // Every key the box takes reads them (the box counts the entries
-        // first); Tab only moves on.
+        // Every key the box takes reads them all (the box counts the
+        // entries first, and typing looks among all of them); Tab only
+        // moves on.
         const int key = static_cast<QKeyEvent*>(event)->key();
-        needed = key != Qt::Key_Tab && key != Qt::Key_Backtab;
+        needed = all = key != Qt::Key_Tab && key != Qt::Key_Backtab;
         break;
     }
     case QEvent::InputMethod:
-        needed = true;
+    case QEvent::Wheel:
+        needed = all = true;
         break;
     case QEvent::FocusOut:
         return withoutLookUp(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
         // On the box's button (a click into its text goes to the text and
-        // only places the cursor).
+        // only places the cursor): the drop-down shows the first entries.
         needed = true;
         break;
     default:
         break;
     }
     if (needed) {
-        rowCount();
+        if (all)
+            readAll();
+        else
+            rowCount();
         // The drop-down about to open is told here, before it shows.
         announce();
     }
@@ -131,8 +249,9 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Left, the box looks its text up among the entries and chooses the one it
-// names. Unread, nothing was typed into it: the text is the
-// screen's own, no choice of the user's, and needs no look-up.
+// names. Not all read, nothing was typed into it (typing reads them all):
+// the text is the screen's own or that of the entry chosen, and needs no
+// look-up.
 bool OnDemandList::withoutLookUp(QEvent* event) {
     QLineEdit* edit = combo_->lineEdit();
     if (!edit)
@@ -146,16 +265,21 @@ void OnDemandList::read() {
         const QScopedValueRollback<bool> reading(reading_, true);
         QStringList texts;
         QList<std::int32_t> ids;
-        reader_(texts, ids);
+        step_ = reader_();
+        const bool more = step_ && step_(texts, ids, FirstChunk);
         const qsizetype n = qMin(texts.size(), ids.size());
         texts.resize(n);
         ids.resize(n);
         texts_ = std::move(texts);
         ids_ = std::move(ids);
         read_ = true;
+        if (!more) {
+            allRead_ = true;
+            step_ = nullptr;
+        }
     }
-    if (QCompleter* completer = combo_->completer(); completer && !completer->model())
-        completer->setModel(this);
+    if (allRead_)
+        attachCompleter();
     // Whatever looked at the list before (the drop-down's view) saw it
     // empty; it is told once the one that asked has its answer.
     if (!announcing_) {
@@ -163,10 +287,10 @@ void OnDemandList::read() {
         QMetaObject::invokeMethod(this, &OnDemandList::announce, Qt::QueuedConnection);
     }
     if (pendingId_ != -1) {
-        const int row = int(ids_.indexOf(pendingId_));
-        pendingId_ = -1;
-        if (row >= 0)
-            select(row);
+        // Asked for from within a count, the list grows without telling
+        // its viewers; they are told once the count is answered.
+        const QSignalBlocker blocker(this);
+        selectPending();
     }
 }
 

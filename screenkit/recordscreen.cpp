@@ -234,9 +234,7 @@ QCheckBox* RecordScreen::addCheckField(const QString& name, const QString& colum
 
 void RecordScreen::readListWhenNeeded() {
     if (!namesOnDemand_)
-        namesOnDemand_ = new screenkit::OnDemandList(
-            cmb_Names,
-            [this](QStringList& names, QList<std::int32_t>& ids) { readList(names, ids); });
+        namesOnDemand_ = new screenkit::OnDemandList(cmb_Names, [this] { return readList(); });
 }
 
 void RecordScreen::setLostFocusHandler(QWidget* field, std::function<void()> handler) {
@@ -408,27 +406,29 @@ void RecordScreen::Setup_List() {
     }
 }
 
-void RecordScreen::readList(QStringList& names, QList<std::int32_t>& ids) {
+screenkit::OnDemandList::Step RecordScreen::readList() {
+    std::shared_ptr<db::Recordset> copy;
     try {
-        ui::setMousePointer(ui::MousePointer::Hourglass);
-        if (data_->isOpen()) {
-            std::unique_ptr<db::Recordset> copy = data_->clone();
-            if (copy->recordCount() > 0) {
-                for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
-                    const db::Value name = copy->field(p_.nameColumn);
-                    if (List_Entry_Wanted(name)) {
-                        names << name.toString();
-                        ids << copy->field(p_.idColumn).toLong();
-                    }
-                }
-            }
-            copy->close();
+        if (data_->isOpen() && !data_->isEmpty()) {
+            copy = data_->clone();
+            copy->moveFirst();
         }
-        ui::setMousePointer(ui::MousePointer::Default);
     } catch (const std::exception& e) {
-        ui::setMousePointer(ui::MousePointer::Default);
         reportUnexpected(e, QStringLiteral("Setup_List"), true);
+        copy.reset();
     }
+    return screenkit::OnDemandList::stepsOver(
+        std::move(copy),
+        [this](db::Recordset& row, QStringList& names, QList<std::int32_t>& ids) {
+            const db::Value name = row.field(p_.nameColumn);
+            if (List_Entry_Wanted(name)) {
+                names << name.toString();
+                ids << row.field(p_.idColumn).toLong();
+            }
+        },
+        [this](const std::exception& e) {
+            reportUnexpected(e, QStringLiteral("Setup_List"), true);
+        });
 }
 
 void RecordScreen::data_Reposition() {

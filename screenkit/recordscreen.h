@@ -13,6 +13,7 @@
 
 #include "platform/data/recordsource.h"
 #include "platform/ui/screen.h"
+#include "screenkit/ondemandlist.h"
 
 #include <QList>
 #include <QString>
@@ -29,10 +30,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace screenkit {
-class OnDemandList;
-}
 
 namespace people {
 
@@ -259,7 +256,7 @@ protected:
     QAction* mnu_Help = nullptr;
 
 private:
-    void readList(QStringList& names, QList<std::int32_t>& ids);
+    screenkit::OnDemandList::Step readList();
     void data_Reposition();
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
