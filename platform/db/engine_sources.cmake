@@ -8,6 +8,8 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/engine_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_ddl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_recordset.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.h
+    ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_files.cpp
 )
