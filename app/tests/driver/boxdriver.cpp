@@ -129,10 +129,10 @@ class DriverPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "boxdriver.json")
 public:
-    QObject* create(const QString& key, const QString& specification) override {
+    QObject* create(const QString& key, const QString& folder) override {
         if (key.compare(QLatin1String("brevaltodriver"), Qt::CaseInsensitive) != 0)
             return nullptr;
-        return new Driver(specification);
+        return new Driver(folder);
     }
 };
 
