@@ -49,4 +49,27 @@ int countOf(const std::map<QString, int>& counts, const QString& key) {
     return it == counts.end() ? 0 : it->second;
 }
 
+std::map<QString, int> countsUnder(const std::map<QString, int>& counts, const QString& word) {
+    std::map<QString, int> under;
+    for (const auto& [key, n] : counts) {
+        QStringList words = key.split(u' ');
+        if (words.takeFirst() == word)
+            under[words.join(u' ')] += n;
+    }
+    return under;
+}
+
+void expectEveryChangeSavedOrTold(const std::map<QString, int>& counts, int changes) {
+    int saved = 0;
+    for (const auto& [key, n] : countsUnder(counts, QStringLiteral("saved")))
+        saved += n;
+    const int conflicts = countOf(counts, QStringLiteral("conflicts"));
+    const int locked = countOf(counts, QStringLiteral("locked"));
+    EXPECT_EQ(countOf(counts, QStringLiteral("other")), 0);
+    EXPECT_EQ(saved + conflicts + locked, changes);
+    EXPECT_LT(locked, changes / 100);
+    EXPECT_GT(conflicts, 0);
+    EXPECT_GT(saved, 0);
+}
+
 } // namespace testsupport

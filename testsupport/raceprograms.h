@@ -23,4 +23,14 @@ std::map<QString, int> runRacingPrograms(const QString& program,
 // The count summed for `key`, 0 when no program printed it.
 int countOf(const std::map<QString, int>& counts, const QString& key);
 
+// The counts of the lines that begin with `word`, keyed by the words after
+// it ("saved 7 Pupil_Height" under "7 Pupil_Height").
+std::map<QString, int> countsUnder(const std::map<QString, int>& counts, const QString& word);
+
+// Each of `changes` changes the helpers made was saved or told it lost to
+// another ("conflicts"), or, on a machine too busy for the engine's wait,
+// told the file was locked ("locked", under one in a hundred); nothing else
+// went wrong ("other"), and the race was real: some saved, some lost.
+void expectEveryChangeSavedOrTold(const std::map<QString, int>& counts, int changes);
+
 } // namespace testsupport

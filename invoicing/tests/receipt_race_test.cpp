@@ -52,27 +52,11 @@ TEST(ReceiptRace, ConcurrentChangesAreNeitherLostNorReportedSavedWhenTheyLost) {
     const auto told = testsupport::runRacingPrograms(QStringLiteral(BREVALTO_RECEIPT_RACE_HELPER),
                                                      arguments, 120000);
     ASSERT_FALSE(HasFailure());
+    testsupport::expectEveryChangeSavedOrTold(told, Programs * Changes);
     std::map<std::int32_t, int> saved;
-    int savedTotal = 0;
-    for (const auto& [key, n] : told) {
-        const QStringList w = key.split(u' ');
-        if (w[0] == QLatin1String("saved")) {
-            saved[w[1].toInt()] += n;
-            savedTotal += n;
-        }
-    }
+    for (const auto& [key, n] : testsupport::countsUnder(told, QStringLiteral("saved")))
+        saved[key.toInt()] += n;
     const int added = testsupport::countOf(told, QStringLiteral("added"));
-    const int conflicts = testsupport::countOf(told, QStringLiteral("conflicts"));
-    const int locked = testsupport::countOf(told, QStringLiteral("locked"));
-    const int other = testsupport::countOf(told, QStringLiteral("other"));
-    // Every change was either saved or told it lost (or, on a machine too
-    // busy for the engine's wait, told the file was locked); the race was
-    // real.
-    EXPECT_EQ(other, 0);
-    EXPECT_EQ(savedTotal + conflicts + locked, Programs * Changes);
-    EXPECT_LT(locked, Programs * Changes / 100);
-    EXPECT_GT(conflicts, 0);
-    EXPECT_GT(savedTotal, 0);
 
     db::Workspace workspace;
     db::Database& database = workspace.openDatabase(path);
