@@ -168,14 +168,8 @@ void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
+    if (answeredAsNumber(ctx, argv[0]))
         return;
-    }
-    if (isNumber(argv[0])) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
-    }
     resultNumber(ctx, valOf(text(argv[0])));
 }
 

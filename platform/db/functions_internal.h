@@ -62,6 +62,20 @@ inline void resultNumber(sqlite3_context* ctx, double v) {
     }
 }
 
+// Answers Null for Null and a number as itself; false leaves a text to the
+// function.
+inline bool answeredAsNumber(sqlite3_context* ctx, sqlite3_value* v) {
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return true;
+    }
+    if (isNumber(v)) {
+        sqlite3_result_value(ctx, v);
+        return true;
+    }
+    return false;
+}
+
 // A number from a number or a text that reads as one.
 inline std::optional<double> number(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {

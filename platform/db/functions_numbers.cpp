@@ -8,14 +8,8 @@ namespace db::dialect::fn {
 // ---- arithmetic and money --------------------------------------------------
 
 void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0])) {
-        sqlite3_result_null(ctx);
+    if (answeredAsNumber(ctx, argv[0]))
         return;
-    }
-    if (isNumber(argv[0])) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
-    }
     const auto v = number(argv[0]);
     if (!v) {
         typeMismatch(ctx);
