@@ -11,3 +11,11 @@ brevalto_faults_library(brevalto_frame_dialogs_faults
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/testing/File_Chooser_Faults.cpp
             ${CMAKE_CURRENT_LIST_DIR}/testing/File_Chooser_Faults.h
     LIBS brevalto_frame_dialogs)
+
+# Answers for the file chooser in tests: what a user does on it.
+if(BREVALTO_TESTS)
+    add_library(brevalto_frame_dialogs_testing STATIC
+        ${CMAKE_CURRENT_LIST_DIR}/testing/File_Chooser_Answers.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/testing/File_Chooser_Answers.h)
+    target_link_libraries(brevalto_frame_dialogs_testing PUBLIC brevalto_frame_dialogs)
+endif()

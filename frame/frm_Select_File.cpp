@@ -2,10 +2,10 @@
 
 #include "frame/Select_File_Seams.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 
 #include <QAction>
 #include <QDir>
@@ -607,56 +607,4 @@ void frm_Select_File::openFolder(const QString& folder) {
     QString error;
     if (!lst_Directory->setPath(folder, &error))
         ui::messageBox(QStringLiteral("Error changing directory - ") + error, ui::MbOkOnly);
-}
-
-void frm_Select_File::chooseFile(const QString& name) {
-    if (lst_File->chooseFile(name))
-        return;
-    // Not of the type shown: try the other types, as a user would.
-    for (int i = 0; i < cmb_file_type->count(); ++i) {
-        cmb_file_type->setCurrentIndex(i);
-        cmb_file_type_Click();
-        if (lst_File->chooseFile(name))
-            return;
-    }
-}
-
-void frm_Select_File::typeNewName(const QString& name) {
-    txt_New_File->setText(name);
-}
-
-void frm_Select_File::pressSelect() {
-    cmd_Select->click();
-}
-
-void frm_Select_File::pressCancel() {
-    cmd_Cancel->click();
-}
-
-frm_Select_File::Driver frm_Select_File::driver(std::function<void(frm_Select_File&)> steps) {
-    return [steps = std::move(steps)](ui::Screen& screen) {
-        if (auto* dialog = qobject_cast<frm_Select_File*>(&screen))
-            steps(*dialog);
-    };
-}
-
-frm_Select_File::Driver frm_Select_File::answerCancel() {
-    return driver([](frm_Select_File& d) { d.pressCancel(); });
-}
-
-frm_Select_File::Driver frm_Select_File::answerPath(const QString& path) {
-    return driver([path](frm_Select_File& d) {
-        const File_Select& fs = Glob_File_Select;
-        if (!fs.Want_File) {
-            d.openFolder(path);
-        } else {
-            const QFileInfo fi(path);
-            d.openFolder(fi.absolutePath());
-            if (fs.Existing_File)
-                d.chooseFile(fi.fileName());
-            else
-                d.typeNewName(fi.fileName());
-        }
-        d.pressSelect();
-    });
 }

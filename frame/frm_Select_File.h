@@ -13,23 +13,14 @@
 //   if (!Glob_File_Select.Cancelled) use Glob_File_Select.Result_Path
 //                                    (Result_Dir in folder mode);
 //
-// How a test answers it (ui::Responder installed):
-//   responder.queueDialog(frm_Select_File::answerPath("/tmp/x/new.log"));
-//   responder.queueDialog(frm_Select_File::answerCancel());
-//   responder.queueDialog(frm_Select_File::driver([](frm_Select_File& d) {
-//       d.openFolder(dir); d.chooseFile("a.sql"); d.pressSelect(); }));
-// The driver runs on the real dialog once it is loaded and activated, so the
-// chooser's own checks (an existing new name, no file chosen) run as well;
-// their message boxes need queued answers like any other box.
+// Tests answer it through frame/testing/File_Chooser_Answers.h.
 #pragma once
 
-#include "services/Globals.h"
 #include "platform/ui/screen.h"
+#include "services/Globals.h"
 
 #include <QComboBox>
 #include <QListWidget>
-
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -140,21 +131,9 @@ public:
     QAction* mnu_Exit = nullptr;
     QAction* mnu_Help = nullptr;
 
-    // What a user does, for tests and drivers.
-    void openFolder(const QString& folder); // as a double click in the folder list
-    void chooseFile(const QString& name);   // as a click in the file list
-    void typeNewName(const QString& name);
-    void pressSelect();
-    void pressCancel();
-
-    // Drivers for ui::Responder::queueDialog.
-    using Driver = std::function<void(ui::Screen&)>;
-    static Driver driver(std::function<void(frm_Select_File&)> steps);
-    static Driver answerCancel();
-    // Opens the folder of the path and chooses it: in folder mode the path
-    // itself is the folder; in new-file mode the last part is typed as the
-    // new name; in existing-file mode it is chosen in the file list.
-    static Driver answerPath(const QString& path);
+    // Opens a folder, as a double click in the folder list does; a folder
+    // that cannot be read is said in a box and the list stays as it was.
+    void openFolder(const QString& folder);
 
 protected:
     void Form_Load() override;

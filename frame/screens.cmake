@@ -15,6 +15,7 @@ if(BREVALTO_TESTS)
     add_library(brevalto_frame_testing STATIC
         ${CMAKE_CURRENT_LIST_DIR}/testing/frametest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/testing/frametest.h)
-    target_link_libraries(brevalto_frame_testing PUBLIC brevalto_frame brevalto_ui_testing)
+    target_link_libraries(brevalto_frame_testing PUBLIC brevalto_frame brevalto_frame_dialogs_testing
+                          brevalto_ui_testing)
 endif()
 include(${CMAKE_CURRENT_SOURCE_DIR}/admin.cmake)

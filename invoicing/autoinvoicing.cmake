@@ -28,7 +28,7 @@ if(BREVALTO_TESTS)
                 ${CMAKE_CURRENT_LIST_DIR}/tests/default_scripts_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tests/frm_Auto_Invoice_test.cpp
         LIBS brevalto_people_test_support brevalto_fault_vfs brevalto_auto_invoicing brevalto_report_params brevalto_datastore_testing
-             brevalto_ui_testing Qt6::Test SQLite::SQLite3)
+             brevalto_frame_dialogs_testing brevalto_ui_testing Qt6::Test SQLite::SQLite3)
     if(TARGET auto_invoicing_test)
         target_compile_definitions(auto_invoicing_test PRIVATE
             BREVALTO_DEFAULT_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"

@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Change_Defaults.h"
 #include "frame/frm_Select_File.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -436,7 +437,7 @@ TEST_F(ChangeDefaultsTest, LeavingAsksOnlyAboutChangedFields) {
 TEST_F(ChangeDefaultsTest, TheFileChooserFillsTheRowAndKeepsTheOtherEdits) {
     s->txt_user_dir->setText(tempPath(QStringLiteral("other")));
     // A folder row takes the folder, not a file path.
-    boxes.queueDialog(frm_Select_File::answerPath(tempPath(QStringLiteral("other"))));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(tempPath(QStringLiteral("other"))));
     s->cmd_Select[2]->click();
     EXPECT_FALSE(Glob_File_Select.Want_File);
     EXPECT_EQ(Glob_File_Select.Filters[0].Description, QStringLiteral("All Files (*.*)"));
@@ -445,14 +446,15 @@ TEST_F(ChangeDefaultsTest, TheFileChooserFillsTheRowAndKeepsTheOtherEdits) {
     EXPECT_EQ(s->txt_user_dir->text(), tempPath(QStringLiteral("other"))) << "edits survive";
 
     // A script row takes an existing file.
-    boxes.queueDialog(frm_Select_File::answerPath(tempPath(QStringLiteral("other/acts.sql"))));
+    boxes.queueDialog(
+        frame::testing::answerFileChooserPath(tempPath(QStringLiteral("other/acts.sql"))));
     s->cmd_Select[6]->click();
     EXPECT_TRUE(Glob_File_Select.Existing_File);
     EXPECT_EQ(Glob_File_Select.Filters[0].Description, QStringLiteral("Script Files (*.sql)"));
     EXPECT_EQ(s->txt_CrActInv_File->text(), tempPath(QStringLiteral("other/acts.sql")));
 
     // Cancelled: nothing changes.
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     s->cmd_Select[0]->click();
     EXPECT_EQ(Glob_File_Select.Default_Ext, QStringLiteral("log"));
     EXPECT_EQ(s->txt_logfile->text(), Glob_Settings.Log_File);

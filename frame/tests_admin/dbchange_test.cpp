@@ -2,14 +2,15 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/Main.h"
 #include "frame/frm_DBChange.h"
 #include "frame/frm_Select_File.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QDir>
@@ -311,7 +312,8 @@ TEST_F(DBChangeTest, NamesWithAnyLettersAreComparedAndMerged) {
     boxes.queueAnswer(ui::AnswerYes);
     s->Cmd_Merge->click();
     EXPECT_EQ(status(s), QStringLiteral("Successfully merged"));
-    EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")), 1 + countRowsIn(school, QStringLiteral("Families")));
+    EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")),
+              1 + countRowsIn(school, QStringLiteral("Families")));
     std::setlocale(LC_ALL, savedLocale.c_str());
 }
 
@@ -422,7 +424,7 @@ TEST_F(DBChangeTest, TheFileChooserFillsTheNewNameAndEnablesTheExit) {
     frm_DBChange* s = openWithSchool();
     const QString other = makeDatabase(QStringLiteral("Other.mdb"));
 
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     s->cmd_Select->click();
     EXPECT_EQ(s->txt_New_DB_Name->text(), school);
     EXPECT_FALSE(s->cmd_Use_New->isEnabled());
@@ -430,7 +432,7 @@ TEST_F(DBChangeTest, TheFileChooserFillsTheNewNameAndEnablesTheExit) {
     EXPECT_EQ(Glob_File_Select.Filters[0].Description, QStringLiteral("Database Files (*.mdb)"));
     EXPECT_FALSE(Glob_File_Select.Existing_File);
 
-    boxes.queueDialog(frm_Select_File::answerPath(tempPath(QStringLiteral("Fresh"))));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(tempPath(QStringLiteral("Fresh"))));
     s->cmd_Select->click();
     EXPECT_EQ(s->txt_New_DB_Name->text(), tempPath(QStringLiteral("Fresh.mdb")));
     EXPECT_TRUE(s->cmd_Use_New->isEnabled());

@@ -5,6 +5,7 @@
 #include "frame/frm_DBControl.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_db_stats.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
 #include "platform/ui/localeformats.h"
 #include "services/Global_Libraries.h"
@@ -229,7 +230,7 @@ TEST_F(DBControlTest, ADefaultThatCannotBeReopenedEndsTheProgramAtTheMenu) {
 
 TEST_F(DBControlTest, TheFileChooserAsksForANewFileOnlyForABackup) {
     frm_DBControl* s = openMode("mnu_Backup_db");
-    boxes.queueDialog(frm_Select_File::answerPath(tempPath(QStringLiteral("Copy"))));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(tempPath(QStringLiteral("Copy"))));
     s->cmd_Select->click();
     EXPECT_TRUE(Glob_File_Select.New_Name_Required);
     EXPECT_FALSE(Glob_File_Select.Existing_File);
@@ -238,7 +239,7 @@ TEST_F(DBControlTest, TheFileChooserAsksForANewFileOnlyForABackup) {
     flushEvents();
 
     s = openMode("mnu_repair_db");
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     s->cmd_Select->click();
     EXPECT_TRUE(Glob_File_Select.Existing_File);
     EXPECT_FALSE(Glob_File_Select.New_Name_Required);

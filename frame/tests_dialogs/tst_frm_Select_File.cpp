@@ -1,4 +1,5 @@
 #include "frame/frm_Select_File.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "frame/testing/File_Chooser_Faults.h"
 #include "frame/tests_dialogs/qstring_print.h"
 #include "platform/ui/testing/uitest.h"
@@ -127,7 +128,7 @@ TEST_F(SelectFileTest, StartDirChoosesTheFolderShownFirst) {
         EXPECT_EQ(d->lst_Directory->path(), QDir::cleanPath(c.folder));
         EXPECT_EQ(d->lst_File->path(), QDir::cleanPath(c.folder));
         EXPECT_EQ(d->lst_Drive->drive(), QStringLiteral("/"));
-        d->pressCancel();
+        d->cmd_Cancel->click();
     }
     EXPECT_EQ(Glob_File_Select.Start_Dir, data + QStringLiteral("/missing/x"));
 }
@@ -152,7 +153,7 @@ TEST_F(SelectFileTest, FileTypesFilterTheFileList) {
     EXPECT_EQ(folders.first(), QStringLiteral("/"));
     EXPECT_TRUE(folders.last().endsWith(QStringLiteral("sub")));
     EXPECT_EQ(d->lst_Directory->highlighted(), data);
-    d->pressCancel();
+    d->cmd_Cancel->click();
 }
 
 TEST_F(SelectFileTest, NewFileGetsTheDefaultExtension) {
@@ -220,7 +221,7 @@ TEST_F(SelectFileTest, NewFileModeWithAndWithoutARequiredName) {
     EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Please enter a new file"));
     EXPECT_EQ(boxes.boxes().at(0).style, 64);
     EXPECT_FALSE(closed(d));
-    d->pressCancel();
+    d->cmd_Cancel->click();
 
     // Not required: a file chosen in the list answers when nothing is typed.
     request(true, false, false, QStringLiteral("sql"));
@@ -293,7 +294,7 @@ TEST_F(SelectFileTest, EnterOpensTheHighlightedFolderAndChoosesTheFile) {
     EXPECT_TRUE(d->lst_File->fileName().isEmpty());
     QTest::keyClick(d->lst_File, Qt::Key_Return);
     EXPECT_EQ(d->lst_File->fileName(), QStringLiteral("inner.sql"));
-    d->pressSelect();
+    d->cmd_Select->click();
     ASSERT_TRUE(closed(d));
     EXPECT_EQ(Glob_File_Select.Result_Path, data + QStringLiteral("/dot.dir/inner.sql"));
 }
@@ -371,41 +372,41 @@ TEST_F(SelectFileTest, DriveChangesOnlyToARemovableDrive) {
     // Walking the folder tree onto another volume moves the drive list along.
     d->openFolder(usb);
     EXPECT_EQ(d->lst_Drive->drive(), usb);
-    d->pressSelect();
+    d->cmd_Select->click();
     EXPECT_EQ(Glob_File_Select.Result_Drive, usb);
 }
 
 TEST_F(SelectFileTest, ModalChooserIsAnsweredByQueuedDrivers) {
     request(true, false, true, QStringLiteral("log"));
-    boxes.queueDialog(frm_Select_File::answerPath(data + QStringLiteral("/new")));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(data + QStringLiteral("/new")));
     frm_Select_File::Show_Modal(nullptr);
     EXPECT_FALSE(Glob_File_Select.Cancelled);
     EXPECT_EQ(Glob_File_Select.Result_Path, data + QStringLiteral("/new.log"));
 
     request(true, true);
-    boxes.queueDialog(frm_Select_File::answerPath(data + QStringLiteral("/notes.txt")));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(data + QStringLiteral("/notes.txt")));
     frm_Select_File::Show_Modal(nullptr);
     EXPECT_EQ(Glob_File_Select.Result_Path, data + QStringLiteral("/notes.txt"));
 
     request(false, false);
-    boxes.queueDialog(frm_Select_File::answerPath(data + QStringLiteral("/sub")));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(data + QStringLiteral("/sub")));
     frm_Select_File::Show_Modal(nullptr);
     EXPECT_EQ(Glob_File_Select.Result_Dir, data + QStringLiteral("/sub"));
 
     request(true, true);
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     frm_Select_File::Show_Modal(nullptr);
     EXPECT_TRUE(Glob_File_Select.Cancelled);
 
     // A driver meets the chooser's own checks.
     request(true, false, true, QStringLiteral("log"));
     boxes.queueAnswer(1);
-    boxes.queueDialog(frm_Select_File::driver([&](frm_Select_File& d) {
-        d.typeNewName(QStringLiteral("existing"));
-        d.pressSelect();
+    boxes.queueDialog(frame::testing::fileChooserDriver([&](frm_Select_File& d) {
+        d.txt_New_File->setText(QStringLiteral("existing"));
+        d.cmd_Select->click();
         EXPECT_TRUE(d.isLoaded());
-        d.typeNewName(QStringLiteral("other"));
-        d.pressSelect();
+        d.txt_New_File->setText(QStringLiteral("other"));
+        d.cmd_Select->click();
     }));
     frm_Select_File::Show_Modal(nullptr);
     EXPECT_EQ(boxes.boxes().size(), 1);

@@ -27,6 +27,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Select_File.h"
 #include "frame/screenregistry.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "platform/data/datagrid.h"
 #include "platform/db/tests/fault_vfs.h"
 #include "platform/ui/help.h"
@@ -886,7 +887,7 @@ TEST_F(AutoInvoiceScreen, AChosenScriptFailingHalfWayLeavesTheDatabaseAsItWas) {
 TEST_F(AutoInvoiceScreen, ViewFilesChoosesAScriptOrEmptiesTheName) {
     frm_Auto_Invoice* s = openScreen();
     s->mnu_Script->trigger();
-    boxes.queueDialog(frm_Select_File::answerPath(defaultScript("InActDts.sql")));
+    boxes.queueDialog(frame::testing::answerFileChooserPath(defaultScript("InActDts.sql")));
     s->cmd_Script_Select->click();
     flushEvents();
     EXPECT_EQ(QDir::cleanPath(s->txt_Filename->text()), defaultScript("InActDts.sql"));
@@ -897,7 +898,7 @@ TEST_F(AutoInvoiceScreen, ViewFilesChoosesAScriptOrEmptiesTheName) {
     EXPECT_EQ(Glob_File_Select.Filters[1].Pattern, "*.*");
     EXPECT_EQ(Glob_File_Select.Default_Ext, "");
 
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     s->cmd_Script_Select->click();
     flushEvents();
     EXPECT_EQ(s->txt_Filename->text(), "");

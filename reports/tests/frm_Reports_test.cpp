@@ -2,6 +2,7 @@
 // chosen report needs, the output choices and the runs.
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Select_File.h"
+#include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/messagebox.h"
@@ -151,7 +152,7 @@ TEST_F(ReportsScreen, HidingReportNumberOneLeavesChooseMyselfFirst) {
     EXPECT_EQ(rows().first(), QStringLiteral("Choose myself=0"));
     EXPECT_FALSE(rows().contains(QStringLiteral("Family list=7")));
     // Choosing it opens the chooser; cancelled, no report is chosen.
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     screen->lst_Reports->setCurrentRow(0);
     EXPECT_EQ(GCR_Request.Report_File, QString());
     // The output kind's extension is not the chooser's to forget.
@@ -242,7 +243,7 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
     // The chooser cancelled keeps the name that was there.
     screen->opt_File->setChecked(true);
     screen->txt_Filename->setText(out + QStringLiteral("/kept.doc"));
-    boxes.queueDialog(frm_Select_File::answerCancel());
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
     screen->cmd_Select_Click();
     EXPECT_EQ(screen->txt_Filename->text(), out + QStringLiteral("/kept.doc"));
 }
