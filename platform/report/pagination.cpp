@@ -155,6 +155,8 @@ private:
 
     void startPage(int row) {
         page_ = Page();
+        // Pages of a report mostly hold as many items as the one before.
+        page_.items.reserve(lastPageItems_);
         pageSeries_ = seriesCount_;
         y_ = ps_.top;
         body_ = false;
@@ -168,6 +170,7 @@ private:
     void endPage() {
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
+        lastPageItems_ = page_.items.size();
         pages_.push_back(std::move(page_));
         series_.push_back(pageSeries_);
     }
@@ -213,6 +216,7 @@ private:
     bool body_ = false;
     int lastRow_ = -1;
     int bandNo_ = 0;
+    size_t lastPageItems_ = 0;
     std::vector<Open> open_;
 };
 
