@@ -210,7 +210,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
     return b;
 }
 
-void Builder::bands(std::vector<Band>& out, bool forSubreport) {
+void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::function<void()>& flush) {
     Report::Impl& d = *run_.d;
     const int count = int(run_.order.size());
     auto emitArea = [&](int areaIndex, int row, int begin, int end, bool newPage) {
@@ -233,22 +233,35 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport) {
     std::vector<NodePtr> gk;
     for (const Group& g : d.groups)
         gk.push_back(run_.parsedText(g.key));
-    std::vector<std::vector<QString>> keys(static_cast<size_t>(count));
+    // The group keys of each row, row by row.
+    const size_t nk = gk.size();
+    std::vector<QString> keys(size_t(count) * nk);
     for (int p = 0; p < count; ++p)
-        for (size_t k = 0; k < gk.size(); ++k)
-            keys[size_t(p)].push_back(
-                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key)));
+        for (size_t k = 0; k < nk; ++k)
+            keys[size_t(p) * nk + k] =
+                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key));
+    const auto handOver = [&] {
+        if (flush) {
+            flush();
+            out.clear();
+            repeats.clear();
+        }
+    };
     bool firstGroup = true;
     std::function<void(int, int, int)> walk = [&](int level, int begin, int end) {
         if (level == nGroups) {
-            for (int p = begin; p < end; ++p)
+            for (int p = begin; p < end; ++p) {
                 emitArea(details, run_.order[size_t(p)], begin, end, false);
+                if (level == 0)
+                    handOver();
+            }
             return;
         }
         int p = begin;
         while (p < end) {
             int q = p + 1;
-            while (q < end && keys[size_t(q)][size_t(level)] == keys[size_t(p)][size_t(level)])
+            while (q < end &&
+                   keys[size_t(q) * nk + size_t(level)] == keys[size_t(p) * nk + size_t(level)])
                 ++q;
             const bool newPage =
                 !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
@@ -269,6 +282,8 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport) {
             emitArea(details + (nGroups - level), run_.order[size_t(q - 1)], p, q, false);
             if (headed)
                 out[start].groupEnd = int(out.size());
+            if (level == 0)
+                handOver();
             p = q;
         }
     };

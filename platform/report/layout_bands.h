@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,7 +70,10 @@ public:
     Band band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat = false);
 
     // Every band of the report in print order (page header and footer apart).
-    void bands(std::vector<Band>& out, bool forSubreport);
+    // With `flush`, the bands are handed over as they come: it is called
+    // whenever no group is open, and `out` and `repeats` then start again
+    // empty, so that a long report never holds all its bands at once.
+    void bands(std::vector<Band>& out, bool forSubreport, const std::function<void()>& flush = {});
 
 private:
     struct SubreportCache {
