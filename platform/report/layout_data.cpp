@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace report::layout {
 
@@ -48,8 +49,15 @@ QString identityOf(const FValue& v) {
         return QLatin1Char('d') + QString::number(v.date.toJulianDay());
     case FValue::Bool:
         return v.b ? QStringLiteral("b1") : QStringLiteral("b0");
-    case FValue::Number:
-        return QLatin1Char('n') + QString::number(v.num, 'g', 17);
+    case FValue::Number: {
+        // The number's own bits: writing out all its digits costs far more.
+        quint64 bits = 0;
+        std::memcpy(&bits, &v.num, sizeof bits);
+        const QChar parts[5] = {QLatin1Char('n'), QChar(char16_t(bits >> 48)),
+                                QChar(char16_t(bits >> 32)), QChar(char16_t(bits >> 16)),
+                                QChar(char16_t(bits))};
+        return QString(parts, 5);
+    }
     default:
         return QString::number(int(v.type));
     }
@@ -356,8 +364,19 @@ void readRows(const Report& r, db::Database* database, const QString& sql,
         while (rs->next()) {
             std::vector<FValue> vals;
             vals.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i)
-                vals.push_back(fromDb(rs->field(i)));
+            // A text the row before holds too (the invoice's, the family's,
+            // the school's on each line) shares that row's copy: what is kept
+            // is the one copy of each text, not one per row.
+            const std::vector<FValue>* before = out.rows.empty() ? nullptr : &out.rows.back();
+            for (int i = 0; i < columns; ++i) {
+                FValue v = fromDb(rs->field(i));
+                if (v.type == FValue::Text && before) {
+                    const FValue& b = (*before)[size_t(i)];
+                    if (b.type == FValue::Text && b.text == v.text)
+                        v.text = b.text;
+                }
+                vals.push_back(std::move(v));
+            }
             out.rows.push_back(std::move(vals));
         }
         out.rows.shrink_to_fit();
