@@ -396,13 +396,15 @@ public:
 
 // A stream object, compressed.
 void addStream(QByteArray& out, const QByteArray& data, const QByteArray& extra = {}) {
-    const QByteArray packed = qCompress(data, 1).sliced(4);
+    // What qCompress gives after its four bytes of the length unpacked.
+    const QByteArray packed = qCompress(data, 1);
+    const QByteArrayView deflated = QByteArrayView(packed).sliced(4);
     out.append("<< /Length ");
-    addInt(out, packed.size());
+    addInt(out, deflated.size());
     out.append(" /Filter /FlateDecode");
     out.append(extra);
     out.append(" >>\nstream\n");
-    out.append(packed);
+    out.append(deflated);
     out.append("\nendstream\n");
 }
 
@@ -474,8 +476,21 @@ struct Style {
     // Qt sets a pair of characters closer or further apart than their
     // advances (kerning): asked of Qt once per pair, unhinted as on paper.
     std::shared_ptr<QFontMetricsF> unhinted;
-    std::vector<float> kernings; // by pair of characters below KernLimit
+    // By pair of characters below KernLimit, a row per first character
+    // made when first met: most rows of a face's table are never asked.
+    std::vector<std::vector<float>> kernings;
     QHash<quint32, float> otherKernings;
+
+    // A text of one line as the quick path sets it, made once for the
+    // style: the glyphs as the page writes them ("[<...>] TJ"), and its
+    // width. Not plain: Qt lays it out.
+    struct Encoded {
+        bool plain = false;
+        qreal width = 0;
+        QByteArray shown;
+        bool used = false; // its glyphs marked as printed in the face
+    };
+    QHash<QString, Encoded> encoded;
 
     qreal kerning(char16_t a, char16_t b, quint32 ga, quint32 gb);
 };
@@ -487,8 +502,11 @@ qreal Style::kerning(char16_t a, char16_t b, quint32 ga, quint32 gb) {
     float* k = nullptr;
     if (a < KernLimit && b < KernLimit) {
         if (kernings.empty())
-            kernings.assign(size_t(KernLimit) * KernLimit, NotAsked);
-        k = &kernings[size_t(a) * KernLimit + b];
+            kernings.resize(KernLimit);
+        std::vector<float>& row = kernings[a];
+        if (row.empty())
+            row.assign(KernLimit, NotAsked);
+        k = &row[b];
     } else {
         const quint32 key = (quint32(a) << 16) | b;
         auto it = otherKernings.find(key);
@@ -516,6 +534,8 @@ private:
     Style* styleOf(const FontSpec& wanted);
     bool text(const PlacedItem& it);
     bool plainGlyphs(Style& style, QStringView text, qreal* width);
+    void addShown(QByteArray& out, const Style& style) const;
+    Style::Encoded& encodedOf(Style& style, const QString& text);
     void glyphsAt(Style& style, QStringView text, qreal x, qreal baseline);
     bool glyphRuns(const QTextLine& line, const QString& text, QPointF origin,
                    const FontSpec& wanted);
@@ -688,6 +708,38 @@ bool Writer::plainGlyphs(Style& style, QStringView text, qreal* width) {
     return true;
 }
 
+// The glyphs plainGlyphs found, as the page shows them.
+void Writer::addShown(QByteArray& out, const Style& style) const {
+    out.append("[<");
+    for (size_t i = 0; i < glyphs_.size(); ++i) {
+        addHex4(out, glyphs_[i]);
+        if (kerns_[i] != 0 && i + 1 < glyphs_.size()) {
+            out.append("> ");
+            addNumber(out, -kerns_[i] * 1000.0 / style.pixelSize);
+            out.append(" <");
+        }
+    }
+    out.append(">] TJ\n");
+}
+
+// A text of one line as the style sets it, worked out at its first
+// printing: labels, names and amounts come back on page after page.
+Style::Encoded& Writer::encodedOf(Style& style, const QString& text) {
+    // Past this many texts of a style those kept are dropped and made again
+    // as they come: a long list of values that never repeat keeps no more.
+    constexpr qsizetype MaxEncoded = 16384;
+    auto known = style.encoded.find(text);
+    if (known != style.encoded.end())
+        return *known;
+    if (style.encoded.size() >= MaxEncoded)
+        style.encoded.clear();
+    Style::Encoded e;
+    e.plain = plainGlyphs(style, text, &e.width);
+    if (e.plain)
+        addShown(e.shown, style);
+    return *style.encoded.insert(text, std::move(e));
+}
+
 void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
     Face& face = *style.face;
     for (size_t i = 0; i < glyphs_.size(); ++i)
@@ -695,16 +747,7 @@ void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
     beginText();
     setFont(face, style.pixelSize);
     moveTo(x, baseline);
-    page_.append("[<");
-    for (size_t i = 0; i < glyphs_.size(); ++i) {
-        addHex4(page_, glyphs_[i]);
-        if (kerns_[i] != 0 && i + 1 < glyphs_.size()) {
-            page_.append("> ");
-            addNumber(page_, -kerns_[i] * 1000.0 / style.pixelSize);
-            page_.append(" <");
-        }
-    }
-    page_.append(">] TJ\n");
+    addShown(page_, style);
 }
 
 // A line as Qt set it: each run of glyphs where Qt placed them.
@@ -824,14 +867,23 @@ bool Writer::text(const PlacedItem& it) {
         }
     }
 
-    qreal width = 0;
-    if (plainGlyphs(*style, text, &width) && width <= box.width()) {
+    Style::Encoded& one = encodedOf(*style, text);
+    if (one.plain && one.width <= box.width()) {
         const qreal height = style->ascent + style->descent;
-        const qreal x = box.x() + offset(width);
+        const qreal x = box.x() + offset(one.width);
         const bool clip = height > box.height();
         if (clip)
             beginClip(box);
-        glyphsAt(*style, text, x, box.y() + style->ascent);
+        Face& face = *style->face;
+        if (!one.used) {
+            for (qsizetype i = 0; i < text.size(); ++i)
+                face.use(face.glyphOf(text.at(i).unicode()), QStringView(text).mid(i, 1));
+            one.used = true;
+        }
+        beginText();
+        setFont(face, style->pixelSize);
+        moveTo(x, box.y() + style->ascent);
+        page_.append(one.shown);
         if (clip)
             endClip();
         return true;
@@ -919,11 +971,14 @@ QByteArray Writer::document() {
 
     const int pageCount = report_.pageCount();
     const auto& pages = report_.pages();
+    // Room for what a page of a report mostly takes, and the faces: the file
+    // then grows without being copied again and again.
+    out.reserve(qsizetype(qMax(1, pageCount)) * 2048 + (qsizetype(1) << 20));
     // A report of no pages prints one blank page, as a printer does.
     const Page blank;
     for (int p = 0; p < qMax(1, pageCount); ++p) {
         const Page& pg = p < pageCount ? pages[size_t(p)] : blank;
-        page_.clear();
+        page_.resize(0); // keeps its room for the next page
         page_.append("2 J 2 j\n");
         inText_ = false;
         fontNumber_ = -1;
