@@ -1,5 +1,6 @@
 #include "platform/report/pagination.h"
 
+#include <iterator>
 #include <map>
 
 namespace report::layout {
@@ -144,7 +145,7 @@ private:
             it.x += ps_.left;
             it.y += y_;
             it.row = bandNo_;
-            page_.items.push_back(std::move(it));
+            items_.push_back(std::move(it));
         }
         y_ += height;
         ++bandNo_;
@@ -170,9 +171,7 @@ private:
     }
 
     void startPage(int row) {
-        page_ = Page();
-        // Pages of a report mostly hold as many items as the one before.
-        page_.items.reserve(lastPageItems_);
+        items_.clear();
         pageSeries_ = seriesCount_;
         y_ = ps_.top;
         body_ = false;
@@ -186,8 +185,12 @@ private:
     void endPage() {
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
-        lastPageItems_ = page_.items.size();
-        pages_.push_back(std::move(page_));
+        // The page keeps its items in a list of their number: a long report
+        // holds thousands of pages.
+        Page page;
+        page.items.reserve(items_.size());
+        std::move(items_.begin(), items_.end(), std::back_inserter(page.items));
+        pages_.push_back(std::move(page));
         series_.push_back(pageSeries_);
     }
 
@@ -227,13 +230,12 @@ private:
     std::vector<Page> pages_;
     std::vector<int> series_; // per page: the page numbering it belongs to
     int seriesCount_ = 0;
-    Page page_;
+    std::vector<PlacedItem> items_; // of the page in hand
     int pageSeries_ = 0;
     int y_ = 0;
     bool body_ = false;
     int lastRow_ = -1;
     int bandNo_ = 0;
-    size_t lastPageItems_ = 0;
     std::vector<Open> open_;
 };
 
