@@ -481,17 +481,6 @@ struct Style {
     std::vector<std::vector<float>> kernings;
     QHash<quint32, float> otherKernings;
 
-    // A text of one line as the quick path sets it, made once for the
-    // style: the glyphs as the page writes them ("[<...>] TJ"), and its
-    // width. Not plain: Qt lays it out.
-    struct Encoded {
-        bool plain = false;
-        qreal width = 0;
-        QByteArray shown;
-        bool used = false; // its glyphs marked as printed in the face
-    };
-    QHash<QString, Encoded> encoded;
-
     qreal kerning(char16_t a, char16_t b, quint32 ga, quint32 gb);
 };
 
@@ -534,8 +523,6 @@ private:
     Style* styleOf(const FontSpec& wanted);
     bool text(const PlacedItem& it);
     bool plainGlyphs(Style& style, QStringView text, qreal* width);
-    void addShown(QByteArray& out, const Style& style) const;
-    Style::Encoded& encodedOf(Style& style, const QString& text);
     void glyphsAt(Style& style, QStringView text, qreal x, qreal baseline);
     bool glyphRuns(const QTextLine& line, const QString& text, QPointF origin,
                    const FontSpec& wanted);
@@ -708,38 +695,6 @@ bool Writer::plainGlyphs(Style& style, QStringView text, qreal* width) {
     return true;
 }
 
-// The glyphs plainGlyphs found, as the page shows them.
-void Writer::addShown(QByteArray& out, const Style& style) const {
-    out.append("[<");
-    for (size_t i = 0; i < glyphs_.size(); ++i) {
-        addHex4(out, glyphs_[i]);
-        if (kerns_[i] != 0 && i + 1 < glyphs_.size()) {
-            out.append("> ");
-            addNumber(out, -kerns_[i] * 1000.0 / style.pixelSize);
-            out.append(" <");
-        }
-    }
-    out.append(">] TJ\n");
-}
-
-// A text of one line as the style sets it, worked out at its first
-// printing: labels, names and amounts come back on page after page.
-Style::Encoded& Writer::encodedOf(Style& style, const QString& text) {
-    // Past this many texts of a style those kept are dropped and made again
-    // as they come: a long list of values that never repeat keeps no more.
-    constexpr qsizetype MaxEncoded = 16384;
-    auto known = style.encoded.find(text);
-    if (known != style.encoded.end())
-        return *known;
-    if (style.encoded.size() >= MaxEncoded)
-        style.encoded.clear();
-    Style::Encoded e;
-    e.plain = plainGlyphs(style, text, &e.width);
-    if (e.plain)
-        addShown(e.shown, style);
-    return *style.encoded.insert(text, std::move(e));
-}
-
 void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
     Face& face = *style.face;
     for (size_t i = 0; i < glyphs_.size(); ++i)
@@ -747,7 +702,16 @@ void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
     beginText();
     setFont(face, style.pixelSize);
     moveTo(x, baseline);
-    addShown(page_, style);
+    page_.append("[<");
+    for (size_t i = 0; i < glyphs_.size(); ++i) {
+        addHex4(page_, glyphs_[i]);
+        if (kerns_[i] != 0 && i + 1 < glyphs_.size()) {
+            page_.append("> ");
+            addNumber(page_, -kerns_[i] * 1000.0 / style.pixelSize);
+            page_.append(" <");
+        }
+    }
+    page_.append(">] TJ\n");
 }
 
 // A line as Qt set it: each run of glyphs where Qt placed them.
@@ -867,23 +831,14 @@ bool Writer::text(const PlacedItem& it) {
         }
     }
 
-    Style::Encoded& one = encodedOf(*style, text);
-    if (one.plain && one.width <= box.width()) {
+    qreal width = 0;
+    if (plainGlyphs(*style, text, &width) && width <= box.width()) {
         const qreal height = style->ascent + style->descent;
-        const qreal x = box.x() + offset(one.width);
+        const qreal x = box.x() + offset(width);
         const bool clip = height > box.height();
         if (clip)
             beginClip(box);
-        Face& face = *style->face;
-        if (!one.used) {
-            for (qsizetype i = 0; i < text.size(); ++i)
-                face.use(face.glyphOf(text.at(i).unicode()), QStringView(text).mid(i, 1));
-            one.used = true;
-        }
-        beginText();
-        setFont(face, style->pixelSize);
-        moveTo(x, box.y() + style->ascent);
-        page_.append(one.shown);
+        glyphsAt(*style, text, x, box.y() + style->ascent);
         if (clip)
             endClip();
         return true;
