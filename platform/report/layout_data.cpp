@@ -11,6 +11,57 @@
 
 namespace report::layout {
 
+namespace {
+
+// Whether two values are the very same: of one type, and a number to its
+// last bit (0 and -0 print otherwise).
+bool sameValue(const FValue& a, const FValue& b) {
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case FValue::Text:
+        return a.text == b.text;
+    case FValue::Number:
+        return std::memcmp(&a.num, &b.num, sizeof a.num) == 0;
+    case FValue::Date:
+        return a.date == b.date;
+    case FValue::Bool:
+        return a.b == b.b;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+} // namespace report::layout
+
+namespace report {
+
+void SavedData::addRow(std::vector<formula::FValue>& row) {
+    const size_t width = size_t(columns.size());
+    Q_ASSERT(row.size() == width);
+    if (values_.size() != width)
+        values_.resize(width);
+    for (size_t c = 0; c < width; ++c) {
+        std::vector<formula::FValue>& kept = values_[c];
+        if (kept.empty() || !layout::sameValue(kept.back(), row[c]))
+            kept.push_back(std::move(row[c]));
+        cells_.push_back(quint32(kept.size() - 1));
+    }
+    ++rows_;
+}
+
+void SavedData::shrink() {
+    cells_.shrink_to_fit();
+    for (auto& kept : values_)
+        kept.shrink_to_fit();
+}
+
+} // namespace report
+
+namespace report::layout {
+
 [[noreturn]] void fail(const Report& r, int number, const QString& what) {
     throw ReportError(number, QStringLiteral("Report file %1: %2").arg(reportLabel(r), what));
 }
@@ -101,7 +152,7 @@ public:
             if (!ref.isEmpty())
                 run_.indexByName.insert(ref.constData(), c);
         }
-        return run_.data->rows[size_t(row_)][size_t(c)];
+        return run_.data->value(size_t(row_), size_t(c));
     }
     FValue formula(const QString& name) override {
         auto it = run_.formulas.find(name);
@@ -361,25 +412,13 @@ void readRows(const Report& r, db::Database* database, const QString& sql,
                 q.setParameter(where.names[int(i)], where.values[i]);
             rs = q.openReader();
         }
+        std::vector<FValue> vals(static_cast<size_t>(columns));
         while (rs->next()) {
-            std::vector<FValue> vals;
-            vals.reserve(size_t(columns));
-            // A text the row before holds too (the invoice's, the family's,
-            // the school's on each line) shares that row's copy: what is kept
-            // is the one copy of each text, not one per row.
-            const std::vector<FValue>* before = out.rows.empty() ? nullptr : &out.rows.back();
-            for (int i = 0; i < columns; ++i) {
-                FValue v = fromDb(rs->field(i));
-                if (v.type == FValue::Text && before) {
-                    const FValue& b = (*before)[size_t(i)];
-                    if (b.type == FValue::Text && b.text == v.text)
-                        v.text = b.text;
-                }
-                vals.push_back(std::move(v));
-            }
-            out.rows.push_back(std::move(vals));
+            for (int i = 0; i < columns; ++i)
+                vals[size_t(i)] = fromDb(rs->field(i));
+            out.addRow(vals);
         }
-        out.rows.shrink_to_fit();
+        out.shrink();
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
@@ -421,7 +460,7 @@ void fetch(Run& run) {
 
 void select(Run& run) {
     Report::Impl& d = *run.d;
-    const int n = int(run.data->rows.size());
+    const int n = int(run.data->rowCount());
     std::vector<int> all(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         all[size_t(i)] = i;
