@@ -76,10 +76,10 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     return {};
 }
 
-// Moves every object that stands below a grown one down by that growth
-// (and by whatever moved the grown one); returns how much the section grows.
 } // namespace
 
+// Moves every object that stands below a grown one down by that growth
+// (and by whatever moved the grown one); returns how much the section grows.
 int Builder::pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>& items) {
     if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.growth > 0; }))
         return 0;

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace report::layout {
+namespace report {
 
 namespace {
+
+using formula::FValue;
 
 // Whether two values are the very same: of one type, and a number to its
 // last bit (0 and -0 print otherwise).
@@ -34,18 +36,14 @@ bool sameValue(const FValue& a, const FValue& b) {
 
 } // namespace
 
-} // namespace report::layout
-
-namespace report {
-
-void SavedData::addRow(std::vector<formula::FValue>& row) {
+void SavedData::addRow(std::vector<FValue>& row) {
     const size_t width = size_t(columns.size());
     Q_ASSERT(row.size() == width);
     if (values_.size() != width)
         values_.resize(width);
     for (size_t c = 0; c < width; ++c) {
-        std::vector<formula::FValue>& kept = values_[c];
-        if (kept.empty() || !layout::sameValue(kept.back(), row[c]))
+        std::vector<FValue>& kept = values_[c];
+        if (kept.empty() || !sameValue(kept.back(), row[c]))
             kept.push_back(std::move(row[c]));
         cells_.push_back(quint32(kept.size() - 1));
     }
