@@ -104,15 +104,11 @@ int Builder::pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>&
     return grows;
 }
 
-size_t qHash(const TextHeights::Key& k, size_t seed) noexcept {
-    return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.italic, k.width);
-}
-
 int TextHeights::height(const FontSpec& font, int width, const QString& text) {
     // Past this many texts the heights kept are dropped and measured again as
     // they come: a long list of texts that never repeat keeps no more.
     constexpr qsizetype MaxHeights = 65536;
-    Key key{text, font.family, font.points, font.bold, font.italic, width};
+    TextKey key(text, font, width, 0);
     auto known = heights_.constFind(key);
     if (known != heights_.constEnd())
         return *known;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/report/layout_run.h"
+#include "platform/report/textlayouts.h"
 
 #include <QFontMetricsF>
 
@@ -40,16 +41,7 @@ public:
     int height(const FontSpec& font, int width, const QString& text);
 
 private:
-    struct Key {
-        QString text;
-        QString family;
-        double points;
-        bool bold, italic;
-        int width;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& k, size_t seed) noexcept;
-    QHash<Key, int> heights_;
+    QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
     // The metrics of the font measured last: the texts of one object come
     // one after another.
     std::optional<FontSpec> font_;

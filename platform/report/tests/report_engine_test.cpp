@@ -175,6 +175,19 @@ protected:
             {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
             {"areas", areas}};
     }
+    // Gives the items `where` selects a name long enough to wrap: 40 words.
+    QString giveLongName(const QString& where) {
+        const QString name =
+            QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
+        database->execute(
+            QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE %2").arg(name, where));
+        return name;
+    }
+    // The details' usual object: the item's name.
+    static QJsonObject nameField() {
+        return QJsonObject{{"kind", 1}, {"x", 0},   {"y", 0},
+                           {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}};
+    }
     std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
     static QStringList texts(const report::Page& page) {
         QStringList out;
@@ -454,10 +467,7 @@ int pageOf(const std::vector<report::Page>& pages, const QString& text) {
 
 TEST_F(ReportEngine, CanGrowTextPushesTheObjectsBelowItInItsSection) {
     addItems(2);
-    const QString longName =
-        QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
-    database->execute(
-        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 1").arg(longName));
+    const QString longName = giveLongName(QStringLiteral("Item_id = 1"));
     QJsonObject json = list(QJsonObject{{"kind", 1},
                                         {"x", 0},
                                         {"y", 0},
@@ -676,10 +686,7 @@ TEST_F(ReportEngine, AReportThatSelectsNothingCountsNoRecord) {
 
 TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
     addItems(3);
-    const QString longName =
-        QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
-    database->execute(
-        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id <> 2").arg(longName));
+    const QString longName = giveLongName(QStringLiteral("Item_id <> 2"));
     // One text in three fields side by side: narrow, wide, and narrow in a
     // larger font.
     auto field = [](int x, int w, double size) {
@@ -723,8 +730,7 @@ TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
 TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
     addItems(3, QStringLiteral("A"));
     addItems(60, QStringLiteral("B"));
-    QJsonObject json = list(QJsonObject{
-        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}});
+    QJsonObject json = list(nameField());
     // Within each group, a group on the day (one day for all items), with
     // its own header and footer.
     QJsonArray groups = json[QStringLiteral("groups")].toArray();
