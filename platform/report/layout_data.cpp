@@ -153,14 +153,21 @@ public:
         return run_.data->value(size_t(row_), size_t(c));
     }
     FValue formula(const QString& name) override {
-        auto it = run_.formulas.find(name);
-        if (it == run_.formulas.end())
-            fail(*run_.report, rerr::FormulaError,
-                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        auto known = run_.formulaByName.constFind(name.constData());
+        NodePtr node = known != run_.formulaByName.constEnd() ? *known : NodePtr();
+        if (!node) {
+            auto it = run_.formulas.constFind(name);
+            if (it == run_.formulas.constEnd())
+                fail(*run_.report, rerr::FormulaError,
+                     QStringLiteral("the formula {@%1} is not in the report").arg(name));
+            node = *it;
+            if (!name.isEmpty())
+                run_.formulaByName.insert(name.constData(), node);
+        }
         if (++depth_ > 50)
             throw formula::FormulaRuntime{
                 QStringLiteral("The formula {@%1} refers to itself").arg(name)};
-        FValue v = formula::evaluate(*it, *this);
+        FValue v = formula::evaluate(node, *this);
         --depth_;
         return v;
     }
