@@ -19,18 +19,21 @@
 namespace report::formula {
 
 struct FValue {
-    enum Type { Null, Number, Text, Date, Bool } type = Null;
-    double num = 0;
+    // The type and the flag after the rest: a report keeps a value per
+    // column of every row it read, and packed so each takes 48 bytes, not 56.
+    enum Type { Null, Number, Text, Date, Bool };
     QString text;
+    double num = 0;
     QDate date;
+    Type type = Null;
     bool b = false;
 
-    static FValue number(double v) { return {Number, v, {}, {}, false}; }
-    static FValue str(const QString& v) { return {Text, 0, v, {}, false}; }
+    static FValue number(double v) { return {{}, v, {}, Number, false}; }
+    static FValue str(const QString& v) { return {v, 0, {}, Text, false}; }
     static FValue fromDate(const QDate& d) {
-        return d.isValid() ? FValue{Date, 0, {}, d, false} : FValue{};
+        return d.isValid() ? FValue{{}, 0, d, Date, false} : FValue{};
     }
-    static FValue boolean(bool v) { return {Bool, 0, {}, {}, v}; }
+    static FValue boolean(bool v) { return {{}, 0, {}, Bool, v}; }
     bool isNull() const { return type == Null; }
     // True for a true Boolean or a number other than 0.
     bool truth() const;

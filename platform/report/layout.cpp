@@ -39,10 +39,7 @@ void runReport(Report& report) {
     fetch(run);
     select(run);
 
-    Builder builder(run);
-    std::vector<Band> bands;
-    builder.bands(bands, false);
-    d.pages = paginate(run, builder, bands);
+    d.pages = layOutPages(run);
     d.recordCount = int(run.order.size());
     raiseAlerts(run);
     d.ran = true;

@@ -76,17 +76,11 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     return {};
 }
 
-// One object of a section as laid out: its items, where it stands in the
-// section and by how much its content made it taller than drawn.
-struct Piece {
-    std::vector<PlacedItem> items;
-    int top = 0, bottom = 0;
-    int growth = 0;
-};
+} // namespace
 
 // Moves every object that stands below a grown one down by that growth
 // (and by whatever moved the grown one); returns how much the section grows.
-int pushDown(std::vector<Piece>& pieces) {
+int Builder::pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>& items) {
     if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.growth > 0; }))
         return 0;
     std::vector<size_t> byTop(pieces.size());
@@ -104,13 +98,33 @@ int pushDown(std::vector<Piece>& pieces) {
                 shift[j] = qMax(shift[j], shift[i] + pieces[i].growth);
         }
         grows = qMax(grows, shift[j] + pieces[j].growth);
-        for (PlacedItem& it : pieces[j].items)
-            it.y += shift[j];
+        for (size_t n = pieces[j].first; n < pieces[j].last; ++n)
+            items[n].y += shift[j];
     }
     return grows;
 }
 
-} // namespace
+int TextHeights::height(const FontSpec& font, int width, const QString& text) {
+    // Past this many texts the heights kept are dropped and measured again as
+    // they come: a long list of texts that never repeat keeps no more.
+    constexpr qsizetype MaxHeights = 65536;
+    TextKey key(text, font, width, 0);
+    auto known = heights_.constFind(key);
+    if (known != heights_.constEnd())
+        return *known;
+    if (!font_ || font_->family != font.family || font_->points != font.points ||
+        font_->bold != font.bold || font_->italic != font.italic) {
+        font_ = font;
+        metrics_.emplace(qfont(font));
+    }
+    const QRectF r =
+        metrics_->boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignLeft, text);
+    const int need = int(r.height() + 0.5);
+    if (heights_.size() >= MaxHeights)
+        heights_.clear();
+    heights_.insert(std::move(key), need);
+    return need;
+}
 
 Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat) {
     Band b;
@@ -120,16 +134,25 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
     b.end = end;
     b.height = sec.height();
     b.keepTogether = sec.keepTogether();
-    std::vector<Piece> pieces;
-    pieces.reserve(sec.objects().size());
+    std::vector<Piece>& pieces = pieces_;
+    pieces.clear();
+    b.items.reserve(sec.objects().size());
     for (const ReportObject& o : sec.objects()) {
         const ReportObject::Data& od = o.data();
         if (od.suppress || (od.printOn == 1 && repeat) || (od.printOn == 2 && !repeat))
             continue;
         Piece pc;
+        pc.first = b.items.size();
         pc.top = od.y;
         pc.bottom = od.y + od.h;
-        PlacedItem it;
+        if (o.kind() == kind::Subreport) {
+            const int grown = subreport(o, row, od.x, od.y, b.items);
+            pc.growth = qMax(0, grown - od.h);
+            pc.last = b.items.size();
+            pieces.push_back(pc);
+            continue;
+        }
+        PlacedItem& it = b.items.emplace_back();
         it.x = od.x;
         it.y = od.y;
         it.w = od.w;
@@ -168,34 +191,22 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
         case kind::Box:
             it.type = PlacedItem::Box;
             break;
-        case kind::Subreport: {
-            const int grown = subreport(o, row, od.x, od.y, pc.items);
-            pc.growth = qMax(0, grown - od.h);
-            pieces.push_back(std::move(pc));
-            continue;
-        }
         }
         if (it.type == PlacedItem::Text && od.canGrow && !it.text.isEmpty() && it.w > 0) {
-            QFontMetricsF fm(qfont(it.font));
-            const QRectF r =
-                fm.boundingRect(QRectF(0, 0, it.w, 1e7), Qt::TextWordWrap | Qt::AlignLeft, it.text);
-            const int need = int(r.height() + 0.5);
+            const int need = heights_->height(it.font, it.w, it.text);
             if (need > it.h) {
                 pc.growth = need - it.h;
                 it.h = need;
             }
         }
-        pc.items.push_back(std::move(it));
-        pieces.push_back(std::move(pc));
+        pc.last = b.items.size();
+        pieces.push_back(pc);
     }
-    b.height += pushDown(pieces);
-    for (Piece& pc : pieces)
-        for (PlacedItem& it : pc.items)
-            b.items.push_back(std::move(it));
+    b.height += pushDown(pieces, b.items);
     return b;
 }
 
-void Builder::bands(std::vector<Band>& out, bool forSubreport) {
+void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::function<void()>& flush) {
     Report::Impl& d = *run_.d;
     const int count = int(run_.order.size());
     auto emitArea = [&](int areaIndex, int row, int begin, int end, bool newPage) {
@@ -218,22 +229,35 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport) {
     std::vector<NodePtr> gk;
     for (const Group& g : d.groups)
         gk.push_back(run_.parsedText(g.key));
-    std::vector<std::vector<QString>> keys(static_cast<size_t>(count));
+    // The group keys of each row, row by row.
+    const size_t nk = gk.size();
+    std::vector<QString> keys(size_t(count) * nk);
     for (int p = 0; p < count; ++p)
-        for (size_t k = 0; k < gk.size(); ++k)
-            keys[size_t(p)].push_back(
-                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key)));
+        for (size_t k = 0; k < nk; ++k)
+            keys[size_t(p) * nk + k] =
+                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key));
+    const auto handOver = [&] {
+        if (flush) {
+            flush();
+            out.clear();
+            repeats.clear();
+        }
+    };
     bool firstGroup = true;
     std::function<void(int, int, int)> walk = [&](int level, int begin, int end) {
         if (level == nGroups) {
-            for (int p = begin; p < end; ++p)
+            for (int p = begin; p < end; ++p) {
                 emitArea(details, run_.order[size_t(p)], begin, end, false);
+                if (level == 0)
+                    handOver();
+            }
             return;
         }
         int p = begin;
         while (p < end) {
             int q = p + 1;
-            while (q < end && keys[size_t(q)][size_t(level)] == keys[size_t(p)][size_t(level)])
+            while (q < end &&
+                   keys[size_t(q) * nk + size_t(level)] == keys[size_t(p) * nk + size_t(level)])
                 ++q;
             const bool newPage =
                 !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
@@ -245,14 +269,17 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport) {
                 const Group& g = d.groups[size_t(level)];
                 out[start].resetPages = g.resetPageNumber;
                 if (g.repeatHeader) {
-                    out[start].repeatId = int(repeats.size());
-                    repeats.push_back(repeatedHeader(2 + level, run_.order[size_t(p)], p, q));
+                    repeats.push_back(repeatedHeader(2 + level, run_.order[size_t(p)], p, q,
+                                                     &out[start], &out.back() + 1));
+                    out[start].repeatId = int(repeats.size()) - 1;
                 }
             }
             walk(level + 1, p, q);
             emitArea(details + (nGroups - level), run_.order[size_t(q - 1)], p, q, false);
             if (headed)
                 out[start].groupEnd = int(out.size());
+            if (level == 0)
+                handOver();
             p = q;
         }
     };
@@ -262,18 +289,38 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport) {
 
 // A group header as printed again at the top of a continuation page: it
 // stands in for a page header there, so the exports that keep only the
-// group areas leave it out.
-std::vector<Band> Builder::repeatedHeader(int areaIndex, int row, int begin, int end) {
+// group areas leave it out. Where none of its objects prints only at the
+// group's start or only on its repeats, it is the header as printed
+// [first, last), copied rather than laid out again.
+std::vector<Band> Builder::repeatedHeader(int areaIndex, int row, int begin, int end,
+                                          const Band* first, const Band* last) {
     std::vector<Band> out;
     const Area& a = run_.d->areas[size_t(areaIndex)];
-    for (const Section& s : a.sections()) {
-        if (s.suppressed())
-            continue;
-        Band b = band(s, a.kind(), row, begin, end, true);
+    const bool same = std::all_of(a.sections().begin(), a.sections().end(), [](const Section& s) {
+        return s.suppressed() ||
+               std::all_of(s.objects().begin(), s.objects().end(),
+                           [](const ReportObject& o) { return o.data().printOn == 0; });
+    });
+    if (same) {
+        for (const Band* b = first; b != last; ++b) {
+            Band copy = *b;
+            copy.newPageBefore = false;
+            copy.groupEnd = -1;
+            copy.repeatId = -1;
+            copy.resetPages = false;
+            out.push_back(std::move(copy));
+        }
+    } else {
+        for (const Section& s : a.sections()) {
+            if (s.suppressed())
+                continue;
+            out.push_back(band(s, a.kind(), row, begin, end, true));
+        }
+    }
+    for (Band& b : out) {
         b.areaKind = area::PageHeader;
         for (PlacedItem& it : b.items)
             it.areaKind = area::PageHeader;
-        out.push_back(std::move(b));
     }
     return out;
 }
@@ -318,7 +365,7 @@ int Builder::subreport(const ReportObject& o, int row, int x, int y,
     part.today = run_.today;
     for (int p : cache.byLink.value(key))
         part.order.push_back(cache.run->order[size_t(p)]);
-    Builder inner(part);
+    Builder inner(part, heights_);
     std::vector<Band> bs;
     inner.bands(bs, true);
     int top = 0;

@@ -3,8 +3,14 @@
 #pragma once
 
 #include "platform/report/layout_run.h"
+#include "platform/report/textlayouts.h"
 
+#include <QFontMetricsF>
+
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace report::layout {
@@ -26,9 +32,27 @@ struct Band {
     bool resetPages = false;
 };
 
+// The heights word-wrapped texts take, measured once per font, width and
+// text: a letter's school address, payment notes and course names come back
+// on every letter, and measuring a text costs far more than looking it up.
+class TextHeights {
+public:
+    // The height `text` takes word-wrapped in `width` twips.
+    int height(const FontSpec& font, int width, const QString& text);
+
+private:
+    QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
+    // The metrics of the font measured last: the texts of one object come
+    // one after another.
+    std::optional<FontSpec> font_;
+    std::optional<QFontMetricsF> metrics_;
+};
+
 class Builder {
 public:
-    explicit Builder(Run& run) : run_(run) {}
+    // A subreport's builder shares the measurements of its main report's.
+    explicit Builder(Run& run, std::shared_ptr<TextHeights> heights = {})
+        : run_(run), heights_(heights ? std::move(heights) : std::make_shared<TextHeights>()) {}
 
     // The header bands of the groups that repeat, by Band::repeatId.
     std::vector<std::vector<Band>> repeats;
@@ -38,7 +62,10 @@ public:
     Band band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat = false);
 
     // Every band of the report in print order (page header and footer apart).
-    void bands(std::vector<Band>& out, bool forSubreport);
+    // With `flush`, the bands are handed over as they come: it is called
+    // whenever no group is open, and `out` and `repeats` then start again
+    // empty, so that a long report never holds all its bands at once.
+    void bands(std::vector<Band>& out, bool forSubreport, const std::function<void()>& flush = {});
 
 private:
     struct SubreportCache {
@@ -52,11 +79,24 @@ private:
         NodePtr node;
     };
 
-    std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end);
+    // One object of a section as laid out: its items (a range of the
+    // band's), where it stands in the section and by how much its content
+    // made it taller than drawn.
+    struct Piece {
+        size_t first = 0, last = 0;
+        int top = 0, bottom = 0;
+        int growth = 0;
+    };
+    static int pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>& items);
+
+    std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end, const Band* first,
+                                     const Band* last);
     int subreport(const ReportObject& o, int row, int x, int y, std::vector<PlacedItem>& items);
     const FieldOf& fieldOf(const ReportObject& o);
 
     Run& run_;
+    std::shared_ptr<TextHeights> heights_;
+    std::vector<Piece> pieces_; // of the band in hand, kept for the next
     std::map<Report*, SubreportCache> subs_;
     std::unordered_map<const ReportObject*, FieldOf> fields_;
 };

@@ -7,6 +7,56 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+
+namespace report {
+
+namespace {
+
+using formula::FValue;
+
+// Whether two values are the very same: of one type, and a number to its
+// last bit (0 and -0 print otherwise).
+bool sameValue(const FValue& a, const FValue& b) {
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case FValue::Text:
+        return a.text == b.text;
+    case FValue::Number:
+        return std::memcmp(&a.num, &b.num, sizeof a.num) == 0;
+    case FValue::Date:
+        return a.date == b.date;
+    case FValue::Bool:
+        return a.b == b.b;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void SavedData::addRow(std::vector<FValue>& row) {
+    const size_t width = size_t(columns.size());
+    Q_ASSERT(row.size() == width);
+    if (values_.size() != width)
+        values_.resize(width);
+    for (size_t c = 0; c < width; ++c) {
+        std::vector<FValue>& kept = values_[c];
+        if (kept.empty() || !sameValue(kept.back(), row[c]))
+            kept.push_back(std::move(row[c]));
+        cells_.push_back(quint32(kept.size() - 1));
+    }
+    ++rows_;
+}
+
+void SavedData::shrink() {
+    cells_.shrink_to_fit();
+    for (auto& kept : values_)
+        kept.shrink_to_fit();
+}
+
+} // namespace report
 
 namespace report::layout {
 
@@ -48,8 +98,15 @@ QString identityOf(const FValue& v) {
         return QLatin1Char('d') + QString::number(v.date.toJulianDay());
     case FValue::Bool:
         return v.b ? QStringLiteral("b1") : QStringLiteral("b0");
-    case FValue::Number:
-        return QLatin1Char('n') + QString::number(v.num, 'g', 17);
+    case FValue::Number: {
+        // The number's own bits: writing out all its digits costs far more.
+        quint64 bits = 0;
+        std::memcpy(&bits, &v.num, sizeof bits);
+        const QChar parts[5] = {QLatin1Char('n'), QChar(char16_t(bits >> 48)),
+                                QChar(char16_t(bits >> 32)), QChar(char16_t(bits >> 16)),
+                                QChar(char16_t(bits))};
+        return QString(parts, 5);
+    }
     default:
         return QString::number(int(v.type));
     }
@@ -93,17 +150,24 @@ public:
             if (!ref.isEmpty())
                 run_.indexByName.insert(ref.constData(), c);
         }
-        return run_.data->rows[size_t(row_)][size_t(c)];
+        return run_.data->value(size_t(row_), size_t(c));
     }
     FValue formula(const QString& name) override {
-        auto it = run_.formulas.find(name);
-        if (it == run_.formulas.end())
-            fail(*run_.report, rerr::FormulaError,
-                 QStringLiteral("the formula {@%1} is not in the report").arg(name));
+        auto known = run_.formulaByName.constFind(name.constData());
+        NodePtr node = known != run_.formulaByName.constEnd() ? *known : NodePtr();
+        if (!node) {
+            auto it = run_.formulas.constFind(name);
+            if (it == run_.formulas.constEnd())
+                fail(*run_.report, rerr::FormulaError,
+                     QStringLiteral("the formula {@%1} is not in the report").arg(name));
+            node = *it;
+            if (!name.isEmpty())
+                run_.formulaByName.insert(name.constData(), node);
+        }
         if (++depth_ > 50)
             throw formula::FormulaRuntime{
                 QStringLiteral("The formula {@%1} refers to itself").arg(name)};
-        FValue v = formula::evaluate(*it, *this);
+        FValue v = formula::evaluate(node, *this);
         --depth_;
         return v;
     }
@@ -353,14 +417,13 @@ void readRows(const Report& r, db::Database* database, const QString& sql,
                 q.setParameter(where.names[int(i)], where.values[i]);
             rs = q.openReader();
         }
+        std::vector<FValue> vals(static_cast<size_t>(columns));
         while (rs->next()) {
-            std::vector<FValue> vals;
-            vals.reserve(size_t(columns));
             for (int i = 0; i < columns; ++i)
-                vals.push_back(fromDb(rs->field(i)));
-            out.rows.push_back(std::move(vals));
+                vals[size_t(i)] = fromDb(rs->field(i));
+            out.addRow(vals);
         }
-        out.rows.shrink_to_fit();
+        out.shrink();
     } catch (const db::EngineError& e) {
         fail(r, rerr::DataError,
              QStringLiteral("reading the data failed: %1 (%2)").arg(e.description(), sql));
@@ -402,7 +465,7 @@ void fetch(Run& run) {
 
 void select(Run& run) {
     Report::Impl& d = *run.d;
-    const int n = int(run.data->rows.size());
+    const int n = int(run.data->rowCount());
     std::vector<int> all(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         all[size_t(i)] = i;

@@ -41,6 +41,8 @@ struct Run {
     // is while the run holds its formulas: a lookup per field and row
     // without hashing the name.
     QHash<const QChar*, int> indexByName;
+    // The formulas by the text of a parsed reference's name, alike.
+    QHash<const QChar*, NodePtr> formulaByName;
     // What of the record selection the query could not decide.
     NodePtr recordRest;
     std::vector<int> order; // kept rows in print order

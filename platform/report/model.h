@@ -40,10 +40,28 @@ struct ReportObject::Data {
 
 // The rows a run read (or a file brought), one value per column. The run's
 // only copy of its data: the layout reads it, and it stays as the report's
-// saved data until discarded.
-struct SavedData {
+// saved data until discarded. A value that rows one after another hold (a
+// letter's invoice, family and school on each of its lines) is kept once for
+// them: each row holds, per column, where its value stands in the column's
+// values. A long report so takes a fraction of the memory, and memory first
+// touched costs more time than reading the rows.
+class SavedData {
+public:
     QStringList columns; // "alias.field" in lower case
-    std::vector<std::vector<formula::FValue>> rows;
+
+    size_t rowCount() const { return rows_; }
+    const formula::FValue& value(size_t row, size_t column) const {
+        return values_[column][cells_[row * size_t(columns.size()) + column]];
+    }
+    // Adds a row of a value per column; the values may be moved from.
+    void addRow(std::vector<formula::FValue>& row);
+    // Gives up the room kept for rows to come.
+    void shrink();
+
+private:
+    size_t rows_ = 0;
+    std::vector<std::vector<formula::FValue>> values_; // by column
+    std::vector<quint32> cells_;                       // row by row, a place in the column's values
 };
 
 struct Report::Impl {

@@ -1,5 +1,6 @@
 #include "platform/report/pagination.h"
 
+#include <iterator>
 #include <map>
 
 namespace report::layout {
@@ -18,28 +19,37 @@ int sectionsHeight(const Area& a) {
 
 class Paginator {
 public:
-    Paginator(Run& run, Builder& builder, std::vector<Band>& bands)
-        : builder_(builder), bands_(bands), ps_(run.report->pageSetup()), phArea_(run.d->areas[1]),
+    Paginator(Run& run, Builder& builder)
+        : builder_(builder), ps_(run.report->pageSetup()), phArea_(run.d->areas[1]),
           pfArea_(run.d->areas[run.d->areas.size() - 2]), count_(int(run.order.size())) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
         phH_ = sectionsHeight(phArea_);
         bodyBottom_ = bottom_ - pfH_;
+        y_ = ps_.top;
     }
 
-    std::vector<Page> run() {
+    // Sets the bands that come next on the pages: no group runs on past
+    // their end, so the groups begun before are all closed.
+    void feed(std::vector<Band>& bands) {
+        bands_ = &bands;
+        open_.clear();
         size_t i = 0;
-        // The report header comes above the first page header.
-        page_ = Page();
-        y_ = ps_.top;
-        while (i < bands_.size() && bands_[i].areaKind == area::ReportHeader) {
-            placeOnce(bands_[i]);
-            lastRow_ = bands_[i].row;
-            ++i;
+        if (!headed_) {
+            // The report header comes above the first page header, which
+            // shows the first row after it.
+            while (i < bands.size() && bands[i].areaKind == area::ReportHeader) {
+                placeOnce(bands[i]);
+                lastRow_ = bands[i].row;
+                ++i;
+            }
+            if (i == bands.size())
+                return;
+            headed_ = true;
+            pageArea(phArea_, bands[i].row);
         }
-        pageArea(phArea_, i < bands_.size() ? bands_[i].row : lastRow_);
-        for (; i < bands_.size(); ++i) {
-            Band& b = bands_[i];
+        for (; i < bands.size(); ++i) {
+            Band& b = bands[i];
             while (!open_.empty() && open_.back().end <= int(i))
                 open_.pop_back();
             const bool breakHere = breaksBefore(i);
@@ -58,6 +68,11 @@ public:
             if (b.groupEnd >= 0)
                 open_.push_back({b.groupEnd, b.repeatId});
         }
+    }
+
+    std::vector<Page> finish() {
+        if (!headed_)
+            pageArea(phArea_, lastRow_);
         endPage();
         numberPages();
         return std::move(pages_);
@@ -73,7 +88,8 @@ private:
     // Whether band i starts a new page: it does not fit, or a group would
     // begin or end here with too little of it on this page.
     bool breaksBefore(size_t i) const {
-        const Band& b = bands_[i];
+        const std::vector<Band>& bands = *bands_;
+        const Band& b = bands[i];
         const int room = bodyBottom_ - y_;
         bool breakHere = b.height > room;
         if (b.groupEnd >= 0) {
@@ -86,16 +102,16 @@ private:
             size_t keepEnd = i;
             int lines = 0;
             while (keepEnd < size_t(b.groupEnd) && lines < 2)
-                if (bands_[keepEnd++].areaKind == area::Details)
+                if (bands[keepEnd++].areaKind == area::Details)
                     ++lines;
             const int kept = heightOf(i, keepEnd);
             breakHere = breakHere || (whole > room && whole <= fresh) ||
                         (kept > room && kept <= fresh) || b.resetPages;
-        } else if (b.areaKind == area::Details && i + 1 < bands_.size() &&
-                   bands_[i + 1].areaKind == area::GroupFooter) {
+        } else if (b.areaKind == area::Details && i + 1 < bands.size() &&
+                   bands[i + 1].areaKind == area::GroupFooter) {
             // The last line of a group takes its footer along.
             size_t footEnd = i + 1;
-            while (footEnd < bands_.size() && bands_[footEnd].areaKind == area::GroupFooter)
+            while (footEnd < bands.size() && bands[footEnd].areaKind == area::GroupFooter)
                 ++footEnd;
             const int withFooter = heightOf(i, footEnd);
             breakHere = breakHere || (withFooter > room && withFooter <= freshRoom());
@@ -116,8 +132,9 @@ private:
 
     int heightOf(size_t from, size_t to) const {
         int h = 0;
-        for (size_t k = from; k < to && k < bands_.size(); ++k)
-            h += bands_[k].height;
+        const std::vector<Band>& bands = *bands_;
+        for (size_t k = from; k < to && k < bands.size(); ++k)
+            h += bands[k].height;
         return h;
     }
 
@@ -128,7 +145,7 @@ private:
             it.x += ps_.left;
             it.y += y_;
             it.row = bandNo_;
-            page_.items.push_back(std::move(it));
+            items_.push_back(std::move(it));
         }
         y_ += height;
         ++bandNo_;
@@ -154,7 +171,7 @@ private:
     }
 
     void startPage(int row) {
-        page_ = Page();
+        items_.clear();
         pageSeries_ = seriesCount_;
         y_ = ps_.top;
         body_ = false;
@@ -168,7 +185,12 @@ private:
     void endPage() {
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
-        pages_.push_back(std::move(page_));
+        // The page keeps its items in a list of their number: a long report
+        // holds thousands of pages.
+        Page page;
+        page.items.reserve(items_.size());
+        std::move(items_.begin(), items_.end(), std::back_inserter(page.items));
+        pages_.push_back(std::move(page));
         series_.push_back(pageSeries_);
     }
 
@@ -197,7 +219,8 @@ private:
     }
 
     Builder& builder_;
-    std::vector<Band>& bands_;
+    std::vector<Band>* bands_ = nullptr; // those in hand
+    bool headed_ = false;                // the first page header is set
     const PageSetup ps_;
     const Area& phArea_;
     const Area& pfArea_;
@@ -207,7 +230,7 @@ private:
     std::vector<Page> pages_;
     std::vector<int> series_; // per page: the page numbering it belongs to
     int seriesCount_ = 0;
-    Page page_;
+    std::vector<PlacedItem> items_; // of the page in hand
     int pageSeries_ = 0;
     int y_ = 0;
     bool body_ = false;
@@ -218,8 +241,13 @@ private:
 
 } // namespace
 
-std::vector<Page> paginate(Run& run, Builder& builder, std::vector<Band>& bands) {
-    return Paginator(run, builder, bands).run();
+std::vector<Page> layOutPages(Run& run) {
+    Builder builder(run);
+    Paginator paginator(run, builder);
+    std::vector<Band> bands;
+    builder.bands(bands, false, [&] { paginator.feed(bands); });
+    paginator.feed(bands);
+    return paginator.finish();
 }
 
 } // namespace report::layout

@@ -7,6 +7,7 @@
 
 namespace report::layout {
 
-std::vector<Page> paginate(Run& run, Builder& builder, std::vector<Band>& bands);
+// Lays the run's sections out and sets them on pages as they come.
+std::vector<Page> layOutPages(Run& run);
 
 } // namespace report::layout

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -56,9 +57,88 @@ void add32(QByteArray& b, quint32 v) {
     add16(b, quint16(v));
 }
 
+// The bytes of a page's contents as they are written: thousands of small
+// pieces a page, each added in place without QByteArray's checks. It keeps
+// its room from one page to the next.
+class PageBytes {
+public:
+    PageBytes& append(char c) {
+        if (size_ == bytes_.size())
+            grow(1);
+        bytes_[size_++] = c;
+        return *this;
+    }
+    PageBytes& append(const char* s, qsizetype n) {
+        if (size_ + size_t(n) > bytes_.size())
+            grow(size_t(n));
+        std::memcpy(bytes_.data() + size_, s, size_t(n));
+        size_ += size_t(n);
+        return *this;
+    }
+    PageBytes& append(const char* s) { return append(s, qsizetype(std::strlen(s))); }
+    void clear() { size_ = 0; }
+    QByteArrayView view() const { return QByteArrayView(bytes_.data(), qsizetype(size_)); }
+
+private:
+    void grow(size_t n) { bytes_.resize(qMax(bytes_.size() * 2, size_ + n + 4096)); }
+    std::vector<char> bytes_;
+    size_t size_ = 0;
+};
+
+// A number of a few digits with up to three decimals, as addNumber writes
+// it, in whole units of its last decimal; false when the general conversion
+// must decide (a value halfway between two units, or a large one).
+bool shortFixed(double v, int decimals, char* buf, int* length) {
+    static constexpr double Scales[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3)
+        return false;
+    const double scaled = v * Scales[decimals];
+    // Below this the product is out by far less than the margin kept from
+    // a half, so it rounds as the exact value does.
+    if (!(std::abs(scaled) < 1e9))
+        return false;
+    const double whole = std::floor(scaled);
+    const double part = scaled - whole;
+    if (std::abs(part - 0.5) < 1e-6)
+        return false;
+    long long units = static_cast<long long>(part > 0.5 ? whole + 1 : whole);
+    int n = 0;
+    if (units < 0) {
+        buf[n++] = '-';
+        units = -units;
+    }
+    if (units == 0) {
+        buf[0] = '0';
+        *length = 1;
+        return true;
+    }
+    static constexpr long long Divisors[] = {1, 10, 100, 1000};
+    const long long integer = units / Divisors[decimals];
+    long long fraction = units % Divisors[decimals];
+    n += int(std::to_chars(buf + n, buf + 24, integer).ptr - (buf + n));
+    if (fraction != 0) {
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        buf[n++] = '.';
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+            buf[n + i] = char('0' + fraction % 10);
+        n += digits;
+    }
+    *length = n;
+    return true;
+}
+
 // A number as a PDF file writes it: fixed point, no trailing zeros.
-void addNumber(QByteArray& out, double v, int decimals = 2) {
+template <typename Out> void addNumber(Out& out, double v, int decimals = 2) {
     char buf[48];
+    int length = 0;
+    if (shortFixed(v, decimals, buf, &length)) {
+        out.append(buf, length);
+        return;
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     char* end = r.ptr;
     if (decimals > 0) {
@@ -73,13 +153,13 @@ void addNumber(QByteArray& out, double v, int decimals = 2) {
         out.append(buf, end - buf);
 }
 
-void addInt(QByteArray& out, long long v) {
+template <typename Out> void addInt(Out& out, long long v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr - buf);
 }
 
-void addHex4(QByteArray& out, quint32 v) {
+template <typename Out> void addHex4(Out& out, quint32 v) {
     static const char digits[] = "0123456789ABCDEF";
     const char c[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
                        digits[v & 15]};
@@ -395,14 +475,17 @@ public:
 };
 
 // A stream object, compressed.
-void addStream(QByteArray& out, const QByteArray& data, const QByteArray& extra = {}) {
-    const QByteArray packed = qCompress(data, 1).sliced(4);
+void addStream(QByteArray& out, QByteArrayView data, const QByteArray& extra = {}) {
+    // What qCompress gives after its four bytes of the length unpacked.
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar*>(data.data()), data.size(), 1);
+    const QByteArrayView deflated = QByteArrayView(packed).sliced(4);
     out.append("<< /Length ");
-    addInt(out, packed.size());
+    addInt(out, deflated.size());
     out.append(" /Filter /FlateDecode");
     out.append(extra);
     out.append(" >>\nstream\n");
-    out.append(packed);
+    out.append(deflated);
     out.append("\nendstream\n");
 }
 
@@ -467,6 +550,7 @@ void Face::objects(int first, PdfFile& pdf) const {
 
 // A font of the report's texts as the painter makes it: sized in twips.
 struct Style {
+    FontSpec spec;
     QFont font;
     Face* face = nullptr;
     qreal pixelSize = 0;
@@ -474,7 +558,9 @@ struct Style {
     // Qt sets a pair of characters closer or further apart than their
     // advances (kerning): asked of Qt once per pair, unhinted as on paper.
     std::shared_ptr<QFontMetricsF> unhinted;
-    std::vector<float> kernings; // by pair of characters below KernLimit
+    // By pair of characters below KernLimit, a row per first character
+    // made when first met: most rows of a face's table are never asked.
+    std::vector<std::vector<float>> kernings;
     QHash<quint32, float> otherKernings;
 
     qreal kerning(char16_t a, char16_t b, quint32 ga, quint32 gb);
@@ -487,8 +573,11 @@ qreal Style::kerning(char16_t a, char16_t b, quint32 ga, quint32 gb) {
     float* k = nullptr;
     if (a < KernLimit && b < KernLimit) {
         if (kernings.empty())
-            kernings.assign(size_t(KernLimit) * KernLimit, NotAsked);
-        k = &kernings[size_t(a) * KernLimit + b];
+            kernings.resize(KernLimit);
+        std::vector<float>& row = kernings[a];
+        if (row.empty())
+            row.assign(KernLimit, NotAsked);
+        k = &row[b];
     } else {
         const quint32 key = (quint32(a) << 16) | b;
         auto it = otherKernings.find(key);
@@ -577,12 +666,12 @@ private:
     Report& report_;
     std::vector<std::unique_ptr<Face>> faces_;
     QHash<QString, Face*> faceByName_;
-    QHash<QString, Style> styles_;
+    std::vector<std::unique_ptr<Style>> styles_;
     const FontSpec* lastFont_ = nullptr;
     Style* lastStyle_ = nullptr;
     bool failed_ = false;
 
-    QByteArray page_;
+    PageBytes page_;
     double pageHeight_ = 0;
     bool inText_ = false;
     int fontNumber_ = -1, savedFont_ = -1;
@@ -627,14 +716,18 @@ Face* Writer::faceOf(const QRawFont& raw) {
 }
 
 Style* Writer::styleOf(const FontSpec& wanted) {
-    if (lastFont_ && lastFont_->family == wanted.family && lastFont_->points == wanted.points &&
-        lastFont_->bold == wanted.bold && lastFont_->italic == wanted.italic)
+    const auto same = [&](const FontSpec& f) {
+        return f.points == wanted.points && f.bold == wanted.bold && f.italic == wanted.italic &&
+               f.family == wanted.family;
+    };
+    if (lastFont_ && same(*lastFont_))
         return lastStyle_;
-    const QString key = wanted.family + QChar(0x1f) + QString::number(wanted.points) +
-                        QChar(wanted.bold ? u'b' : u'-') + QChar(wanted.italic ? u'i' : u'-');
-    auto it = styles_.find(key);
+    // A report has a few fonts: found by their specs, without making a key.
+    auto it = std::find_if(styles_.begin(), styles_.end(),
+                           [&](const std::unique_ptr<Style>& st) { return same(st->spec); });
     if (it == styles_.end()) {
         Style s;
+        s.spec = wanted;
         s.font = qfont(wanted);
         const QRawFont raw = QRawFont::fromFont(s.font);
         // A family without a bold or italic face of its own: Qt makes one
@@ -652,10 +745,11 @@ Style* Writer::styleOf(const FontSpec& wanted) {
         QFont unhinted = s.font;
         unhinted.setHintingPreference(QFont::PreferNoHinting);
         s.unhinted = std::make_shared<QFontMetricsF>(unhinted);
-        it = styles_.insert(key, s);
+        styles_.push_back(std::make_unique<Style>(std::move(s)));
+        it = styles_.end() - 1;
     }
     lastFont_ = &wanted;
-    lastStyle_ = &*it;
+    lastStyle_ = it->get();
     return lastStyle_;
 }
 
@@ -919,6 +1013,9 @@ QByteArray Writer::document() {
 
     const int pageCount = report_.pageCount();
     const auto& pages = report_.pages();
+    // Room for what a page of a report mostly takes, and the faces: the file
+    // then grows without being copied again and again.
+    out.reserve(qsizetype(qMax(1, pageCount)) * 2048 + (qsizetype(1) << 20));
     // A report of no pages prints one blank page, as a printer does.
     const Page blank;
     for (int p = 0; p < qMax(1, pageCount); ++p) {
@@ -948,7 +1045,7 @@ QByteArray Writer::document() {
         endText();
         const int contents = next++;
         pdf.begin(contents);
-        addStream(out, page_);
+        addStream(out, page_.view());
         out.append("endobj\n");
         const int page = next++;
         pdf.begin(page);

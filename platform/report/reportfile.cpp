@@ -456,7 +456,7 @@ void ReportFile::readSavedData(Report::Impl& d, const QJsonObject& json, const W
             else
                 vals.emplace_back();
         }
-        sd.rows.push_back(std::move(vals));
+        sd.addRow(vals);
     }
     d.saved = std::make_shared<const SavedData>(std::move(sd));
 }
@@ -568,16 +568,19 @@ QJsonObject ReportFile::toJson(const Report& report) {
         QJsonArray cols, types, rows;
         for (const QString& c : d.saved->columns)
             cols.append(c);
-        std::vector<bool> isDate(size_t(d.saved->columns.size()), false);
-        for (const auto& row : d.saved->rows)
-            for (size_t c = 0; c < row.size(); ++c)
-                if (row[c].type == formula::FValue::Date)
+        const SavedData& sd = *d.saved;
+        const size_t width = size_t(sd.columns.size());
+        std::vector<bool> isDate(width, false);
+        for (size_t row = 0; row < sd.rowCount(); ++row)
+            for (size_t c = 0; c < width; ++c)
+                if (sd.value(row, c).type == formula::FValue::Date)
                     isDate[c] = true;
         for (bool b : isDate)
             types.append(b ? QStringLiteral("date") : QStringLiteral("value"));
-        for (const auto& row : d.saved->rows) {
+        for (size_t row = 0; row < sd.rowCount(); ++row) {
             QJsonArray r;
-            for (const formula::FValue& v : row) {
+            for (size_t c = 0; c < width; ++c) {
+                const formula::FValue& v = sd.value(row, c);
                 switch (v.type) {
                 case formula::FValue::Date:
                     r.append(v.date.toString(Qt::ISODate));

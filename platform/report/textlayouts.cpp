@@ -27,7 +27,7 @@ struct TextLayouts::Laid {
     Laid(const QString& text, const QFont& font) : layout(text, font) {}
 };
 
-size_t qHash(const TextLayouts::Key& k, size_t seed) noexcept {
+size_t qHash(const TextKey& k, size_t seed) noexcept {
     return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.italic, k.width, k.height);
 }
 
@@ -118,8 +118,7 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
         dpiY_ = dpiY;
         direction_ = direction;
     }
-    const Key key{text,        font.family, font.points, font.bold,
-                  font.italic, box.width(), box.height()};
+    const Key key(text, font, box.width(), box.height());
     const auto kept = layouts_.constFind(key);
     if (kept == layouts_.constEnd()) {
         // The first drawing goes to Qt, which makes the same marks.

@@ -34,6 +34,21 @@ QString wrappableText(const QString& text);
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
                     Qt::LayoutDirection direction, qreal* widest);
 
+// A text as set in a font in a box of a width and height: what a text laid
+// out or measured once is known by.
+struct TextKey {
+    QString text;
+    QString family;
+    double points;
+    bool bold, italic;
+    int width, height;
+    TextKey(const QString& text, const FontSpec& font, int width, int height)
+        : text(text), family(font.family), points(font.points), bold(font.bold),
+          italic(font.italic), width(width), height(height) {}
+    bool operator==(const TextKey&) const = default;
+};
+size_t qHash(const TextKey& k, size_t seed) noexcept;
+
 class TextLayouts {
 public:
     TextLayouts();
@@ -52,15 +67,7 @@ public:
     int size() const { return int(layouts_.size()); }
 
 private:
-    struct Key {
-        QString text;
-        QString family;
-        double points;
-        bool bold, italic;
-        int width, height;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& k, size_t seed) noexcept;
+    using Key = TextKey;
     struct Laid;
 
     // Lays the text out and keeps it.

@@ -12,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <map>
 
 using report::formula::FValue;
 
@@ -172,6 +174,19 @@ protected:
             {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}, {"newPageBefore", newPage}}}},
             {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
             {"areas", areas}};
+    }
+    // Gives the items `where` selects a name long enough to wrap: 40 words.
+    QString giveLongName(const QString& where) {
+        const QString name =
+            QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
+        database->execute(
+            QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE %2").arg(name, where));
+        return name;
+    }
+    // The details' usual object: the item's name.
+    static QJsonObject nameField() {
+        return QJsonObject{{"kind", 1}, {"x", 0},   {"y", 0},
+                           {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}};
     }
     std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
     static QStringList texts(const report::Page& page) {
@@ -452,10 +467,7 @@ int pageOf(const std::vector<report::Page>& pages, const QString& text) {
 
 TEST_F(ReportEngine, CanGrowTextPushesTheObjectsBelowItInItsSection) {
     addItems(2);
-    const QString longName =
-        QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')).trimmed();
-    database->execute(
-        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 1").arg(longName));
+    const QString longName = giveLongName(QStringLiteral("Item_id = 1"));
     QJsonObject json = list(QJsonObject{{"kind", 1},
                                         {"x", 0},
                                         {"y", 0},
@@ -670,4 +682,77 @@ TEST_F(ReportEngine, AReportThatSelectsNothingCountsNoRecord) {
     EXPECT_EQ(r->recordCount(), 3);
     r->setRecordSelectionFormula(QStringLiteral("{Items.Grp} = \"none\""));
     EXPECT_EQ(r->recordCount(), 0);
+}
+
+TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
+    addItems(3);
+    const QString longName = giveLongName(QStringLiteral("Item_id <> 2"));
+    // One text in three fields side by side: narrow, wide, and narrow in a
+    // larger font.
+    auto field = [](int x, int w, double size) {
+        return QJsonObject{{"kind", 1},
+                           {"x", x},
+                           {"y", 0},
+                           {"w", w},
+                           {"h", 260},
+                           {"canGrow", true},
+                           {"font", QJsonObject{{"size", size}}},
+                           {"field", "{Items.Item_Name}"}};
+    };
+    QJsonObject json = list(field(0, 1500, 10));
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject details = areas[3].toObject();
+    QJsonObject sec = details[QStringLiteral("sections")].toArray()[0].toObject();
+    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
+    objects.append(field(1600, 3000, 10));
+    objects.append(field(4700, 1500, 16));
+    sec[QStringLiteral("objects")] = objects;
+    details[QStringLiteral("sections")] = QJsonArray{sec};
+    areas[3] = details;
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    std::map<int, std::vector<int>> heights; // by the field's x, of each row printed
+    for (const auto& page : r->pages())
+        for (const auto& it : page.items)
+            if (it.text == longName)
+                heights[it.x - r->pageSetup().left].push_back(it.h);
+    ASSERT_EQ(heights.size(), 3u);
+    for (const auto& [x, hs] : heights) {
+        ASSERT_EQ(hs.size(), 2u) << x;
+        EXPECT_EQ(hs[0], hs[1]) << x; // rows 1 and 3 print the same text alike
+    }
+    const int narrow = heights[0][0], wide = heights[1600][0], large = heights[4700][0];
+    EXPECT_GT(wide, 260);
+    EXPECT_GT(narrow, wide);
+    EXPECT_GT(large, narrow);
+}
+
+TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
+    addItems(3, QStringLiteral("A"));
+    addItems(60, QStringLiteral("B"));
+    QJsonObject json = list(nameField());
+    // Within each group, a group on the day (one day for all items), with
+    // its own header and footer.
+    QJsonArray groups = json[QStringLiteral("groups")].toArray();
+    groups.append(QJsonObject{{"key", "{Items.Day}"}});
+    json[QStringLiteral("groups")] = groups;
+    auto area = [](int kind, const QString& text) {
+        return QJsonObject{
+            {"kind", kind},
+            {"sections",
+             QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{textAt(0, text)}}}}}};
+    };
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    areas.insert(3, area(3, QStringLiteral("Day heading")));
+    areas.insert(5, area(5, QStringLiteral("Day end")));
+    json[QStringLiteral("areas")] = areas;
+
+    auto r = open(json);
+    ASSERT_EQ(r->pageCount(), 2);
+    const QStringList p1 = texts(r->pages()[0]), p2 = texts(r->pages()[1]);
+    EXPECT_EQ(p1.mid(0, 5), (QStringList{"Items", "Header", "Group A", "Day heading", "Item 1"}));
+    EXPECT_EQ(p1.count(QStringLiteral("Day end")), 1);
+    EXPECT_EQ(p2.mid(0, 3), (QStringList{"Header", "Group B", "Day heading"}));
+    EXPECT_TRUE(p2.at(3).startsWith(QStringLiteral("Item "))) << p2.at(3).toStdString();
+    EXPECT_EQ(p2.mid(p2.size() - 4), (QStringList{"Item 63", "Day end", "60", "Page 2 of 2"}));
 }
