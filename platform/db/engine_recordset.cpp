@@ -920,13 +920,23 @@ Value Recordset::field(const QString& name) const {
 }
 
 Value Recordset::field(int index) const {
-    impl_->check();
-    impl_->requireField(index);
-    if (impl_->mode != EditMode::None) {
-        return impl_->buffer[size_t(index)];
+    const Impl& m = *impl_;
+    m.check();
+    m.requireField(index);
+    if (m.mode != EditMode::None) {
+        return m.buffer[size_t(index)];
     }
-    impl_->requireCurrent();
-    return impl_->d->value(impl_->d->rows[size_t(impl_->pos)], size_t(index));
+    const RecordsetData& d = *m.d;
+    // A row already read and not deleted is current as it stands: a list
+    // read field by field looks no further.
+    if (m.pos >= 0 && std::size_t(m.pos) < d.rows.size()) {
+        const RowData& r = d.rows[std::size_t(m.pos)];
+        if (!r.deleted) {
+            return d.value(r, std::size_t(index));
+        }
+    }
+    m.requireCurrent();
+    return d.value(d.rows[std::size_t(m.pos)], std::size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {

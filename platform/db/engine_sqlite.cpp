@@ -95,13 +95,32 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     }
 }
 
-Value rawColumnValue(const RawColumn& c, DataType declared) {
+QString columnText(const char* utf8, int bytes) {
+    // Most of a list's text is plain ASCII: each byte is its character, and
+    // widening it costs less than taking it through the UTF-8 decoder.
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned char high = 0;
+    for (int i = 0; i < bytes; ++i) {
+        high |= u[i];
+    }
+    if (bytes <= 0 || high >= 0x80) {
+        return QString::fromUtf8(utf8, bytes);
+    }
+    QString out(bytes, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (int i = 0; i < bytes; ++i) {
+        to[i] = u[i];
+    }
+    return out;
+}
+
+Value convertedColumnValue(const RawColumn& c, DataType declared) {
     const int t = c.type;
     if (t == SQLITE_NULL) {
         return Value();
     }
     // The file holds UTF-8: read as it is, with no conversion by SQLite.
-    auto text = [&] { return QString::fromUtf8(c.text, c.bytes); };
+    auto text = [&] { return columnText(c.text, c.bytes); };
     auto raw = [&]() -> Value {
         switch (t) {
         case SQLITE_INTEGER: {

@@ -47,7 +47,21 @@ struct RawColumn {
     int bytes = 0;
 };
 RawColumn rawColumn(sqlite3_stmt* stmt, int index);
-Value rawColumnValue(const RawColumn& column, DataType declared);
+// The text of a column's UTF-8 bytes.
+QString columnText(const char* utf8, int bytes);
+// A column read as the declared type, whatever SQLite holds in it.
+Value convertedColumnValue(const RawColumn& column, DataType declared);
+// The same; what a list holds most (Nulls, and text read as text) is made
+// here, where the caller's loop can take it without a call.
+inline Value rawColumnValue(const RawColumn& column, DataType declared) {
+    if (column.type == SQLITE_NULL) {
+        return Value();
+    }
+    if (column.type == SQLITE_TEXT && (declared == DataType::Text || declared == DataType::Null)) {
+        return Value(columnText(column.text, column.bytes));
+    }
+    return convertedColumnValue(column, declared);
+}
 
 double nowDayNumber();
 

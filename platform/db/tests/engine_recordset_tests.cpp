@@ -446,6 +446,16 @@ TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAr
         {QString(125, u'\u00e9'), -65536, true},
         {QString(255, u'\u00e9'), 1 << 30, false},
         {dancer.repeated(127), -(1 << 30), true},
+        // Plain ASCII of lengths around a machine word, control characters
+        // among it, one letter beyond ASCII after it, and empty text (not
+        // Null).
+        {QStringLiteral("Seven77"), 7, true},
+        {QStringLiteral("Eight888"), 8, false},
+        {QStringLiteral("Sixteen 16 chars"), 16, true},
+        {QStringLiteral("Seventeen 17 char"), 17, true},
+        {QStringLiteral("tab\there, del \x7f, bell \a"), 3, true},
+        {QStringLiteral("0123456789abcdefghé"), 19, true},
+        {QStringLiteral(""), 0, true},
     };
     const int count = int(std::size(rows));
     {
@@ -473,6 +483,7 @@ TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAr
             EXPECT_EQ(rs->field(4).toDouble(), 4.0 * r.number);
             EXPECT_EQ(rs->field(3), note);
             EXPECT_EQ(rs->field(1), Value(r.text));
+            EXPECT_EQ(rs->field(1).type(), db::DataType::Text);
             EXPECT_EQ(other->field(1), Value(rows[count - 1].text));
             EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
             EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
