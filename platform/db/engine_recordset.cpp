@@ -258,11 +258,8 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
 // row being packed in the recordset's store, and gives the row's rowid, 0
 // when not keyed.
 sqlite3_int64 packRow(sqlite3_stmt* s, RecordsetData& d) {
-    const int offset = d.keyed ? 1 : 0;
     d.store.drop();
-    for (size_t i = 0; i < d.types.size(); ++i) {
-        packColumn(d.store, s, int(i) + offset);
-    }
+    packColumns(d.store, s, d.keyed ? 1 : 0, int(d.types.size()));
     return d.keyed ? sqlite3_column_int64(s, 0) : 0;
 }
 

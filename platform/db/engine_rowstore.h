@@ -89,8 +89,6 @@ public:
         used_ += n;
         return at;
     }
-    void tag(unsigned char t) { *room(1) = char(t); }
-    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
 
     // The row being packed.
     const char* rowBytes() const { return start_; }
@@ -127,9 +125,9 @@ private:
     char* start_ = nullptr;
 };
 
-// Packs column `index` of the statement's current row into the row being
-// packed.
-void packColumn(RowStore& out, sqlite3_stmt* s, int index);
+// Packs `count` columns of the statement's current row, from `first` on,
+// into the row being packed.
+void packColumns(RowStore& out, sqlite3_stmt* s, int first, int count);
 // The packed column at `p`, pointing into the row's block; `p` moves on to
 // the next column. Inline: a list reads it for every field.
 inline RawColumn unpackColumn(const char*& p) {

@@ -194,38 +194,6 @@ Value convertedColumnValue(const RawColumn& c, DataType declared) {
     return raw();
 }
 
-RawColumn rawColumn(sqlite3_stmt* stmt, int index) {
-    RawColumn c;
-    // Read through the column's value: one look-up of the column instead of
-    // one for its type, one for its bytes and one for their length. The
-    // engine's connections are used by one thread at a time, which is all
-    // the value's readers ask.
-    sqlite3_value* v = sqlite3_column_value(stmt, index);
-    c.type = sqlite3_value_type(v);
-    switch (c.type) {
-    case SQLITE_INTEGER:
-        c.integer = sqlite3_value_int64(v);
-        c.real = double(c.integer);
-        break;
-    case SQLITE_FLOAT:
-        c.real = sqlite3_value_double(v);
-        break;
-    case SQLITE_TEXT:
-        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        c.bytes = sqlite3_value_bytes(v);
-        break;
-    case SQLITE_BLOB:
-        // Read as a number first: that leaves the bytes as they are.
-        c.real = sqlite3_value_double(v);
-        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        c.bytes = sqlite3_value_bytes(v);
-        break;
-    default:
-        break;
-    }
-    return c;
-}
-
 Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {
     return rawColumnValue(rawColumn(stmt, index), declared);
 }
