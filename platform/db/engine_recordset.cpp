@@ -926,14 +926,13 @@ Value Recordset::field(int index) const {
     const RecordsetData& d = *m.d;
     // A row already read and not deleted is current as it stands: a list
     // read field by field looks no further.
-    if (m.pos >= 0 && std::size_t(m.pos) < d.rows.size()) {
-        const RowData& r = d.rows[std::size_t(m.pos)];
-        if (!r.deleted) {
-            return d.value(r, std::size_t(index));
-        }
+    const RowData* r =
+        m.pos >= 0 && std::size_t(m.pos) < d.rows.size() ? &d.rows[std::size_t(m.pos)] : nullptr;
+    if (!r || r->deleted) {
+        m.requireCurrent();
+        r = &d.rows[std::size_t(m.pos)];
     }
-    m.requireCurrent();
-    return d.value(d.rows[std::size_t(m.pos)], std::size_t(index));
+    return d.value(*r, std::size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
+#include <cstring>
+
 namespace db::detail {
 
 sqlite3_stmt* prepare(sqlite3* conn, const QString& sql) {
@@ -96,19 +99,26 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
 }
 
 QString columnText(const char* utf8, int bytes) {
-    // Most of a list's text is plain ASCII: each byte is its character, and
-    // widening it costs less than taking it through the UTF-8 decoder.
+    // Most of a list's text is plain ASCII, and short: each byte is its
+    // character, and widening it costs less than taking it through the
+    // UTF-8 decoder. Eight bytes are looked at a time.
     const auto* u = reinterpret_cast<const unsigned char*>(utf8);
-    unsigned char high = 0;
-    for (int i = 0; i < bytes; ++i) {
+    std::uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, u + i, sizeof word);
+        high |= word;
+    }
+    for (; i < bytes; ++i) {
         high |= u[i];
     }
-    if (bytes <= 0 || high >= 0x80) {
+    if (bytes <= 0 || (high & 0x8080808080808080u) != 0) {
         return QString::fromUtf8(utf8, bytes);
     }
     QString out(bytes, Qt::Uninitialized);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    for (int i = 0; i < bytes; ++i) {
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    for (i = 0; i < bytes; ++i) {
         to[i] = u[i];
     }
     return out;
