@@ -258,11 +258,8 @@ void bindAll(sqlite3_stmt* s, const std::vector<Value>& values, int first = 1) {
 // row being packed in the recordset's store, and gives the row's rowid, 0
 // when not keyed.
 sqlite3_int64 packRow(sqlite3_stmt* s, RecordsetData& d) {
-    const int offset = d.keyed ? 1 : 0;
     d.store.drop();
-    for (size_t i = 0; i < d.types.size(); ++i) {
-        packColumn(d.store, s, int(i) + offset);
-    }
+    packColumns(d.store, s, d.keyed ? 1 : 0, int(d.types.size()));
     return d.keyed ? sqlite3_column_int64(s, 0) : 0;
 }
 
@@ -920,13 +917,22 @@ Value Recordset::field(const QString& name) const {
 }
 
 Value Recordset::field(int index) const {
-    impl_->check();
-    impl_->requireField(index);
-    if (impl_->mode != EditMode::None) {
-        return impl_->buffer[size_t(index)];
+    const Impl& m = *impl_;
+    m.check();
+    m.requireField(index);
+    if (m.mode != EditMode::None) {
+        return m.buffer[size_t(index)];
     }
-    impl_->requireCurrent();
-    return impl_->d->value(impl_->d->rows[size_t(impl_->pos)], size_t(index));
+    const RecordsetData& d = *m.d;
+    // A row already read and not deleted is current as it stands: a list
+    // read field by field looks no further.
+    const RowData* r =
+        m.pos >= 0 && std::size_t(m.pos) < d.rows.size() ? &d.rows[std::size_t(m.pos)] : nullptr;
+    if (!r || r->deleted) {
+        m.requireCurrent();
+        r = &d.rows[std::size_t(m.pos)];
+    }
+    return d.value(*r, std::size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {

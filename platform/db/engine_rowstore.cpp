@@ -17,95 +17,59 @@ void RowStore::grow(std::size_t needed) {
     blocks_.push_back(std::move(block));
 }
 
-void packColumn(RowStore& out, sqlite3_stmt* s, int index) {
-    const RawColumn c = rawColumn(s, index);
-    switch (c.type) {
-    case SQLITE_INTEGER:
-        if (c.integer >= INT32_MIN && c.integer <= INT32_MAX) {
-            out.tag(PackedSmallInteger);
-            out.put(std::int32_t(c.integer));
-        } else {
-            out.tag(PackedInteger);
-            out.put(c.integer);
-        }
-        break;
-    case SQLITE_FLOAT:
-        out.tag(PackedReal);
-        out.put(c.real);
-        break;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const std::size_t n = std::size_t(std::max(c.bytes, 0));
-        if (c.type == SQLITE_TEXT && n <= ShortTextMax) {
-            out.tag(static_cast<unsigned char>(PackedShortText + n));
-        } else {
-            out.tag(c.type == SQLITE_TEXT ? PackedText : PackedBlob);
-            if (c.type == SQLITE_BLOB) {
-                out.put(c.real);
+void packColumns(RowStore& out, sqlite3_stmt* s, int first, int count) {
+    for (int index = first; index < first + count; ++index) {
+        const RawColumn c = rawColumn(s, index);
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            if (c.integer >= INT32_MIN && c.integer <= INT32_MAX) {
+                char* at = out.room(1 + sizeof(std::int32_t));
+                *at = char(PackedSmallInteger);
+                const auto i = std::int32_t(c.integer);
+                std::memcpy(at + 1, &i, sizeof i);
+            } else {
+                char* at = out.room(1 + sizeof c.integer);
+                *at = char(PackedInteger);
+                std::memcpy(at + 1, &c.integer, sizeof c.integer);
             }
-            out.put(std::int32_t(n));
+            break;
+        case SQLITE_FLOAT: {
+            char* at = out.room(1 + sizeof c.real);
+            *at = char(PackedReal);
+            std::memcpy(at + 1, &c.real, sizeof c.real);
+            break;
         }
-        if (n > 0) {
-            std::memcpy(out.room(n), c.text, n);
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const std::size_t n = std::size_t(std::max(c.bytes, 0));
+            if (c.type == SQLITE_TEXT && n <= ShortTextMax) {
+                char* at = out.room(1 + n);
+                *at++ = char(PackedShortText + n);
+                if (n > 0) {
+                    std::memcpy(at, c.text, n);
+                }
+                break;
+            }
+            const bool blob = c.type == SQLITE_BLOB;
+            const auto length = std::int32_t(n);
+            char* at = out.room(1 + (blob ? sizeof c.real : 0) + sizeof length + n);
+            *at++ = char(blob ? PackedBlob : PackedText);
+            if (blob) {
+                std::memcpy(at, &c.real, sizeof c.real);
+                at += sizeof c.real;
+            }
+            std::memcpy(at, &length, sizeof length);
+            at += sizeof length;
+            if (n > 0) {
+                std::memcpy(at, c.text, n);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        out.tag(PackedNull);
-        break;
-    }
-}
-
-RawColumn unpackColumn(const char*& p) {
-    RawColumn c;
-    const unsigned char tag = static_cast<unsigned char>(*p++);
-    switch (tag) {
-    case PackedInteger:
-        c.type = SQLITE_INTEGER;
-        std::memcpy(&c.integer, p, sizeof c.integer);
-        c.real = double(c.integer);
-        p += sizeof c.integer;
-        break;
-    case PackedSmallInteger: {
-        std::int32_t i = 0;
-        std::memcpy(&i, p, sizeof i);
-        c.type = SQLITE_INTEGER;
-        c.integer = i;
-        c.real = double(i);
-        p += sizeof i;
-        break;
-    }
-    case PackedReal:
-        c.type = SQLITE_FLOAT;
-        std::memcpy(&c.real, p, sizeof c.real);
-        p += sizeof c.real;
-        break;
-    case PackedText:
-    case PackedBlob: {
-        c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
-        if (tag == PackedBlob) {
-            std::memcpy(&c.real, p, sizeof c.real);
-            p += sizeof c.real;
+        default:
+            *out.room(1) = char(PackedNull);
+            break;
         }
-        std::int32_t n = 0;
-        std::memcpy(&n, p, sizeof n);
-        p += sizeof n;
-        c.text = p;
-        c.bytes = n;
-        p += n;
-        break;
     }
-    case PackedNull:
-        c.type = SQLITE_NULL;
-        break;
-    default:
-        c.type = SQLITE_TEXT;
-        c.text = p;
-        c.bytes = int(tag - PackedShortText);
-        p += c.bytes;
-        break;
-    }
-    return c;
 }
 
 } // namespace db::detail

@@ -89,8 +89,6 @@ public:
         used_ += n;
         return at;
     }
-    void tag(unsigned char t) { *room(1) = char(t); }
-    template <class T> void put(const T& v) { std::memcpy(room(sizeof v), &v, sizeof v); }
 
     // The row being packed.
     const char* rowBytes() const { return start_; }
@@ -127,11 +125,61 @@ private:
     char* start_ = nullptr;
 };
 
-// Packs column `index` of the statement's current row into the row being
-// packed.
-void packColumn(RowStore& out, sqlite3_stmt* s, int index);
+// Packs `count` columns of the statement's current row, from `first` on,
+// into the row being packed.
+void packColumns(RowStore& out, sqlite3_stmt* s, int first, int count);
 // The packed column at `p`, pointing into the row's block; `p` moves on to
-// the next column.
-RawColumn unpackColumn(const char*& p);
+// the next column. Inline: a list reads it for every field.
+inline RawColumn unpackColumn(const char*& p) {
+    RawColumn c;
+    const unsigned char tag = static_cast<unsigned char>(*p++);
+    switch (tag) {
+    case PackedInteger:
+        c.type = SQLITE_INTEGER;
+        std::memcpy(&c.integer, p, sizeof c.integer);
+        c.real = double(c.integer);
+        p += sizeof c.integer;
+        break;
+    case PackedSmallInteger: {
+        std::int32_t i = 0;
+        std::memcpy(&i, p, sizeof i);
+        c.type = SQLITE_INTEGER;
+        c.integer = i;
+        c.real = double(i);
+        p += sizeof i;
+        break;
+    }
+    case PackedReal:
+        c.type = SQLITE_FLOAT;
+        std::memcpy(&c.real, p, sizeof c.real);
+        p += sizeof c.real;
+        break;
+    case PackedText:
+    case PackedBlob: {
+        c.type = tag == PackedText ? SQLITE_TEXT : SQLITE_BLOB;
+        if (tag == PackedBlob) {
+            std::memcpy(&c.real, p, sizeof c.real);
+            p += sizeof c.real;
+        }
+        std::int32_t n = 0;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        c.text = p;
+        c.bytes = n;
+        p += n;
+        break;
+    }
+    case PackedNull:
+        c.type = SQLITE_NULL;
+        break;
+    default:
+        c.type = SQLITE_TEXT;
+        c.text = p;
+        c.bytes = int(tag - PackedShortText);
+        p += c.bytes;
+        break;
+    }
+    return c;
+}
 
 } // namespace db::detail

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
+#include <cstring>
+
 namespace db::detail {
 
 sqlite3_stmt* prepare(sqlite3* conn, const QString& sql) {
@@ -95,13 +98,39 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     }
 }
 
-Value rawColumnValue(const RawColumn& c, DataType declared) {
+QString columnText(const char* utf8, int bytes) {
+    // Most of a list's text is plain ASCII, and short: each byte is its
+    // character, and widening it costs less than taking it through the
+    // UTF-8 decoder. Eight bytes are looked at a time.
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+    std::uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, u + i, sizeof word);
+        high |= word;
+    }
+    for (; i < bytes; ++i) {
+        high |= u[i];
+    }
+    if (bytes <= 0 || (high & 0x8080808080808080u) != 0) {
+        return QString::fromUtf8(utf8, bytes);
+    }
+    QString out(bytes, Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    for (i = 0; i < bytes; ++i) {
+        to[i] = u[i];
+    }
+    return out;
+}
+
+Value convertedColumnValue(const RawColumn& c, DataType declared) {
     const int t = c.type;
     if (t == SQLITE_NULL) {
         return Value();
     }
     // The file holds UTF-8: read as it is, with no conversion by SQLite.
-    auto text = [&] { return QString::fromUtf8(c.text, c.bytes); };
+    auto text = [&] { return columnText(c.text, c.bytes); };
     auto raw = [&]() -> Value {
         switch (t) {
         case SQLITE_INTEGER: {
@@ -173,38 +202,6 @@ Value rawColumnValue(const RawColumn& c, DataType declared) {
         return raw();
     }
     return raw();
-}
-
-RawColumn rawColumn(sqlite3_stmt* stmt, int index) {
-    RawColumn c;
-    // Read through the column's value: one look-up of the column instead of
-    // one for its type, one for its bytes and one for their length. The
-    // engine's connections are used by one thread at a time, which is all
-    // the value's readers ask.
-    sqlite3_value* v = sqlite3_column_value(stmt, index);
-    c.type = sqlite3_value_type(v);
-    switch (c.type) {
-    case SQLITE_INTEGER:
-        c.integer = sqlite3_value_int64(v);
-        c.real = double(c.integer);
-        break;
-    case SQLITE_FLOAT:
-        c.real = sqlite3_value_double(v);
-        break;
-    case SQLITE_TEXT:
-        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        c.bytes = sqlite3_value_bytes(v);
-        break;
-    case SQLITE_BLOB:
-        // Read as a number first: that leaves the bytes as they are.
-        c.real = sqlite3_value_double(v);
-        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        c.bytes = sqlite3_value_bytes(v);
-        break;
-    default:
-        break;
-    }
-    return c;
 }
 
 Value columnValue(sqlite3_stmt* stmt, int index, DataType declared) {

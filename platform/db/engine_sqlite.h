@@ -46,8 +46,53 @@ struct RawColumn {
     const char* text = nullptr;
     int bytes = 0;
 };
-RawColumn rawColumn(sqlite3_stmt* stmt, int index);
-Value rawColumnValue(const RawColumn& column, DataType declared);
+// Inline: a list reads it for every column of every row.
+inline RawColumn rawColumn(sqlite3_stmt* stmt, int index) {
+    RawColumn c;
+    // Read through the column's value: one look-up of the column instead of
+    // one for its type, one for its bytes and one for their length. The
+    // engine's connections are used by one thread at a time, which is all
+    // the value's readers ask.
+    sqlite3_value* v = sqlite3_column_value(stmt, index);
+    c.type = sqlite3_value_type(v);
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        c.integer = sqlite3_value_int64(v);
+        c.real = double(c.integer);
+        break;
+    case SQLITE_FLOAT:
+        c.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.bytes = sqlite3_value_bytes(v);
+        break;
+    case SQLITE_BLOB:
+        // Read as a number first: that leaves the bytes as they are.
+        c.real = sqlite3_value_double(v);
+        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.bytes = sqlite3_value_bytes(v);
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+// The text of a column's UTF-8 bytes.
+QString columnText(const char* utf8, int bytes);
+// A column read as the declared type, whatever SQLite holds in it.
+Value convertedColumnValue(const RawColumn& column, DataType declared);
+// The same; what a list holds most (Nulls, and text read as text) is made
+// here, where the caller's loop can take it without a call.
+inline Value rawColumnValue(const RawColumn& column, DataType declared) {
+    if (column.type == SQLITE_NULL) {
+        return Value();
+    }
+    if (column.type == SQLITE_TEXT && (declared == DataType::Text || declared == DataType::Null)) {
+        return Value(columnText(column.text, column.bytes));
+    }
+    return convertedColumnValue(column, declared);
+}
 
 double nowDayNumber();
 

@@ -1,6 +1,8 @@
 // Snapshots and dynasets.
 #include "engine_test_support.h"
 
+#include "platform/db/engine_internal.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -446,6 +448,16 @@ TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAr
         {QString(125, u'\u00e9'), -65536, true},
         {QString(255, u'\u00e9'), 1 << 30, false},
         {dancer.repeated(127), -(1 << 30), true},
+        // Plain ASCII of lengths around a machine word, control characters
+        // among it, one letter beyond ASCII after it, and empty text (not
+        // Null).
+        {QStringLiteral("Seven77"), 7, true},
+        {QStringLiteral("Eight888"), 8, false},
+        {QStringLiteral("Sixteen 16 chars"), 16, true},
+        {QStringLiteral("Seventeen 17 char"), 17, true},
+        {QStringLiteral("tab\there, del \x7f, bell \a"), 3, true},
+        {QStringLiteral("0123456789abcdefghé"), 19, true},
+        {QStringLiteral(""), 0, true},
     };
     const int count = int(std::size(rows));
     {
@@ -473,12 +485,49 @@ TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAr
             EXPECT_EQ(rs->field(4).toDouble(), 4.0 * r.number);
             EXPECT_EQ(rs->field(3), note);
             EXPECT_EQ(rs->field(1), Value(r.text));
+            EXPECT_EQ(rs->field(1).type(), db::DataType::Text);
             EXPECT_EQ(other->field(1), Value(rows[count - 1].text));
             EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
             EXPECT_EQ(rs->field(2), Value::fromLong(r.number));
             EXPECT_EQ(rs->field(3), note);
             EXPECT_EQ(rs->field(0), Value::fromLong(i + 1));
             EXPECT_EQ(rs->field(4).toDouble(), 4.0 * r.number);
+        }
+        EXPECT_TRUE(rs->eof());
+    }
+}
+
+// What another program wrote into a text column as a blob (SQLite keeps
+// whatever it is given) comes back as the text of its bytes, however long.
+TEST_F(EngineRecordset, BlobsWrittenByAnotherProgramComeBackAsTheirText) {
+    db->execute(QStringLiteral("CREATE TABLE Odd (O_id COUNTER CONSTRAINT O_PK PRIMARY KEY, "
+                               "O_Text TEXT, O_Number LONG)"),
+                160);
+    const QByteArray texts[] = {"", "ABC", QByteArray(255, 'b'), "Zo\xc3\xab"};
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        db->execute(QStringLiteral("INSERT INTO Odd (O_Number) VALUES (%1)").arg(i), 160);
+    {
+        sqlite3* other = db::detail::openConnection(path, SQLITE_OPEN_READWRITE);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "UPDATE Odd SET O_Text = ?1 WHERE O_Number = ?2", -1,
+                                     &s, nullptr),
+                  SQLITE_OK);
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            sqlite3_bind_blob(s, 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 2, i);
+            EXPECT_EQ(sqlite3_step(s), SQLITE_DONE) << sqlite3_errmsg(other);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(other);
+    }
+    for (RecordsetType type : {RecordsetType::Snapshot, RecordsetType::Dynaset}) {
+        auto rs = db->openRecordset(
+            QStringLiteral("SELECT O_Text, O_Number FROM Odd ORDER BY O_id"), type);
+        for (int i = 0; i < int(std::size(texts)); ++i, rs->moveNext()) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rs->field(0), Value(QString::fromUtf8(texts[i])));
+            EXPECT_EQ(rs->field(1), Value::fromLong(i));
         }
         EXPECT_TRUE(rs->eof());
     }
