@@ -112,8 +112,7 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
     auto known = heights_.constFind(key);
     if (known != heights_.constEnd())
         return *known;
-    if (!font_ || font_->family != font.family || font_->points != font.points ||
-        font_->bold != font.bold || font_->italic != font.italic) {
+    if (font_ != font) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }

@@ -550,7 +550,7 @@ void Face::objects(int first, PdfFile& pdf) const {
 
 // A font of the report's texts as the painter makes it: sized in twips.
 struct Style {
-    FontSpec spec;
+    FontSpec reportFont; // the report's font this style is made for
     QFont font;
     Face* face = nullptr;
     qreal pixelSize = 0;
@@ -667,7 +667,6 @@ private:
     std::vector<std::unique_ptr<Face>> faces_;
     QHash<QString, Face*> faceByName_;
     std::vector<std::unique_ptr<Style>> styles_;
-    const FontSpec* lastFont_ = nullptr;
     Style* lastStyle_ = nullptr;
     bool failed_ = false;
 
@@ -716,18 +715,16 @@ Face* Writer::faceOf(const QRawFont& raw) {
 }
 
 Style* Writer::styleOf(const FontSpec& wanted) {
-    const auto same = [&](const FontSpec& f) {
-        return f.points == wanted.points && f.bold == wanted.bold && f.italic == wanted.italic &&
-               f.family == wanted.family;
-    };
-    if (lastFont_ && same(*lastFont_))
+    if (lastStyle_ && lastStyle_->reportFont == wanted)
         return lastStyle_;
-    // A report has a few fonts: found by their specs, without making a key.
-    auto it = std::find_if(styles_.begin(), styles_.end(),
-                           [&](const std::unique_ptr<Style>& st) { return same(st->spec); });
+    // A report has a few fonts: a look along them costs less than making a
+    // key.
+    auto it = std::find_if(styles_.begin(), styles_.end(), [&](const std::unique_ptr<Style>& st) {
+        return st->reportFont == wanted;
+    });
     if (it == styles_.end()) {
         Style s;
-        s.spec = wanted;
+        s.reportFont = wanted;
         s.font = qfont(wanted);
         const QRawFont raw = QRawFont::fromFont(s.font);
         // A family without a bold or italic face of its own: Qt makes one
@@ -748,7 +745,6 @@ Style* Writer::styleOf(const FontSpec& wanted) {
         styles_.push_back(std::make_unique<Style>(std::move(s)));
         it = styles_.end() - 1;
     }
-    lastFont_ = &wanted;
     lastStyle_ = it->get();
     return lastStyle_;
 }

@@ -377,9 +377,7 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
         case PlacedItem::Text: {
             if (it.text.isEmpty())
                 break;
-            if (!current || current->family != it.font.family ||
-                current->points != it.font.points || current->bold != it.font.bold ||
-                current->italic != it.font.italic) {
+            if (!current || *current != it.font) {
                 painter.setFont(qfont(it.font));
                 current = &it.font;
             }

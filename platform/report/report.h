@@ -115,6 +115,7 @@ struct FontSpec {
     double points = 10;
     bool bold = false;
     bool italic = false;
+    bool operator==(const FontSpec&) const = default;
 };
 
 enum class Align { Left, Center, Right };
