@@ -17,28 +17,29 @@ void RowStore::grow(std::size_t needed) {
     blocks_.push_back(std::move(block));
 }
 
+namespace {
+// A tag and its fixed-size value, in one reservation.
+template <class T> void putTagged(RowStore& out, unsigned char tag, const T& value) {
+    char* at = out.room(1 + sizeof value);
+    *at = char(tag);
+    std::memcpy(at + 1, &value, sizeof value);
+}
+} // namespace
+
 void packColumns(RowStore& out, sqlite3_stmt* s, int first, int count) {
     for (int index = first; index < first + count; ++index) {
         const RawColumn c = rawColumn(s, index);
         switch (c.type) {
         case SQLITE_INTEGER:
             if (c.integer >= INT32_MIN && c.integer <= INT32_MAX) {
-                char* at = out.room(1 + sizeof(std::int32_t));
-                *at = char(PackedSmallInteger);
-                const auto i = std::int32_t(c.integer);
-                std::memcpy(at + 1, &i, sizeof i);
+                putTagged(out, PackedSmallInteger, std::int32_t(c.integer));
             } else {
-                char* at = out.room(1 + sizeof c.integer);
-                *at = char(PackedInteger);
-                std::memcpy(at + 1, &c.integer, sizeof c.integer);
+                putTagged(out, PackedInteger, c.integer);
             }
             break;
-        case SQLITE_FLOAT: {
-            char* at = out.room(1 + sizeof c.real);
-            *at = char(PackedReal);
-            std::memcpy(at + 1, &c.real, sizeof c.real);
+        case SQLITE_FLOAT:
+            putTagged(out, PackedReal, c.real);
             break;
-        }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const std::size_t n = std::size_t(std::max(c.bytes, 0));
