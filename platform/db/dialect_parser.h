@@ -1,6 +1,7 @@
 // The parser of the engine's SQL dialect (translator internals): one
-// recursive-descent parser over the tokens, its statements and expressions
-// in dialect_parser.cpp, its data definition in dialect_ddl.cpp.
+// recursive-descent parser over the tokens (dialect_tokens.cpp), its
+// statements and expressions in dialect_parser.cpp, its data definition in
+// dialect_ddl.cpp.
 #pragma once
 
 #include "platform/db/dialect_ast.h"

@@ -13,6 +13,7 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dialect_select.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialect_support.h
     ${CMAKE_CURRENT_LIST_DIR}/dialect_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialect_tokens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialect_translator.h
     ${CMAKE_CURRENT_LIST_DIR}/functions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functions_conversions.cpp

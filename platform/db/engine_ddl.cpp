@@ -5,8 +5,8 @@
 // Every rule that SQLite cannot add to an existing table in place (keys that
 // refuse Null, references between tables, the filling of COUNTER columns,
 // BIT columns that are never Null) lives in triggers generated from that
-// description, so adding or dropping a constraint never has to rebuild a
-// table.
+// description (engine_triggers.cpp), so adding or dropping a constraint never
+// has to rebuild a table.
 #include "platform/db/engine_internal.h"
 
 namespace db {
@@ -17,10 +17,6 @@ namespace {
 
 QString physicalIndexName(const QString& table, const QString& index) {
     return quoteId(table + u'.' + index);
-}
-
-QString triggerName(const QString& table, const char* what) {
-    return quoteId(QStringLiteral("brevalto:%1:%2").arg(table, QLatin1String(what)));
 }
 
 int defaultSize(DataType t) {
@@ -213,12 +209,6 @@ QStringList canonicalFields(const TableInfo& t, const QStringList& names) {
         raise(err::NoFieldDefined);
     }
     return out;
-}
-
-QString skipOr(int number, const QString& argument) {
-    return QStringLiteral(
-               "SELECT CASE WHEN brevalto_skip() THEN RAISE(IGNORE) ELSE RAISE(ABORT, %1) END")
-        .arg(quoteText(QStringLiteral("brevalto:%1:%2").arg(number).arg(argument)));
 }
 
 } // namespace
@@ -684,166 +674,8 @@ private:
         sqlite3_reset(s);
     }
 
-    void dropTriggers(const QString& table) {
-        for (const char* w : {"bi", "bu", "bd", "ai", "au"}) {
-            exec(db_.conn, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(table, w)));
-        }
-    }
-
-    // Regenerates the triggers that carry a table's rules, from the engine's
-    // description of it and of the tables that refer to it.
-    void syncTriggers(const QString& tableName) {
-        TableMeta* tp = db_.findTable(tableName);
-        if (!tp) {
-            return;
-        }
-        const TableMeta& t = *tp;
-        const QString T = quoteId(t.info.name);
-        dropTriggers(t.info.name);
-
-        QStringList beforeInsert, beforeUpdate, beforeDelete, afterInsert, afterUpdate;
-
-        // Key columns and required fields refuse Null.
-        QStringList keyColumns;
-        for (const auto& x : t.info.indexes) {
-            if (x.required) {
-                for (const auto& f : x.fields) {
-                    if (!keyColumns.contains(f, Qt::CaseInsensitive) &&
-                        f.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
-                        keyColumns << f;
-                    }
-                }
-            }
-        }
-        for (const auto& f : keyColumns) {
-            const QString rule = skipOr(err::NullKey, QString()) +
-                                 QStringLiteral(" WHERE NEW.%1 IS NULL;").arg(quoteId(f));
-            beforeInsert << rule;
-            beforeUpdate << rule;
-        }
-        for (const auto& f : t.info.fields) {
-            if (f.required && !keyColumns.contains(f.name, Qt::CaseInsensitive) && !f.counter) {
-                const QString rule = skipOr(err::RequiredFieldNull, t.info.name + u'.' + f.name) +
-                                     QStringLiteral(" WHERE NEW.%1 IS NULL;").arg(quoteId(f.name));
-                beforeInsert << rule;
-                beforeUpdate << rule;
-            }
-        }
-
-        // References from this table: the row referred to must exist.
-        for (const auto& x : t.info.indexes) {
-            if (!x.foreign) {
-                continue;
-            }
-            QStringList notNull, match, changed;
-            for (int i = 0; i < x.fields.size(); ++i) {
-                const QString c = quoteId(x.fields[i]);
-                notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(c);
-                match << QStringLiteral("%1.%2 = NEW.%3")
-                             .arg(quoteId(x.foreignTable), quoteId(x.foreignFields[i]), c);
-                changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c);
-            }
-            const QString missing =
-                QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                    .arg(quoteId(x.foreignTable), match.join(QStringLiteral(" AND ")));
-            const QString rule = skipOr(err::RelatedRecordRequired, x.foreignTable);
-            beforeInsert << rule + QStringLiteral(" WHERE %1 AND %2;")
-                                       .arg(notNull.join(QStringLiteral(" AND ")), missing);
-            beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2 AND %3;")
-                                       .arg(changed.join(QStringLiteral(" OR ")),
-                                            notNull.join(QStringLiteral(" AND ")), missing);
-        }
-
-        // References to this table: a row referred to is neither deleted nor
-        // given another key. Nothing cascades.
-        for (const auto& other : db_.tables) {
-            for (const auto& x : other.info.indexes) {
-                if (!x.foreign || x.foreignTable.compare(t.info.name, Qt::CaseInsensitive) != 0) {
-                    continue;
-                }
-                QStringList match, changed;
-                for (int i = 0; i < x.fields.size(); ++i) {
-                    match << QStringLiteral("%1.%2 = OLD.%3")
-                                 .arg(quoteId(other.info.name), quoteId(x.fields[i]),
-                                      quoteId(x.foreignFields[i]));
-                    changed
-                        << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteId(x.foreignFields[i]));
-                }
-                const QString referred =
-                    QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                        .arg(quoteId(other.info.name), match.join(QStringLiteral(" AND ")));
-                const QString rule = skipOr(err::RelatedRecordsExist, other.info.name);
-                beforeDelete << rule + QStringLiteral(" WHERE %1;").arg(referred);
-                beforeUpdate << rule + QStringLiteral(" WHERE (%1) AND %2;")
-                                           .arg(changed.join(QStringLiteral(" OR ")), referred);
-            }
-        }
-
-        // Values the engine puts right after they are written. Each fix
-        // carries its own condition on NEW, and the trigger runs only when
-        // one of them holds: a row written with values already in their
-        // stored form (every bound parameter is) then costs no update.
-        QStringList afterInsertWhen, afterUpdateWhen;
-        for (const auto& f : t.info.fields) {
-            const QString c = quoteId(f.name);
-            const QString where = QStringLiteral(" WHERE rowid = NEW.rowid AND ");
-            if (f.counter && f.name.compare(t.rowidColumn, Qt::CaseInsensitive) != 0) {
-                const QString cond = QStringLiteral("NEW.%1 IS NULL").arg(c);
-                afterInsert
-                    << QStringLiteral(
-                           "UPDATE %1 SET %2 = (SELECT coalesce(max(%2), 0) + 1 FROM %1)%3%4;")
-                           .arg(T, c, where, cond);
-                afterInsertWhen << cond;
-            }
-            QString fix, cond;
-            switch (f.type) {
-            case DataType::Boolean:
-                cond = QStringLiteral("(NEW.%1 IS NULL OR NEW.%1 NOT IN (0, -1))").arg(c);
-                fix =
-                    QStringLiteral(
-                        "UPDATE %1 SET %2 = CASE WHEN %2 IS NULL OR %2 = 0 THEN 0 ELSE -1 END%3%4;")
-                        .arg(T, c, where, cond);
-                break;
-            case DataType::Date:
-                cond = QStringLiteral("typeof(NEW.%1) = 'text'").arg(c);
-                fix = QStringLiteral("UPDATE %1 SET %2 = brevalto_todate(%2)%3%4;")
-                          .arg(T, c, where, cond);
-                break;
-            case DataType::Currency:
-                cond =
-                    QStringLiteral("typeof(NEW.%1) = 'real' AND NEW.%1 <> round(NEW.%1, 4)").arg(c);
-                fix = QStringLiteral("UPDATE %1 SET %2 = round(%2, 4)%3%4;").arg(T, c, where, cond);
-                break;
-            default:
-                break;
-            }
-            if (!fix.isEmpty()) {
-                afterInsert << fix;
-                afterUpdate << fix;
-                afterInsertWhen << cond;
-                afterUpdateWhen << cond;
-            }
-        }
-
-        auto create = [&](const char* what, const char* when, const QStringList& body,
-                          const QStringList& conditions = {}) {
-            if (body.isEmpty()) {
-                return;
-            }
-            const QString whenClause =
-                conditions.isEmpty()
-                    ? QString()
-                    : QStringLiteral(" WHEN (%1)").arg(conditions.join(QStringLiteral(") OR (")));
-            exec(db_.conn, QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW%4 BEGIN %5 END")
-                               .arg(triggerName(t.info.name, what), QLatin1String(when), T,
-                                    whenClause, body.join(u' ')));
-        };
-        create("bi", "BEFORE INSERT", beforeInsert);
-        create("bu", "BEFORE UPDATE", beforeUpdate);
-        create("bd", "BEFORE DELETE", beforeDelete);
-        create("ai", "AFTER INSERT", afterInsert, afterInsertWhen);
-        create("au", "AFTER UPDATE", afterUpdate, afterUpdateWhen);
-    }
+    void dropTriggers(const QString& table) { detail::dropTriggers(db_.conn, table); }
+    void syncTriggers(const QString& tableName) { detail::syncTriggers(db_, tableName); }
 };
 
 } // namespace

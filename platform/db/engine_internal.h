@@ -103,6 +103,8 @@ void freedRows(std::size_t bytes);
 
 void acquireLockFile(const QString& dbPath);
 void releaseLockFile(const QString& dbPath);
+// Whether a process of this id is running (one of another user's counts).
+bool processAlive(long pid);
 
 // --- Statements --------------------------------------------------------------
 
@@ -241,6 +243,12 @@ struct DbHandle {
     Database::Impl* db = nullptr;
 };
 Database::Impl* live(const std::weak_ptr<DbHandle>& h);
+
+// The triggers that carry a table's rules (engine_triggers.cpp): dropped all
+// five, or made anew from the engine's description of the table and of the
+// tables that refer to it (nothing for a table the engine does not know).
+void dropTriggers(sqlite3* conn, const QString& table);
+void syncTriggers(Database::Impl& db, const QString& tableName);
 
 // A recordset's statement for one reading, prepared on the database's
 // connection. Preparing costs more than reading the row or two of a look-up,

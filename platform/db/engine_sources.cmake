@@ -7,9 +7,12 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_ddl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_triggers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_recordset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.h
     ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_files_beside.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_workspace.cpp
 )
