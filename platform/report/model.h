@@ -73,6 +73,9 @@ struct Report::Impl {
     QString from; // the data source in the engine's dialect ("" one table)
     std::vector<Group> groups;
     std::vector<SortField> sorts;
+    // In the engine's order: report header, page header, a header per
+    // group, details, a footer per group, page footer, report footer (the
+    // loader refuses a file with any other count).
     std::vector<Area> areas;
     std::vector<Alert> alerts;
     QString printer;
@@ -92,6 +95,9 @@ struct Report::Impl {
     int recordCount = 0;
     // The texts painted, laid out once for every page they print on.
     std::shared_ptr<TextLayouts> textLayouts;
+
+    const Area& pageHeader() const { return areas[1]; }
+    const Area& pageFooter() const { return areas[areas.size() - 2]; }
 };
 
 // Reads and writes report files.

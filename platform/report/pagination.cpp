@@ -20,8 +20,8 @@ int sectionsHeight(const Area& a) {
 class Paginator {
 public:
     Paginator(Run& run, Builder& builder)
-        : builder_(builder), ps_(run.report->pageSetup()), phArea_(run.d->areas[1]),
-          pfArea_(run.d->areas[run.d->areas.size() - 2]), count_(int(run.order.size())) {
+        : builder_(builder), ps_(run.report->pageSetup()), phArea_(run.d->pageHeader()),
+          pfArea_(run.d->pageFooter()), count_(int(run.order.size())) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
         phH_ = sectionsHeight(phArea_);
