@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace report::layout {
@@ -28,6 +30,20 @@ bool isSpecial(const QString& field);
 // A group key as text, letter case aside.
 QString keyOf(const FValue& v);
 
+// A name's text known by where it stands and its length, not by its
+// letters: a name parsed once is looked up for every row without being
+// hashed. The key is a copy of the name, which shares its text: while the
+// entry lasts that text stays where it is, so no other name can come to
+// stand there, however long the string it was made from lives.
+struct NameText {
+    size_t operator()(const QString& s) const noexcept {
+        return std::hash<const QChar*>()(s.constData());
+    }
+    bool operator()(const QString& a, const QString& b) const noexcept {
+        return a.constData() == b.constData() && a.size() == b.size();
+    }
+};
+
 // Everything one run of a report (or of a subreport) works with.
 struct Run {
     Report* report = nullptr;
@@ -37,12 +53,11 @@ struct Run {
     // of a subreport, never copied.
     std::shared_ptr<const SavedData> data = std::make_shared<SavedData>();
     QHash<QString, int> index; // column by "alias.field"
-    // The same by the text of a parsed field's name, which stays where it
-    // is while the run holds its formulas: a lookup per field and row
-    // without hashing the name.
-    QHash<const QChar*, int> indexByName;
+    // The same by the text of a parsed field's name (NameText): a lookup per
+    // field and row without hashing the name.
+    std::unordered_map<QString, int, NameText, NameText> indexByName;
     // The formulas by the text of a parsed reference's name, alike.
-    QHash<const QChar*, NodePtr> formulaByName;
+    std::unordered_map<QString, NodePtr, NameText, NameText> formulaByName;
     // What of the record selection the query could not decide.
     NodePtr recordRest;
     std::vector<int> order; // kept rows in print order

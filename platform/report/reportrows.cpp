@@ -140,21 +140,21 @@ public:
     FValue field(const QString& ref) override {
         if (row_ < 0)
             return {};
-        auto known = run_.indexByName.constFind(ref.constData());
-        int c = known != run_.indexByName.constEnd() ? *known : -1;
+        auto known = run_.indexByName.find(ref);
+        int c = known != run_.indexByName.end() ? known->second : -1;
         if (c < 0) {
             c = run_.index.value(ref, -1);
             if (c < 0)
                 fail(*run_.report, rerr::UnknownField,
                      QStringLiteral("the field {%1} is not read by the report").arg(ref));
             if (!ref.isEmpty())
-                run_.indexByName.insert(ref.constData(), c);
+                run_.indexByName.emplace(ref, c);
         }
         return run_.data->value(size_t(row_), size_t(c));
     }
     FValue formula(const QString& name) override {
-        auto known = run_.formulaByName.constFind(name.constData());
-        NodePtr node = known != run_.formulaByName.constEnd() ? *known : NodePtr();
+        auto known = run_.formulaByName.find(name);
+        NodePtr node = known != run_.formulaByName.end() ? known->second : NodePtr();
         if (!node) {
             auto it = run_.formulas.constFind(name);
             if (it == run_.formulas.constEnd())
@@ -162,7 +162,7 @@ public:
                      QStringLiteral("the formula {@%1} is not in the report").arg(name));
             node = *it;
             if (!name.isEmpty())
-                run_.formulaByName.insert(name.constData(), node);
+                run_.formulaByName.emplace(name, node);
         }
         if (++depth_ > 50)
             throw formula::FormulaRuntime{
