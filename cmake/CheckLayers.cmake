@@ -1,7 +1,7 @@
 # Refuses an include that points up the layers, or across from one
-# subsystem's screens to another's, from what the compiler read. Run before
-# each product target is linked (cmake/Layers.cmake wires it in) as a CMake
-# script:
+# subsystem's screens to another's, from what the compiler read. Run once
+# each product target's units are compiled (cmake/Layers.cmake wires it in),
+# as a CMake script:
 #   cmake -DROOT=<source dir> -DBINARY=<build dir> -DTARGET=<target>
 #         -DUNITS=<the target's units> -DHEADER_UNITS=<every header's unit>
 #         -P this file
