@@ -1,22 +1,31 @@
 # Refuses an include that points up the layers, or across from one
-# subsystem's screens to another's. Run by the build (target brevalto_layers)
-# as a CMake script: cmake -DROOT=<source dir> -P this file.
+# subsystem's screens to another's, from what the compiler read. Run once
+# each product target's units are compiled (cmake/Layers.cmake wires it in),
+# as a CMake script:
+#   cmake -DROOT=<source dir> -DBINARY=<build dir> -DTARGET=<target>
+#         -DUNITS=<the target's units> -DHEADER_UNITS=<every header's unit>
+#         -P this file
+# where a units file holds one compiled translation unit a line,
+# "<folder the compiler ran in>|<the target's folder>|<object file>", and the
+# compiler wrote the object's dependency file beside it (<object>.d): every
+# file the unit read, however its include was written. Each product header
+# is also compiled on its own, so that what it reads is checked under its
+# own layer. Included with BREVALTO_LAYER_RULES_ONLY set, it only gives the
+# rules (the layers, shared_modules, brevalto_layer_of).
 #
 # Each folder may include headers from the folders listed for it. Tests,
-# benchmarks and fuzz targets sit above everything and are not checked.
+# benchmarks and fuzz targets sit above everything and are not checked; the
+# program's own sources read nothing of theirs.
 # The order is: engine -> platform layers -> services -> data store ->
 # frame -> screen kit -> subsystem screens -> program.
 #
 # A folder named "testing" holds what tests build on (fixtures, fault
 # injection); the program's own sources include nothing from one.
 #
-# Every form of include is read: quoted and angle-bracket, by the path from
-# the repository root or relative to the including file ("../frame/x.h",
-# "x.h" beside it), with "." and ".." steps resolved. A path that names no
-# folder of this repository (Qt, the standard library) is not checked.
+# A file of the repository in a folder that is no declared layer (a new top
+# folder, a new platform folder) is refused wherever it is read or built:
+# a new folder takes its place in the order here first.
 cmake_minimum_required(VERSION 3.25)
-
-get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 set(platform_db       platform/db)
 set(platform_ui       platform/ui ${platform_db})
@@ -61,95 +70,184 @@ set(layers
     "frame:frame" "screenkit:screenkit" "people:people" "courses:courses"
     "activities:activities" "invoicing:invoicing" "reports:reports" "app:app")
 
-set(known_roots platform services datastore frame screenkit people courses activities invoicing
-    reports app testsupport)
 
-# The path from the repository root of the file that `header`, included
-# from `source` in the given form ("quoted" or "angle"), names; empty when it
-# lies outside the repository. A quoted include is found beside the
-# including file when it is there (and a "./" or "../" one is always read
-# from there), as the compiler does; else, like an angle-bracket one, from
-# the repository root, the one include folder of the project.
-function(resolve_include source form header out)
-    get_filename_component(folder "${ROOT}/${source}" DIRECTORY)
-    set(beside "${folder}/${header}")
-    set(from_root "${ROOT}/${header}")
-    cmake_path(NORMAL_PATH beside)
-    cmake_path(NORMAL_PATH from_root)
-    if(form STREQUAL "quoted" AND (EXISTS "${beside}" OR header MATCHES "^\\.\\.?/"))
-        set(chosen "${beside}")
-    else()
-        set(chosen "${from_root}")
+# The declared layer (its folder, the longest that holds it) of a path from
+# the repository root; empty when no declared layer holds it.
+function(brevalto_layer_of path out)
+    set(found "")
+    foreach(entry IN LISTS layers)
+        string(REGEX REPLACE ":.*" "" folder "${entry}")
+        if(path STREQUAL folder OR path MATCHES "^${folder}/")
+            string(LENGTH "${folder}" length)
+            string(LENGTH "${found}" found_length)
+            if(length GREATER found_length)
+                set(found "${folder}")
+            endif()
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(BREVALTO_LAYER_RULES_ONLY)
+    return()
+endif()
+
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+get_filename_component(BINARY "${BINARY}" ABSOLUTE)
+
+# The files of the repository (outside the build folder) that the unit
+# compiled into `object` read, from the root, the unit's own source first
+# (as "!<full path>" when the build made it); relative paths in the
+# dependency file start from `cwd`.
+function(read_units_files cwd object out)
+    set(depfile "${object}.d")
+    if(NOT IS_ABSOLUTE "${depfile}")
+        set(depfile "${cwd}/${depfile}")
     endif()
-    cmake_path(IS_PREFIX ROOT "${chosen}" NORMALIZE inside)
-    if(inside)
-        file(RELATIVE_PATH relative "${ROOT}" "${chosen}")
-        set(${out} "${relative}" PARENT_SCOPE)
+    if(NOT EXISTS "${depfile}")
+        message(FATAL_ERROR "${TARGET}: the compiler wrote no dependency file ${depfile}; "
+                            "the layer check reads what the compiler read (-MD)")
+    endif()
+    file(READ "${depfile}" text)
+    string(REPLACE "\\\n" " " text "${text}")
+    string(REPLACE "\\ " "<space>" text "${text}")
+    # The rule's target (the object) and its colon.
+    string(REGEX REPLACE "^[^\n]*: " "" text "${text}")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" text "${text}")
+    list(FILTER text EXCLUDE REGEX "^$")
+    set(files "")
+    set(first TRUE)
+    foreach(entry IN LISTS text)
+        string(REPLACE "<space>" " " entry "${entry}")
+        cmake_path(ABSOLUTE_PATH entry BASE_DIRECTORY "${cwd}" NORMALIZE OUTPUT_VARIABLE full)
+        string(FIND "${full}" "${ROOT}/" in_root)
+        string(FIND "${full}" "${BINARY}/" in_build)
+        if(in_root EQUAL 0 AND NOT in_build EQUAL 0)
+            file(RELATIVE_PATH relative "${ROOT}" "${full}")
+            list(APPEND files "${relative}")
+        elseif(first)
+            list(APPEND files "!${full}")
+        endif()
+        set(first FALSE)
+    endforeach()
+    set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+function(is_test_path path out)
+    if(path MATCHES "(^|/)(tests[^/]*|testing|bench|fuzz)/" OR path MATCHES "^testsupport/")
+        set(${out} TRUE PARENT_SCOPE)
     else()
-        set(${out} "" PARENT_SCOPE)
+        set(${out} FALSE PARENT_SCOPE)
     endif()
 endfunction()
 
-set(failures "")
+# The files read by the unit that compiles `header` on its own, from the
+# list of every header's unit.
+function(read_header_closure header out)
+    set(${out} "" PARENT_SCOPE)
+    if(NOT DEFINED header_unit_lines)
+        file(STRINGS "${HEADER_UNITS}" lines)
+        set(header_unit_lines "${lines}" PARENT_SCOPE)
+    else()
+        set(lines "${header_unit_lines}")
+    endif()
+    foreach(line IN LISTS lines)
+        string(FIND "${line}" "/${header}.layer.cpp" at)
+        if(at EQUAL -1)
+            continue()
+        endif()
+        string(REPLACE "|" ";" parts "${line}")
+        list(GET parts 0 cwd)
+        list(GET parts 2 object)
+        read_units_files("${cwd}" "${object}" files)
+        list(FILTER files EXCLUDE REGEX "^!")
+        set(${out} "${files}" PARENT_SCOPE)
+        return()
+    endforeach()
+endfunction()
+
+# The folders each declared layer may include, by layer folder.
 foreach(entry IN LISTS layers)
     string(REPLACE ":" ";" parts "${entry}")
     list(GET parts 0 folder)
     list(GET parts 1 allowed_var)
-    set(allowed ${${allowed_var}})
-    file(GLOB_RECURSE sources RELATIVE "${ROOT}"
-         "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp")
-    foreach(source IN LISTS sources)
-        if(source MATCHES "/(tests[^/]*|bench|fuzz)/")
+    set(allowed_${folder} ${${allowed_var}})
+endforeach()
+
+set(failures "")
+file(STRINGS "${UNITS}" units)
+foreach(unit IN LISTS units)
+    if(unit STREQUAL "")
+        continue()
+    endif()
+    string(REPLACE "|" ";" parts "${unit}")
+    list(GET parts 0 cwd)
+    list(GET parts 1 target_folder)
+    list(GET parts 2 object)
+    read_units_files("${cwd}" "${object}" files)
+    list(GET files 0 first)
+    if(first MATCHES "^!(.*)$")
+        # Made by the build: a header compiled on its own stands for that
+        # header, anything else (the meta-object code) for its target.
+        set(made "${CMAKE_MATCH_1}")
+        list(REMOVE_AT files 0)
+        if(made MATCHES "\\.layer\\.cpp$")
+            list(GET files 0 source)
+        else()
+            set(source "${target_folder}")
+        endif()
+    else()
+        set(source "${first}")
+    endif()
+    brevalto_layer_of("${source}" layer)
+    if(layer STREQUAL "")
+        string(APPEND failures "  ${source} is in no declared layer\n")
+        continue()
+    endif()
+    set(allowed ${allowed_${layer}})
+    set(shared_read "")
+    foreach(shared IN LISTS shared_modules)
+        string(REPLACE ":" ";" pair "${shared}")
+        list(GET pair 0 including)
+        list(GET pair 1 module)
+        if(including STREQUAL layer AND module IN_LIST files)
+            read_header_closure("${module}" closure)
+            list(APPEND shared_read ${module} ${closure})
+        endif()
+    endforeach()
+    foreach(path IN LISTS files)
+        if(path STREQUAL source)
             continue()
         endif()
-        file(STRINGS "${ROOT}/${source}" includes
-             REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
-        foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*" "\\1;\\2"
-                   include "${line}")
-            list(GET include 0 mark)
-            list(GET include 1 header)
-            if(mark STREQUAL "<")
-                set(form angle)
-            else()
-                set(form quoted)
-            endif()
-            resolve_include("${source}" ${form} "${header}" path)
-            if(path STREQUAL "")
-                continue()
-            endif()
-            string(REGEX MATCH "^[^/]+" root "${path}")
-            if(NOT root IN_LIST known_roots OR NOT path MATCHES "/")
-                continue()
-            endif()
-            set(ok FALSE)
-            foreach(prefix IN LISTS allowed)
-                string(LENGTH "${prefix}/" prefix_length)
-                string(SUBSTRING "${path}" 0 ${prefix_length} head)
-                if(head STREQUAL "${prefix}/")
-                    set(ok TRUE)
-                    break()
-                endif()
-            endforeach()
-            if(NOT ok AND "${folder}:${path}" IN_LIST shared_modules)
+        is_test_path("${path}" from_tests)
+        if(from_tests)
+            string(APPEND failures "  ${source} includes ${path}, which only tests build on\n")
+            continue()
+        endif()
+        brevalto_layer_of("${path}" path_layer)
+        if(path_layer STREQUAL "")
+            string(APPEND failures "  ${source} includes ${path}, in no declared layer\n")
+            continue()
+        endif()
+        set(ok FALSE)
+        foreach(prefix IN LISTS allowed)
+            if(path MATCHES "^${prefix}/")
                 set(ok TRUE)
-            endif()
-            if(ok AND path MATCHES "/testing/" AND NOT source MATCHES "/testing/")
-                set(ok FALSE)
-            endif()
-            if(NOT ok)
-                if(path STREQUAL header)
-                    string(APPEND failures "  ${source} includes ${header}\n")
-                else()
-                    string(APPEND failures "  ${source} includes ${header} (${path})\n")
-                endif()
+                break()
             endif()
         endforeach()
+        if(NOT ok AND path IN_LIST shared_read)
+            set(ok TRUE)
+        endif()
+        if(NOT ok)
+            string(APPEND failures "  ${source} includes ${path}\n")
+        endif()
     endforeach()
 endforeach()
 
 if(failures)
-    message(FATAL_ERROR "Includes against the layer order "
+    list(REMOVE_DUPLICATES failures)
+    message(FATAL_ERROR "${TARGET}: includes against the layer order "
         "(engine -> platform -> services -> datastore -> frame -> screenkit -> screens -> app) "
         "or across subsystems:\n${failures}")
 endif()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the test configuration (with address and
-# undefined-behaviour sanitizers, warnings as errors) and runs every test
-# headless.
+# Installs the dependencies and runs every test headless on two builds: the
+# test configuration (address and undefined-behaviour sanitizers, warnings as
+# errors) and the build scripts/run.sh makes (optimised, as a school runs
+# it; scripts/user-build.sh). Fails when either fails; each ends with CTest's
+# own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,9 +15,15 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON -DBREVALTO_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
+bash scripts/user-build.sh
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/testsupport/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd build-test
-ctest --output-on-failure -j"$jobs" --timeout 300
+failed=0
+echo "== The sanitizer build (build-test) =="
+(cd build-test && ctest --output-on-failure -j"$jobs" --timeout 300) || failed=1
+echo "== The build scripts/run.sh makes (build) =="
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 300) || failed=1
+exit "$failed"

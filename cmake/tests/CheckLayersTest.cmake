@@ -1,83 +1,236 @@
-# Runs the layer check on small trees made for it: a tree that keeps to the
-# layers must pass, and each way of including against them must stop it.
-# cmake -DCHECK=<CheckLayers.cmake> -DWORK=<scratch folder> -P this file.
+# Builds small trees with the layer check (cmake/Layers.cmake and
+# CheckLayers.cmake as the project uses them, with the build's own compiler
+# and generator): a tree that keeps to the layers must build, and each way of
+# including against them must stop the build, naming the file. Then the
+# configure guard: a program may link no library built from test sources,
+# however it comes to link it.
+# cmake -DCMAKE_DIR=<cmake folder> -DWORK=<scratch folder> -DGENERATOR=<generator>
+#       -DCOMPILER=<C++ compiler> -P this file.
 cmake_minimum_required(VERSION 3.25)
 
-# A file of a tree: "path|the line it holds".
+# A file of a tree: "path|what it holds".
 set(clean_tree
-    "datastore/store.h|#include <QString>"
+    "datastore/store.h|#include <string>"
+    "datastore/store.cpp|#include \"store.h\""
     "datastore/testing/fixture.h|#include \"datastore/store.h\""
     "datastore/testing/fixture.cpp|#include \"datastore/testing/fixture.h\""
     "frame/menu.h|#include \"datastore/store.h\""
     "frame/menu.cpp|#include \"menu.h\""
     "screenkit/kit.h|#include \"frame/menu.h\""
+    "screenkit/kit.cpp|#include \"kit.h\""
     "people/family.h|#include <screenkit/kit.h>"
     "people/family.cpp|#include \"../screenkit/kit.h\""
     "people/pupil.cpp|#include \"family.h\""
     "activities/exam.h|#include \"screenkit/kit.h\""
-    "reports/reportcriteria.h|#include \"datastore/store.h\""
+    "activities/exam.cpp|#include \"exam.h\""
+    "reports/reportcriteria.h|#include \"datastore/store.h\"\n#include \"criteria_types.h\""
+    "reports/criteria_types.h|#include <string>"
+    "reports/reportcriteria.cpp|#include \"reports/reportcriteria.h\""
     "invoicing/autoinvoicing.cpp|#include \"reports/reportcriteria.h\""
     "invoicing/tests/screens_test.cpp|#include \"app/main.h\""
     "app/main.h|#include \"people/family.h\""
     "app/main.cpp|#include <activities/exam.h>")
 
-# Each case: its name, then the file added to the clean tree.
+# Each case: its name, the file that must be named, then the files added to
+# the clean tree ("path|what it holds", as many as the case needs). The cases
+# are built together, each in files of its own, and each must be named.
 set(offending_cases
-    "angle bracket up the layers|frame/up.cpp|#include <people/family.h>"
-    "quoted relative up the layers|frame/up.cpp|#include \"../people/family.h\""
-    "relative from a deeper folder|frame/sub/up.cpp|#include \"../../screenkit/kit.h\""
-    "steps back inside a root path|frame/up.cpp|#include \"datastore/../people/family.h\""
-    "spaces around the hash|frame/up.cpp|  #  include   <screenkit/kit.h>"
-    "the kit includes a subsystem|screenkit/up.cpp|#include \"people/family.h\""
-    "across subsystems|people/across.cpp|#include \"activities/exam.h\""
-    "across subsystems, relative|people/across.cpp|#include \"../activities/exam.h\""
-    "across subsystems, angle bracket|people/across.cpp|#include <activities/exam.h>"
-    "a shared module outside its pair|people/across.cpp|#include \"reports/reportcriteria.h\""
-    "test support in the product|datastore/up.cpp|#include \"testsupport/main.h\""
-    "a test fixture in the product|app/demo.cpp|#include \"datastore/testing/fixture.h\""
-    "a test fixture beside it|datastore/up.cpp|#include \"testing/fixture.h\"")
+    "angle bracket up the layers|frame/angle.cpp|frame/angle.cpp|#include <people/family.h>"
+    "quoted relative up the layers|frame/relative.cpp|frame/relative.cpp|#include \"../people/family.h\""
+    "relative from a deeper folder|frame/sub/deeper.cpp|frame/sub/deeper.cpp|#include \"../../screenkit/kit.h\""
+    "steps back inside a root path|frame/steps.cpp|frame/steps.cpp|#include \"datastore/../people/family.h\""
+    "spaces around the hash|frame/spaces.cpp|frame/spaces.cpp|  #  include   <screenkit/kit.h>"
+    "the kit includes a subsystem|screenkit/up.cpp|screenkit/up.cpp|#include \"people/family.h\""
+    "across subsystems|people/across.cpp|people/across.cpp|#include \"activities/exam.h\""
+    "across subsystems, relative|people/across_relative.cpp|people/across_relative.cpp|#include \"../activities/exam.h\""
+    "across subsystems, angle bracket|people/across_angle.cpp|people/across_angle.cpp|#include <activities/exam.h>"
+    "a shared module outside its pair|people/shared.cpp|people/shared.cpp|#include \"reports/reportcriteria.h\""
+    "another header beside a shared module|invoicing/beside.cpp|invoicing/beside.cpp|#include \"reports/reportcriteria.h\"\n#include \"reports/other.h\"|reports/other.h|#include <string>"
+    "test support in the product|datastore/support.cpp|datastore/support.cpp|#include \"testsupport/main.h\"|testsupport/main.h|#include <string>"
+    "a test fixture in the product|app/demo.cpp|app/demo.cpp|#include \"datastore/testing/fixture.h\""
+    "a test fixture beside it|datastore/fixture_user.cpp|datastore/fixture_user.cpp|#include \"testing/fixture.h\""
+    "an include through a macro|frame/macro.cpp|frame/macro.cpp|#define LAYER_HEADER \"people/family.h\"\n#include LAYER_HEADER"
+    "a comment between the hash and include|frame/comment.cpp|frame/comment.cpp|#/* kept apart */include \"people/family.h\""
+    "a line continued with a backslash|frame/continued.cpp|frame/continued.cpp|#include \\\n\"people/family.h\""
+    "an included .inl|frame/with_inl.cpp|frame/with_inl.cpp|#include \"frame/part.inl\"|frame/part.inl|#include \"people/family.h\""
+    "an included .cc|frame/with_cc.cpp|frame/with_cc.cpp|#include \"impl.cc\"|frame/impl.cc|#include \"../people/family.h\""
+    "a header only higher layers include|frame/extra.h|frame/extra.h|#include \"people/family.h\"|people/uses.cpp|#include \"frame/extra.h\""
+    "a new top folder between two layers|frame/bridged.cpp|frame/bridged.cpp|#include \"middle/bridge.h\"|middle/bridge.h|#include \"people/family.h\""
+    "a new top folder's own sources|middle/bridge.cpp|middle/bridge.cpp|#include \"datastore/store.h\"")
 
-function(make_tree folder)
-    file(REMOVE_RECURSE "${folder}")
+# The tree's build: each top folder's product sources and headers make one
+# library, its test sources another (which the check leaves alone), all with
+# the tree's root as include folder.
+set(tree_project [=[
+cmake_minimum_required(VERSION 3.25)
+project(layer_tree CXX)
+set(CMAKE_CXX_STANDARD 20)
+include(${CMAKE_DIR}/Layers.cmake)
+file(GLOB children RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*)
+foreach(top IN LISTS children)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${top} OR top MATCHES "^build")
+        continue()
+    endif()
+    file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${top}/*.cpp ${PROJECT_SOURCE_DIR}/${top}/*.h)
+    set(product "")
+    set(tests "")
+    foreach(file IN LISTS files)
+        brevalto_is_test_path(${file} from_tests)
+        if(from_tests)
+            list(APPEND tests ${file})
+        else()
+            list(APPEND product ${file})
+        endif()
+    endforeach()
+    foreach(kind product tests)
+        if("${${kind}}" MATCHES "\\.cpp")
+            add_library(${top}_${kind} STATIC ${${kind}})
+            target_include_directories(${top}_${kind} PUBLIC ${PROJECT_SOURCE_DIR})
+        endif()
+    endforeach()
+endforeach()
+brevalto_check_layers()
+]=])
+
+function(write_files folder)
     foreach(entry IN LISTS ARGN)
         string(FIND "${entry}" "|" bar)
         string(SUBSTRING "${entry}" 0 ${bar} path)
         math(EXPR start "${bar} + 1")
-        string(SUBSTRING "${entry}" ${start} -1 line)
-        file(WRITE "${folder}/${path}" "${line}\n")
+        string(SUBSTRING "${entry}" ${start} -1 text)
+        file(WRITE "${folder}/${path}" "${text}\n")
     endforeach()
 endfunction()
 
-function(run_check folder result_var output_var)
-    execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${folder}" -P "${CHECK}"
-                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+function(run what result_var output_var)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(${result_var} "${result}" PARENT_SCOPE)
     set(${output_var} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
 set(failures "")
-
-make_tree("${WORK}/clean" ${clean_tree})
-run_check("${WORK}/clean" result output)
+set(tree "${WORK}/tree")
+file(REMOVE_RECURSE "${WORK}")
+write_files("${tree}" ${clean_tree})
+file(WRITE "${tree}/CMakeLists.txt" "${tree_project}")
+run(configure result output "${CMAKE_COMMAND}" -S "${tree}" -B "${tree}/build" -G "${GENERATOR}"
+    "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the clean tree did not configure:\n${output}")
+endif()
+run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
 if(NOT result EQUAL 0)
     string(APPEND failures "the clean tree was refused:\n${output}\n")
 endif()
 
+set(added "")
+set(paths "")
 foreach(case IN LISTS offending_cases)
-    string(FIND "${case}" "|" bar)
-    string(SUBSTRING "${case}" 0 ${bar} name)
-    math(EXPR start "${bar} + 1")
-    string(SUBSTRING "${case}" ${start} -1 file)
-    string(REGEX MATCH "^[^|]+" offender "${file}")
-    string(MAKE_C_IDENTIFIER "${name}" tree)
-    make_tree("${WORK}/${tree}" ${clean_tree} "${file}")
-    run_check("${WORK}/${tree}" result output)
+    string(REPLACE "|" ";" fields "${case}")
+    list(POP_FRONT fields name offender)
+    while(fields)
+        list(POP_FRONT fields path text)
+        list(APPEND added "${path}|${text}")
+        list(APPEND paths "${path}")
+    endwhile()
+endforeach()
+write_files("${tree}" ${added})
+# Keeps going past the first refusal, so that every check runs.
+if(GENERATOR MATCHES "Ninja")
+    set(keep_going -k 0)
+else()
+    set(keep_going -k)
+endif()
+run(build result output "${CMAKE_COMMAND}" --build "${tree}/build" -- ${keep_going})
+if(result EQUAL 0)
+    string(APPEND failures "the tree with every offending case built\n")
+endif()
+foreach(case IN LISTS offending_cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(GET fields 1 offender)
+    string(FIND "${output}" "${offender} includes" named)
+    string(FIND "${output}" "${offender} is in no declared layer" named_alone)
+    if(named EQUAL -1 AND named_alone EQUAL -1)
+        string(APPEND failures "${name}: the build does not name ${offender}\n")
+    endif()
+endforeach()
+if(failures)
+    string(APPEND failures "The build's output:\n${output}\n")
+endif()
+
+# The tree mended builds again.
+foreach(path IN LISTS paths)
+    file(REMOVE "${tree}/${path}")
+endforeach()
+run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
+if(NOT result EQUAL 0)
+    string(APPEND failures "the mended tree was refused:\n${output}\n")
+endif()
+
+# The configure guard. CASE names a way a program comes to link a library
+# built from test sources; "none" links none.
+set(guard_project [=[
+cmake_minimum_required(VERSION 3.25)
+project(guard_tree CXX)
+include(${CMAKE_DIR}/Layers.cmake)
+add_library(store STATIC datastore/store.cpp)
+add_executable(program app/main.cpp)
+target_link_libraries(program PRIVATE store)
+if(CASE STREQUAL "an object library from a tests folder")
+    add_library(fault_vfs OBJECT platform/db/tests/fault_vfs.cpp)
+    target_link_libraries(store PUBLIC fault_vfs)
+elseif(CASE STREQUAL "its objects among the sources")
+    add_library(fault_vfs OBJECT platform/db/tests/fault_vfs.cpp)
+    target_sources(store PRIVATE $<TARGET_OBJECTS:fault_vfs>)
+elseif(CASE STREQUAL "a library from a testing folder, two links down")
+    add_library(fixture STATIC datastore/testing/fixture.cpp)
+    add_library(middle STATIC datastore/middle.cpp)
+    target_link_libraries(middle PUBLIC fixture)
+    target_link_libraries(store PRIVATE middle)
+elseif(CASE STREQUAL "a faults library by name")
+    add_library(store_faults STATIC datastore/middle.cpp)
+    target_link_libraries(program PRIVATE store_faults)
+elseif(CASE STREQUAL "a source of the tests in a product library")
+    target_sources(store PRIVATE datastore/tests/helper.cpp)
+endif()
+brevalto_refuse_test_libraries(program)
+]=])
+set(guard "${WORK}/guard")
+write_files("${guard}" "datastore/store.cpp|int store() { return 1; }"
+            "datastore/middle.cpp|int middle() { return 2; }"
+            "datastore/testing/fixture.cpp|int fixture() { return 3; }"
+            "datastore/tests/helper.cpp|int helper() { return 4; }"
+            "platform/db/tests/fault_vfs.cpp|int fault_vfs() { return 5; }"
+            "app/main.cpp|int main() { return 0; }")
+file(WRITE "${guard}/CMakeLists.txt" "${guard_project}")
+set(guard_cases
+    "none"
+    "an object library from a tests folder|fault_vfs"
+    "its objects among the sources|store"
+    "a library from a testing folder, two links down|fixture"
+    "a faults library by name|store_faults"
+    "a source of the tests in a product library|store")
+foreach(case IN LISTS guard_cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
+        -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
+        "-DCASE=${name}")
+    if(name STREQUAL "none")
+        if(NOT result EQUAL 0)
+            string(APPEND failures "guard: a program linking no test library was refused:\n${output}\n")
+        endif()
+        continue()
+    endif()
+    list(GET fields 1 offender)
     if(result EQUAL 0)
-        string(APPEND failures "${name}: the check passed ${file}\n")
+        string(APPEND failures "guard: ${name}: the configuration passed\n")
     else()
-        string(FIND "${output}" "${offender} includes" named)
+        string(FIND "${output}" "program links ${offender}," named)
         if(named EQUAL -1)
-            string(APPEND failures "${name}: the refusal does not name ${offender}:\n${output}\n")
+            string(APPEND failures "guard: ${name}: the refusal does not name ${offender}:\n${output}\n")
         endif()
     endif()
 endforeach()

@@ -1,0 +1,317 @@
+# Wires the layer check (CheckLayers.cmake) into the build and keeps what
+# only tests build on out of the program. Included by the top CMakeLists.txt
+# (and by the checks' own test projects, which build small trees with it).
+#
+# The layer check reads what the compiler read: every product target's
+# compiler writes a dependency file beside each object (-MD, which CMake's
+# Makefile and Ninja generators ask of GCC and Clang), listing every file the
+# translation unit read however the include was written (through a macro,
+# across a continued line, an included .inl or .cc). A header included only
+# by higher layers would show up there under its includer's layer, so each
+# product header is also compiled on its own, in a library of its own that
+# never goes into the program, and its dependency file is checked under the
+# header's own layer (an included .inl or .cc is part of its includer and is
+# checked within it). The check of a target runs as soon as its units are
+# compiled, and a build with an include against the layers fails there, and
+# again on every later build until the include is mended.
+cmake_minimum_required(VERSION 3.25)
+
+set(BREVALTO_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+
+# True when `path` (from the source root) is a source only tests, benchmarks
+# or fuzz targets build on: anything under a tests*, testing, bench or fuzz
+# folder, and the tests' own support folder.
+function(brevalto_is_test_path path out)
+    if(path MATCHES "(^|/)(tests[^/]*|testing|bench|fuzz)/" OR path MATCHES "^testsupport/")
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# True when `target` itself is built from test sources: one of its sources
+# (an object library's objects taken in count as its sources) lies in a test
+# folder, or it is named as a test library is (_faults, _testing, the tests'
+# main). Its links are not followed here.
+function(brevalto_is_test_target target out)
+    set(${out} FALSE PARENT_SCOPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+        return()
+    endif()
+    if(target MATCHES "_(testing|faults|oldversions)$|^brevalto_testmain$")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(sources "")
+    foreach(property SOURCES INTERFACE_SOURCES)
+        get_target_property(listed ${target} ${property})
+        if(listed)
+            list(APPEND sources ${listed})
+        endif()
+    endforeach()
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+            if(TARGET ${CMAKE_MATCH_1})
+                brevalto_is_test_target(${CMAKE_MATCH_1} objects_from_tests)
+                if(objects_from_tests)
+                    set(${out} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+            continue()
+        endif()
+        if(source MATCHES "^\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
+        if(NOT inside)
+            continue()
+        endif()
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${full}")
+        brevalto_is_test_path("${relative}" from_tests)
+        if(from_tests)
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
+# Stops the configuration when `target`, or any library it links however
+# deeply, is built from test sources: nothing of the tests (fixtures, fault
+# injection, the tests' main) goes into a program the school runs.
+function(brevalto_refuse_test_libraries target)
+    set(seen "")
+    set(queue ${target})
+    while(queue)
+        list(POP_FRONT queue lib)
+        if(lib IN_LIST seen OR NOT TARGET ${lib} OR lib MATCHES "::")
+            continue()
+        endif()
+        list(APPEND seen ${lib})
+        brevalto_is_test_target(${lib} from_tests)
+        if(from_tests)
+            if(lib STREQUAL target)
+                message(FATAL_ERROR "${target} is built from test sources")
+            endif()
+            message(FATAL_ERROR "${target} links ${lib}, a library built from test sources "
+                                "that only tests may link")
+        endif()
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES INTERFACE_SOURCES)
+            get_target_property(links ${lib} ${property})
+            if(NOT links)
+                continue()
+            endif()
+            foreach(link IN LISTS links)
+                if(property MATCHES "SOURCES$")
+                    if(link MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+                        list(APPEND queue ${CMAKE_MATCH_1})
+                    endif()
+                    continue()
+                endif()
+                string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+                list(APPEND queue ${link})
+            endforeach()
+        endforeach()
+    endwhile()
+endfunction()
+
+# Every target defined in `dir` and the folders below it.
+function(brevalto_targets_below dir out)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        brevalto_targets_below("${subdir}" more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Puts the layer check on every product target of the project (every
+# library, module and program not built from test sources). Called once,
+# after every target is defined.
+function(brevalto_check_layers)
+    set(BREVALTO_LAYER_RULES_ONLY TRUE)
+    include(${BREVALTO_LAYERS_SCRIPT})
+    brevalto_targets_below("${PROJECT_SOURCE_DIR}" all_targets)
+    set(products "")
+    foreach(target IN LISTS all_targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            continue()
+        endif()
+        brevalto_is_test_target(${target} from_tests)
+        if(NOT from_tests)
+            list(APPEND products ${target})
+        endif()
+    endforeach()
+
+    # The headers each product target holds: those it lists, and each
+    # product header no target lists goes with the target of the nearest
+    # folder above it, so that every header is compiled on its own.
+    set(listed "")
+    set(top_folders "")
+    foreach(target IN LISTS products)
+        get_target_property(dir ${target} SOURCE_DIR)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+        if(folder MATCHES "^([^/]+)")
+            list(APPEND top_folders "${CMAKE_MATCH_1}")
+        endif()
+        set(headers_of_${target} "")
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            if(NOT source MATCHES "\\.(h|hpp|hh|hxx)$" OR source MATCHES "^\\$<")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
+            cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
+            if(inside)
+                file(RELATIVE_PATH header "${PROJECT_SOURCE_DIR}" "${full}")
+                list(APPEND headers_of_${target} "${header}")
+                list(APPEND listed "${header}")
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES top_folders)
+    set(patterns "")
+    foreach(top IN LISTS top_folders)
+        foreach(extension h hpp hh hxx)
+            list(APPEND patterns "${PROJECT_SOURCE_DIR}/${top}/*.${extension}")
+        endforeach()
+    endforeach()
+    set(every_header "")
+    if(patterns)
+        file(GLOB_RECURSE every_header RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS ${patterns})
+    endif()
+    foreach(header IN LISTS every_header)
+        brevalto_is_test_path("${header}" from_tests)
+        if(from_tests OR header IN_LIST listed)
+            continue()
+        endif()
+        set(owner "")
+        set(owner_length -1)
+        foreach(target IN LISTS products)
+            get_target_property(dir ${target} SOURCE_DIR)
+            file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+            string(LENGTH "${folder}" length)
+            string(FIND "${header}" "${folder}/" at)
+            if(at EQUAL 0 AND length GREATER owner_length)
+                set(owner ${target})
+                set(owner_length ${length})
+            endif()
+        endforeach()
+        if(owner)
+            list(APPEND headers_of_${owner} "${header}")
+        endif()
+    endforeach()
+
+    set(list_dir ${CMAKE_BINARY_DIR}/layers)
+    set(all_header_units "")
+    set(header_owners "")
+    foreach(target IN LISTS products)
+        get_target_property(dir ${target} SOURCE_DIR)
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+        # Where the compiler runs, which relative paths in its dependency
+        # files start from.
+        if(CMAKE_GENERATOR MATCHES "Ninja")
+            set(units_cwd ${CMAKE_BINARY_DIR})
+        else()
+            set(units_cwd ${binary_dir})
+        endif()
+        set(units "${units_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${target}>,\n${units_cwd}|${folder}|>")
+
+        # The product headers the target holds, each compiled on its own.
+        set(header_units "")
+        foreach(header IN LISTS headers_of_${target})
+            set(unit ${list_dir}/headers/${header}.layer.cpp)
+            # By its path from the root, as the sources include it, so that
+            # the unit is the same in every clone and the compiler cache
+            # serves them all.
+            file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n" @ONLY)
+            list(APPEND header_units ${unit})
+            list(APPEND header_owners "${header}|${target}_layer_headers")
+        endforeach()
+        if(header_units)
+            # Compiled as the target's own sources are, but depending on no
+            # target, so that any target may wait for it. Warnings are left
+            # to the target's own compilation of the same headers.
+            set(headers ${target}_layer_headers)
+            add_library(${headers} OBJECT EXCLUDE_FROM_ALL ${header_units})
+            set_target_properties(${headers} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+                                                        POSITION_INDEPENDENT_CODE ON)
+            target_include_directories(${headers} SYSTEM PRIVATE ${PROJECT_SOURCE_DIR}
+                $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+            target_compile_definitions(${headers} PRIVATE
+                $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+            if(CMAKE_GENERATOR MATCHES "Ninja")
+                set(headers_cwd ${CMAKE_BINARY_DIR})
+            else()
+                set(headers_cwd ${CMAKE_CURRENT_BINARY_DIR})
+            endif()
+            set(header_objects
+                "${headers_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${headers}>,\n${headers_cwd}|${folder}|>")
+            string(APPEND units "\n${header_objects}")
+            list(APPEND all_header_units "${header_objects}")
+        endif()
+        file(GENERATE OUTPUT ${list_dir}/${target}.units CONTENT "${units}\n")
+    endforeach()
+    list(JOIN all_header_units "\n" all_header_units)
+    file(GENERATE OUTPUT ${list_dir}/headers.units CONTENT "${all_header_units}\n")
+
+    foreach(target IN LISTS products)
+        # The check runs once the target's units and its headers' are
+        # compiled, and again whenever one of them is compiled anew or the
+        # rules change. It stamps nothing when it refuses, so every later
+        # build refuses again.
+        set(stamp ${list_dir}/${target}.checked)
+        set(waits_for $<TARGET_OBJECTS:${target}> ${BREVALTO_LAYERS_SCRIPT})
+        set(checked_after ${target})
+        if(TARGET ${target}_layer_headers)
+            list(APPEND waits_for $<TARGET_OBJECTS:${target}_layer_headers>)
+            list(APPEND checked_after ${target}_layer_headers)
+        endif()
+        # A header another subsystem may include (shared_modules) is read
+        # under the includer's layer together with all that it includes,
+        # which its own unit tells: the check waits for that unit too.
+        get_target_property(dir ${target} SOURCE_DIR)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+        brevalto_layer_of("${folder}" layer)
+        set(target_layers ${layer})
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            if(NOT source MATCHES "^\\$<")
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
+                file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${full}")
+                brevalto_layer_of("${relative}" layer)
+                list(APPEND target_layers ${layer})
+            endif()
+        endforeach()
+        foreach(shared IN LISTS shared_modules)
+            string(REPLACE ":" ";" shared "${shared}")
+            list(GET shared 0 including)
+            list(GET shared 1 module)
+            if(NOT including IN_LIST target_layers)
+                continue()
+            endif()
+            foreach(owner IN LISTS header_owners)
+                if(owner MATCHES "^${module}\\|(.*)$")
+                    list(APPEND waits_for $<TARGET_OBJECTS:${CMAKE_MATCH_1}>)
+                    list(APPEND checked_after ${CMAKE_MATCH_1})
+                endif()
+            endforeach()
+        endforeach()
+        add_custom_command(OUTPUT ${stamp}
+            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DBINARY=${CMAKE_BINARY_DIR}
+                    -DTARGET=${target} -DUNITS=${list_dir}/${target}.units
+                    -DHEADER_UNITS=${list_dir}/headers.units -P ${BREVALTO_LAYERS_SCRIPT}
+            COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+            DEPENDS ${waits_for}
+            COMMENT "Checking the layers of what ${target} includes"
+            VERBATIM)
+        add_custom_target(${target}_layers ALL DEPENDS ${stamp})
+        add_dependencies(${target}_layers ${checked_after})
+    endforeach()
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the build a school runs, in build/: what
+# scripts/run.sh starts, and what scripts/run-tests.sh tests beside the
+# sanitizer build. Its configuration is set here only, so that the program
+# the tests pass on is the program that is run.
+# bash scripts/user-build.sh [cmake --build arguments, e.g. --target brevalto]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+# The layer check is left to the test build, which checks the same sources.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF >/dev/null
+cmake --build build -j"$jobs" "$@"
