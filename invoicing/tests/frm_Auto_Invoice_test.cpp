@@ -775,7 +775,8 @@ TEST_F(AutoInvoiceScreen, ActivityRunHandChecked) {
               QStringList{QStringLiteral("There are already 1 invoices for these dates. \r\nThey "
                                          "MAY be for the same activities.\r\nDo you wish to "
                                          "continue?")});
-    EXPECT_EQ(boxes.boxes().last().style, 4);
+    // Going on runs the script: No is the default button.
+    EXPECT_EQ(boxes.boxes().last().style, 4 | ui::MbDefaultButton2);
     EXPECT_EQ(s->txt_Status->text(), ActivitiesDone);
     EXPECT_EQ(s->txt_Filename->text(), defaultScript("InActDts.sql"));
 
@@ -970,7 +971,8 @@ TEST_F(AutoInvoiceScreen, DeleteAllAsksAndDeletesEveryInvoiceAndReceipt) {
     boxes.queueAnswer(ui::AnswerNo);
     s->cmd_Del_All->click();
     EXPECT_EQ(lastBox(), "Do you REALLY want to delete EVERY invoice and receipt in the database?");
-    EXPECT_EQ(boxes.boxes().last().style, 36);
+    // Enter does not delete them all: No is the default button.
+    EXPECT_EQ(boxes.boxes().last().style, 36 | ui::MbDefaultButton2);
     EXPECT_EQ(s->txt_Status->text(), "Deletion Cancelled");
     EXPECT_EQ(dump(), before);
 
