@@ -243,7 +243,8 @@ void frm_Activity_Dates::cmd_Update_Click() {
                 ui::messageBox(QStringLiteral("About to delete invoices for this date. ") + CrLf +
                                    QStringLiteral("Continue?") + CrLf + CrLf +
                                    QStringLiteral("You must re-invoice for the new date"),
-                               36) == ui::AnswerNo) {
+                               ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                               ui::AnswerNo) != ui::AnswerYes) {
                 dropChange(QStringLiteral("Update cancelled"));
                 return;
             }

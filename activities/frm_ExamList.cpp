@@ -891,7 +891,7 @@ void frm_ExamList::mnu_Exit_Click() {
         if (ui::messageBox(QStringLiteral("You have made changes to times that") +
                                QStringLiteral(" have not been stored in the database.") + CrLf +
                                QStringLiteral("Do you wish to save the changes?"),
-                           36) == ui::AnswerYes) {
+                           36, ui::AnswerNo) == ui::AnswerYes) {
             ui::pressButton(cmd_Update);
             return;
         }

@@ -447,7 +447,7 @@ void frm_ExamRegister::cmd_Delete_Click() {
         }
         if (ui::messageBox(
                 QStringLiteral("Do you really want to remove the pupil(s) from the register?"),
-                4) == ui::AnswerNo) {
+                ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes) {
             moving_ = false;
             return;
         }

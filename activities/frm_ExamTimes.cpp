@@ -574,7 +574,7 @@ void frm_ExamTimes::mnu_Exit_Click() {
         ui::doEvents();
         if (anyRowUnsaved() && ui::messageBox(QStringLiteral("There are unsaved changes.") + CrLf +
                                                   QStringLiteral("Do you wish to save them?"),
-                                              4) == ui::AnswerYes) {
+                                              4, ui::AnswerNo) == ui::AnswerYes) {
             cmd_Update_Click();
             return;
         }

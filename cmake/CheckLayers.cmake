@@ -47,20 +47,26 @@ set(reports           reports ${screenkit})
 set(app               app people courses activities invoicing reports ${screenkit})
 
 # The modules one subsystem may take from another, as "including
-# subsystem:header". Each is screen-free (it shows nothing and opens no
-# screen), so the including subsystem does not come to depend on the other's
-# screens.
+# subsystem:header", each with the reason it is shared. None of them opens a
+# screen or includes one of its subsystem's screens, so the including
+# subsystem does not come to depend on the other's screens. What one shows
+# goes through the platform's message box and busy pointer (platform/ui),
+# which every layer above the platform uses alike.
 set(shared_modules
     # The report criteria (the user's chosen terms, courses, activity dates
     # and pupils) are chosen on the reports' criteria screen and read by
-    # automated invoicing, which invoices what was chosen.
+    # automated invoicing, which invoices what was chosen. They show nothing.
     "invoicing:reports/reportcriteria.h"
     # The invoicing work tables are filled from the chosen criteria in one
     # place; the reports' "make the invoices and print them" entries fill
     # them exactly as automated invoicing does, and make the invoices
-    # through its term and activity runs, every refusal and question
-    # included, so that a report never makes invoices the automated screen
-    # would have stopped.
+    # through its term and activity runs. A run is shared with its refusals
+    # and questions (invoices already there, a course without a cost), which
+    # it asks itself, with the busy pointer up while a script runs; the
+    # script runner below asks its own questions the same way. The questions
+    # are part of what stops a run, so they are not passed in: a report
+    # never makes invoices the automated screen would have stopped, nor asks
+    # otherwise.
     "reports:invoicing/autoinvoicing.h"
 )
 

@@ -606,7 +606,7 @@ void frm_Dates::read_from_db(bool GoToFirst) {
             if (ui::messageBox(QStringLiteral("The database is out of date and MUST") +
                                    QStringLiteral(" be saved to ensure correct operation.") + CrLf +
                                    QStringLiteral("Save Now?"),
-                               ui::MbYesNo) == ui::AnswerYes)
+                               ui::MbYesNo, ui::AnswerNo) == ui::AnswerYes)
                 cmd_Save_Click();
         }
         const std::int32_t invoices = DB_Term_Invoice_Count(id);
@@ -646,7 +646,7 @@ void frm_Dates::cmd_Delete_Click() {
         const std::int32_t id = Data_Dates->field(QStringLiteral("Term_Id")).toLong();
         if (ui::messageBox(QStringLiteral("Do you wish to DELETE term ") + name +
                                QStringLiteral(" from the database?"),
-                           ui::MbYesNo) != ui::AnswerYes)
+                           ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
             return;
         if (!DB_Delete_Term(id))
             return;
@@ -795,7 +795,7 @@ bool frm_Dates::Check_OK_To_Exit() {
             return true;
         if (ui::messageBox(QStringLiteral("There are unsaved changes.") + CrLf + reasons + CrLf +
                                QStringLiteral("Do you wish to save them now?"),
-                           ui::MbYesNo) == ui::AnswerYes) {
+                           ui::MbYesNo, ui::AnswerNo) == ui::AnswerYes) {
             ui::pressButton(cmd_Save);
             return false;
         }

@@ -325,7 +325,7 @@ void frm_Register::cmd_Delete_Click() {
         }
         if (ui::messageBox(QStringLiteral("Do you really want to remove the pupil(s)") +
                                QStringLiteral(" from the register?"),
-                           ui::MbYesNo) != ui::AnswerYes)
+                           ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
             return;
         for (const QByteArray& bm : rows) {
             data_Register->setBookmark(bm);

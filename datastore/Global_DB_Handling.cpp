@@ -5,6 +5,7 @@
 #include "datastore/datastoresupport.h"
 #include "platform/db/transaction.h"
 
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
@@ -304,8 +305,8 @@ bool DB_Open_File(const QString& Name) {
                 QStringLiteral("The database ") + file + QStringLiteral(" is damaged.") + CrLf +
                     QStringLiteral("Do you want it repaired now? The damaged file is kept beside "
                                    "it."),
-                ui::MbYesNo | ui::MbExclamation);
-            if (answer == ui::AnswerYes && DB_Repair_Database(file)) {
+                ui::MbYesNo | ui::MbExclamation | ui::MbDefaultButton2, ui::AnswerNo);
+            if (answer == ui::AnswerYes && !ui::endingRequested() && DB_Repair_Database(file)) {
                 try {
                     DB_Database = &workspace().openDatabase(file);
                     return true;
@@ -578,8 +579,8 @@ bool DB_Open_Database(const QString& Database, bool AllowUpgrade, QString& Opene
             const int answer = ui::messageBox(
                 oldVersion + QStringLiteral("It can be upgraded into a new database called ") +
                     copy + CrLf + QStringLiteral("Do you want it upgraded?"),
-                ui::MbYesNo | ui::MbQuestion);
-            if (answer != ui::AnswerYes) {
+                ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
+            if (answer != ui::AnswerYes || ui::endingRequested()) {
                 datastore::closeCurrentDatabase();
                 return false;
             }

@@ -7,6 +7,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -423,8 +424,8 @@ bool runRegisterCheck(const RegisterCheck& c, std::int32_t id) {
             const int answer = ui::messageBox(
                 QStringLiteral("There are ") + num(*n) + c.registerQuestion + CrLf +
                     QStringLiteral("About to delete them.") + CrLf + QStringLiteral("Continue ?"),
-                ui::MbYesNo | ui::MbQuestion);
-            if (answer == ui::AnswerNo) {
+                ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
+            if (answer != ui::AnswerYes || ui::endingRequested()) {
                 return abandon();
             }
             label = c.registerQuery;
@@ -449,8 +450,8 @@ bool runRegisterCheck(const RegisterCheck& c, std::int32_t id) {
                 ui::messageBox(QStringLiteral("There are ") + num(*n) + c.lineQuestion + CrLf +
                                    QStringLiteral("About to re-name them. The detail ") +
                                    c.lineQuestionDetail + CrLf + QStringLiteral("Continue ?"),
-                               ui::MbYesNo | ui::MbQuestion);
-            if (answer == ui::AnswerNo) {
+                               ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
+            if (answer != ui::AnswerYes || ui::endingRequested()) {
                 return abandon();
             }
             label = c.lineQuery;

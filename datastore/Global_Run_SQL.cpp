@@ -9,6 +9,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/db/value.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -357,7 +358,7 @@ bool continueAfterError() {
     }
     const int answer = ui::messageBox(
         QStringLiteral("Do you wish to cancel the updates and revert to the pre-run database? "),
-        ui::MbYesNo | ui::MbQuestion);
+        ui::MbYesNo | ui::MbQuestion, ui::AnswerYes);
     return answer != ui::AnswerYes;
 }
 
@@ -488,7 +489,7 @@ bool Obey_Command(QString& Command) {
     const int answer =
         ui::messageBox(QStringLiteral("Unknown Command in file. ") + CrLf +
                            QStringLiteral("Continue reading the file? ") + CrLf + CrLf + Command,
-                       ui::MbYesNo | ui::MbQuestion);
+                       ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
     if (answer == ui::AnswerYes) {
         return true;
     }
@@ -556,9 +557,10 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 continue;
             }
             if (startsWithKeyword(line, "question")) {
-                const int answer = ui::messageBox(line.mid(9) + CrLf + QStringLiteral("Continue?"),
-                                                  ui::MbYesNo | ui::MbQuestion);
-                if (answer != ui::AnswerYes) {
+                const int answer = ui::messageBox(
+                    line.mid(9) + CrLf + QStringLiteral("Continue?"),
+                    ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
+                if (answer != ui::AnswerYes || ui::endingRequested()) {
                     file.close();
                     return false;
                 }
@@ -571,7 +573,10 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 continue;
             }
             QString command = pending + line.left(semicolon);
-            if (!Obey_Command(command)) {
+            // A command that failed and was let go on, or a question, may
+            // have been answered while the program was asked to end: the run
+            // is undone rather than carried on.
+            if (!Obey_Command(command) || ui::endingRequested()) {
                 trans.reset();
                 ResultText = QStringLiteral("Script file abandoned and all changes undone");
                 file.close();

@@ -496,7 +496,7 @@ void frm_Change_Defaults::cmd_exit_Click() {
     if (changedAfterTrim()) {
         const int answer = ui::messageBox(QStringLiteral("There are unsaved changes.") + CrLf +
                                               QStringLiteral("Do you still wish to Exit?"),
-                                          ui::MbYesNo | ui::MbInformation);
+                                          ui::MbYesNo | ui::MbInformation, ui::AnswerNo);
         if (answer != ui::AnswerYes)
             return;
     }

@@ -3,16 +3,17 @@
 #include "datastore/DB_Copy_Merge.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
-#include "services/Globals_Main.h"
 #include "frame/Main.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_auditlog.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+#include "services/Globals_Main.h"
 
 #include <QAction>
 #include <QDir>
@@ -249,7 +250,7 @@ bool frm_DBChange::newNameUsable(const QString& isCurrent) {
 bool frm_DBChange::deletionConfirmed(const QString& name) {
     const int answer = ui::messageBox(QStringLiteral("THINK !! ") + CrLf +
                                           QStringLiteral("Do you need the information in ") + name,
-                                      ui::MbYesNo | ui::MbQuestion);
+                                      ui::MbYesNo | ui::MbQuestion, ui::AnswerYes);
     if (answer == ui::AnswerNo)
         return true;
     setStatus(QStringLiteral("Deletion cancelled"));
@@ -327,8 +328,8 @@ void frm_DBChange::Cmd_Merge_Click() {
         QStringLiteral("THINK !! ") + CrLf + QStringLiteral("Have you taken to take a copy of ") +
             target + QStringLiteral(" before merging?") + CrLf +
             QStringLiteral("If the merge fails, this file will be left as it was."),
-        ui::MbYesNo | ui::MbQuestion);
-    if (answer != ui::AnswerYes) {
+        ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
+    if (answer != ui::AnswerYes || ui::endingRequested()) {
         setStatus(QStringLiteral("Merge abandoned"));
         return;
     }
@@ -393,7 +394,7 @@ void frm_DBChange::cmd_Exit_Current_Click() {
     }
     const int answer = ui::messageBox(QStringLiteral("Cannot have a blank database.") + CrLf +
                                           QStringLiteral("Do you still wish to exit?"),
-                                      ui::MbYesNo | ui::MbQuestion);
+                                      ui::MbYesNo | ui::MbQuestion, ui::AnswerNo);
     if (answer == ui::AnswerYes) {
         DB_Database_Name.clear();
         Glob_Ending = true;
@@ -434,7 +435,7 @@ void frm_DBChange::mnu_Exit_Click() {
                            QStringLiteral("you cannot create a database or ") +
                            QStringLiteral("use the current database. ") + CrLf +
                            QStringLiteral("Do you wish to quit from ") + frame::applicationTitle(),
-                       ui::MbYesNo | ui::MbQuestion);
+                       ui::MbYesNo | ui::MbQuestion, ui::AnswerNo);
     if (answer == ui::AnswerNo)
         return;
     DB_Database_Name.clear();

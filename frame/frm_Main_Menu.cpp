@@ -335,7 +335,7 @@ void frm_Main_Menu::Form_QueryUnload(int& Cancel, int UnloadMode) {
         return;
     if (UnloadMode == ui::UnloadFromCode && !Glob_Ending) {
         ui::messageBox(QStringLiteral("Have you finished working with BREVALTO?"),
-                       ui::MbYesNo + ui::MbQuestion);
+                       ui::MbYesNo + ui::MbQuestion, ui::AnswerNo);
         if (Glob_Answer != ui::AnswerYes) {
             Cancel = 1;
             return;

@@ -7,6 +7,7 @@
 #include "datastore/datastoresupport.h"
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
@@ -319,7 +320,7 @@ bool activityRunMayGoAhead() {
                               QStringLiteral(" invoices for these dates. ") + CrLf +
                               QStringLiteral("They MAY be for the same activities.") + CrLf +
                               QStringLiteral("Do you wish to continue?"),
-                          ui::MbYesNo) != ui::AnswerNo;
+                          ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) == ui::AnswerYes;
 }
 
 bool uncostedCourses(QStringList& Titles) {
@@ -359,7 +360,7 @@ bool courseCostsAccepted() {
     const int answer =
         ui::messageBox(QStringLiteral("There are no costs set up for ") + list + CrLf +
                            QStringLiteral("Do you want to cancel the invoice run?"),
-                       ui::MbYesNo | ui::MbQuestion);
+                       ui::MbYesNo | ui::MbQuestion, ui::AnswerYes);
     return answer != ui::AnswerYes;
 }
 
@@ -424,7 +425,9 @@ RunResult termRun(const RunScreen& Screen) {
     }
     if (!scriptUsable(Screen, Glob_Settings.CrCosts_File, r) || !runScript(r.script, r))
         return r;
-    if (!courseCostsAccepted()) {
+    // Asked to end while the course-cost script ran or its question was up:
+    // the term script is not started, so no invoice is made.
+    if (!courseCostsAccepted() || ui::endingRequested()) {
         r.end = RunEnd::Abandoned;
         return r;
     }
@@ -435,7 +438,7 @@ RunResult termRun(const RunScreen& Screen) {
 
 RunResult activityRun(const RunScreen& Screen) {
     RunResult r;
-    if (!activityDateChosen() || !activityRunMayGoAhead())
+    if (!activityDateChosen() || !activityRunMayGoAhead() || ui::endingRequested())
         return r;
     if (scriptUsable(Screen, Glob_Settings.CrActInv_File, r))
         runScript(r.script, r);

@@ -71,7 +71,7 @@ bool termRunMayGoAhead();
 
 // Whether an activity-date run may go ahead: with invoices for the chosen
 // dates already, the user is asked whether to continue (they may be for
-// other activities of those dates).
+// other activities of those dates); only Yes goes on.
 bool activityRunMayGoAhead();
 
 // The cost check's list: the titles, in title order, of the chosen courses
@@ -82,8 +82,9 @@ bool activityRunMayGoAhead();
 bool uncostedCourses(QStringList& Titles);
 
 // The cost check's question: with courses left without a cost, whether the
-// run goes on without them (false: the user cancelled it, or the list could
-// not be made and was reported).
+// run goes on without them (false: the user cancelled it, the question was
+// closed without a choice, whose answer "cancel the invoice run" is the one
+// that makes nothing, or the list could not be made and was reported).
 bool courseCostsAccepted();
 
 // Whether a term (an activity date) is chosen; when not, the user is told
@@ -115,7 +116,9 @@ struct RunScreen {
 };
 
 // The term run: a term chosen, no family invoiced twice, the course-cost
-// script, the question about courses without a cost, the term script.
+// script, the question about courses without a cost, the term script. Once
+// the program is asked to end (platform/ui/ending.h), neither run starts a
+// script after its question.
 RunResult termRun(const RunScreen& Screen);
 // The activity run: a date chosen, the question about invoices on those
 // dates, the activity script.

@@ -11,6 +11,7 @@
 #include "frame/screenregistry.h"
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runbuttons.h"
 #include "services/Global_Error_Handling.h"
@@ -324,7 +325,8 @@ void frm_Auto_Invoice::cmd_Del_All_Click() {
     if (ui::messageBox(
             QStringLiteral(
                 "Do you REALLY want to delete EVERY invoice and receipt in the database?"),
-            ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+            ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes ||
+        ui::endingRequested()) {
         txt_Status->setText(Cancelled);
         return;
     }
@@ -345,7 +347,9 @@ void frm_Auto_Invoice::cmd_Del_All_Click() {
 
 void frm_Auto_Invoice::cmd_Del_Paid_All_Click() {
     if (ui::messageBox(QStringLiteral("Do you want to delete all the paid invoices and receipts?"),
-                       ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+                       ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                       ui::AnswerNo) != ui::AnswerYes ||
+        ui::endingRequested()) {
         txt_Status->setText(Cancelled);
         return;
     }
@@ -392,7 +396,9 @@ void frm_Auto_Invoice::cmd_Del_Sel_Activities_Click() {
         return;
     if (ui::messageBox(QStringLiteral("Do you want to delete invoices for the given activity "
                                       "dates and families?"),
-                       ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+                       ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                       ui::AnswerNo) != ui::AnswerYes ||
+        ui::endingRequested()) {
         txt_Status->setText(Cancelled);
         return;
     }
@@ -404,7 +410,8 @@ void frm_Auto_Invoice::cmd_Del_Sel_Terms_Click() {
         return;
     if (ui::messageBox(
             QStringLiteral("Do you want to delete invoices for the given term dates and families?"),
-            ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+            ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes ||
+        ui::endingRequested()) {
         txt_Status->setText(Cancelled);
         return;
     }

@@ -765,7 +765,7 @@ void frm_Invoice_Lines::mnu_Exit_Click() {
             unload();
             return;
         }
-        if (ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+        if (ui::messageBox(unsavedQuestion(), 36, ui::AnswerNo) == ui::AnswerYes) {
             if (invoiceMarkOn())
                 cmd_Update_Click();
             else
@@ -782,7 +782,7 @@ void frm_Invoice_Lines::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The close box asks about unsaved changes as Exit does.
     if (UnloadMode != ui::UnloadFromCloseBox || (!invoiceMarkOn() && !lineMarkOn()))
         return;
-    if (ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+    if (ui::messageBox(unsavedQuestion(), 36, ui::AnswerNo) == ui::AnswerYes) {
         Cancel = 1;
         if (invoiceMarkOn())
             cmd_Update_Click();

@@ -235,8 +235,9 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
             return;
         }
         receipts.reset();
-        if (ui::messageBox(QStringLiteral("Do you really want to delete this Invoice?"), 36) !=
-            ui::AnswerYes) {
+        if (ui::messageBox(QStringLiteral("Do you really want to delete this Invoice?"),
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
@@ -292,8 +293,9 @@ void frm_Invoices::cmd_Delete_Line_Click() {
             return;
         }
         const std::int32_t invoice = selectedInvoiceId().value_or(0);
-        if (ui::messageBox(QStringLiteral("Do you really want to delete this Line?"), 36) !=
-            ui::AnswerYes) {
+        if (ui::messageBox(QStringLiteral("Do you really want to delete this Line?"),
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }

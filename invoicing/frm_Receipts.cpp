@@ -727,8 +727,9 @@ void frm_Receipts::cmd_Delete_Click() {
             ui::messageBox(QStringLiteral("There are no receipts to select"), 0);
             return;
         }
-        if (ui::messageBox(QStringLiteral("Do you really want to delete this receipt?"), 36) !=
-            ui::AnswerYes) {
+        if (ui::messageBox(QStringLiteral("Do you really want to delete this receipt?"),
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
@@ -769,7 +770,7 @@ void frm_Receipts::cmd_Bad_Debt_Click() {
         if (ui::messageBox(
                 QStringLiteral("Do You wish to have ") + money(amounts_.outstanding()) +
                     QStringLiteral(" Written off, by raising a discount line for the amount?"),
-                4) != ui::AnswerYes) {
+                4, ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Write off cancelled"));
             txt_Amount->setFocus(Qt::OtherFocusReason);
             return;
@@ -833,7 +834,7 @@ bool frm_Receipts::Leave_Allowed(bool CrossLink) {
     const bool yes = ui::messageBox(QStringLiteral("You have made changes that") +
                                         QStringLiteral(" have not been stored in the database.") +
                                         CrLf + QStringLiteral("Do you wish to save the changes?"),
-                                    36) == ui::AnswerYes;
+                                    36, ui::AnswerNo) == ui::AnswerYes;
     if (yes) {
         cmd_Update_Click();
         return false;

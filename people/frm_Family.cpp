@@ -173,7 +173,8 @@ void frm_Family::cmd_Remove_Click() {
         }
         if (ui::messageBox(QStringLiteral("Do you really want to delete all families ") +
                                QStringLiteral("where there are no pupils?"),
-                           36) == ui::AnswerNo) {
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Removal cancelled"));
             return;
         }
@@ -189,7 +190,8 @@ void frm_Family::cmd_Remove_Click() {
                     [id] { return Check_Family_Deletion(id); },
                     [&] {
                         if (ui::messageBox(QStringLiteral("Do you really want to delete  ") + name,
-                                           36) == ui::AnswerYes) {
+                                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                                           ui::AnswerNo) == ui::AnswerYes) {
                             data_->deleteRecord();
                             removed = name + QStringLiteral(", ") + removed;
                         }

@@ -663,7 +663,7 @@ void frm_Pupil::dateCheck(QLineEdit* box, const QString& question, bool withAge,
     }
     const QDate date = data::valueFromText(text, db::DataType::Date).toQDate();
     if (date > QDate::currentDate()) {
-        if (ui::messageBox(question, 68) == ui::AnswerNo) {
+        if (ui::messageBox(question, 68, ui::AnswerNo) != ui::AnswerYes) {
             box->setText(data::formatValue(db::Value::fromDate(date), Glob_Formats.Fmt_Long_Date));
             if (withAge)
                 Display_Age(date);
@@ -1021,12 +1021,12 @@ void frm_Pupil::cmd_Add_Family_Click() {
         if (Family_Changed &&
             ui::messageBox(QStringLiteral("There are changes to the Family already in progress") +
                                QStringLiteral("Do you wish to cancel them? "),
-                           36) == ui::AnswerNo)
+                           36, ui::AnswerNo) != ui::AnswerYes)
             return;
         if (!Pupil_Changed && blank(txt_Pupil_id->text())) {
             ui::messageBox(QStringLiteral("There is no current Pupil.") + CrLf +
                                QStringLiteral("Choose a Pupil to edit or press Add"),
-                           36);
+                           36, ui::AnswerNo);
             return;
         }
         Family_Changed = true;
@@ -1060,7 +1060,7 @@ void frm_Pupil::cmd_Reg_Delete_Click() {
         }
         if (ui::messageBox(QStringLiteral("Do you really want to remove the pupil") +
                                QStringLiteral(" from the Register(s)?"),
-                           4) == ui::AnswerNo)
+                           ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
             return;
         QString failed;
         const std::int32_t shown = idOf(txt_Pupil_id);
@@ -1091,7 +1091,8 @@ void frm_Pupil::cmd_Invoice_Receipt_Click(int Index) {
     try {
         if (!isNumericId(txt_Family_id) || !isNumericId(txt_Pupil_id))
             return;
-        if (Check_Changes_Pending() && ui::messageBox(unsavedQuestion(), 36) == ui::AnswerYes) {
+        if (Check_Changes_Pending() &&
+            ui::messageBox(unsavedQuestion(), 36, ui::AnswerNo) == ui::AnswerYes) {
             cmd_Update_Click();
             return;
         }

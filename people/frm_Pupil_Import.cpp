@@ -460,7 +460,7 @@ void frm_Pupil_Import::cmd_Select_Click() {
 
 void frm_Pupil_Import::cmd_Cancel_Click() {
     if (ui::messageBox(QStringLiteral("Do you wish to stop processing?"),
-                       ui::MbYesNo | ui::MbQuestion) == ui::AnswerYes)
+                       ui::MbYesNo | ui::MbQuestion, ui::AnswerYes) == ui::AnswerYes)
         Import_Cancelled = true;
 }
 
@@ -498,8 +498,8 @@ bool frm_Pupil_Import::confirmMisalignedLines(const people::PupilImportFile& fil
     text += QStringLiteral("Every pupil after such a line is read from the wrong columns") +
             QStringLiteral(" unless its values go on over the lines on purpose.") + CrLf +
             QStringLiteral("Do you wish to import the file as it is?");
-    const bool goOn = ui::messageBox(text, ui::MbYesNo | ui::MbExclamation |
-                                               ui::MbDefaultButton2) == ui::AnswerYes;
+    const bool goOn = ui::messageBox(text, ui::MbYesNo | ui::MbExclamation | ui::MbDefaultButton2,
+                                     ui::AnswerNo) == ui::AnswerYes;
     if (!goOn)
         Glob_Handle_Error(Err_Log_Only, text, 64, Module);
     return goOn;
@@ -510,7 +510,7 @@ void frm_Pupil_Import::headerCheck() {
     txt_Status->setText(QStringLiteral("Check that the record has been read correctly"));
     const int answer = ui::messageBox(QStringLiteral("Is this the header record?") + CrLf +
                                           QStringLiteral("Or Press Cancel to Stop processing"),
-                                      ui::MbYesNoCancel);
+                                      ui::MbYesNoCancel, ui::AnswerCancel);
     if (answer == ui::AnswerCancel) {
         Import_Cancelled = true;
     } else {
@@ -623,7 +623,8 @@ void frm_Pupil_Import::Report_Import_Error(const QString& Message) {
                          QStringLiteral(" at line ") + QString::number(Import_Record_Number) +
                          CrLf + Message;
     if (ui::messageBox(text + CrLf + QStringLiteral("Continue?"),
-                       ui::MbYesNo | ui::MbInformation) == ui::AnswerNo)
+                       ui::MbYesNo | ui::MbInformation | ui::MbDefaultButton2,
+                       ui::AnswerNo) != ui::AnswerYes)
         Import_Cancelled = true;
     else
         Glob_Handle_Error(Err_Log_Only, text, 64, Module);

@@ -162,7 +162,7 @@ void frm_Pupil::cmd_Update_Click() {
                                QStringLiteral("?") + CrLf + txt_First_Name->text() +
                                QStringLiteral(" is the only pupil in it; its invoices stay with "
                                               "it."),
-                           36) == ui::AnswerNo) {
+                           36, ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Family not renamed - nothing was stored"));
             return;
         }
@@ -174,7 +174,7 @@ void frm_Pupil::cmd_Update_Click() {
                                QStringLiteral("?") + CrLf + txt_First_Name->text() +
                                QStringLiteral(" leaves the family ") + familyLeft_ +
                                QStringLiteral("; the others stay in it."),
-                           36) == ui::AnswerNo) {
+                           36, ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("No new family started - nothing was stored"));
             return;
         }
@@ -318,8 +318,8 @@ bool frm_Pupil::Validate_Pupil(bool familyToCome) {
             if (!readsAs(born, db::DataType::Date))
                 return refuse(QStringLiteral("invalid date"), 64, txt_BirthDate);
             if (data::valueFromText(born, db::DataType::Date).toQDate() > QDate::currentDate() &&
-                ui::messageBox(QStringLiteral("The birthdate is in the future! OK?"), 68) ==
-                    ui::AnswerNo) {
+                ui::messageBox(QStringLiteral("The birthdate is in the future! OK?"), 68,
+                               ui::AnswerNo) != ui::AnswerYes) {
                 txt_BirthDate->setFocus(Qt::OtherFocusReason);
                 return false;
             }

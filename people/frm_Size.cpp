@@ -494,7 +494,8 @@ void frm_Size::cmd_Delete_Click() {
         }
         if (ui::messageBox(QStringLiteral("Do you really want to delete the sizing information ") +
                                QStringLiteral("for these pupils?"),
-                           ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             txt_Status->setText(QStringLiteral("Deletion cancelled"));
             return;
         }
@@ -532,7 +533,8 @@ void frm_Size::cmd_Delete_Click() {
 void frm_Size::cmd_Delete_All_Sizes_Click() {
     try {
         if (ui::messageBox(QStringLiteral("Do you really want to delete ALL sizing information"),
-                           ui::MbYesNo | ui::MbQuestion) != ui::AnswerYes) {
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             txt_Status->setText(QStringLiteral("Deletion cancelled"));
             return;
         }

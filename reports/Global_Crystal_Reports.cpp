@@ -2,6 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "platform/db/engine.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/savefile.h"
@@ -352,7 +353,7 @@ bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow) {
         Report.area(n - 1).kind() == report::area::PageFooter && Report.area(n - 1).suppressed()) {
         if (ui::messageBox(QStringLiteral("You are printing to A5 paper. \r\nShall I change the "
                                           "report to fit onto the smaller paper?"),
-                           ui::MbYesNo) == ui::AnswerYes) {
+                           ui::MbYesNo, ui::AnswerNo) == ui::AnswerYes) {
             Report.setPaperSize(report::paper::A5);
             Report.setPaperOrientation(report::orientation::Landscape);
         }
@@ -360,7 +361,7 @@ bool GCR_Check_Paper(report::Report& Report, QWidget* ParentWindow) {
     }
     return ui::messageBox(QStringLiteral("Your printer seems to have the wrong paper settings for "
                                          "this report.\r\nContinue anyway?"),
-                          ui::MbYesNo) == ui::AnswerYes;
+                          ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) == ui::AnswerYes;
 }
 
 void GCR_Get_Report_Page_Setup(short& PaperSize, short& Orientation, QString& Description) {
@@ -468,7 +469,8 @@ bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& De
         if (ui::messageBox(QStringLiteral("About to create a new folder with report files.") +
                                LineBreak + LineBreak + summary + LineBreak +
                                QStringLiteral("Continue?"),
-                           ui::MbYesNo) != ui::AnswerYes)
+                           ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes ||
+            ui::endingRequested())
             return false;
         const QString standardList = SourceDir + QStringLiteral("/zrepfmt.lst");
         const QString copiedList = DestDir + QStringLiteral("/zrepfmt.lst");
@@ -558,7 +560,9 @@ bool GCR_Generate_Reports(QString& NewFormatDir, QString& NewListFile) {
                            LineBreak +
                            QStringLiteral("The generate will only make a copy of all the files.") +
                            LineBreak + QStringLiteral("Do you want to make a copy?"),
-                       ui::MbYesNo) != ui::AnswerYes)
+                       ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
+        return false;
+    if (ui::endingRequested())
         return false;
     GCR_Generate_State = 1;
     QString header, source, dest, current;

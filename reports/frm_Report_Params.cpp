@@ -414,8 +414,8 @@ void frm_Report_Params::mnu_Exit_Click() {
     }
     const int answer = ui::messageBox(QStringLiteral("You have not set up your selections. ") +
                                           CrLf + QStringLiteral("Do you wish to save them? "),
-                                      ui::MbYesNo | ui::MbQuestion);
-    if (answer != ui::AnswerNo) {
+                                      ui::MbYesNo | ui::MbQuestion, ui::AnswerNo);
+    if (answer == ui::AnswerYes) {
         cmd_Go_Click();
         return;
     }

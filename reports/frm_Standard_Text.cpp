@@ -540,7 +540,7 @@ void frm_Standard_Text::mnu_Exit_Click() {
             const int answer = ui::messageBox(
                 QStringLiteral("You have made changes that have not been stored in the database.") +
                     CrLf + QStringLiteral("Do you wish to save the changes?"),
-                ui::MbYesNo | ui::MbQuestion);
+                ui::MbYesNo | ui::MbQuestion, ui::AnswerNo);
             if (answer == ui::AnswerYes) {
                 cmd_Update_Click();
                 return;

@@ -75,7 +75,7 @@ void frm_View_Report::CRViewer1_PrintButtonClicked(bool& UseDefault) {
                 if (ui::messageBox(QStringLiteral("The printer settings dont match those of the "
                                                   "report. \r\nShall I change the report settings "
                                                   "to match the printer?"),
-                                   ui::MbYesNo) == ui::AnswerYes) {
+                                   ui::MbYesNo, ui::AnswerNo) == ui::AnswerYes) {
                     GCR_Report->setPaperOrientation(report::orientation::Default);
                     GCR_Report->setPaperSize(report::paper::Default);
                 }

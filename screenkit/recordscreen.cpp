@@ -713,8 +713,9 @@ void RecordScreen::cmd_Delete_Click() {
         }
         const QString name = Deletion_Name();
         const std::int32_t id = data_->field(p_.idColumn).toLong();
-        if (ui::messageBox(QStringLiteral("Do you really want to delete ") + name, 36) ==
-            ui::AnswerNo) {
+        if (ui::messageBox(QStringLiteral("Do you really want to delete ") + name,
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
@@ -791,7 +792,7 @@ void RecordScreen::mnu_Exit_Click() {
             ui::messageBox(QStringLiteral("You have made changes that") +
                                QStringLiteral(" have not been stored in the database.") + CrLf +
                                QStringLiteral("Do you wish to save the changes?"),
-                           36);
+                           36, ui::AnswerNo);
         if (answer == ui::AnswerYes) {
             cmd_Update_Click();
             return;

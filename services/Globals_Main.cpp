@@ -200,7 +200,7 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
         program = QCoreApplication::applicationName();
     ui::messageBox(QStringLiteral("Could not open the settings file, section for ") + program +
                        QStringLiteral("\r\nIs this the first time that you have run this program?"),
-                   36);
+                   36, ui::AnswerNo);
     if (Glob_Answer != ui::AnswerYes) {
         Glob_Ending = true;
         return;

@@ -2,10 +2,10 @@
 // the other ending signals and the desktop's log-out end the real program
 // through its normal ending path at any moment, start-up included: the
 // database is closed and its lock file removed, and a question open at that
-// moment gives its safe answer (No, Cancel), so nothing the user did not
-// choose is carried out. The program runs as it ships, headless; a driver
-// loaded into it as a Qt plugin (driver/boxdriver.cpp) presses its buttons,
-// says when a box is up, and asks for the log-out.
+// moment gives its safe answer (the answer that changes nothing, as the
+// question words it), so nothing the user did not choose is carried out. The program runs as it
+// ships, headless; a driver loaded into it as a Qt plugin (driver/boxdriver.cpp) presses its
+// buttons, says when a box is up, and asks for the log-out.
 #include "platform/db/engine.h"
 
 #include <QCryptographicHash>
@@ -211,7 +211,7 @@ private:
 // A question on a screen, reached from the main menu by the driver.
 struct ScreenQuestion {
     const char* what;
-    QStringList commands; // %1: the test's folder
+    QStringList commands; // %1: the test's folder; %2: the row of a term without invoices
     const char* box;
 };
 
@@ -223,11 +223,64 @@ const ScreenQuestion ScreenQuestions[] = {
      {"click frm_Main_Menu cmd_Teachers", "type frm_Teachers txt_Notes not agreed",
       "click frm_Teachers mnu_Exit"},
      "You have made changes that have not been stored in the database."},
+    {"Yes/No, safe at Yes: the term run's question about courses without a cost",
+     {"click frm_Main_Menu cmd_Auto_Invoice", "click frm_Auto_Invoice mnu_Criteria",
+      "click frm_Report_Params opt_Specific_Terms", "row frm_Report_Params dbg_Term %2",
+      "click frm_Report_Params cmd_Go", "click frm_Auto_Invoice cmd_Insert_Term"},
+     "There are no costs set up for"},
+    {"Yes/No, safe at Yes: the script runner's question after a failed statement",
+     {"click frm_Main_Menu cmd_Auto_Invoice", "type frm_Auto_Invoice txt_Filename %1/half.sql",
+      "click frm_Auto_Invoice cmd_Do", "press OK"},
+     "Do you wish to cancel the updates and revert to the pre-run database?"},
     {"Yes/No/Cancel: the import's header record",
      {"click frm_Main_Menu cmd_Import", "type frm_Pupil_Import txt_File_Name %1/pupils.csv",
       "click frm_Pupil_Import cmd_Add"},
      "Is this the header record?"},
 };
+
+// A script whose second statement fails between two that would store
+// holidays.
+void writeHalfFailingScript(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("INSERT INTO Holidays (Day_Off) VALUES (#02/03/2030#);\r\n"
+            "UPDATE No_Such_Table SET No_Such_Column = 1;\r\n"
+            "INSERT INTO Holidays (Day_Off) VALUES (#02/04/2030#);\r\n");
+}
+
+// The row, in the criteria screen's list of terms (latest first), of a term
+// without invoices: a term run for it is not refused as a repeat.
+QString termWithoutInvoices(const QString& school) {
+    db::Workspace workspace;
+    db::Database& database = workspace.openDatabase(school, true);
+    auto terms = database.openRecordset(
+        QStringLiteral("SELECT Term_id FROM Term_Dates ORDER BY Term_Start DESC"),
+        db::RecordsetType::Snapshot);
+    for (int row = 0; !terms->eof(); terms->moveNext(), ++row) {
+        auto invoices = database.openRecordset(
+            QStringLiteral("SELECT count(*) FROM Invoices WHERE Invoice_Term_Id = %1")
+                .arg(terms->field(0).toString()),
+            db::RecordsetType::Snapshot);
+        if (invoices->field(0).toString() == QLatin1String("0"))
+            return QString::number(row);
+    }
+    return QStringLiteral("-1");
+}
+
+// The settings of the term run: a course-cost script that leaves every
+// course without a cost, and the term script that ships, which would invoice
+// every family were the run to go on.
+void useTermRunScripts(const ProgramRun& run) {
+    const QString costs = run.path(QStringLiteral("nocosts.sql"));
+    QFile f(costs);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DELETE FROM Tmp_CourseCosts;\r\n");
+    QSettings settings(run.settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Startup"));
+    settings.setValue(QStringLiteral("$CC"), costs);
+    settings.setValue(QStringLiteral("$CT"),
+                      QStringLiteral(BREVALTO_SHIPPED_SCRIPTS "/InTerms.sql"));
+}
 
 void writePupilFile(const QString& path) {
     QStringList record(27);
@@ -259,9 +312,10 @@ TEST(ProgramEnding, EndingSignalsCloseTheDatabaseAsExitDoes) {
     }
 }
 
-// Every question open on a screen when the end comes gives its safe answer:
-// the invoices are not deleted, the change is not saved, the pupil is not
-// imported.
+// Every question open on a screen when the end comes gives its safe answer,
+// which its wording names: the invoices are not deleted, the change is not
+// saved, the half-failed script is undone (Yes to "cancel the updates"), the
+// pupil is not imported.
 TEST(ProgramEnding, AQuestionOnAScreenGivesItsSafeAnswer) {
     for (const ScreenQuestion& question : ScreenQuestions) {
         for (const Ending& ending : Endings) {
@@ -269,11 +323,14 @@ TEST(ProgramEnding, AQuestionOnAScreenGivesItsSafeAnswer) {
             ProgramRun run;
             ASSERT_NO_FATAL_FAILURE(run.useSchool());
             ASSERT_NO_FATAL_FAILURE(writePupilFile(run.path(QStringLiteral("pupils.csv"))));
+            ASSERT_NO_FATAL_FAILURE(writeHalfFailingScript(run.path(QStringLiteral("half.sql"))));
+            ASSERT_NO_FATAL_FAILURE(useTermRunScripts(run));
+            const QString freeTerm = termWithoutInvoices(run.school());
             const QStringList before = schoolContent(run.school());
             ASSERT_NO_FATAL_FAILURE(run.start());
-            for (const QString& command : question.commands)
-                run.command(command.contains(QLatin1String("%1")) ? command.arg(run.folder())
-                                                                  : command);
+            for (QString command : question.commands)
+                run.command(command.replace(QLatin1String("%1"), run.folder())
+                                .replace(QLatin1String("%2"), freeTerm));
             ASSERT_TRUE(run.waitShown(QStringLiteral("box ") + QLatin1String(question.box)))
                 << run.shown().toStdString();
             run.end(ending);

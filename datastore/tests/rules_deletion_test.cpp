@@ -4,6 +4,7 @@
 #include "datastore/tests/rules_support.h"
 
 #include "platform/db/transaction.h"
+#include "platform/ui/messagebox.h"
 #include "services/Globals.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,8 @@ TEST_F(Deletion, CourseCheckEmptiesRegisterAndDetachesLinesAfterTwoYes) {
     EXPECT_EQ(boxes.boxTexts()[0], QStringLiteral("There are 3 pupils left in the register.") +
                                        CrLf + QStringLiteral("About to delete them.") + CrLf +
                                        QStringLiteral("Continue ?"));
-    EXPECT_EQ(boxes.boxes()[0].style, 36);
+    // Going on deletes: No is the default button.
+    EXPECT_EQ(boxes.boxes()[0].style, 36 | ui::MbDefaultButton2);
     EXPECT_EQ(
         boxes.boxTexts()[1],
         QStringLiteral("There are 3 invoices that reference this course.") + CrLf +

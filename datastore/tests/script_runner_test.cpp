@@ -8,10 +8,13 @@
 
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
 #include "services/Globals.h"
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +117,8 @@ TEST_F(ScriptRunner, LinesAreClassifiedAsTheGrammarSays) {
     const QStringList texts = boxes.boxTexts();
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0], QStringLiteral("Shall we go on") + CrLf + QStringLiteral("Continue?"));
-    EXPECT_EQ(boxes.boxes()[0].style, 36);
+    // Going on runs the rest of the script: No is the default button.
+    EXPECT_EQ(boxes.boxes()[0].style, 36 | ui::MbDefaultButton2);
     EXPECT_EQ(texts[1], QStringLiteral("Unknown Command in file. ") + CrLf +
                             QStringLiteral("Continue reading the file? ") + CrLf + CrLf +
                             QStringLiteral("\tcomment behind a tab"));
@@ -441,6 +445,45 @@ TEST_F(ScriptRunner, NoAtAQuestionUndoesTheRunAndKeepsTheDisplayText) {
               QStringLiteral("Really raise the invoices") + CrLf + QStringLiteral("Continue?"));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+}
+
+// Each question of the runner closed without the user's choice (Escape, the
+// close box, an ending signal) gives the answer that changes nothing: the
+// run is undone, whichever way its question is worded. Going on runs the
+// rest of the script, so going on is never the default button either.
+TEST_F(ScriptRunner, AQuestionClosedWithoutAChoiceUndoesTheRun) {
+    const struct {
+        const char* script;
+        QString question; // its opening
+        int safe;
+    } questions[] = {
+        {"bad_value.sql",
+         QStringLiteral("Do you wish to cancel the updates and revert to the pre-run database?"),
+         ui::AnswerYes},
+        {"duplicate_sql.sql",
+         QStringLiteral("Do you wish to cancel the updates and revert to the pre-run database?"),
+         ui::AnswerYes},
+        {"unknown_command.sql", QStringLiteral("Unknown Command in file."), ui::AnswerNo},
+        {"question_no.sql", QStringLiteral("Really raise the invoices"), ui::AnswerNo},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.script);
+        const QStringList before = dump();
+        // Every box closed so: the report of a failed statement gives OK.
+        for (int i = 0; i < 3; ++i)
+            boxes.queueAnswer(ui::ClosedWithoutChoice);
+        QString result;
+        EXPECT_FALSE(Run_SQL_Script(fixture(q.script), result));
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        const auto shown =
+            std::find_if(boxes.boxes().begin(), boxes.boxes().end(),
+                         [&](const ui::ShownBox& box) { return box.text.startsWith(q.question); });
+        ASSERT_NE(shown, boxes.boxes().end()) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(shown->answer, q.safe);
+        EXPECT_EQ(ui::defaultAnswer(shown->style), q.safe);
+        boxes.clear();
+    }
 }
 
 // A disk that fills up while the run's changes are saved: nothing is stored,

@@ -229,7 +229,8 @@ TEST_F(DBChangeTest, MergeComparesFilesNotSpellingsAndAFailedMergeLeavesTheTarge
               QStringLiteral("THINK !! \r\nHave you taken to take a copy of ") + other +
                   QStringLiteral(" before merging?\r\nIf the merge fails, this file will be left "
                                  "as it was."));
-    EXPECT_EQ(boxes.boxes()[0].style, ui::MbYesNo | ui::MbQuestion);
+    // A merge runs: its safe answer is the default button.
+    EXPECT_EQ(boxes.boxes()[0].style, ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2);
     EXPECT_EQ(status(s), QStringLiteral("Merge abandoned"));
     EXPECT_EQ(countRowsIn(other, QStringLiteral("Families")), 1);
 
@@ -348,6 +349,24 @@ TEST_F(DBChangeTest, DeletingAsksAndNeverTakesTheCurrentDatabaseAsTheNewOne) {
     EXPECT_EQ(boxes.boxes().last().text,
               QStringLiteral("THINK !! \r\nDo you need the information in ") + school);
     EXPECT_EQ(status(s), QStringLiteral("Deletion cancelled"));
+    EXPECT_EQ(DB_Database_Name, school) << "nothing closed";
+
+    // Closed without a choice (Escape, the close box, an ending signal), the
+    // question keeps the file as Yes does: No is the answer that deletes.
+    boxes.clear();
+    s->txt_New_DB_Name->setText(spare);
+    boxes.queueAnswers({ui::ClosedWithoutChoice, ui::ClosedWithoutChoice});
+    s->mnu_Delete_New->trigger();
+    EXPECT_EQ(status(s), QStringLiteral("Deletion cancelled"));
+    s->mnu_Delete_Current->trigger();
+    EXPECT_EQ(status(s), QStringLiteral("Deletion cancelled"));
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    for (const ui::ShownBox& box : boxes.boxes()) {
+        EXPECT_EQ(box.answer, ui::AnswerYes);
+        EXPECT_EQ(ui::defaultAnswer(box.style), ui::AnswerYes);
+    }
+    EXPECT_TRUE(QFile::exists(spare));
+    EXPECT_TRUE(QFile::exists(school));
     EXPECT_EQ(DB_Database_Name, school) << "nothing closed";
 
     // No: the current database is closed and sent to the trash.

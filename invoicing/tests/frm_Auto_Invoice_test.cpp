@@ -403,6 +403,63 @@ TEST_F(AutoInvoiceScreen, SpringTermRunAsksAboutACourseWithoutACost) {
                     {"Brown", "Bob", "Ballet 1", "~", "3", "Bob's Ballet 1", "72"}}));
 }
 
+// Every question of the screen closed without the user's choice (Escape, its
+// close box, an ending signal) gives the answer that changes nothing: no
+// invoice is made and none is deleted. The term run's question about a course
+// without a cost changes nothing at Yes ("cancel the invoice run"); the
+// others at No. Each of them deletes or runs something, so Enter gives that
+// answer too.
+TEST_F(AutoInvoiceScreen, EveryQuestionClosedWithoutAChoiceChangesNothing) {
+    frm_Auto_Invoice* s = openScreen();
+    const struct {
+        const char* question; // its opening
+        std::function<void()> choose;
+        QPushButton* frm_Auto_Invoice::*button;
+        int safe;
+    } questions[] = {
+        {"There are no costs set up for Jazz",
+         [this] {
+             removeTermInvoices();
+             chooseTerms({school.spring});
+         },
+         &frm_Auto_Invoice::cmd_Insert_Term, ui::AnswerYes},
+        {"There are already 1 invoices for these dates.",
+         [this] {
+             chooseDates({school.examDay, school.showDay});
+         },
+         &frm_Auto_Invoice::cmd_Insert_Activities, ui::AnswerNo},
+        {"Do you REALLY want to delete EVERY invoice", [] {}, &frm_Auto_Invoice::cmd_Del_All,
+         ui::AnswerNo},
+        {"Do you want to delete all the paid", [] {}, &frm_Auto_Invoice::cmd_Del_Paid_All,
+         ui::AnswerNo},
+        {"Do you want to delete invoices for the given activity",
+         [this] { chooseDates({school.examDay}); }, &frm_Auto_Invoice::cmd_Del_Sel_Activities,
+         ui::AnswerNo},
+        {"Do you want to delete invoices for the given term",
+         [this] { chooseTerms({school.autumn}); }, &frm_Auto_Invoice::cmd_Del_Sel_Terms,
+         ui::AnswerNo},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.question);
+        Glob_Init_Globals();
+        q.choose();
+        reactivate(s);
+        const QStringList before = dumpInvoicing();
+        boxes.clear();
+        boxes.queueAnswer(ui::ClosedWithoutChoice);
+        (s->*q.button)->click();
+        flushEvents();
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QLatin1String(q.question)))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes()[0].answer, q.safe);
+        EXPECT_EQ(ui::defaultAnswer(boxes.boxes()[0].style), q.safe);
+        EXPECT_EQ(dumpInvoicing(), before);
+        EXPECT_NE(s->txt_Status->text(), TermDone);
+        EXPECT_NE(s->txt_Status->text(), ActivitiesDone);
+    }
+}
+
 TEST_F(AutoInvoiceScreen, TheCostCheckAsksOnlyAboutTheChosenCoursesTermsAndPupils) {
     removeTermInvoices();
     chooseTerms({school.spring});
@@ -718,7 +775,8 @@ TEST_F(AutoInvoiceScreen, ActivityRunHandChecked) {
               QStringList{QStringLiteral("There are already 1 invoices for these dates. \r\nThey "
                                          "MAY be for the same activities.\r\nDo you wish to "
                                          "continue?")});
-    EXPECT_EQ(boxes.boxes().last().style, 4);
+    // Going on runs the script: No is the default button.
+    EXPECT_EQ(boxes.boxes().last().style, 4 | ui::MbDefaultButton2);
     EXPECT_EQ(s->txt_Status->text(), ActivitiesDone);
     EXPECT_EQ(s->txt_Filename->text(), defaultScript("InActDts.sql"));
 
@@ -913,7 +971,8 @@ TEST_F(AutoInvoiceScreen, DeleteAllAsksAndDeletesEveryInvoiceAndReceipt) {
     boxes.queueAnswer(ui::AnswerNo);
     s->cmd_Del_All->click();
     EXPECT_EQ(lastBox(), "Do you REALLY want to delete EVERY invoice and receipt in the database?");
-    EXPECT_EQ(boxes.boxes().last().style, 36);
+    // Enter does not delete them all: No is the default button.
+    EXPECT_EQ(boxes.boxes().last().style, 36 | ui::MbDefaultButton2);
     EXPECT_EQ(s->txt_Status->text(), "Deletion Cancelled");
     EXPECT_EQ(dump(), before);
 

@@ -302,7 +302,7 @@ TEST_F(FamilyScreenTest, DeleteFollowsTheDeletionRule) {
     boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
     f->cmd_Delete_Click();
     EXPECT_EQ(boxes.boxes()[0].text, "Do you really want to delete Adams");
-    EXPECT_EQ(boxes.boxes()[0].style, 36);
+    EXPECT_EQ(boxes.boxes()[0].style, 36 | ui::MbDefaultButton2); // No is the default
     EXPECT_TRUE(lastBox().startsWith("There are 3 invoices that reference this Family."));
     EXPECT_EQ(status(f), "Deletion Abandoned");
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_Family_Id = %1")

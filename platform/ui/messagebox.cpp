@@ -62,32 +62,53 @@ std::vector<ButtonSpec> buttonsOf(int style) {
     }
 }
 
-int showRealBox(const QString& text, int style, const QString& title) {
+std::size_t defaultIndex(int style, std::size_t buttons) {
+    const std::size_t index = (style & MbDefaultButton3) ? 2 : (style & MbDefaultButton2) ? 1 : 0;
+    return index < buttons ? index : 0;
+}
+
+bool offers(int style, int answer) {
+    for (const auto& choice : buttonsOf(style))
+        if (choice.answer == answer)
+            return true;
+    return false;
+}
+
+int showRealBox(const QString& text, int style, const QString& title, int safe) {
     QMessageBox box(iconOf(style), title,
                     breakableText(QString(text).replace(QLatin1String("\r\n"), "\n")),
                     QMessageBox::NoButton, QApplication::activeWindow());
     const auto choices = buttonsOf(style);
     for (const auto& choice : choices)
         box.addButton(choice.button);
-    std::size_t defaultIndex = (style & MbDefaultButton3) ? 2 : (style & MbDefaultButton2) ? 1 : 0;
-    if (defaultIndex >= choices.size())
-        defaultIndex = 0;
-    box.setDefaultButton(choices[defaultIndex].button);
+    box.setDefaultButton(choices[defaultIndex(style, choices.size())].button);
     // Esc and the window's close box answer the safe answer.
-    const int safe = safeAnswer(style);
     for (const auto& choice : choices)
         if (choice.answer == safe)
             box.setEscapeButton(choice.button);
     box.exec();
     // Without a button pressed (the event loop ended under the box: an
-    // ending signal, the log-out) the answer is the safe one.
-    if (box.clickedButton() == nullptr)
+    // ending signal, the log-out) the answer is the safe one; so it is when
+    // the end was asked for in the same turn of the loop as the click.
+    if (box.clickedButton() == nullptr || endingRequested())
         return safe;
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& choice : choices)
         if (choice.button == clicked)
             return choice.answer;
     return safe;
+}
+
+int showBox(const QString& text, int style, const QString& title, int safe) {
+    int answer = 0;
+    if (endingRequested())
+        answer = safe;
+    else if (Responder* r = responder())
+        answer = r->answerBox(text, style, title, safe);
+    else
+        answer = showRealBox(text, style, title, safe);
+    lastAnswer() = short(answer);
+    return answer;
 }
 
 } // namespace
@@ -141,20 +162,23 @@ QString breakableText(const QString& text) {
     return out;
 }
 
+int defaultAnswer(int style) {
+    const auto choices = buttonsOf(style);
+    return choices[defaultIndex(style, choices.size())].answer;
+}
+
 int messageBox(const QString& text, int style) {
-    return messageBox(text, style, messageBoxTitle());
+    return showBox(text, style, messageBoxTitle(), safeAnswer(style));
 }
 
 int messageBox(const QString& text, int style, const QString& title) {
-    int answer = 0;
-    if (endingRequested())
-        answer = safeAnswer(style);
-    else if (Responder* r = responder())
-        answer = r->answerBox(text, style, title);
-    else
-        answer = showRealBox(text, style, title);
-    lastAnswer() = short(answer);
-    return answer;
+    return showBox(text, style, title, safeAnswer(style));
+}
+
+int messageBox(const QString& text, int style, MessageBoxAnswer safe) {
+    Q_ASSERT_X(offers(style, safe), "ui::messageBox", "the safe answer is not one of the buttons");
+    return showBox(text, style, messageBoxTitle(),
+                   offers(style, safe) ? int(safe) : safeAnswer(style));
 }
 
 } // namespace ui

@@ -47,15 +47,21 @@ void Responder::clear() {
 }
 
 int Responder::answerBox(const QString& text, int style, const QString& title) {
+    return answerBox(text, style, title, safeAnswer(style));
+}
+
+int Responder::answerBox(const QString& text, int style, const QString& title, int safe) {
     int answer;
     if (answers_.empty()) {
-        answer = safeAnswer(style);
+        answer = safe;
         unexpected_ << QStringLiteral("message box (style %1): %2").arg(style).arg(text);
     } else {
         answer = answers_.front();
         answers_.pop_front();
+        if (answer == ClosedWithoutChoice)
+            answer = safe;
     }
-    boxes_.append({text, style, title, answer});
+    boxes_.append({text, style, title, answer, safe});
     return answer;
 }
 

@@ -21,7 +21,12 @@ struct ShownBox {
     int style = 0;
     QString title;
     int answer = 0; // what the box answered
+    int safe = 0;   // what it answers when closed without a choice
 };
+
+// Queued as an answer: the box is closed without a choice (Escape, its close
+// box, an ending signal) and gives the safe answer its question names.
+constexpr int ClosedWithoutChoice = 0;
 
 class Responder {
 public:
@@ -30,7 +35,8 @@ public:
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
-    // Answers for the next boxes, in order (1 OK, 2 Cancel, 6 Yes, 7 No).
+    // Answers for the next boxes, in order (1 OK, 2 Cancel, 6 Yes, 7 No,
+    // ClosedWithoutChoice).
     void queueAnswer(int answer);
     void queueAnswers(std::initializer_list<int> answers);
 
@@ -51,6 +57,7 @@ public:
 
     // Used by the message box and the screen framework.
     int answerBox(const QString& text, int style, const QString& title);
+    int answerBox(const QString& text, int style, const QString& title, int safe);
     bool driveDialog(Screen& screen); // false: nothing was queued
 
 private:

@@ -10,8 +10,13 @@
 //   type <screen> <control> <text>   types into a text box, key by key
 //   logout                           the desktop's session asks the program
 //                                    to save its data, as a log-out does
-// A box is never answered: it stays open until the program closes it.
+//   row <screen> <grid> <n>          makes row n (from 0) of a grid current
+//   press <button>                   presses the button of that text on the
+//                                    box that is up (a report before the
+//                                    question the test is after)
+// No other box is answered: it stays open until the program closes it.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -91,6 +96,22 @@ private:
                 });
                 continue;
             }
+            if (words.value(0) == QLatin1String("press")) {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                pending_.removeFirst();
+                const QString text = words.mid(1).join(u' ');
+                QPointer<QMessageBox> target(box);
+                QTimer::singleShot(0, qApp, [target, text] {
+                    if (!target)
+                        return;
+                    for (QAbstractButton* button : target->buttons())
+                        if (button->text().remove(u'&') == text)
+                            button->click();
+                });
+                continue;
+            }
             QWidget* screen = screenNamed(words.value(1));
             if (!screen)
                 return;
@@ -105,6 +126,12 @@ private:
                         button->click();
                     else if (auto* action = qobject_cast<QAction*>(target.data()))
                         action->trigger();
+                });
+            } else if (words.value(0) == QLatin1String("row")) {
+                const int row = words.value(3).toInt();
+                QTimer::singleShot(0, qApp, [target, row] {
+                    if (auto* view = qobject_cast<QAbstractItemView*>(target.data()))
+                        view->setCurrentIndex(view->model()->index(row, 0));
                 });
             } else if (words.value(0) == QLatin1String("type")) {
                 const QString text = words.mid(3).join(u' ');

@@ -1,5 +1,6 @@
 // The real box, shown as a user sees it: a box closed by anything but a
-// button the user pressed answers its safe answer, whatever its buttons.
+// button the user pressed answers its safe answer, whatever its buttons; a
+// question names its own, and Enter presses the style's default button.
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing/uitest.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -24,8 +26,10 @@ protected:
         UiTest::TearDown();
     }
 
-    // Shows a real box and, once it is up, does `close` to it.
-    static int answerOf(int style, const std::function<void(QMessageBox*)>& close) {
+    // Shows a real box and, once it is up, does `close` to it; the box is a
+    // question naming `safe` when one is given.
+    static int answerOf(int style, const std::function<void(QMessageBox*)>& close,
+                        std::optional<ui::MessageBoxAnswer> safe = std::nullopt) {
         bool closed = false;
         QTimer::singleShot(0, qApp, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -34,7 +38,8 @@ protected:
             closed = true;
             close(box);
         });
-        const int answer = ui::messageBox(QStringLiteral("Delete every invoice?"), style);
+        const QString text = QStringLiteral("Delete every invoice?");
+        const int answer = safe ? ui::messageBox(text, style, *safe) : ui::messageBox(text, style);
         EXPECT_TRUE(closed) << "no box was shown";
         return answer;
     }
@@ -69,6 +74,65 @@ TEST_F(RealMessageBox, ABoxClosedWithoutAButtonGivesItsSafeAnswer) {
             EXPECT_EQ(answerOf(s.style, way.close), s.safe);
             EXPECT_EQ(ui::lastAnswer(), s.safe);
         }
+    }
+}
+
+// What changes nothing depends on the question, not on its buttons: "Do you
+// want to cancel the invoice run?" is safe at Yes, the runner's "Do you wish
+// to cancel the updates and revert ...?" too, "Do you wish to stop
+// processing?" as well.
+TEST_F(RealMessageBox, AQuestionClosedWithoutAButtonGivesTheSafeAnswerItNames) {
+    const struct {
+        int style;
+        ui::MessageBoxAnswer safe;
+    } questions[] = {
+        {ui::MbYesNo | ui::MbQuestion, ui::AnswerYes},
+        {ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo},
+        {ui::MbYesNoCancel, ui::AnswerCancel},
+        {ui::MbYesNoCancel | ui::MbDefaultButton2, ui::AnswerNo},
+        {ui::MbOkCancel, ui::AnswerOk},
+        {ui::MbAbortRetryIgnore, ui::AnswerIgnore},
+        {ui::MbRetryCancel, ui::AnswerRetry},
+    };
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> close;
+    } ways[] = {
+        {"close box", [](QMessageBox* box) { box->close(); }},
+        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"loop ended", [](QMessageBox* box) { box->done(0); }},
+    };
+    for (const auto& q : questions) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message()
+                         << "style " << q.style << ", safe " << q.safe << ", " << way.how);
+            EXPECT_EQ(answerOf(q.style, way.close, q.safe), q.safe);
+            EXPECT_EQ(ui::lastAnswer(), q.safe);
+        }
+    }
+}
+
+// Enter presses the default button: a question that deletes or runs
+// something makes its safe answer the default, so that Enter does not carry
+// it out either.
+TEST_F(RealMessageBox, EnterGivesTheDefaultButtonsAnswer) {
+    const struct {
+        int style;
+        ui::MessageBoxAnswer safe;
+        int enter;
+    } questions[] = {
+        {ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo, ui::AnswerNo},
+        {ui::MbYesNo | ui::MbQuestion, ui::AnswerYes, ui::AnswerYes},
+        {ui::MbYesNo | ui::MbQuestion, ui::AnswerNo, ui::AnswerYes},
+        {ui::MbYesNoCancel | ui::MbDefaultButton3, ui::AnswerCancel, ui::AnswerCancel},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(testing::Message() << "style " << q.style << ", safe " << q.safe);
+        EXPECT_EQ(ui::defaultAnswer(q.style), q.enter);
+        EXPECT_EQ(
+            answerOf(
+                q.style, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, q.safe),
+            q.enter);
     }
 }
 
