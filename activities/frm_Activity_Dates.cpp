@@ -185,7 +185,7 @@ void frm_Activity_Dates::Validate_Data(bool& Result) {
         message = QStringLiteral("There must be an Activity Title");
     } else if (title.contains(QLatin1Char('"'))) {
         message = QStringLiteral("The title cannot include quotes");
-    } else if (!screenkit::readDate(txt_Date->text())) {
+    } else if (!screenkit::readDay(txt_Date->text())) {
         message = QStringLiteral("There must be a date");
         field = txt_Date;
     } else {
@@ -219,7 +219,7 @@ void frm_Activity_Dates::cmd_Update_Click() {
         if (!ok)
             return;
         const QString title = txt_Activity_Title->text();
-        const db::Value newDate = *screenkit::readDate(txt_Date->text());
+        const db::Value newDate = *screenkit::readDay(txt_Date->text());
         QString result;
         if (mode == data::dbEditAdd) {
             result = title + QStringLiteral(" added successfully");

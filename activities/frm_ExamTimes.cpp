@@ -310,7 +310,7 @@ QString frm_ExamTimes::Find_Teacher_Name(const db::Value& TeacherId) {
 
 bool frm_ExamTimes::Check_Date_on_List(const QString& Text) {
     try {
-        const std::optional<db::Value> date = screenkit::readDate(Text);
+        const std::optional<db::Value> date = screenkit::readDay(Text);
         if (!date || !Data_Dates->isOpen() || Data_Dates->isEmpty())
             return false;
         std::unique_ptr<db::Recordset> copy = Data_Dates->clone();
@@ -330,7 +330,7 @@ bool frm_ExamTimes::Validate_Element(const QString& Text, int Col) {
     case ColDate:
         if (Text.trimmed().isEmpty())
             message = QStringLiteral("Please enter a date");
-        else if (!screenkit::readDate(Text))
+        else if (!screenkit::readDay(Text))
             message = QStringLiteral("The entered date is invalid");
         else if (!Check_Date_on_List(Text))
             message = QStringLiteral("The entered date is NOT on the activities list");
@@ -413,7 +413,7 @@ bool frm_ExamTimes::Update_Result_Row(int Row) {
             // Text that is no number goes on as text: the store refuses it.
             return n ? db::Value::fromInteger(*n) : db::Value(text);
         };
-        const std::optional<db::Value> date = screenkit::readDate(cell[ColDate]);
+        const std::optional<db::Value> date = screenkit::readDay(cell[ColDate]);
         db::Value time;
         if (!cell[ColTime].trimmed().isEmpty()) {
             const std::optional<db::Value> t = screenkit::readDate(cell[ColTime]);

@@ -10,6 +10,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/recordscreen.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -183,10 +184,8 @@ QDate frm_Dates::dateIn(const QLineEdit* box) {
     const QString text = box->text().trimmed();
     if (text.isEmpty())
         return QDate();
-    const db::Value v = data::valueFromText(text, db::DataType::Date);
-    if (v.type() != db::DataType::Date)
-        return QDate();
-    return v.toQDate();
+    const std::optional<db::Value> v = screenkit::readDay(text);
+    return v ? v->toQDate() : QDate();
 }
 
 QString frm_Dates::longDate(const QDate& date) const {

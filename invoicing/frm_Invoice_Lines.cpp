@@ -512,7 +512,7 @@ void frm_Invoice_Lines::Enable_Line_Buttons(bool Flag) {
 void frm_Invoice_Lines::txt_Date_LostFocus() {
     const QString typed = txt_Date->text().trimmed();
     if (!typed.isEmpty()) {
-        const auto date = screenkit::readDate(typed);
+        const auto date = screenkit::readDay(typed);
         if (!date) {
             ui::messageBox(QStringLiteral("Invalid date"), 0);
             txt_Date->setFocus(Qt::OtherFocusReason);
@@ -584,7 +584,7 @@ void frm_Invoice_Lines::lst_Activity_Dates_Click() {
 }
 
 bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
-    const auto date = screenkit::readDate(txt_Date->text());
+    const auto date = screenkit::readDay(txt_Date->text());
     if (!date) {
         ui::messageBox(QStringLiteral("Invalid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);

@@ -261,7 +261,7 @@ void frm_Receipts::txt_Amount_LostFocus() {
 void frm_Receipts::txt_Date_LostFocus() {
     if (txt_Date->text() == Stored_Date)
         return;
-    if (!txt_Date->text().trimmed().isEmpty() && !screenkit::readDate(txt_Date->text())) {
+    if (!txt_Date->text().trimmed().isEmpty() && !screenkit::readDay(txt_Date->text())) {
         ui::messageBox(QStringLiteral("This is not a valid date"), 0);
         txt_Date->setFocus(Qt::OtherFocusReason);
         return;
@@ -615,7 +615,7 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
     Query.setParameter(QStringLiteral("p_notes"), db::Value(txt_Pay_Notes->text()));
     std::optional<db::Value> date = unchanged(txt_Date, Stored_Date, "Receipt_Date");
     if (!date) {
-        const auto typed = screenkit::readDate(txt_Date->text());
+        const auto typed = screenkit::readDay(txt_Date->text());
         if (!typed) {
             setStatus(QStringLiteral("Invalid Date"));
             txt_Date->setFocus(Qt::OtherFocusReason);

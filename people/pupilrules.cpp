@@ -1,6 +1,7 @@
 #include "people/pupilrules.h"
 
 #include "platform/data/recordsource.h"
+#include "screenkit/typedvalues.h"
 #include "services/Global_Libraries.h"
 
 namespace people {
@@ -14,12 +15,19 @@ db::Value textValue(const QString& text) {
 }
 
 bool readsAs(const QString& text, db::DataType type) {
+    // The people's date boxes hold days: a time alone is none.
+    if (type == db::DataType::Date)
+        return screenkit::readDay(text).has_value();
     const db::Value v = data::valueFromText(text, type);
     return !v.isNull() && v.type() != db::DataType::Text;
 }
 
 db::Value dateValue(const QString& text) {
-    return blank(text) ? db::Value() : data::valueFromText(text, db::DataType::Date);
+    if (blank(text))
+        return db::Value();
+    // A text that holds no day goes on as text, which is refused as a date.
+    const std::optional<db::Value> day = screenkit::readDay(text);
+    return day ? *day : db::Value(text);
 }
 
 bool isPupilGender(const QString& text) {

@@ -17,11 +17,12 @@ bool blank(const QString& text);
 db::Value textValue(const QString& text);
 
 // Whether the text reads as a value of the type (a date or a number in the
-// user's locale) the way a save converts it.
+// user's locale) the way a save converts it; a date is a day, so a time of
+// day alone is none.
 bool readsAs(const QString& text, db::DataType type);
 
-// The date a text stands for as a parameter value: Null when blank. Call
-// only for text that is blank or readsAs a date.
+// The date a text stands for as a parameter value: Null when blank, the
+// text itself when it holds no day (for the store to refuse).
 db::Value dateValue(const QString& text);
 
 // A stored gender code: "M" or "F", or "b" or "g" for the same genders

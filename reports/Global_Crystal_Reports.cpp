@@ -501,6 +501,11 @@ bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& De
 
 bool Set_Locale_in_Report(report::Report& Report, const QString& FileName) {
     try {
+        // The dates the formulas write into texts ("As at ...") as the
+        // field objects write theirs.
+        Report.setDateOrder(Glob_Formats.Date_Order);
+        Report.setDateSeparator1(QStringLiteral(" "));
+        Report.setDateSeparator2(QStringLiteral(" "));
         for (int i = 1; i <= Report.sectionCount(); ++i) {
             report::Section& section = Report.section(i);
             for (int j = 1; j <= section.objectCount(); ++j) {

@@ -17,6 +17,13 @@ std::optional<db::Value> readDate(const QString& text) {
     return v;
 }
 
+std::optional<db::Value> readDay(const QString& text) {
+    const std::optional<ui::DateTimeText> read = ui::readDateTime(text);
+    if (!read || !read->date.isValid())
+        return std::nullopt;
+    return readDate(text);
+}
+
 QDate dayOf(const db::Value& date) {
     if (date.isNull())
         return QDate();

@@ -14,6 +14,9 @@ namespace screenkit {
 // A date (and time) typed by the user, as the record source would read it;
 // no value when the text is no date.
 std::optional<db::Value> readDate(const QString& text);
+// A date typed into a box that holds a day and no time of day: as readDate,
+// but a time alone is no day (it would be stored as 30/12/1899).
+std::optional<db::Value> readDay(const QString& text);
 // The day of a date value; a null date for Null.
 QDate dayOf(const db::Value& date);
 // A number as the user types it (the locale's form, else the plain one);

@@ -1877,4 +1877,59 @@ TEST_F(InvoiceScreensTest, EveryScreenHasItsHelpPage) {
     }
 }
 
+// A payment date that is no day, typed in the office's locale, is refused
+// with the box's own message, and Update stores nothing; digits of another
+// script are read by their value, never as 0.
+TEST_F(InvoiceScreensTest, APaymentDateThatIsNoDayShowsItsMessageAndStoresNothing) {
+    const QString receiptDate =
+        QStringLiteral("SELECT Receipt_Date FROM Receipts WHERE Receipt_Invoice_id = %1");
+    const QDate stored = value(receiptDate.arg(school.invBrownExam)).toQDate();
+    struct Case {
+        QLocale locale;
+        const char* typed;
+        QDate reads; // null: refused
+    };
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {
+        {gb, "1/9/-25", {}},
+        {gb, "-1/-9/2025", {}},
+        {gb, "10:30", {}},
+        {us, "4:30 PM", {}},
+        {us, "9/-1/2025", {}},
+        {gb, "1/9/\u0662\u0665", QDate(2025, 9, 1)},
+        {us, "9/1/\uFF12\uFF15", QDate(2025, 9, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        useLocale(c.locale);
+        auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+        r->txt_Date->setText(QString::fromUtf8(c.typed));
+        if (c.reads.isNull()) {
+            boxes.queueAnswer(ui::AnswerOk);
+            r->txt_Date_LostFocus();
+            EXPECT_EQ(lastBox(), "This is not a valid date");
+            // Update pressed all the same.
+            r->cmb_Method->setCurrentIndex(r->cmb_Method->findText(QStringLiteral("Cash")));
+            r->cmb_Method_Click();
+            r->cmd_Update_Click();
+            EXPECT_EQ(r->txt_Status->text(), "Invalid Date");
+            EXPECT_EQ(value(receiptDate.arg(school.invBrownExam)).toQDate(), stored);
+        } else {
+            r->txt_Date_LostFocus();
+            r->cmd_Update_Click();
+            EXPECT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+            EXPECT_EQ(value(receiptDate.arg(school.invBrownExam)).toQDate(), c.reads);
+            execute(QStringLiteral("UPDATE Receipts SET Receipt_Date = #%1# WHERE "
+                                   "Receipt_Invoice_id = %2")
+                        .arg(stored.toString(QStringLiteral("MM/dd/yyyy")))
+                        .arg(school.invBrownExam));
+        }
+        r->cmd_Cancel_Click();
+        r->mnu_Exit_Click();
+        flushEvents();
+        boxes.clear();
+    }
+}
+
 } // namespace

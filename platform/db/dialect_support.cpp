@@ -78,10 +78,12 @@ std::optional<QDate> readDate(const QString& part) {
     static const QRegularExpression ymd(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
     static const QRegularExpression mdy(
         QStringLiteral("^(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{2}|\\d{4})$"));
+    // A '-' separates only alone: beside a blank or another mark it would be
+    // a sign on the year ("1 Sep -25").
     static const QRegularExpression dMony(
-        QStringLiteral("^(\\d{1,2})[-/ ]+([A-Za-z]+)[-/ ,]+(\\d{2}|\\d{4})$"));
+        QStringLiteral("^(\\d{1,2})(?:[/ ]+|-)([A-Za-z]+)(?:[/ ,]+|-)(\\d{2}|\\d{4})$"));
     static const QRegularExpression Mondy(
-        QStringLiteral("^([A-Za-z]+)[-/ ]+(\\d{1,2})[-/ ,]+(\\d{2}|\\d{4})$"));
+        QStringLiteral("^([A-Za-z]+)(?:[/ ]+|-)(\\d{1,2})(?:[/ ,]+|-)(\\d{2}|\\d{4})$"));
     int y = 0, mo = 0, d = 0;
     QRegularExpressionMatch m;
     if ((m = ymd.match(part)).hasMatch()) {

@@ -1,6 +1,7 @@
 #include "platform/report/formula.h"
 
 #include "platform/report/formula_tree.h"
+#include "platform/ui/localeformats.h"
 
 #include <QLocale>
 
@@ -417,7 +418,48 @@ void references(const NodePtr& node, QStringList& fields, QStringList& formulas)
         references(a, fields, formulas);
 }
 
-QString toText(const FValue& v) {
+OfficeDates::OfficeDates() : locale_(ui::formatLocale()), format_(ui::shortDateFormat()) {}
+
+QString OfficeDates::dateText(const QDate& date) const {
+    return locale_.toString(date, format_);
+}
+
+QString Context::dateText(const QDate& date) {
+    return ui::shortDate(date);
+}
+
+QString laidOutDate(const QDate& date, int order, const QString& separator1,
+                    const QString& separator2, bool monthDigits) {
+    const auto digits = [](int n, int width) {
+        QString s = QString::number(n);
+        if (s.size() < width)
+            s.prepend(QString(width - s.size(), u'0'));
+        return s;
+    };
+    // The month's English abbreviation whatever the locale: the copies for
+    // a locale change the order and the separators only.
+    static const QStringList monthNames = [] {
+        QStringList names;
+        for (int m = 1; m <= 12; ++m)
+            names << QLocale::c().monthName(m, QLocale::ShortFormat);
+        return names;
+    }();
+    const int y = date.year();
+    const QString day = digits(date.day(), 2);
+    const QString month =
+        monthDigits ? digits(date.month(), 2) : monthNames.value(date.month() - 1);
+    const QString year = y >= 0 ? digits(y, 4) : date.toString(QStringLiteral("yyyy"));
+    switch (order) {
+    case 0:
+        return month + separator1 + day + separator2 + year;
+    case 2:
+        return year + separator1 + month + separator2 + day;
+    default:
+        return day + separator1 + month + separator2 + year;
+    }
+}
+
+QString toText(const FValue& v, Context& cx) {
     switch (v.type) {
     case FValue::Null:
         return {};
@@ -426,7 +468,7 @@ QString toText(const FValue& v) {
     case FValue::Bool:
         return v.b ? QStringLiteral("True") : QStringLiteral("False");
     case FValue::Date:
-        return v.date.toString(QStringLiteral("dd/MM/yyyy"));
+        return cx.dateText(v.date);
     case FValue::Number: {
         if (v.num == std::floor(v.num) && std::fabs(v.num) < 1e15)
             return QString::number(qint64(v.num));
@@ -498,19 +540,19 @@ FValue inList(const Node& n, Context& cx) {
 FValue function(const Node& n, const FValue& a, Context& cx) {
     const QString& f = n.name;
     if (f == QLatin1String("trim"))
-        return FValue::str(toText(a).trimmed());
+        return FValue::str(toText(a, cx).trimmed());
     if (f == QLatin1String("uppercase"))
-        return FValue::str(toText(a).toUpper());
+        return FValue::str(toText(a, cx).toUpper());
     if (f == QLatin1String("lowercase"))
-        return FValue::str(toText(a).toLower());
+        return FValue::str(toText(a, cx).toLower());
     if (f == QLatin1String("length"))
-        return FValue::number(toText(a).size());
+        return FValue::number(toText(a, cx).size());
     if (f == QLatin1String("totext")) {
         if (n.args.size() == 2 && a.type == FValue::Number) {
             const int dec = int(needNumber(evaluate(n.args[1], cx)));
             return FValue::str(QString::number(a.num, 'f', qBound(0, dec, 10)));
         }
-        return FValue::str(toText(a));
+        return FValue::str(toText(a, cx));
     }
     if (f == QLatin1String("round")) {
         const int dec = n.args.size() == 2 ? int(needNumber(evaluate(n.args[1], cx))) : 0;
@@ -579,7 +621,7 @@ FValue evaluate(const NodePtr& n, Context& cx) {
     case Op::Or:
         return FValue::boolean(ev(0).truth() || ev(1).truth());
     case Op::Concat:
-        return FValue::str(toText(ev(0)) + toText(ev(1)));
+        return FValue::str(toText(ev(0), cx) + toText(ev(1), cx));
     case Op::Add:
     case Op::Sub:
     case Op::Mul:

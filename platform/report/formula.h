@@ -9,6 +9,7 @@
 #include "platform/db/value.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,10 @@ public:
     // The date CurrentDate gives. A run asks the clock once, so every row of
     // a report sees the same day, even one printed across midnight.
     virtual QDate today() { return QDate::currentDate(); }
+    // A date as ToText (and a date joined to a text with &) writes it: the
+    // office's short date, in its locale's order with the year whole; a
+    // report may lay its dates out otherwise.
+    virtual QString dateText(const QDate& date);
 };
 
 // Parses a text; throws FormulaSyntax on error. An empty text gives a
@@ -79,7 +84,26 @@ struct FormulaRuntime {
 };
 FValue evaluate(const NodePtr& node, Context& context);
 
-// The text of a value as ToText gives it.
-QString toText(const FValue& v);
+// The office's short date as Context::dateText writes it, the locale and
+// its format read once: a long report writes many dates.
+class OfficeDates {
+public:
+    OfficeDates();
+    QString dateText(const QDate& date) const;
+
+private:
+    QLocale locale_;
+    QString format_;
+};
+
+// The text of a value as ToText gives it, a date as the context writes it.
+QString toText(const FValue& v, Context& context);
+
+// A date laid out as a report's field objects and its locale-adjusted
+// copies lay it out: day, abbreviated month and year in the date order (0
+// month-day-year, 1 day-month-year, 2 year-month-day) with two separators;
+// the month as two digits when monthDigits.
+QString laidOutDate(const QDate& date, int order, const QString& separator1,
+                    const QString& separator2, bool monthDigits = false);
 
 } // namespace report::formula

@@ -23,37 +23,9 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
         return v.text;
     case FValue::Bool:
         return v.b ? QStringLiteral("True") : QStringLiteral("False");
-    case FValue::Date: {
-        // As QDate::toString writes "dd", "MM" and "yyyy", without reading
-        // a format for every date of a long list.
-        const auto digits = [](int n, int width) {
-            QString s = QString::number(n);
-            if (s.size() < width)
-                s.prepend(QString(width - s.size(), u'0'));
-            return s;
-        };
-        static const QStringList monthNames = [] {
-            QStringList names;
-            for (int m = 1; m <= 12; ++m)
-                names << QLocale::c().monthName(m, QLocale::ShortFormat);
-            return names;
-        }();
-        const int y = v.date.year();
-        const QString day = digits(v.date.day(), 2);
-        const QString month = f.dateFormat == QLatin1String("mm")
-                                  ? digits(v.date.month(), 2)
-                                  : monthNames.value(v.date.month() - 1);
-        const QString year = y >= 0 ? digits(y, 4) : v.date.toString(QStringLiteral("yyyy"));
-        const QString s1 = o.dateSeparator1(), s2 = o.dateSeparator2();
-        switch (o.dateOrder()) {
-        case 0:
-            return month + s1 + day + s2 + year;
-        case 2:
-            return year + s1 + month + s2 + day;
-        default:
-            return day + s1 + month + s2 + year;
-        }
-    }
+    case FValue::Date:
+        return formula::laidOutDate(v.date, o.dateOrder(), o.dateSeparator1(),
+                                    o.dateSeparator2(), f.dateFormat == QLatin1String("mm"));
     case FValue::Number: {
         numeric = true;
         number = v.num;

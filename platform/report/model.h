@@ -84,6 +84,10 @@ struct Report::Impl {
     int paper = paper::Default;
     int orient = orientation::Default;
     int marginLeft = 720, marginTop = 720, marginRight = 720, marginBottom = 720;
+    // How the formulas write a date as text: laid out in this order with
+    // these separators, as a field object is; -1, the office's short date.
+    int dateOrder = -1;
+    QString dateSep1 = QStringLiteral(" "), dateSep2 = QStringLiteral(" ");
     std::shared_ptr<const SavedData> saved;
     ExportOptions exportOptions;
     DatabaseResolver resolver;

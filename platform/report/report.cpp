@@ -127,6 +127,29 @@ QString Report::title() const {
     return d_->title;
 }
 
+int Report::dateOrder() const {
+    return d_->dateOrder;
+}
+QString Report::dateSeparator1() const {
+    return d_->dateSep1;
+}
+QString Report::dateSeparator2() const {
+    return d_->dateSep2;
+}
+// The texts formulas write change: the pages are laid out again.
+void Report::setDateOrder(int order) {
+    d_->dateOrder = order;
+    d_->ran = false;
+}
+void Report::setDateSeparator1(const QString& separator) {
+    d_->dateSep1 = separator;
+    d_->ran = false;
+}
+void Report::setDateSeparator2(const QString& separator) {
+    d_->dateSep2 = separator;
+    d_->ran = false;
+}
+
 QString Report::recordSelectionFormula() const {
     return d_->recordSelection;
 }

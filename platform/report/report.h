@@ -357,6 +357,18 @@ public:
     void setPaperOrientation(int code);
     PageSetup pageSetup() const; // from paper, orientation and margins
 
+    // How the report's formulas write a date as text (ToText, a date joined
+    // with &): the order 0 month-day-year, 1 day-month-year, 2
+    // year-month-day with two separators and the month abbreviated, as a
+    // field object lays a date out; -1 (a file that states none) writes the
+    // office's short date, in its locale's order.
+    int dateOrder() const;
+    void setDateOrder(int order);
+    QString dateSeparator1() const;
+    void setDateSeparator1(const QString& separator);
+    QString dateSeparator2() const;
+    void setDateSeparator2(const QString& separator);
+
     // Runs the report (data, selections, formulas, layout) when it has not
     // run since the last change; the pages are kept until the next change.
     void run();

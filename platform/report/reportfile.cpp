@@ -156,7 +156,8 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     static const QStringList known = {
         "format",  "version", "title", "paper",           "orientation",    "margins",
         "printer", "tables",  "from",  "recordSelection", "groupSelection", "formulas",
-        "groups",  "sort",    "areas", "alerts",          "savedData"};
+        "groups",  "sort",    "areas", "alerts",          "savedData",      "dateOrder",
+        "dateSep1", "dateSep2"};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
@@ -176,6 +177,9 @@ void ReportFile::readPage(Report::Impl& d, const QJsonObject& json, const Where&
     d.paper = intOf(json, "paper", paper::Default, path, w.report, 0, 1000);
     d.orient = intOf(json, "orientation", orientation::Default, path, w.report, 0, 1000);
     d.printer = strOf(json, "printer", path, w.report);
+    d.dateOrder = intOf(json, "dateOrder", -1, path, w.report, -1, 2);
+    d.dateSep1 = strOf(json, "dateSep1", path, w.report, QStringLiteral(" "));
+    d.dateSep2 = strOf(json, "dateSep2", path, w.report, QStringLiteral(" "));
     if (json.contains(QLatin1String("margins"))) {
         const QJsonObject m = json.value(QLatin1String("margins")).toObject();
         const QString pl = w.at(QStringLiteral("margins"));
@@ -468,6 +472,11 @@ QJsonObject ReportFile::toJson(const Report& report) {
     j[QStringLiteral("paper")] = d.paper;
     j[QStringLiteral("orientation")] = d.orient;
     j[QStringLiteral("printer")] = d.printer;
+    if (d.dateOrder >= 0) {
+        j[QStringLiteral("dateOrder")] = d.dateOrder;
+        j[QStringLiteral("dateSep1")] = d.dateSep1;
+        j[QStringLiteral("dateSep2")] = d.dateSep2;
+    }
     j[QStringLiteral("margins")] = QJsonObject{{"left", d.marginLeft},
                                                {"top", d.marginTop},
                                                {"right", d.marginRight},

@@ -75,8 +75,24 @@ bool isSpecial(const QString& field) {
 }
 
 QString keyOf(const FValue& v) {
-    return QString::number(int(v.type)) + QLatin1Char(':') +
-           (v.type == FValue::Text ? v.text.toLower() : formula::toText(v));
+    QString value;
+    switch (v.type) {
+    case FValue::Text:
+        value = v.text.toLower();
+        break;
+    case FValue::Date:
+        value = QString::number(v.date.toJulianDay());
+        break;
+    case FValue::Bool:
+        value = v.b ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case FValue::Number:
+        value = QString::number(v.num, 'g', 17);
+        break;
+    case FValue::Null:
+        break;
+    }
+    return QString::number(int(v.type)) + QLatin1Char(':') + value;
 }
 
 namespace {
@@ -189,6 +205,12 @@ public:
         return FValue::number(sum ? total : count);
     }
     QDate today() override { return run_.today; }
+    QString dateText(const QDate& date) override {
+        const Report::Impl& d = *run_.d;
+        if (d.dateOrder >= 0)
+            return formula::laidOutDate(date, d.dateOrder, d.dateSep1, d.dateSep2);
+        return run_.office.dateText(date);
+    }
 
 private:
     Run& run_;

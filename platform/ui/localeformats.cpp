@@ -174,9 +174,14 @@ QString formatDateTime(const QDateTime& value, const QString& format) {
         } else if (c == u'm' && !(afterHour && n <= 2)) {
             if (n >= 4)
                 out += loc.monthName(date.month(), QLocale::LongFormat);
-            else if (n == 3)
-                out += loc.monthName(date.month(), QLocale::ShortFormat);
-            else
+            else if (n == 3) {
+                const QString abbreviation = loc.monthName(date.month(), QLocale::ShortFormat);
+                out += abbreviation;
+                // An abbreviation that ends in a full stop ("Sept.") before the
+                // format's own ("dd.mmm.yyyy"): the stop is written once.
+                if (abbreviation.endsWith(u'.') && i + n < lower.size() && lower.at(i + n) == u'.')
+                    ++i;
+            } else
                 out += n == 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))
                               : QString::number(date.month());
         } else if (c == u'n' || c == u'm') {
@@ -287,18 +292,66 @@ struct Number {
     qsizetype digits;
 };
 
+// A minus before a number is a sign, and no date holds one: '-' reads as a
+// separator only where it alone stands between two parts and does not hang
+// on the number after it ("1 -9 2025"). Where '-' is the locale's separator,
+// or in the ISO form, it stands so.
+bool isMinus(QChar c) {
+    return c == u'-' || c == QChar(0x2212);
+}
+
+bool gapHoldsSign(const QString& text, qsizetype from, qsizetype to) {
+    QString marks;
+    for (qsizetype i = from; i < to; ++i)
+        if (!text.at(i).isSpace())
+            marks += text.at(i);
+    if (!std::any_of(marks.begin(), marks.end(), isMinus))
+        return false;
+    if (from == 0 || to == text.size() || marks.size() != 1 || marks.at(0) != u'-')
+        return true;
+    const qsizetype minus = text.indexOf(u'-', from);
+    return text.at(minus - 1).isSpace() && !text.at(minus + 1).isSpace();
+}
+
+bool fits(const DateForm& form, bool monthNamed, const QList<Number>& numbers, int order) {
+    if (form.monthNamed != monthNamed || qsizetype(form.numbers) != numbers.size())
+        return false;
+    if (form.order >= 0 && form.order != order)
+        return false;
+    const qsizetype first = numbers.front().digits;
+    switch (form.firstDigits) {
+    case DateForm::UpToTwo:
+        return first <= 2;
+    case DateForm::ThreeOrFour:
+        return first > 2;
+    case DateForm::AnyDigits:
+        break;
+    }
+    return true;
+}
+
 std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int order) {
     QList<Number> numbers;
     int month = 0;
+    qsizetype gapStart = 0;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
         qsizetype j = i + 1;
+        if (c.isDigit() || c.isLetter()) {
+            if (gapHoldsSign(text, gapStart, i))
+                return std::nullopt;
+        }
         if (c.isDigit()) {
+            // Digits of any script were written as ASCII on the way in.
             while (j < text.size() && text.at(j).isDigit())
                 ++j;
             if (j - i > 4)
                 return std::nullopt;
-            numbers.append({text.mid(i, j - i).toInt(), j - i});
+            int value = 0;
+            for (qsizetype k = i; k < j; ++k)
+                value = value * 10 + text.at(k).digitValue();
+            numbers.append({value, j - i});
+            gapStart = j;
         } else if (c.isLetter()) {
             while (j < text.size() && text.at(j).isLetter())
                 ++j;
@@ -308,51 +361,93 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
                 month = m;
             else if (!isDayName(word, loc))
                 return std::nullopt;
+            // The full stop of an abbreviation ("jan.-1930") is the word's.
+            gapStart = j < text.size() && text.at(j) == u'.' ? j + 1 : j;
         }
         i = j;
     }
-    auto year = [](const Number& n) { return n.digits <= 2 ? db::windowYear(n.value) : n.value; };
-    int y = 0, m = 0, d = 0;
-    if (month) {
-        m = month;
-        if (numbers.size() == 1 && numbers[0].digits <= 2) {
-            d = numbers[0].value;
-            y = QDate::currentDate().year();
-        } else if (numbers.size() == 2 && numbers[0].digits > 2) {
-            y = year(numbers[0]);
-            d = numbers[1].value;
-        } else if (numbers.size() == 2 && numbers[1].digits > 0) {
-            d = numbers[0].value;
-            y = year(numbers[1]);
-        } else {
-            return std::nullopt;
-        }
-    } else if (numbers.size() == 3) {
-        if (numbers[0].digits > 2 || order == 2) {
-            y = year(numbers[0]);
-            m = numbers[1].value;
-            d = numbers[2].value;
-        } else {
-            m = numbers[order == 0 ? 0 : 1].value;
-            d = numbers[order == 0 ? 1 : 0].value;
-            y = year(numbers[2]);
-            // "13/1/2026" holds no thirteenth month: the day came first.
-            if (m > 12 && d <= 12)
-                std::swap(m, d);
-        }
-    } else {
+    if (gapHoldsSign(text, gapStart, text.size()) || numbers.isEmpty())
         return std::nullopt;
+    const auto form = std::find_if(dateForms().begin(), dateForms().end(), [&](const DateForm& f) {
+        return fits(f, month != 0, numbers, order);
+    });
+    if (form == dateForms().end())
+        return std::nullopt;
+    int y = QDate::currentDate().year(), m = month, d = 0;
+    for (int k = 0; k < form->numbers; ++k) {
+        const Number& n = numbers[k];
+        switch (form->parts[k]) {
+        case DateForm::Day:
+            d = n.value;
+            break;
+        case DateForm::Month:
+            m = n.value;
+            break;
+        case DateForm::Year:
+            y = n.digits <= 2 ? db::windowYear(n.value) : n.value;
+            break;
+        }
     }
+    if (form->swapsPastTwelve && m > 12 && d <= 12)
+        std::swap(m, d);
     const QDate date(y, m, d);
     if (!date.isValid() || y < 100)
         return std::nullopt;
     return date;
 }
 
+// Every digit by its value, whatever its script (Arabic-Indic, full-width,
+// mathematical): the rest of the reader sees ASCII digits only, and the
+// regular expressions' \d matches them.
+QString withAsciiDigits(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isDigit(c) && QChar::digitValue(c) >= 0)
+            out += QChar(u'0' + QChar::digitValue(c));
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 } // namespace
 
+const std::vector<DateForm>& dateForms() {
+    using F = DateForm;
+    // Tried in this order; the first that fits is read.
+    static const std::vector<DateForm> forms = {
+        {true, 1, F::UpToTwo, -1, {F::Day}, false, {"1 Sept", "Sept 1", "Monday 1 September"}},
+        {true, 2, F::ThreeOrFour, -1, {F::Year, F::Day}, false, {"2025 Sept 01", "2025-Sep-1"}},
+        {true,
+         2,
+         F::UpToTwo,
+         -1,
+         {F::Day, F::Year},
+         false,
+         {"01 Sept 2025", "Sept/01/25", "September 1, 2025", "Mon 1 Sep 25"}},
+        {false,
+         3,
+         F::ThreeOrFour,
+         -1,
+         {F::Year, F::Month, F::Day},
+         false,
+         {"2025-09-01", "2025/9/1"}},
+        {false, 3, F::UpToTwo, 0, {F::Month, F::Day, F::Year}, true, {"9/1/2025", "09/01/25"}},
+        {false,
+         3,
+         F::UpToTwo,
+         1,
+         {F::Day, F::Month, F::Year},
+         true,
+         {"1/9/2025", "01.09.25", "1-9-2025"}},
+        {false, 3, F::UpToTwo, 2, {F::Year, F::Month, F::Day}, false, {"25/9/1", "25-09-01"}},
+    };
+    return forms;
+}
+
 std::optional<DateTimeText> readDateTime(const QString& input) {
-    const QString text = input.trimmed();
+    const QString text = withAsciiDigits(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const QLocale loc = formatLocale();
@@ -398,7 +493,7 @@ std::optional<DateTimeText> readDateTime(const QString& input) {
     return read;
 }
 
-QString shortDate(const QDate& value) {
+QString shortDateFormat() {
     // A year of two digits would read back in another century ("1/1/30" is
     // 1930): the year is written whole.
     QString format = formatLocale().dateFormat(QLocale::ShortFormat);
@@ -407,7 +502,11 @@ QString shortDate(const QDate& value) {
             format.insert(r.start, QStringLiteral("yy"));
             break;
         }
-    return formatLocale().toString(value, format);
+    return format;
+}
+
+QString shortDate(const QDate& value) {
+    return formatLocale().toString(value, shortDateFormat());
 }
 
 QString generalDateTime(const QDateTime& value) {

@@ -9,7 +9,11 @@
 #include <QLocale>
 #include <QString>
 
+#include <QStringList>
+
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -45,14 +49,35 @@ QString formatDateTime(const QDateTime& value, const QString& format);
 QString formatDate(const QDate& value, const QString& format);
 QString formatTime(const QTime& value, const QString& format);
 
+// One form of date the reader takes: the numbers typed (besides a month
+// name, when the form has one) and what each is, in the order typed. Weekday
+// names may stand anywhere and are passed over; the month name may stand
+// before, between or after the numbers; any mark but a sign separates them.
+struct DateForm {
+    enum Part { Day, Month, Year };
+    enum Digits { AnyDigits, UpToTwo, ThreeOrFour };
+    bool monthNamed;    // a month name (the locale's or English) stands among the numbers
+    int numbers;        // how many numbers
+    Digits firstDigits; // how many digits the first number has
+    int order;          // the locale's short date order it applies in; -1 every one
+    std::array<Part, 3>
+        parts;            // what the numbers are (a month name gives the month; no year: this one)
+    bool swapsPastTwelve; // a month past 12 with a day up to 12 was typed day first
+    QStringList examples; // texts of the form, typed where it applies: each is 1 September 2025
+                          // (of this year when no year is typed)
+};
+
+// The date forms, in the order they are tried; the first that fits the
+// text is read.
+const std::vector<DateForm>& dateForms();
+
 // A date and/or a time of day as the user types it or as the program shows
-// it in formatLocale(): the locale's numeric dates in its short date order
-// (a year of first four digits goes first), dates with the locale's or the
-// English month names and abbreviations in any order the display formats
-// build, weekday names, and times with the locale's or a colon separator
-// and the locale's or the English morning and afternoon designators. A
-// year of one or two digits is read in the program's one window
-// (db::windowYear); a day and month without a year fall in this year.
+// it in formatLocale(): a date in one of dateForms(), and times with the
+// locale's or a colon separator and the locale's or the English morning and
+// afternoon designators, alone or after the date and a blank. Digits are
+// read by their value in any script (Arabic-Indic, full-width); a sign is
+// no part of a date ("1/9/-25" is none). A year of one or two digits is
+// read in the program's one window (db::windowYear).
 struct DateTimeText {
     QDate date; // null when the text holds no date
     QTime time; // null when the text holds no time of day
@@ -60,8 +85,9 @@ struct DateTimeText {
 std::optional<DateTimeText> readDateTime(const QString& text);
 
 // A date in the locale's short form with the year written whole, as the
-// platform writes a date without a format.
+// platform writes a date without a format; and that form as a Qt format.
 QString shortDate(const QDate& value);
+QString shortDateFormat();
 
 // The general date and time text of the locale (short date, a blank, long
 // time); never holds CR or LF.

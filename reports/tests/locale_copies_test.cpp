@@ -139,6 +139,56 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
         << pdfText(out).toStdString();
 }
 
+// The dates a report's formulas write into its texts follow the office's
+// locale: a shipped file in its short date order, a generated copy as its
+// field objects lay their dates out.
+TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
+    struct Case {
+        QLocale locale;
+        const char* shortDate; // the locale's short date, year whole
+    };
+    const Case cases[] = {
+        {QLocale::c(), "d MMM yyyy"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "M/d/yyyy"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "dd/MM/yyyy"},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.MM.yyyy"},
+    };
+    const QDate examDay = datastore::testing::FixtureSchool().examDay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        const QString format = QString::fromLatin1(c.shortDate);
+        request(source + QStringLiteral("/Invoice.rpt"), QStringLiteral("9"),
+                tempPath(QStringLiteral("invoice.pdf")));
+        GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)")
+                                           .arg(datastore::testing::FixtureSchool::invBrownExam);
+        ASSERT_TRUE(GCR_Run_Export());
+        EXPECT_TRUE(pdfText(tempPath(QStringLiteral("invoice.pdf")))
+                        .contains(QStringLiteral("Activity date: ") +
+                                  QLocale::c().toString(examDay, format)))
+            << pdfText(tempPath(QStringLiteral("invoice.pdf"))).toStdString();
+        request(source + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
+                tempPath(QStringLiteral("debts.pdf")));
+        ASSERT_TRUE(GCR_Run_Export());
+        EXPECT_TRUE(pdfText(tempPath(QStringLiteral("debts.pdf")))
+                        .contains(QStringLiteral("As at ") +
+                                  QLocale::c().toString(QDate::currentDate(), format)))
+            << pdfText(tempPath(QStringLiteral("debts.pdf"))).toStdString();
+    }
+    // The copy made for an office whose dates go month first.
+    useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    Glob_Formats.Default_Formats = false;
+    ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    request(dest() + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
+            tempPath(QStringLiteral("copy.pdf")));
+    ASSERT_TRUE(GCR_Run_Export());
+    EXPECT_TRUE(pdfText(tempPath(QStringLiteral("copy.pdf")))
+                    .contains(QStringLiteral("As at ") +
+                              QLocale::c().toString(QDate::currentDate(),
+                                                    QStringLiteral("MMM dd yyyy"))))
+        << pdfText(tempPath(QStringLiteral("copy.pdf"))).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,
                          ::testing::Values(OrderCase{0, ".", "Sep 10 2024"},
                                            OrderCase{1, ":", "10 Sep 2024"},

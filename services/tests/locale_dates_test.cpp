@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -184,6 +185,126 @@ TEST_F(LocaleDates, TextThatIsNoDateIsNotReadAsOne) {
                               "13:00 pm", "1/9/0025", "1/9/12345"}) {
         SCOPED_TRACE(typed);
         EXPECT_NE(readBack(QString::fromLatin1(typed)).type(), db::DataType::Date);
+    }
+}
+
+// The reader's forms are data: every example of every form reads as the day
+// it stands for, in each locale whose short date order the form serves.
+TEST_F(LocaleDates, EveryDateFormReadsItsExamplesWhereItApplies) {
+    for (const QLocale& locale : Locales) {
+        startIn(locale);
+        const int order = ui::localeItems().shortDateOrder;
+        for (const ui::DateForm& form : ui::dateForms()) {
+            if (form.order >= 0 && form.order != order)
+                continue;
+            const bool withYear =
+                std::find(form.parts.begin(), form.parts.begin() + form.numbers,
+                          ui::DateForm::Year) != form.parts.begin() + form.numbers;
+            const QDate expected(withYear ? 2025 : QDate::currentDate().year(), 9, 1);
+            for (const QString& example : form.examples) {
+                SCOPED_TRACE(locale.name().toStdString() + " " + example.toStdString());
+                const db::Value v = readBack(example);
+                ASSERT_EQ(v.type(), db::DataType::Date);
+                EXPECT_EQ(v.toQDate(), expected);
+            }
+        }
+    }
+}
+
+// Digits of another script in a typed date.
+QString inScript(const QString& text, char32_t zero) {
+    QList<char32_t> out;
+    for (const QChar c : text)
+        out << (c.isDigit() ? zero + char32_t(c.digitValue()) : char32_t(c.unicode()));
+    return QString::fromUcs4(out.constData(), out.size());
+}
+
+// A digit is read by its value whatever its script, or the date is refused;
+// never is it read as 0 and the date stored on another day.
+TEST_F(LocaleDates, DigitsOfEveryScriptAreReadByTheirValue) {
+    const char32_t zeros[] = {U'\u0660', U'\u06F0', U'\u0966', U'\uFF10', U'\U0001D7CE'};
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany)};
+    for (const QLocale& locale : locales) {
+        startIn(locale);
+        for (const QDate& date : catchingDates()) {
+            for (const QString& shown :
+                 {ui::shortDate(date), ui::formatDate(date, Glob_Formats.Fmt_Long_Date)}) {
+                for (char32_t zero : zeros) {
+                    const QString typed = inScript(shown, zero);
+                    SCOPED_TRACE(locale.name().toStdString() + " " + typed.toStdString());
+                    const db::Value v = readBack(typed);
+                    ASSERT_EQ(v.type(), db::DataType::Date);
+                    EXPECT_EQ(v.toQDate(), date);
+                }
+            }
+        }
+        // A time of day too.
+        const db::Value t = readBack(inScript(QStringLiteral("10:35"), U'\uFF10'));
+        ASSERT_EQ(t.type(), db::DataType::Date);
+        EXPECT_EQ(t.toQDateTime(), QDateTime(QDate(1899, 12, 30), QTime(10, 35)));
+    }
+    startIn(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    for (const char* typed : {"1/9/\u0662\u0665", "1/9/\uFF12\uFF15", "\u0661/\u0669/25"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(readBack(QString::fromUtf8(typed)).toQDate(), QDate(2025, 9, 1));
+    }
+}
+
+// A sign is no part of a date: '-' separates only where it alone stands
+// between two parts, as the locale's separator or in the ISO form does.
+TEST_F(LocaleDates, ADateWithASignIsRefused) {
+    struct Case {
+        const char* typed;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"1/9/-25", false},      {"-1/-9/2025", false},    {"1/-9/2025", false},
+        {"-1/9/2025", false},    {"1/9/2025-", false},     {"1 -9 2025", false},
+        {"1/9/\u221225", false}, {"01 Sept -2025", false}, {"-2025-09-01", false},
+        {"2025--09-01", false},  {"-1 Sept", false},       {"1/9/2025 -10:30", false},
+        {"-10:30", false},       {"2025-09-01", true},     {"2025 - 09 - 01", true},
+        {"01-Sept-2025", true},  {"2025-Sep-01", true},
+    };
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Dutch, QLocale::Netherlands)};
+    for (const QLocale& locale : locales) {
+        startIn(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            const db::Value v = readBack(QString::fromUtf8(c.typed));
+            EXPECT_EQ(v.type() == db::DataType::Date, c.reads);
+            if (c.reads) {
+                EXPECT_EQ(v.toQDate(), QDate(2025, 9, 1));
+            }
+        }
+    }
+    // Where '-' is the locale's own separator.
+    startIn(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    EXPECT_EQ(readBack(QStringLiteral("1-9-2025")).toQDate(), QDate(2025, 9, 1));
+}
+
+// A month abbreviation that ends in a full stop ("Sept.") is not followed by
+// the format's own ("dd.mmm.yyyy"): the long date shows one stop, and reads
+// back.
+TEST_F(LocaleDates, TheLongDateShowsAnAbbreviationsFullStopOnce) {
+    startIn(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(Glob_Formats.Fmt_Long_Date, "dd.mmm.yyyy");
+    EXPECT_EQ(ui::formatDate(QDate(2025, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.2025");
+    EXPECT_EQ(ui::formatDate(QDate(2027, 12, 17), Glob_Formats.Fmt_Long_Date), "17.Dez.2027");
+    EXPECT_EQ(ui::formatDate(QDate(2025, 5, 1), Glob_Formats.Fmt_Long_Date), "01.Mai.2025");
+    for (const QLocale& locale : Locales) {
+        startIn(locale);
+        for (int month = 1; month <= 12; ++month) {
+            const QDate date(2025, month, 28);
+            const QString text = ui::formatDate(date, Glob_Formats.Fmt_Long_Date);
+            SCOPED_TRACE(locale.name().toStdString() + " " + text.toStdString());
+            EXPECT_FALSE(text.contains(QStringLiteral("..")));
+            EXPECT_EQ(readBack(text).toQDate(), date);
+        }
     }
 }
 

@@ -150,6 +150,21 @@ TEST_F(DialectFunctions, TwoDigitYearsConvertInOneWindow) {
     }
 }
 
+// A sign is no part of a date, and digits are ASCII digits: such a text is
+// no date, never a date on another day.
+TEST_F(DialectFunctions, ADateWithASignOrForeignDigitsIsNoDate) {
+    for (const char* text : {"1 Sep 25", "1-Sep-25", "Sep 1, 25", "9/1/25", "2025-09-01"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(value(QStringLiteral("IsDate(\"%1\")").arg(QString::fromUtf8(text))).toInt(), 0);
+    }
+    for (const char* text :
+         {"9/1/-25", "-9/-1/2025", "1 Sep -25", "1-Sep--25", "Sep 1, -25", "Sep -1 25",
+          "-1 Sep 25", "9/1/\u0662\u0665", "\u0669/\u0661/2025", "9/1/\uFF12\uFF15"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(value(QStringLiteral("IsDate(\"%1\")").arg(QString::fromUtf8(text))).toInt(), 0);
+    }
+}
+
 TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
     struct Case {
         const char* expr;

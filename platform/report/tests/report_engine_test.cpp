@@ -60,7 +60,7 @@ TEST(ReportFormula, EvaluatesTheLanguage) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(report::formula::toText(eval(QString::fromUtf8(c.text), cx)),
+        EXPECT_EQ(report::formula::toText(eval(QString::fromUtf8(c.text), cx), cx),
                   QString::fromUtf8(c.result))
             << c.text;
 }
