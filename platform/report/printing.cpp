@@ -100,6 +100,14 @@ PrinterSettings defaultPrinter() {
 }
 
 bool Report::printerSetup(QWidget* parent) {
+    // Qt's dialog refuses a file in a folder that is not there ("is not
+    // writable"): the folder proposed for PDF files (a new account has no
+    // documents folder yet) is made before a file there is proposed, as
+    // printing there would make it.
+    if (printerName() == PdfFilePrinterName && !d_->pdfFolder.isEmpty() &&
+        (d_->printFile.isEmpty() || QDir::cleanPath(QFileInfo(d_->printFile).absolutePath()) ==
+                                        QDir::cleanPath(QDir(d_->pdfFolder).absolutePath())))
+        QDir().mkpath(d_->pdfFolder);
     PrinterSettings chosen;
     chosen.name = printerName(); // the report's, else the default printer
     chosen.paperSize = d_->paper;
