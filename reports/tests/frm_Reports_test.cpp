@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace reports_test;
@@ -688,6 +689,37 @@ TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsTh
     printing = false;
     screen->cmd_Do_Click();
     EXPECT_EQ(status(), QStringLiteral("run cancelled"));
+}
+
+// The course costs report works the term's costs out first, as a term run
+// does; a course left without a cost (Tap 1 has no price and the school no
+// default rate) is listed with no cost set up, where a term run would ask
+// about it, rather than left out.
+TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
+    Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
+    Glob_Sel_Terms.append(S::autumn);
+    open();
+    choose(QStringLiteral("Course costs for a term (worked out first)"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    toFile(4, QStringLiteral("costs"));
+    screen->cmd_Do_Click();
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/costs.txt");
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    const QStringList lines = readFile(out).split(QStringLiteral("\r\n"));
+    const auto line = [&](const QString& course) {
+        const QStringList found = lines.filter(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(course) + QStringLiteral("\\b")));
+        return found.size() == 1 ? found.first().simplified() : found.join(u'|');
+    };
+    // Ballet 1: 8 a lesson, 10 Monday lessons; Jazz: the fixed cost of its
+    // type; the suppressed and cancelled courses have no lessons to cost.
+    EXPECT_EQ(line(QStringLiteral("Ballet 1")), QStringLiteral("Ballet 1 Monday 45 8.00 80.00"));
+    EXPECT_EQ(line(QStringLiteral("Jazz")), QStringLiteral("Jazz Saturday 60 40.00"));
+    EXPECT_EQ(line(QStringLiteral("Tap 1")), QStringLiteral("Tap 1 (no cost set up) Wednesday 45"));
+    EXPECT_TRUE(line(QStringLiteral("Modern")).isEmpty());
+    EXPECT_TRUE(line(QStringLiteral("Drama")).isEmpty());
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // A double click on "Run Report" for the entry that makes the term's
