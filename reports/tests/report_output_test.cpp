@@ -507,8 +507,9 @@ bool holds(const Cell& cell, const report::PlacedItem& it) {
 // Every heading of every shipped report stands over its own field's values
 // in each kind of export that keeps headings as columns: the workbook with
 // and without the report's headers and footers, and comma-separated values.
-// The workbook keeps the one heading row in sight, gives every number room
-// to show, and puts the page footer below the table.
+// The workbook keeps the one heading row in sight (a heading row that comes
+// once), gives every number room to show, and puts the page footer below the
+// table.
 TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
     const QStringList files =
         QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")});
@@ -593,9 +594,20 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
             }
             if (csv)
                 continue;
-            // One frozen row: the headings.
+            // One frozen row: the headings, when they stand over the whole
+            // sheet; headings that come again further down (a group's, a
+            // letter's) are not kept in sight over the rows of the others.
             const auto panes = sheet.count(QStringLiteral("<pane "));
-            if (firstHeadingRow >= 0) {
+            int headingRows = 0;
+            for (const auto& row : table) {
+                int inRow = 0;
+                for (const Cell& cell : row)
+                    inRow += headings.contains(cell.text);
+                headingRows += inRow >= 2;
+            }
+            if (headingRows > 1) {
+                EXPECT_EQ(panes, 0) << sheet.left(900).toStdString();
+            } else if (firstHeadingRow >= 0) {
                 EXPECT_EQ(panes, 1);
                 EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ySplit=\"%1\" topLeftCell=\"A%2\"")
                                                .arg(firstHeadingRow + 1)
