@@ -819,7 +819,9 @@ QString frm_Reports::invoicesLeft(const QString& Lead) const {
                        ? QStringLiteral("1 invoice was made and not printed")
                        : QStringLiteral("%1 invoices were made and not printed").arg(invoicesMade_);
     if (!invoicesPrintedBy_.isEmpty())
-        text += QStringLiteral("; \"%1\" prints them").arg(invoicesPrintedBy_);
+        text += QStringLiteral("; \"%1\" prints %2")
+                    .arg(invoicesPrintedBy_,
+                         invoicesMade_ == 1 ? QStringLiteral("it") : QStringLiteral("them"));
     return Lead + text;
 }
 
