@@ -7,6 +7,7 @@
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "invoicing/autoinvoicing.h"
+#include "platform/db/engine.h"
 #include "platform/report/report.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -694,6 +695,8 @@ frm_Reports::Prepared frm_Reports::prepare() {
 void frm_Reports::cmd_Do_Click() {
     try {
         txt_Status->clear();
+        invoicesMade_ = 0;
+        invoicesPrintedBy_.clear();
         Determine_Printer_Settings();
         const int index = chosenIndex();
         if (blanksTrimmed(GCR_Request.Report_File).isEmpty() || index < 0) {
@@ -709,6 +712,7 @@ void frm_Reports::cmd_Do_Click() {
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const Report_List_Entry& e = Catalogue.at(std::size_t(index));
         const QString script = blanksTrimmed(e.Script);
+        invoicesPrintedBy_ = reprintTitle(index);
         // An invoicing script works on the work tables; they hold the chosen
         // criteria only for this run, and nothing of it is left behind.
         const bool invoicing = script.contains(u'?');
@@ -718,7 +722,10 @@ void frm_Reports::cmd_Do_Click() {
         });
         if (!script.isEmpty()) {
             QString path, outcome;
+            const qint64 invoicesBefore = invoicing ? invoiceCount() : -1;
             const ScriptRun run = runScript(script, path, outcome);
+            if (run == ScriptRun::Done && invoicesBefore >= 0)
+                invoicesMade_ = qMax<qint64>(0, invoiceCount() - invoicesBefore);
             if (run == ScriptRun::Refused) {
                 txt_Status->setText(QStringLiteral("Report abandoned: nothing was invoiced"));
                 ui::setMousePointer(ui::MousePointer::Default);
@@ -757,11 +764,12 @@ void frm_Reports::cmd_Do_Click() {
             break;
         case Prepared::Failed:
             // Said once already, by the engine layer.
-            txt_Status->setText(opt_Screen->isChecked()
-                                    ? QStringLiteral("error occurred during set up of ") + file
-                                : opt_Printer->isChecked()
-                                    ? QStringLiteral("run cancelled")
-                                    : QStringLiteral("error occurred during run of ") + file);
+            txt_Status->setText(
+                opt_Screen->isChecked() ? QStringLiteral("error occurred during set up of ") +
+                                              file + invoicesLeft(QStringLiteral(" - "))
+                : opt_Printer->isChecked() ? notPrinted()
+                                           : QStringLiteral("error occurred during run of ") +
+                                                 file + invoicesLeft(QStringLiteral(" - ")));
             break;
         }
         ui::setMousePointer(ui::MousePointer::Default);
@@ -770,6 +778,55 @@ void frm_Reports::cmd_Do_Click() {
                         QStringLiteral("cmd_Do_Click"));
         ui::setMousePointer(ui::MousePointer::Default);
     }
+}
+
+qint64 frm_Reports::invoiceCount() const {
+    try {
+        if (!DB_Database)
+            return -1;
+        std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+            QStringLiteral("SELECT Count(*) FROM Invoices"), db::RecordsetType::Snapshot);
+        return rs->eof() ? -1 : rs->field(0).toLong();
+    } catch (const std::exception&) {
+        // Not knowing how many a run made only leaves them unmentioned.
+        return -1;
+    }
+}
+
+// The entry that prints again what the chosen one makes and prints: the
+// same report with the same needs and no script.
+QString frm_Reports::reprintTitle(int Index) const {
+    const Report_List_Entry& made = Catalogue.at(std::size_t(Index));
+    if (blanksTrimmed(made.Script).isEmpty())
+        return {};
+    for (std::size_t i = 1; i < Catalogue.size(); ++i) {
+        const Report_List_Entry& e = Catalogue[i];
+        if (int(i) != Index && e.Line_Type != QLatin1String("*") &&
+            e.Line_Type != QLatin1String("'") && blanksTrimmed(e.Script).isEmpty() &&
+            blanksTrimmed(e.Report_File) == blanksTrimmed(made.Report_File) &&
+            e.Requirements == made.Requirements)
+            return e.Title;
+    }
+    return {};
+}
+
+// The invoices a run made are stored whatever became of its output: a run
+// that printed none of them says so, and where they are printed from.
+QString frm_Reports::invoicesLeft(const QString& Lead) const {
+    if (invoicesMade_ <= 0)
+        return {};
+    QString text = invoicesMade_ == 1
+                       ? QStringLiteral("1 invoice was made and not printed")
+                       : QStringLiteral("%1 invoices were made and not printed").arg(invoicesMade_);
+    if (!invoicesPrintedBy_.isEmpty())
+        text += QStringLiteral("; \"%1\" prints %2")
+                    .arg(invoicesPrintedBy_,
+                         invoicesMade_ == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return Lead + text;
+}
+
+QString frm_Reports::notPrinted() const {
+    return invoicesMade_ > 0 ? invoicesLeft(QString()) : QStringLiteral("run cancelled");
 }
 
 bool frm_Reports::outputFolderExists() const {
@@ -800,11 +857,17 @@ void frm_Reports::Produce_Report() {
             viewer->showScreen();
             hideScreen();
         } else if (opt_Printer->isChecked()) {
-            // Printing to a PDF file makes the output folder when it writes there.
+            // Printing to a PDF file makes the output folder before the file
+            // there is proposed. Written to a PDF file, the status names the
+            // file, which the user goes on to open.
             const bool folderWas = outputFolderExists();
-            txt_Status->setText(GCR_Run_Printer(this) ? QStringLiteral("report finished OK - ") +
-                                                            file + folderMade(folderWas)
-                                                      : QStringLiteral("run cancelled"));
+            if (GCR_Run_Printer(this)) {
+                const QString pdf = GCR_Report ? GCR_Report->printFile() : QString();
+                txt_Status->setText(QStringLiteral("report finished OK - ") +
+                                    (pdf.isEmpty() ? file : pdf) + folderMade(folderWas));
+            } else {
+                txt_Status->setText(notPrinted() + folderMade(folderWas));
+            }
         } else {
             // The kind shown in the list, also after a screen run set "0".
             const QList<QListWidgetItem*> kind = lst_OutputFileType->selectedItems();
@@ -819,11 +882,11 @@ void frm_Reports::Produce_Report() {
                                   QDir::cleanPath(QDir(Glob_Settings.Report_Dir).absolutePath()))
                 QDir().mkpath(Glob_Settings.Report_Dir);
             // The status names the file written, which the user goes on to open.
-            txt_Status->setText(GCR_Run_Export()
-                                    ? QStringLiteral("report finished OK - ") +
-                                          GCR_Request.Export_File + folderMade(folderWas)
-                                    : QStringLiteral("error occurred during run of ") + file +
-                                          folderMade(folderWas));
+            txt_Status->setText(
+                GCR_Run_Export() ? QStringLiteral("report finished OK - ") +
+                                       GCR_Request.Export_File + folderMade(folderWas)
+                                 : QStringLiteral("error occurred during run of ") + file +
+                                       folderMade(folderWas) + invoicesLeft(QStringLiteral(" - ")));
         }
     } catch (const std::exception& ex) {
         reportException(ex, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

@@ -115,6 +115,15 @@ private:
     QString Base_Record_Selection;
     ui::RunButtons* runs_ = nullptr;
     QString statusText_;
+    // The invoices the run's script made (0 when none, or not known), and
+    // the title of the entry that prints them again.
+    qint64 invoicesMade_ = 0;
+    QString invoicesPrintedBy_;
+    qint64 invoiceCount() const; // -1 when not known
+    QString reprintTitle(int Index) const;
+    QString invoicesLeft(const QString& Lead) const;
+    // A printer run that printed nothing.
+    QString notPrinted() const;
     // The output folder the settings name, and whether a run just made it.
     bool outputFolderExists() const;
     QString folderMade(bool existed) const;

@@ -183,9 +183,11 @@ private:
 
 // A text that a spreadsheet would run as a formula (it begins with "=",
 // "+", "-" or "@", or with a tab or carriage return that it drops before
-// reading on) is written with a leading apostrophe, which the spreadsheet
-// takes as "text follows" and does not show. Numbers are written as they
-// print: "-12.50" stays a number.
+// reading on) is written with a leading apostrophe. Read from a CSV file,
+// the apostrophe is part of the cell's text and shows (LibreOffice Calc
+// shows "'=SUM(A1)"): the cell holds text, never a formula, and the
+// apostrophe tells the reader the text was kept from running. Numbers are
+// written as they print: "-12.50" stays a number.
 QString csvField(const PlacedItem& it) {
     QString s = it.text;
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
@@ -495,10 +497,13 @@ std::vector<int> columnWidths(const ColumnGrid& grid) {
     return widths;
 }
 
-// The row of column headings: of the rows printed before the first
-// details, the last made only of header texts that stands over at least
-// half of the details' columns. -1 when there is none (a report of
-// addresses, say, has no headings to keep in sight).
+// The row of column headings to keep in sight: of the rows printed before
+// the first details, the last made only of header texts that stands over at
+// least half of the details' columns, when it stands over the whole sheet.
+// -1 when there is none (a report of addresses, say, has no headings to keep
+// in sight), and when such a row comes again further down: in letters (an
+// invoice, a statement per family) each letter has its headings, and the
+// first letter's kept in sight would stand over every other letter's lines.
 int headingRowOf(const ColumnGrid& grid) {
     std::vector<char> detailsColumn(grid.columnCount(), 0);
     size_t firstDetails = grid.cells.size();
@@ -509,8 +514,7 @@ int headingRowOf(const ColumnGrid& grid) {
                 firstDetails = qMin(firstDetails, r);
             }
     const auto columns = size_t(std::count(detailsColumn.begin(), detailsColumn.end(), 1));
-    int heading = -1;
-    for (size_t r = 0; r < firstDetails; ++r) {
+    const auto headings = [&](size_t r) {
         size_t items = 0, over = 0;
         bool header = true;
         for (size_t c = 0; c < grid.columnCount(); ++c) {
@@ -522,9 +526,15 @@ int headingRowOf(const ColumnGrid& grid) {
             header = header && !it->numeric &&
                      (it->areaKind == area::PageHeader || it->areaKind == area::GroupHeader);
         }
-        if (header && items >= 2 && over > 0 && over * 2 >= columns)
+        return header && items >= 2 && over > 0 && over * 2 >= columns;
+    };
+    int heading = -1;
+    for (size_t r = 0; r < firstDetails; ++r)
+        if (headings(r))
             heading = int(r);
-    }
+    for (size_t r = firstDetails; heading >= 0 && r < grid.cells.size(); ++r)
+        if (headings(r))
+            return -1;
     return heading;
 }
 

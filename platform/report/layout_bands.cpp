@@ -97,6 +97,16 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
     return need;
 }
 
+bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
+    if (text.contains(u'\n'))
+        return true;
+    if (font_ != font) {
+        font_ = font;
+        metrics_.emplace(qfont(font));
+    }
+    return metrics_->horizontalAdvance(text) > width;
+}
+
 Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat) {
     Band b;
     b.areaKind = areaKind;
@@ -163,7 +173,11 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             it.type = PlacedItem::Box;
             break;
         }
-        if (it.type == PlacedItem::Text && od.canGrow && !it.text.isEmpty() && it.w > 0) {
+        // A details row grows to hold a text that wraps, as if it could grow:
+        // its second line would otherwise be cut off at the row's foot.
+        if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 &&
+            (od.canGrow ||
+             (areaKind == area::Details && heights_->wraps(it.font, it.w, it.text)))) {
             const int need = heights_->height(it.font, it.w, it.text);
             if (need > it.h) {
                 pc.growth = need - it.h;

@@ -39,6 +39,8 @@ class TextHeights {
 public:
     // The height `text` takes word-wrapped in `width` twips.
     int height(const FontSpec& font, int width, const QString& text);
+    // Whether `text` takes more than one line word-wrapped in `width` twips.
+    bool wraps(const FontSpec& font, int width, const QString& text);
 
 private:
     QHash<TextKey, int> heights_; // of texts as wide as their key, of any height

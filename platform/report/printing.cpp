@@ -17,6 +17,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cctype>
 
 namespace report {
 
@@ -100,6 +104,14 @@ PrinterSettings defaultPrinter() {
 }
 
 bool Report::printerSetup(QWidget* parent) {
+    // Qt's dialog refuses a file in a folder that is not there ("is not
+    // writable"): the folder proposed for PDF files (a new account has no
+    // documents folder yet) is made before a file there is proposed, as
+    // printing there would make it.
+    if (printerName() == PdfFilePrinterName && !d_->pdfFolder.isEmpty() &&
+        (d_->printFile.isEmpty() || QDir::cleanPath(QFileInfo(d_->printFile).absolutePath()) ==
+                                        QDir::cleanPath(QDir(d_->pdfFolder).absolutePath())))
+        QDir().mkpath(d_->pdfFolder);
     PrinterSettings chosen;
     chosen.name = printerName(); // the report's, else the default printer
     chosen.paperSize = d_->paper;
@@ -198,6 +210,176 @@ bool Report::printOut() {
     return true;
 }
 
+namespace {
+
+// Arabic letters take shaped glyphs (initial, medial, final, lam-alef), and
+// Qt's engine maps each back to the character the font reaches it by: a
+// presentation form, so that copied text and searches find other characters
+// than the letters written. The map is made to give the letters: a shaped
+// form its letter, a ligature its letters in the order a reader, which turns
+// a right-to-left line round, takes them as they stand.
+bool isShapedForm(uint u) {
+    return (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
+
+QByteArray lettersOf(uint u) {
+    QString letters = QString(QChar(char16_t(u))).normalized(QString::NormalizationForm_KC);
+    if (letters.isEmpty() || letters.size() > 8)
+        return {};
+    std::reverse(letters.begin(), letters.end());
+    QByteArray hex;
+    for (QChar c : letters)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex;
+}
+
+// One text map (a ToUnicode CMap) with the letters in place of the shaped
+// forms; `changed` tells whether there were any.
+QByteArray mapToLetters(const QByteArray& cmap, bool& changed) {
+    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    static const QRegularExpression range(
+        QStringLiteral("<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>"));
+    const QString text = QString::fromLatin1(cmap);
+    QString out;
+    qsizetype done = 0;
+    // A range of codes to consecutive characters becomes a list where it
+    // reaches a shaped form; then each character of a list or a single
+    // mapping is read on its own.
+    const qsizetype ranges = text.indexOf(QLatin1String("beginbfrange"));
+    for (auto m = range.globalMatch(text, qMax<qsizetype>(0, ranges));
+         ranges >= 0 && m.hasNext();) {
+        const auto r = m.next();
+        const uint from = r.captured(1).toUInt(nullptr, 16), to = r.captured(2).toUInt(nullptr, 16);
+        const uint first = r.captured(3).toUInt(nullptr, 16);
+        if (to < from || to - from > 255 ||
+            !(isShapedForm(first) || isShapedForm(first + to - from)))
+            continue;
+        QString list = QStringLiteral("<%1> <%2> [").arg(r.captured(1), r.captured(2));
+        for (uint k = 0; k <= to - from; ++k)
+            list += QStringLiteral("<%1> ").arg(first + k, 4, 16, QLatin1Char('0')).toUpper();
+        list += QLatin1Char(']');
+        out += text.mid(done, r.capturedStart() - done) + list;
+        done = r.capturedEnd();
+    }
+    out += text.mid(done);
+    // The codes are given as they are: only what stands after the first
+    // pair of a line (a range's list, or a single mapping's character) maps.
+    QString result;
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        QString line = lines[l];
+        const qsizetype list = line.indexOf(QLatin1Char('['));
+        qsizetype from = list >= 0 ? list : -1;
+        if (from < 0) {
+            // A single mapping "<code> <character>": its second string.
+            auto first = hex.match(line);
+            if (first.hasMatch() && hex.match(line, first.capturedEnd()).hasMatch())
+                from = first.capturedEnd();
+        }
+        if (from >= 0) {
+            QString mapped = line.left(from);
+            qsizetype at = from;
+            for (auto m = hex.globalMatch(line, from); m.hasNext();) {
+                const auto h = m.next();
+                const uint u = h.captured(1).toUInt(nullptr, 16);
+                const QByteArray letters = isShapedForm(u) ? lettersOf(u) : QByteArray();
+                mapped += line.mid(at, h.capturedStart() - at);
+                if (letters.isEmpty()) {
+                    mapped += h.captured(0);
+                } else {
+                    mapped += QLatin1Char('<') + QString::fromLatin1(letters) + QLatin1Char('>');
+                    changed = true;
+                }
+                at = h.capturedEnd();
+            }
+            line = mapped + line.mid(at);
+        }
+        result += line;
+        if (l + 1 < lines.size())
+            result += QLatin1Char('\n');
+    }
+    changed = changed || out != text;
+    return result.toLatin1();
+}
+
+// Qt's document with its text maps giving letters; the objects' places in
+// the cross-reference table move with what the maps grew by.
+QByteArray withLettersForShapedForms(const QByteArray& pdf) {
+    struct Edit {
+        qsizetype at, length;
+        QByteArray bytes;
+    };
+    std::vector<Edit> edits;
+    for (qsizetype at = pdf.indexOf("begincmap"); at >= 0; at = pdf.indexOf("begincmap", at + 1)) {
+        const qsizetype stream = pdf.lastIndexOf("stream\n", at);
+        const qsizetype lengthKey = pdf.lastIndexOf("/Length ", stream);
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (stream < 0 || lengthKey < 0 || end < 0 || pdf.lastIndexOf("endobj", stream) > lengthKey)
+            return pdf;
+        const qsizetype bodyStart = stream + 7;
+        qsizetype bodyEnd = end;
+        // Qt ends the body with a line feed that the length leaves out.
+        const qsizetype numberStart = lengthKey + 8;
+        qsizetype numberEnd = numberStart;
+        while (numberEnd < pdf.size() && std::isdigit(uchar(pdf[numberEnd])))
+            ++numberEnd;
+        const qsizetype length = pdf.mid(numberStart, numberEnd - numberStart).toLongLong();
+        if (length <= 0 || bodyStart + length > bodyEnd)
+            return pdf;
+        bodyEnd = bodyStart + length;
+        bool changed = false;
+        const QByteArray body = mapToLetters(pdf.mid(bodyStart, length), changed);
+        if (!changed)
+            continue;
+        edits.push_back({numberStart, numberEnd - numberStart, QByteArray::number(body.size())});
+        edits.push_back({bodyStart, bodyEnd - bodyStart, body});
+        at = end;
+    }
+    if (edits.empty())
+        return pdf;
+    const auto moved = [&](qint64 offset) {
+        qint64 by = 0;
+        for (const Edit& e : edits)
+            if (e.at < offset)
+                by += e.bytes.size() - e.length;
+        return offset + by;
+    };
+    QByteArray out;
+    out.reserve(pdf.size() + 4096);
+    qsizetype done = 0;
+    for (const Edit& e : edits) {
+        out += pdf.mid(done, e.at - done) + e.bytes;
+        done = e.at + e.length;
+    }
+    out += pdf.mid(done);
+    // The cross-reference table: "xref", "0 n", then n lines of 20 bytes.
+    const qsizetype xref = out.lastIndexOf("\nxref\n");
+    const qsizetype startxref = out.lastIndexOf("startxref\n");
+    if (xref < 0 || startxref < 0)
+        return pdf;
+    qsizetype line = out.indexOf('\n', xref + 6) + 1;
+    const QList<QByteArray> head = out.mid(xref + 6, line - xref - 7).trimmed().split(' ');
+    const int count = head.size() == 2 ? head[1].toInt() : 0;
+    for (int n = 0; n < count; ++n, line += 20) {
+        if (line + 20 > out.size())
+            return pdf;
+        if (out[line + 17] != 'n')
+            continue;
+        const QByteArray offset =
+            QByteArray::number(moved(out.mid(line, 10).toLongLong())).rightJustified(10, '0');
+        out.replace(line, 10, offset);
+    }
+    const qsizetype number = startxref + 10;
+    qsizetype numberEnd = number;
+    while (numberEnd < out.size() && std::isdigit(uchar(out[numberEnd])))
+        ++numberEnd;
+    out.replace(number, numberEnd - number,
+                QByteArray::number(moved(out.mid(number, numberEnd - number).toLongLong())));
+    return out;
+}
+
+} // namespace
+
 QByteArray qtPdfDocument(Report& report) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -209,7 +391,7 @@ QByteArray qtPdfDocument(Report& report) {
         setUpDevice(report, writer);
         paintAll(report, writer, 1200);
     }
-    return buffer.data();
+    return withLettersForShapedForms(buffer.data());
 }
 
 QPageSize pageSizeOf(const PageSetup& ps) {

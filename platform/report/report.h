@@ -383,7 +383,8 @@ public:
     bool printerSetup(QWidget* parent);
     // The folder in which the set-up dialog proposes a PDF file (named
     // after the report) while none has been chosen; the home folder when
-    // none is set. Printing to a file there makes the folder when missing.
+    // none is set. The folder is made when missing, before a file there is
+    // proposed or printed to.
     void setPdfFolder(const QString& folder);
     // The file the PDF file printer writes; "" for a real printer or when no
     // file was chosen yet.

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace reports_test;
@@ -276,16 +277,20 @@ TEST_F(ReportsScreen, TheFirstExportMakesTheOutputFolderAndSaysSo) {
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("home/typo"))));
 }
 
-// Printing to a PDF file proposes the output folder, made when first
-// printed to.
+// Printing to a PDF file proposes the output folder. Qt's print dialog
+// refuses a file in a folder that is not there, so a new account's folder is
+// made before the file is proposed; the status names the PDF written.
 TEST_F(ReportsScreen, PrintingToAPdfFileProposesTheOutputFolder) {
     Glob_Settings.Report_Dir = tempPath(QStringLiteral("home/Documents"));
     report::testing::setDefaultPrinter(std::nullopt);
     report::testing::setPrintFolder(QString());
     QString offered;
+    bool folderThere = false;
+    bool printing = true;
     report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
         offered = s.pdfFile;
-        return true;
+        folderThere = QFileInfo(QFileInfo(s.pdfFile).absolutePath()).isDir();
+        return printing;
     });
     open();
     choose(QStringLiteral("All invoices"));
@@ -293,11 +298,20 @@ TEST_F(ReportsScreen, PrintingToAPdfFileProposesTheOutputFolder) {
     screen->cmd_Do_Click();
     const QString proposed = Glob_Settings.Report_Dir + QStringLiteral("/invoice_list.pdf");
     EXPECT_EQ(offered, proposed);
-    EXPECT_EQ(status(),
-              QStringLiteral("report finished OK - %1 (the folder %2 was made for it)")
-                  .arg(formats(QStringLiteral("invoice_list.rpt")), Glob_Settings.Report_Dir));
+    EXPECT_TRUE(folderThere) << "the dialog was shown a file in a missing folder";
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - %1 (the folder %2 was made for it)")
+                            .arg(proposed, Glob_Settings.Report_Dir));
     EXPECT_TRUE(readFile(proposed).startsWith(QStringLiteral("%PDF")));
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    // Cancelled at the dialog, the run still says that it made the folder.
+    QDir(Glob_Settings.Report_Dir).removeRecursively();
+    printing = false;
+    folderThere = false;
+    screen->cmd_Do_Click();
+    EXPECT_TRUE(folderThere);
+    EXPECT_EQ(status(), QStringLiteral("run cancelled (the folder %1 was made for it)")
+                            .arg(Glob_Settings.Report_Dir));
 }
 
 TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
@@ -632,6 +646,80 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryAsksAboutCoursesWithoutACostAsTheTerm
                         .arg(S::tap)
                         .arg(S::jazz)),
               0);
+}
+
+// The entries that make invoices and print them, sent to the printer and
+// cancelled at the print dialog: the invoices made are stored, and a second
+// run would be refused, so the status says so and names the entry that
+// prints them; that entry then prints them.
+TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsThem) {
+    const qint32 spring = springNotYetInvoiced();
+    Glob_Sel_Terms.append(spring);
+    report::testing::setDefaultPrinter(std::nullopt);
+    report::testing::setPrintFolder(QString());
+    const QString pdf = tempPath(QStringLiteral("spring.pdf"));
+    bool printing = false;
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        s.pdfFile = pdf;
+        return printing;
+    });
+    open();
+    screen->opt_Printer->setChecked(true);
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    boxes.queueAnswer(ui::AnswerNo); // go on without Jazz, which has no spring lesson
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+    const qint32 made = count(
+        QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+    ASSERT_GT(made, 1);
+    EXPECT_EQ(status(), QStringLiteral("%1 invoices were made and not printed; \"Invoices of a "
+                                       "term, printed again\" prints them")
+                            .arg(made));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    boxes.clear();
+    printing = true;
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + pdf);
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Invoice for Spring 2025")), made);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    // An entry that makes no invoices, cancelled, made nothing to mention.
+    printing = false;
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("run cancelled"));
+}
+
+// The course costs report works the term's costs out first, as a term run
+// does; a course left without a cost (Tap 1 has no price and the school no
+// default rate) is listed with no cost set up, where a term run would ask
+// about it, rather than left out.
+TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
+    Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
+    Glob_Sel_Terms.append(S::autumn);
+    open();
+    choose(QStringLiteral("Course costs for a term (worked out first)"));
+    ASSERT_TRUE(screen->cmd_Do->isEnabled()) << boxes.boxTexts().join(u'|').toStdString();
+    toFile(4, QStringLiteral("costs"));
+    screen->cmd_Do_Click();
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/costs.txt");
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    const QStringList lines = readFile(out).split(QStringLiteral("\r\n"));
+    const auto line = [&](const QString& course) {
+        const QStringList found = lines.filter(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(course) + QStringLiteral("\\b")));
+        return found.size() == 1 ? found.first().simplified() : found.join(u'|');
+    };
+    // Ballet 1: 8 a lesson, 10 Monday lessons; Jazz: the fixed cost of its
+    // type; the suppressed and cancelled courses have no lessons to cost.
+    EXPECT_EQ(line(QStringLiteral("Ballet 1")), QStringLiteral("Ballet 1 Monday 45 8.00 80.00"));
+    EXPECT_EQ(line(QStringLiteral("Jazz")), QStringLiteral("Jazz Saturday 60 40.00"));
+    EXPECT_EQ(line(QStringLiteral("Tap 1")), QStringLiteral("Tap 1 (no cost set up) Wednesday 45"));
+    EXPECT_TRUE(line(QStringLiteral("Modern")).isEmpty());
+    EXPECT_TRUE(line(QStringLiteral("Drama")).isEmpty());
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // A double click on "Run Report" for the entry that makes the term's

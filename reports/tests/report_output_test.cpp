@@ -7,9 +7,9 @@
 #include "platform/db/value.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
-#include "platform/ui/testing/Write_Faults.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 
@@ -251,6 +251,56 @@ TEST_F(ReportOutput, ExcelKeepsWidthsMoneyDatesAndOneHeadingRow) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ")));
 }
 
+// The workbook keeps a row of column headings in sight only where it stands
+// over the whole sheet: letters (invoices, statements) carry their headings
+// per family, and the first family's kept in sight would stand over every
+// other family's lines. (Without its page header, Money Received has no
+// headings at all.)
+TEST_F(ReportOutput, ExcelKeepsInSightOnlyHeadingsThatStandOverTheWholeSheet) {
+    struct Case {
+        const char* report;
+        const char* type; // Export_Type: the two Excel choices
+        bool pane;
+    } cases[] = {
+        {"Invoice.rpt", "2", false},          {"Invoice.rpt", "3", false},
+        {"Family_Statement.rpt", "2", false}, {"Family_Statement.rpt", "3", false},
+        {"Money_Received.rpt", "2", true},    {"Money_Received.rpt", "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + " " + c.type);
+        const QString out = tempPath(QStringLiteral("sheet-%1.xlsx").arg(QLatin1String(c.type)));
+        request(shipped(QLatin1String(c.report)), QLatin1String(c.type), out);
+        GCR_Request.Invoice_Type = QStringLiteral("0");
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const QString sheet = unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QString strings = unzipMember(out, QStringLiteral("xl/sharedStrings.xml"));
+        EXPECT_EQ(sheet.contains(QStringLiteral("<pane ")), c.pane);
+        if (!c.pane)
+            continue;
+        // The rows kept in sight end with the headings: their last row holds
+        // the "Amount" heading.
+        const auto split =
+            QRegularExpression(QStringLiteral("<pane ySplit=\"(\\d+)\"")).match(sheet);
+        ASSERT_TRUE(split.hasMatch()) << sheet.left(800).toStdString();
+        QStringList shared;
+        for (auto m =
+                 QRegularExpression(QStringLiteral("<t[^>]*>([^<]*)</t>")).globalMatch(strings);
+             m.hasNext();)
+            shared << m.next().captured(1);
+        const auto row =
+            QRegularExpression(
+                QStringLiteral("<row r=\"%1\"[^>]*>(.*?)</row>").arg(split.captured(1)))
+                .match(sheet);
+        ASSERT_TRUE(row.hasMatch());
+        QStringList texts;
+        for (auto m = QRegularExpression(QStringLiteral("t=\"s\"><v>(\\d+)</v>"))
+                          .globalMatch(row.captured(1));
+             m.hasNext();)
+            texts << shared.value(m.next().captured(1).toInt());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Amount"))) << texts.join(u'|').toStdString();
+    }
+}
+
 // Text and comma-separated exports of a shipped report: columns never run
 // together, and every record has the same number of fields.
 TEST_F(ReportOutput, TextColumnsStayApartAndCsvRecordsAreEven) {
@@ -457,8 +507,9 @@ bool holds(const Cell& cell, const report::PlacedItem& it) {
 // Every heading of every shipped report stands over its own field's values
 // in each kind of export that keeps headings as columns: the workbook with
 // and without the report's headers and footers, and comma-separated values.
-// The workbook keeps the one heading row in sight, gives every number room
-// to show, and puts the page footer below the table.
+// The workbook keeps the one heading row in sight (a heading row that comes
+// once), gives every number room to show, and puts the page footer below the
+// table.
 TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
     const QStringList files =
         QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")});
@@ -543,9 +594,20 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
             }
             if (csv)
                 continue;
-            // One frozen row: the headings.
+            // One frozen row: the headings, when they stand over the whole
+            // sheet; headings that come again further down (a group's, a
+            // letter's) are not kept in sight over the rows of the others.
             const auto panes = sheet.count(QStringLiteral("<pane "));
-            if (firstHeadingRow >= 0) {
+            int headingRows = 0;
+            for (const auto& row : table) {
+                int inRow = 0;
+                for (const Cell& cell : row)
+                    inRow += headings.contains(cell.text);
+                headingRows += inRow >= 2;
+            }
+            if (headingRows > 1) {
+                EXPECT_EQ(panes, 0) << sheet.left(900).toStdString();
+            } else if (firstHeadingRow >= 0) {
                 EXPECT_EQ(panes, 1);
                 EXPECT_TRUE(sheet.contains(QStringLiteral("<pane ySplit=\"%1\" topLeftCell=\"A%2\"")
                                                .arg(firstHeadingRow + 1)

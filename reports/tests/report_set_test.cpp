@@ -5,6 +5,8 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
 #include "platform/db/engine.h"
+#include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -14,6 +16,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 
 using namespace reports_test;
@@ -236,6 +241,73 @@ TEST_F(ReportSet, InvoicePrintsOnePerPageWithTheStoredTotal) {
     EXPECT_TRUE(second.contains(QStringLiteral("Brown")));
     EXPECT_TRUE(second.contains(QStringLiteral("215.00"))) << second.toStdString();
     EXPECT_TRUE(pdfText(out, 3).trimmed().isEmpty());
+}
+
+// A first name too long for the invoice's Pupil column wraps, and its row
+// grows to hold it: every line of the name prints, each above the next row,
+// with the report engine's PDF writer and with Qt's, which prints a report
+// the engine's writer cannot.
+TEST_F(ReportSet, AWrappedNameInAnInvoiceLineGrowsItsRow) {
+    execute(QStringLiteral("UPDATE Pupils SET Pupil_FirstName = 'Alexandra Wilhelmina "
+                           "Josephine' WHERE Pupil_FirstName = 'Alice'"));
+    request(formats() + QStringLiteral("/Invoice.rpt"));
+    GCR_Request.Record_Selection = QStringLiteral("{Invoices.Invoice_id} = %1")
+                                       .arg(datastore::testing::FixtureSchool::invAdamsAutumn);
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    ASSERT_TRUE(GCR_Open_Report());
+    const std::pair<const char*, QByteArray> documents[] = {
+        {"the engine's writer", report::pdfDocument(*GCR_Report)},
+        {"Qt's writer", report::qtPdfDocument(*GCR_Report)}};
+    for (const auto& [writer, pdf] : documents) {
+        SCOPED_TRACE(writer);
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        const QString path = writeText(QStringLiteral("wrapped.pdf"), pdf);
+        // Each word's box, top to bottom, in points.
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        QMap<QString, QRectF> words;
+        for (auto m = QRegularExpression(
+                          QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                         "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"))
+                          .globalMatch(html);
+             m.hasNext();) {
+            const auto w = m.next();
+            words.insert(w.captured(5),
+                         QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())));
+        }
+        for (const char* word : {"Alexandra", "Josephine", "Arthur", "Ballet", "Jazz"})
+            ASSERT_TRUE(words.contains(QLatin1String(word)))
+                << word << " in " << html.toStdString();
+        const QRectF first = words.value(QStringLiteral("Alexandra"));
+        const QRectF last = words.value(QStringLiteral("Josephine"));
+        EXPECT_GT(last.top(), first.bottom() - 1) << "the name did not wrap";
+        EXPECT_LE(last.bottom(), words.value(QStringLiteral("Arthur")).top())
+            << "the name's last line runs into the next row";
+        EXPECT_LE(last.bottom(), words.value(QStringLiteral("Jazz")).top());
+        // And it shows: the page has ink where the last line stands, and it
+        // is not cut off at the foot of its row.
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-gray"),
+                      QStringLiteral("-singlefile"), path, tempPath(QStringLiteral("wrapped"))});
+        ASSERT_TRUE(render.waitForFinished(20000));
+        const QImage page(tempPath(QStringLiteral("wrapped.pgm")));
+        ASSERT_FALSE(page.isNull());
+        int ink = 0, inkBelowMiddle = 0;
+        const QRect pixels(QPoint(int(last.left() * 2), int(last.top() * 2)),
+                           QPoint(int(last.right() * 2), int(last.bottom() * 2)));
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    ++ink;
+                    inkBelowMiddle += y > pixels.center().y();
+                }
+        EXPECT_GT(ink, 40) << "the name's last line does not show";
+        EXPECT_GT(inkBelowMiddle, ink / 5) << "the name's last line is cut off";
+    }
 }
 
 // One value of the open database.

@@ -390,3 +390,38 @@ TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
     for (const QString& w : words.split(u' '))
         EXPECT_TRUE(readBack.contains(w)) << w.toStdString() << " in " << readBack.toStdString();
 }
+
+// Where Qt's engine writes the document (a face this writer cannot embed, a
+// program laid out right to left), Arabic still reads back as its letters,
+// not as the presentation forms its shaped glyphs are reached by, and the
+// document is whole: every object where the cross-reference table says.
+TEST_F(PdfWriter, ArabicFromQtsEngineReadsBackAsLetters) {
+    const QString family = QStringLiteral("DejaVu Sans");
+    const QString words =
+        QStringLiteral("\u0645\u062F\u0631\u0633\u0629 \u0627\u0644\u0631\u0642\u0635 "
+                       "\u0644\u0627 \u0634\u0643\u0631\u0627");
+    if (!installed(family, QString(words).remove(u' ')))
+        GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
+    auto r =
+        open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family),
+                        inFamily(text(QStringLiteral("Dance school"), 0, 600, 6000, 400, "left"),
+                                 family, true)},
+             1200);
+    const QString path = save(report::qtPdfDocument(*r), QStringLiteral("qt-arabic.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString readBack = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << "a damaged document";
+    for (const QString& w : words.split(u' '))
+        EXPECT_TRUE(readBack.contains(w)) << w.toStdString() << " in " << readBack.toStdString();
+    EXPECT_TRUE(readBack.contains(QStringLiteral("Dance school")));
+    for (QChar c : readBack)
+        EXPECT_FALSE((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
+                     (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
+            << "a presentation form in " << readBack.toStdString();
+    // The table of objects still finds each one.
+    p.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+}
