@@ -72,23 +72,27 @@ void frm_Pupil::Setup_Navig_List(int& Index) {
 }
 
 screenkit::OnDemandList::Step frm_Pupil::readNavigationList() {
-    std::shared_ptr<db::Recordset> copy;
+    // The list shows a name and carries an id: it reads those columns alone,
+    // from the record source's rows in the record source's order, rather
+    // than stepping a copy of the record source, whose every column of every
+    // pupil would be read for them. Like any long recordset it reads its
+    // first rows when it opens and the rest as the list asks for them.
+    std::shared_ptr<db::Recordset> rows;
     try {
-        if (!data_Navigation->isEmpty()) {
-            // A clone of the screen's own result: the list holds its rows in
-            // its order, and the current pupil does not move.
-            copy = data_Navigation->clone();
-            copy->moveFirst();
-        }
+        rows = DB_Database->openRecordset(
+            QStringLiteral("SELECT P.Pupil_id, F.Family_Name, P.Pupil_FirstName, P.Pupil_SurName "
+                           "FROM Families F, Pupils P WHERE P.Pupil_Family_id = F.Family_id "
+                           "ORDER BY F.Family_Name, P.Pupil_FirstName"),
+            db::RecordsetType::Snapshot);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
-        copy.reset();
+        rows.reset();
     }
     return screenkit::OnDemandList::stepsOver(
-        std::move(copy),
+        std::move(rows),
         [this](db::Recordset& row, QStringList& names, QList<std::int32_t>& ids) {
             names << Make_Display_Name(&row, false);
-            ids << row.field(QStringLiteral("Pupil_id")).toLong();
+            ids << row.field(0).toLong();
         },
         [this](const std::exception& e) {
             reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
