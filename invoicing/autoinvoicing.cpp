@@ -271,16 +271,23 @@ bool termInvoicesInTheWay(qint32& Term, qint32& Count) {
         // The families a run could invoice: those of the chosen pupils on a
         // chosen course that is taught. Their invoices of the term, made by
         // a run or by hand, would be invoiced again.
-        const QString families = QStringLiteral(
-            "SELECT TP.Tmp_Family_id FROM Tmp_Pupils TP, Register_Courses R, Tmp_Courses TC, "
-            "Courses C WHERE R.Pupil_id = TP.Tmp_Pupil_id AND TC.Tmp_Course_id = R.Course_id "
-            "AND C.Course_id = R.Course_id AND C.Course_Suppressed = False AND "
-            "C.Course_Cancelled = False");
+        //
+        // Asked invoice by invoice from the term's own index: the term has
+        // few invoices or none (it is about to be invoiced), and each one is
+        // looked up along the work table's family index and the register's
+        // pupil index. Asked as "family IN (the families)", the planner
+        // prefers the family-and-term index and first makes the whole set
+        // of families of every chosen pupil's registrations, which takes
+        // longer the larger the school even when the term has no invoice.
         for (qint32 term : distinctIds(List::Terms)) {
-            sql = QStringLiteral("SELECT Count(*) AS Num FROM Invoices WHERE Invoice_Term_Id = %1 "
-                                 "AND Invoice_Family_Id IN (%2);")
-                      .arg(term)
-                      .arg(families);
+            sql = QStringLiteral(
+                      "SELECT Count(*) AS Num FROM Invoices I WHERE I.Invoice_Term_Id = %1 "
+                      "AND EXISTS (SELECT TP.Tmp_Family_id FROM Tmp_Pupils TP, "
+                      "Register_Courses R, Tmp_Courses TC, Courses C WHERE "
+                      "TP.Tmp_Family_id = I.Invoice_Family_Id AND R.Pupil_id = TP.Tmp_Pupil_id "
+                      "AND TC.Tmp_Course_id = R.Course_id AND C.Course_id = R.Course_id AND "
+                      "C.Course_Suppressed = False AND C.Course_Cancelled = False);")
+                      .arg(term);
             std::unique_ptr<db::Recordset> rs =
                 database().openRecordset(sql, db::RecordsetType::Snapshot);
             const qint32 n = rs->eof() || rs->field(0).isNull() ? 0 : rs->field(0).toLong();

@@ -22,6 +22,11 @@ namespace {
 // chunk at a time as it scrolls.
 constexpr int FirstChunk = 64;
 constexpr int NextChunk = 2048;
+
+// Keys an editable box hands to its text without looking at its entries.
+bool movesAlongText(int key) {
+    return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
+}
 } // namespace
 
 OnDemandList::Step OnDemandList::stepsOver(
@@ -217,8 +222,17 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         // Every key the box takes reads them all (the box counts the
         // entries first, and typing looks among all of them); Tab only
-        // moves on.
+        // moves on. In a box that is typed into, the keys that move the
+        // cursor along its text (End among them) go to the text alone: the
+        // box counts the entries before it hands such a key on, and that is
+        // no need of them.
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (combo_->isEditable() && movesAlongText(key)) {
+            if (read_ || quiet_)
+                return false;
+            const QScopedValueRollback<bool> quiet(quiet_, true);
+            return static_cast<QObject*>(combo_)->event(event);
+        }
         needed = all = key != Qt::Key_Tab && key != Qt::Key_Backtab;
         break;
     }

@@ -2,19 +2,28 @@
 // the sample school at 16 times its default size (32,000 families, 47,000
 // pupils) with a year's activity dates, results, invoices and receipts in
 // proportion, opened as the default database. Each screen the menu's
-// commands open is opened from the menu three times; on the last opening
-// each of its drop-down lists is used once, its first use timed (opened,
-// painted and closed again), and where the screen has a record to move (its
-// Next button, else its first grid, else its first list to choose from), 60
-// moves are made as the user makes them, each followed by the repaint. A
-// move the screen refuses (a box answered, nothing moved) is not counted
-// and ends the moves. One line per screen: the median opening, the worst
-// move, the worst first use of a list and the process's memory once the
-// screen is closed again; then the memory after the first screen and at the
-// end of the walk; the last line reads "worst open N ms (screen), worst move
-// N ms (screen), worst list N ms (screen), peak RSS N MB". Targets: an
-// opening within 100 ms, a move within 16 ms, a list's first use within 100
-// ms, the walk ending under 1.5 times the memory after its first screen.
+// commands open is opened from the menu three times, the first of them
+// timed on its own as the cold opening (the first time the walk meets the
+// screen); on the second opening each long list (one read as it is
+// needed) meets End, and on the last a typed letter ("y", the text
+// selected first, as a user looks a name up), each key timed with the
+// repaint after it, on the list as the opening left it, unread, and on an
+// opening of its own, since what one key reads the other would find read
+// (the screen's own rows among it); then each of its drop-down
+// lists is used once, its first use timed (opened, painted and closed
+// again), and where the screen has a record to move (its Next button, else
+// its first grid, else its first list to choose from), 60 moves are made
+// as the user makes them, each followed by the repaint. A move the screen
+// refuses (a box answered, nothing moved) is not counted and ends the
+// moves. One line per screen: the median and the cold opening, the worst
+// move, the worst End and letter, the worst first use of a list and the
+// process's memory once the screen is closed again; then the memory after
+// the first screen and at the end of the walk; the last line reads "worst
+// open N ms (screen), worst cold open N ms (screen), worst move N ms
+// (screen), worst list N ms (screen), worst End N ms (screen), worst letter
+// N ms (screen), peak RSS N MB". Targets: an opening within 100 ms, a move
+// within 16 ms, a list's first use, End and a letter within 100 ms, the
+// walk ending under 1.5 times the memory after its first screen.
 //
 //   screens_bench [scale] [school file] [screen]
 //
@@ -37,6 +46,7 @@
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/settings.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -50,6 +60,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +247,61 @@ double firstListUses(ui::Screen* screen, QString& which) {
     return worst;
 }
 
+// End, or a letter typed over the selected text, in each long list the
+// screen shows, on the list unread as the opening left it and put back so
+// after it. Gives the worst in milliseconds (negative when the screen has
+// no long list), naming its list.
+struct KeyTimes {
+    double end = -1, letter = -1;
+    QString endList, letterList;
+};
+
+double timedKey(QComboBox* c, char key) {
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(c, key);
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+KeyTimes keysInLongLists(ui::Screen* screen, bool end) {
+    KeyTimes out;
+    for (QComboBox* c : screen->findChildren<QComboBox*>()) {
+        auto* list = qobject_cast<screenkit::OnDemandList*>(c->model());
+        if (!list || !c->isVisibleTo(screen) || !c->isEnabled() || !c->isEditable() ||
+            list->isRead())
+            continue;
+        const QString text = c->currentText();
+        c->setFocus();
+        QCoreApplication::processEvents();
+        double endMs = -1, letter = -1;
+        if (end) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(c, Qt::Key_End);
+            QCoreApplication::processEvents();
+            endMs = double(t.nsecsElapsed()) / 1e6;
+        } else {
+            c->lineEdit()->selectAll();
+            letter = timedKey(c, 'y');
+        }
+        {
+            const QSignalBlocker blocker(c);
+            list->markStale();
+            c->setEditText(text);
+        }
+        if (endMs > out.end) {
+            out.end = endMs;
+            out.endList = c->objectName();
+        }
+        if (letter > out.letter) {
+            out.letter = letter;
+            out.letterList = c->objectName();
+        }
+    }
+    return out;
+}
+
 QString makeSchool(const QString& path, int scale) {
     DB_Create_Workspace();
     if (!QFileInfo::exists(path)) {
@@ -316,8 +382,10 @@ int main(int argc, char** argv) {
 
     const QString only = args.size() > 3 ? args.at(3) : QString();
     QSet<QString> measured;
-    double worstOpen = 0, worstMove = 0, worstList = 0, firstRss = 0, lastRss = 0;
-    QString worstOpenName, worstMoveName, worstListName;
+    double worstOpen = 0, worstCold = 0, worstMove = 0, worstList = 0, worstEnd = 0,
+           worstLetter = 0, firstRss = 0, lastRss = 0;
+    QString worstOpenName, worstColdName, worstMoveName, worstListName, worstEndName,
+        worstLetterName;
     QStringList names;
     {
         frm_Main_Menu* menu = showMenu();
@@ -329,6 +397,7 @@ int main(int argc, char** argv) {
                 continue;
             std::vector<double> openings, cpuOpenings;
             double moveWorst = -1, listWorst = -1;
+            KeyTimes keys;
             int moves = 0;
             QString how, name, list;
             bool skip = false;
@@ -352,7 +421,17 @@ int main(int argc, char** argv) {
                 }
                 openings.push_back(ms);
                 cpuOpenings.push_back(cpu);
+                // End and the letter each on an opening of its own: what
+                // one of them reads the other would find read.
+                if (run == Openings - 2) {
+                    const KeyTimes ends = keysInLongLists(shown, true);
+                    keys.end = ends.end;
+                    keys.endList = ends.endList;
+                }
                 if (run == Openings - 1) {
+                    const KeyTimes letters = keysInLongLists(shown, false);
+                    keys.letter = letters.letter;
+                    keys.letterList = letters.letterList;
                     listWorst = firstListUses(shown, list);
                     for (int m = 0; m < Moves; ++m) {
                         const double moveMs = moveOnce(shown, boxes, how);
@@ -368,6 +447,7 @@ int main(int argc, char** argv) {
                 continue;
             measured.insert(name);
             names << name;
+            const double cold = openings.front();
             std::sort(openings.begin(), openings.end());
             const double median = openings[openings.size() / 2];
             std::sort(cpuOpenings.begin(), cpuOpenings.end());
@@ -380,6 +460,18 @@ int main(int argc, char** argv) {
                 worstOpen = median;
                 worstOpenName = name;
             }
+            if (cold > worstCold) {
+                worstCold = cold;
+                worstColdName = name;
+            }
+            if (keys.end > worstEnd) {
+                worstEnd = keys.end;
+                worstEndName = name + QLatin1Char(' ') + keys.endList;
+            }
+            if (keys.letter > worstLetter) {
+                worstLetter = keys.letter;
+                worstLetterName = name + QLatin1Char(' ') + keys.letterList;
+            }
             if (moveWorst > worstMove) {
                 worstMove = moveWorst;
                 worstMoveName = name;
@@ -388,19 +480,24 @@ int main(int argc, char** argv) {
                 worstList = listWorst;
                 worstListName = name;
             }
-            const QString listText =
+            QString listText =
                 listWorst < 0
                     ? QStringLiteral("no list")
                     : QStringLiteral("worst list %1 ms (%2)").arg(listWorst, 0, 'f', 1).arg(list);
+            if (keys.end >= 0)
+                listText += QStringLiteral(", End %1 ms, letter %2 ms (%3)")
+                                .arg(keys.end, 0, 'f', 1)
+                                .arg(keys.letter, 0, 'f', 1)
+                                .arg(keys.endList);
             if (moves > 0)
-                std::printf("%-22s open %6.1f ms (cpu %6.1f), worst move %6.1f ms (%d x %s), %s, "
-                            "RSS %4.0f MB\n",
-                            qPrintable(name), median, cpuMedian, moveWorst, moves, qPrintable(how),
-                            qPrintable(listText), rss);
+                std::printf("%-22s open %6.1f ms (cpu %6.1f, cold %6.1f), worst move %6.1f ms (%d "
+                            "x %s), %s, RSS %4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, cold, moveWorst, moves,
+                            qPrintable(how), qPrintable(listText), rss);
             else
-                std::printf("%-22s open %6.1f ms (cpu %6.1f), no record moved%s, %s, RSS %4.0f "
-                            "MB\n",
-                            qPrintable(name), median, cpuMedian,
+                std::printf("%-22s open %6.1f ms (cpu %6.1f, cold %6.1f), no record moved%s, %s, "
+                            "RSS %4.0f MB\n",
+                            qPrintable(name), median, cpuMedian, cold,
                             how.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(how)),
                             qPrintable(listText), rss);
             std::fflush(stdout);
@@ -415,10 +512,13 @@ int main(int argc, char** argv) {
             texts << box.text;
     std::printf("boxes answered on the way: %d (%s)\n", int(boxes.boxes().size()),
                 qPrintable(texts.join(QStringLiteral(" | ")).left(600)));
-    std::printf("worst open %.0f ms (%s), worst move %.0f ms (%s), worst list %.0f ms (%s), peak "
+    std::printf("worst open %.0f ms (%s), worst cold open %.0f ms (%s), worst move %.0f ms (%s), "
+                "worst list %.0f ms (%s), worst End %.0f ms (%s), worst letter %.0f ms (%s), peak "
                 "RSS %.0f MB\n",
-                worstOpen, qPrintable(worstOpenName), worstMove, qPrintable(worstMoveName),
-                worstList, qPrintable(worstListName), peakRssMb());
+                worstOpen, qPrintable(worstOpenName), worstCold, qPrintable(worstColdName),
+                worstMove, qPrintable(worstMoveName), worstList, qPrintable(worstListName),
+                worstEnd, qPrintable(worstEndName), worstLetter, qPrintable(worstLetterName),
+                peakRssMb());
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.

@@ -46,6 +46,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 using namespace invoicing_test;
 
@@ -558,6 +559,31 @@ TEST_F(AutoInvoiceScreen, AFamilyWithAHandMadeTermInvoiceIsNotInvoicedTwice) {
     EXPECT_EQ(invoices(QStringLiteral("I.Invoice_Term_Id = %1").arg(school.spring)),
               (Rows{{"Adams", "Spring 2025", "Spring fees", "1", "2", "72.3"},
                     {"Brown", "Spring 2025", "Invoice for Spring 2025", "0", "1", "150"}}));
+}
+
+TEST_F(AutoInvoiceScreen, ASingleTermInvoiceInTheWayStopsTheRun) {
+    // In spring only Adams has an invoice: either of its pupils alone, or
+    // both, meets that one invoice and nothing else.
+    chooseTerms({school.spring});
+    frm_Auto_Invoice* s = openScreen();
+    const QStringList before = dump();
+    const std::vector<std::vector<int>> chosen = {
+        {school.alice}, {school.arthur}, {school.alice, school.arthur, school.bella}};
+    for (const std::vector<int>& pupils : chosen) {
+        SCOPED_TRACE(pupils.size());
+        boxes.clear();
+        Glob_Sel_Pupils.reset();
+        for (int p : pupils)
+            Glob_Sel_Pupils.append(p);
+        reactivate(s);
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Insert_Term->click();
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList{QStringLiteral("There are already 1 invoices for this term. \r\n"
+                                             "Please choose another term using Criteria.")});
+        EXPECT_EQ(s->txt_Status->text(), "Insert Invoices abandoned");
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 TEST_F(AutoInvoiceScreen, ATermScriptFailingHalfWayLeavesTheDatabaseAsItWas) {

@@ -118,4 +118,35 @@ TEST_F(OnDemandListTest, AKeyReadsEveryEntryAndAStaleListIsReadAgain) {
     EXPECT_EQ(combo->itemText(0), entryText(0));
 }
 
+// In a box that is typed into, the keys that move the cursor along the
+// text are the text's alone: the entries stay unread and nothing is chosen.
+// In a box only chosen from, End still goes to the last entry.
+TEST_F(OnDemandListTest, KeysThatMoveAlongTheTextReadNothing) {
+    const QString text = combo->currentText();
+    const struct {
+        Qt::Key key;
+        int cursor;
+    } cases[] = {{Qt::Key_Home, 0},
+                 {Qt::Key_Right, 1},
+                 {Qt::Key_End, int(text.size())},
+                 {Qt::Key_Left, int(text.size()) - 1}};
+    combo->setFocus();
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(combo.get(), c.key);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->isRead());
+        EXPECT_EQ(given, 0);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        EXPECT_EQ(combo->currentText(), text);
+        EXPECT_EQ(combo->lineEdit()->cursorPosition(), c.cursor);
+    }
+
+    combo->setEditable(false);
+    QTest::keyClick(combo.get(), Qt::Key_End);
+    EXPECT_EQ(combo->count(), Entries);
+    EXPECT_EQ(combo->currentIndex(), Entries - 1);
+}
+
 } // namespace
