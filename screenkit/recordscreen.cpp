@@ -542,10 +542,37 @@ void RecordScreen::Check_LostFocus(QWidget* Field) {
     }
 }
 
+bool RecordScreen::untouchedAddition() const {
+    if (data_->editMode() != data::dbEditAdd || data_->dataChanged())
+        return false;
+    for (const QList<QWidget*>* group : {&fields_, &listFields_})
+        for (const QWidget* f : *group) {
+            if (auto* edit = qobject_cast<const QLineEdit*>(f)) {
+                if (!edit->text().isEmpty())
+                    return false;
+            } else if (auto* check = qobject_cast<const QCheckBox*>(f)) {
+                if (check->isChecked())
+                    return false;
+            } else if (auto* combo = qobject_cast<const QComboBox*>(f)) {
+                if (combo->currentIndex() >= 0 || !combo->currentText().isEmpty())
+                    return false;
+            } else {
+                // A control whose content the pattern cannot read may hold
+                // what the user chose.
+                return false;
+            }
+        }
+    return true;
+}
+
 void RecordScreen::cmd_Add_Click() {
     try {
         setStatus(QString());
-        if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
+        // An addition nothing was typed into (the one an empty table opens
+        // with) is no change in progress: Add New starts it again.
+        if (untouchedAddition())
+            data_->cancelUpdate();
+        else if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
             return;
         Begin_Add();
         setStatus(p_.addingStatus);
@@ -732,6 +759,12 @@ void RecordScreen::mnu_Exit_Click() {
     try {
         cmd_Update->setFocus(Qt::OtherFocusReason);
         ui::doEvents();
+        if (untouchedAddition()) {
+            // Nothing was typed: there is nothing to ask about.
+            data_->cancelUpdate();
+            Glob_Change_Form(this, nullptr, false);
+            return;
+        }
         if (!Changes_Pending()) {
             Glob_Change_Form(this, nullptr, false);
             return;

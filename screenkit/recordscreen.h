@@ -252,6 +252,8 @@ private:
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
     void moveCommand(const QString& proc, int which);
+    // Adding, with nothing typed or chosen in any field.
+    bool untouchedAddition() const;
     // The key of the row last stored through the record source; Null when
     // none is known.
     db::Value storedKey() const;

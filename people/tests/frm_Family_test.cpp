@@ -8,6 +8,7 @@
 #include "services/Globals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -448,6 +449,41 @@ TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
                              QStringLiteral("Choose a Family Name to edit, or press Add New"));
     EXPECT_EQ(f->txt_Phone_1->text(), "");
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
+}
+
+TEST_F(FamilyScreenTest, OnAnEmptyTableOnlyWhatWasTypedCountsAsAChange) {
+    db::Database& empty =
+        datastore::testing::createSchoolDatabase(*DB_Workspace, tempPath(QStringLiteral("e.mdb")));
+    DB_Database = &empty;
+    DB_Database_Name = empty.name();
+    boxes.queueAnswer(ui::AnswerOk);
+    frm_Family* f = openFamilies();
+    ASSERT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+
+    // The addition the screen opened with has nothing typed into it: Add New
+    // starts it again, without a refusal.
+    boxes.clear();
+    QTest::mouseClick(button(f, "cmd_Add"), Qt::LeftButton);
+    EXPECT_EQ(boxes.boxTexts(), QStringList());
+    EXPECT_EQ(status(f), "Adding a new Family");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name);
+
+    // A name typed (the field not yet left) is a change in progress.
+    QTest::keyClicks(f->txt_Family_Name, QStringLiteral("Ash"));
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Ash");
+
+    // Leaving an addition nothing was typed into asks nothing.
+    f->cmd_Cancel_Click();
+    f->cmd_Add_Click();
+    boxes.clear();
+    f->mnu_Exit_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList());
+    EXPECT_FALSE(f->isLoaded());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Families")), 0);
 }
 
 } // namespace
