@@ -21,8 +21,8 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString DateColumn = QStringLiteral("ActT_Date");
 const QString TitleColumn = QStringLiteral("ActT_Title");
 
-people::RecordScreenParameters parameters() {
-    people::RecordScreenParameters p;
+screenkit::RecordScreenParameters parameters() {
+    screenkit::RecordScreenParameters p;
     p.screenName = QStringLiteral("frm_Activity_Dates");
     p.caption = QStringLiteral("Activity Dates");
     p.recordSourceName = QStringLiteral("data_Activity_Titles");
@@ -52,7 +52,7 @@ QString countText(qint64 n) {
 
 BREVALTO_REGISTER_SCREEN(frm_Activity_Dates);
 
-frm_Activity_Dates::frm_Activity_Dates() : people::RecordScreen(parameters()) {
+frm_Activity_Dates::frm_Activity_Dates() : screenkit::RecordScreen(parameters()) {
     txt_Activity_Title = addField(QStringLiteral("txt_Activity_Title"), TitleColumn,
                                   QStringLiteral("Title :"), 1800, 1560, 5400, 120, 1560);
     txt_Date = addField(QStringLiteral("txt_Date"), DateColumn, QStringLiteral("Date :"), 1800,
@@ -87,7 +87,7 @@ frm_Activity_Dates::frm_Activity_Dates() : people::RecordScreen(parameters()) {
 // --- The list and the counts ---------------------------------------------------------
 
 void frm_Activity_Dates::Setup_List() {
-    people::RecordScreen::Setup_List();
+    screenkit::RecordScreen::Setup_List();
     listDates_.clear();
     try {
         if (!recordSource()->isOpen())

@@ -8,7 +8,7 @@
 
 #include "screenkit/recordscreen.h"
 
-class frm_Activity_Dates : public people::RecordScreen {
+class frm_Activity_Dates : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Activity_Dates();

@@ -22,8 +22,8 @@
 
 namespace {
 
-people::RecordScreenParameters parameters() {
-    people::RecordScreenParameters p;
+screenkit::RecordScreenParameters parameters() {
+    screenkit::RecordScreenParameters p;
     p.screenName = QStringLiteral("frm_Exam");
     p.caption = QStringLiteral("Activities");
     p.recordSourceName = QStringLiteral("data_Exams");
@@ -60,7 +60,7 @@ QStringList frm_Exam::Activity_Kinds() {
             QStringLiteral("Outing"),  QStringLiteral("Competition"), QStringLiteral("Spare")};
 }
 
-frm_Exam::frm_Exam() : people::RecordScreen(parameters()) {
+frm_Exam::frm_Exam() : screenkit::RecordScreen(parameters()) {
     constexpr int LabelLeft = 120, LabelWidth = 1800, FieldLeft = 1980;
     constexpr int MidLabel = 3540, MidLabelWidth = 1000, MidField = 4560;
     constexpr int RightLabel = 5520, RightLabelWidth = 1000, RightField = 6540;
@@ -189,7 +189,7 @@ void frm_Exam::Activate_Extra() {
 }
 
 void frm_Exam::Setup_List() {
-    people::RecordScreen::Setup_List();
+    screenkit::RecordScreen::Setup_List();
     Setup_Style();
 }
 

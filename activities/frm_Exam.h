@@ -8,7 +8,7 @@
 
 class QComboBox;
 
-class frm_Exam : public people::RecordScreen {
+class frm_Exam : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Exam();

@@ -10,6 +10,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/recordscreen.h"
+#include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/textboxgridboxes.h"
 #include "screenkit/typedvalues.h"
@@ -24,7 +25,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -74,29 +74,28 @@ bool entryStored(qint64 id) {
 BREVALTO_REGISTER_SCREEN(frm_ExamList);
 
 frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
-    setWindowTitle(QStringLiteral("Pupils taking part in Exams"));
-    ui::place(this, 0, 0, 16860, 6960);
-    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
-    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
+    const screenkit::ScreenMenu menu = screenkit::openScreen(
+        this, QStringLiteral("Pupils taking part in Exams"), 16860, 6960,
+        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
+    mnu_Exit = menu.exit;
+    mnu_Help = menu.help;
 
     Data_Dates = new data::RecordSource(QStringLiteral("Data_Dates"), this);
     data_Register = new data::RecordSource(QStringLiteral("data_Register"), this);
 
-    DBG_Dates = new data::DataGrid(QStringLiteral("DBG_Dates"), this);
-    ui::place(DBG_Dates, 120, 120, 3000, 4920);
-    DBG_Dates->setCaption(QStringLiteral("Activity Dates"));
-    DBG_Dates->setColumns({data::lockedColumn("Date", "ActT_Date", 1260),
-                           data::lockedColumn("Title", "ActT_Title", 1500)});
-    DBG_Dates->setDataSource(Data_Dates);
+    DBG_Dates = screenkit::addShowingGrid(this, QStringLiteral("DBG_Dates"),
+                                          QStringLiteral("Activity Dates"), Data_Dates, 120, 120,
+                                          3000, 4920,
+                                          {data::lockedColumn("Date", "ActT_Date", 1260),
+                                           data::lockedColumn("Title", "ActT_Title", 1500)});
 
-    dbg_Register = new data::DataGrid(QStringLiteral("dbg_Register"), this);
-    ui::place(dbg_Register, 3240, 120, 4920, 4920);
-    dbg_Register->setCaption(QStringLiteral("Register"));
-    dbg_Register->setColumns({data::lockedColumn("Title", "Exam_Title", 1500),
-                              data::lockedColumn("Pupil", "DisplayName", 1500),
-                              data::lockedColumn("Result id", "Results_id", 840),
-                              data::lockedColumn("Duration", "Exam_Duration", 840)});
-    dbg_Register->setDataSource(data_Register);
+    dbg_Register =
+        screenkit::addShowingGrid(this, QStringLiteral("dbg_Register"), QStringLiteral("Register"),
+                                  data_Register, 3240, 120, 4920, 4920,
+                                  {data::lockedColumn("Title", "Exam_Title", 1500),
+                                   data::lockedColumn("Pupil", "DisplayName", 1500),
+                                   data::lockedColumn("Result id", "Results_id", 840),
+                                   data::lockedColumn("Duration", "Exam_Duration", 840)});
     // The grid keeps the other chosen rows when a chosen one is pressed, so
     // that they can be dragged together.
     dbg_Register->setDragEnabled(true);
@@ -137,8 +136,6 @@ frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
     connect(cmd_Add_Pupil, &QPushButton::clicked, this, [this] { cmd_Add_Pupil_Click(); });
     connect(cmd_Add_Break, &QPushButton::clicked, this, [this] { cmd_Add_Break_Click(); });
     connect(cmd_Delete_Slot, &QPushButton::clicked, this, [this] { cmd_Delete_Slot_Click(); });
-    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
-    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
     connect(DBG_Dates, &data::DataGrid::RowColChange, this,
             [this](const QByteArray&, int) { datesRowChanged(); });
     connect(dbg_Register, &data::DataGrid::RowColChange, this,
@@ -239,7 +236,7 @@ void frm_ExamList::Setup_Controls() {
     const bool wasMoving = moving_;
     moving_ = true;
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         data_Register->setDatabaseName(DB_Database_Name);
         data_Register->setRecordSource(
             QStringLiteral("Select Results_id from Exam_Results where Results_id = 0"));

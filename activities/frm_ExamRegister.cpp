@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/recordscreen.h"
+#include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
@@ -21,7 +22,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -34,10 +34,11 @@ const QString Tag = QStringLiteral("fexamreg");
 BREVALTO_REGISTER_SCREEN(frm_ExamRegister);
 
 frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegister")) {
-    setWindowTitle(QStringLiteral("Pupils taking part in Activities"));
-    ui::place(this, 0, 0, 9600, 7200);
-    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
-    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
+    const screenkit::ScreenMenu menu = screenkit::openScreen(
+        this, QStringLiteral("Pupils taking part in Activities"), 9600, 7200,
+        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
+    mnu_Exit = menu.exit;
+    mnu_Help = menu.help;
 
     Data_Dates = data::readOnlySource("Data_Dates", this);
     data_Exams = data::readOnlySource("data_Exams", this);
@@ -45,30 +46,27 @@ frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegist
     data_Pupils = data::readOnlySource("data_Pupils", this);
     data_Register = data::readOnlySource("data_Register", this);
 
-    auto grid = [this](const char* name, const char* caption, data::RecordSource* source, int left,
-                       int top, int width, int height) {
-        auto* g = new data::DataGrid(QString::fromLatin1(name), this);
-        ui::place(g, left, top, width, height);
-        g->setCaption(QString::fromUtf8(caption));
-        g->setDataSource(source);
-        g->setAllowUpdate(false);
-        return g;
-    };
-    DBG_Dates = grid("DBG_Dates", "Activity Dates", Data_Dates, 120, 120, 3000, 2160);
-    dbg_Exam = grid("dbg_Exam", "Activity List", data_Exams, 120, 2400, 3000, 3360);
-    dbg_Course = grid("dbg_Course", "Course List", data_Courses, 3240, 1140, 2280, 1740);
-    dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 3240, 3000, 2280, 2160);
-    dbg_Register = grid("dbg_Register", "Register", data_Register, 5640, 120, 3840, 4320);
-    DBG_Dates->setColumns({data::lockedColumn("Date", "ActT_Date", 1140),
-                           data::lockedColumn("Title", "ActT_Title", 1560)});
-    dbg_Exam->setColumns({data::lockedColumn("Title", "Exam_Title", 1380),
-                          data::lockedColumn("id", "Exam_Id", 0, false),
-                          data::lockedColumn("Dance", "Exam_Dance", 840),
-                          data::lockedColumn("Level", "Exam_Level", 480)});
-    dbg_Course->setColumns({data::lockedColumn("Title", "Course_Title", 1140),
-                            data::lockedColumn("Description", "Description", 1500)});
-    dbg_Pupil->setColumns({data::lockedColumn("Name", "DisplayName", 1980)});
-    dbg_Register->setColumns(
+    using screenkit::addShowingGrid;
+    DBG_Dates = addShowingGrid(this, QStringLiteral("DBG_Dates"), QStringLiteral("Activity Dates"),
+                               Data_Dates, 120, 120, 3000, 2160,
+                               {data::lockedColumn("Date", "ActT_Date", 1140),
+                                data::lockedColumn("Title", "ActT_Title", 1560)});
+    dbg_Exam = addShowingGrid(this, QStringLiteral("dbg_Exam"), QStringLiteral("Activity List"),
+                              data_Exams, 120, 2400, 3000, 3360,
+                              {data::lockedColumn("Title", "Exam_Title", 1380),
+                               data::lockedColumn("id", "Exam_Id", 0, false),
+                               data::lockedColumn("Dance", "Exam_Dance", 840),
+                               data::lockedColumn("Level", "Exam_Level", 480)});
+    dbg_Course = addShowingGrid(this, QStringLiteral("dbg_Course"), QStringLiteral("Course List"),
+                                data_Courses, 3240, 1140, 2280, 1740,
+                                {data::lockedColumn("Title", "Course_Title", 1140),
+                                 data::lockedColumn("Description", "Description", 1500)});
+    dbg_Pupil =
+        addShowingGrid(this, QStringLiteral("dbg_Pupil"), QStringLiteral("Pupil List"), data_Pupils,
+                       3240, 3000, 2280, 2160, {data::lockedColumn("Name", "DisplayName", 1980)});
+    dbg_Register = addShowingGrid(
+        this, QStringLiteral("dbg_Register"), QStringLiteral("Register"), data_Register, 5640, 120,
+        3840, 4320,
         {data::lockedColumn("Name", "DisplayName", 1560), data::lockedColumn("Date", "EDate", 1080),
          data::lockedColumn("Activity", "Title", 1380), data::lockedColumn("pid", "Pid", 0, false),
          data::lockedColumn("Exam_id", "Exam_id", 0, false)});
@@ -98,8 +96,6 @@ frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegist
 
     connect(cmd_Add, &QPushButton::clicked, this, [this] { cmd_Add_Click(); });
     connect(cmd_Delete, &QPushButton::clicked, this, [this] { cmd_Delete_Click(); });
-    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
-    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
     connect(opt_All, &QRadioButton::clicked, this, [this] { opt_All_Click(); });
     connect(opt_Course, &QRadioButton::clicked, this, [this] { opt_Course_Click(); });
 
@@ -179,7 +175,7 @@ void frm_ExamRegister::Form_Load() {
 void frm_ExamRegister::Setup_Controls() {
     moving_ = true;
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         const QString courseOrder = Glob_Settings.Course_Order_Qry.isEmpty()
                                         ? QStringLiteral("Qry_Order_Courses_Title")
                                         : Glob_Settings.Course_Order_Qry;

@@ -11,6 +11,7 @@
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/criteria.h"
 #include "screenkit/recordscreen.h"
+#include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/textboxgridboxes.h"
 #include "screenkit/typedvalues.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -85,21 +85,19 @@ std::unique_ptr<db::Recordset> storedResult(std::int32_t id) {
 BREVALTO_REGISTER_SCREEN(frm_ExamTimes);
 
 frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
-    setWindowTitle(QStringLiteral("Activity Times and Results"));
-    ui::place(this, 0, 0, 9600, 7200);
-    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
-    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
+    const screenkit::ScreenMenu menu = screenkit::openScreen(
+        this, QStringLiteral("Activity Times and Results"), 9600, 7200,
+        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
+    mnu_Exit = menu.exit;
+    mnu_Help = menu.help;
 
     Data_Dates = new data::RecordSource(QStringLiteral("Data_Dates"), this);
     data_Teachers = new data::RecordSource(QStringLiteral("data_Teachers"), this);
-    DBG_Dates = new data::DataGrid(QStringLiteral("DBG_Dates"), this);
-    ui::place(DBG_Dates, 2160, 120, 5160, 1800);
-    DBG_Dates->setCaption(QStringLiteral("Dates of Exams and Competitions"));
-    DBG_Dates->setAllowUpdate(false);
-    DBG_Dates->setColumns(
+    DBG_Dates = screenkit::addShowingGrid(
+        this, QStringLiteral("DBG_Dates"), QStringLiteral("Dates of Exams and Competitions"),
+        Data_Dates, 2160, 120, 5160, 1800,
         {data::GridColumn{QStringLiteral("Title"), QStringLiteral("ActT_Title"), QString()},
          data::GridColumn{QStringLiteral("Date"), QStringLiteral("ActT_Date"), QString()}});
-    DBG_Dates->setDataSource(Data_Dates);
     cmd_Teachers =
         frame::addButton(this, "cmd_Teachers", QStringLiteral("&Reset Teachers"), 7560, 120, 1920);
 
@@ -115,8 +113,6 @@ frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
 
     connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
     connect(cmd_Teachers, &QPushButton::clicked, this, [this] { cmd_Teachers_Click(); });
-    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
-    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
     connect(DBG_Dates, &data::DataGrid::RowColChange, this,
             [this](const QByteArray&, int) { datesRowChanged(); });
     // A click on the row that is already current selects it without a row
@@ -181,7 +177,7 @@ void frm_ExamTimes::Form_Load() {
 void frm_ExamTimes::Setup_Controls() {
     rowChanging_ = true;
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         const std::pair<data::RecordSource*, QString> sources[] = {
             {Data_Dates, QStringLiteral("Qry_Select_Dates_Of_Exam")},
             {data_Teachers, QStringLiteral("Select * from Teachers")},

@@ -26,6 +26,29 @@ BREVALTO_REGISTER_SCREEN(frm_Courses);
 
 namespace {
 
+screenkit::RecordScreenParameters parameters() {
+    screenkit::RecordScreenParameters p;
+    p.screenName = QStringLiteral("frm_Courses");
+    p.caption = QStringLiteral("Courses");
+    p.recordSourceName = QStringLiteral("data_Courses");
+    // The record source is the course-order query of the user's settings,
+    // named when the screen loads.
+    p.nameColumn = QStringLiteral("Course_Title");
+    p.idColumn = QStringLiteral("course_id");
+    p.addingStatus = QStringLiteral("Adding a new Course");
+    p.noRecordHint = QStringLiteral("Choose a Course Title to edit, or ");
+    p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");
+    p.recordSourceError = QStringLiteral("Error accessing Course Control ");
+    p.deletionRefused = QStringLiteral("Deletion abandoned");
+    p.duplicateMessage = QStringLiteral("The Course Title must be unique");
+    p.savedNotFound = QStringLiteral("Could not find the Course that has just been updated!");
+    p.deletionError = QStringLiteral("Unexpected error deleting Course");
+    p.helpContext = 1210;
+    p.moduleTag = QStringLiteral("fCourse");
+    p.listModuleTag = QStringLiteral("fcourses");
+    return p;
+}
+
 constexpr int LabelLeft = 120, LabelWidth = 1560, FieldLeft = 1800;
 
 // The time of day a text names; nullopt when it names none.
@@ -42,7 +65,7 @@ QString ampm(const QTime& time) {
 
 } // namespace
 
-frm_Courses::frm_Courses() : people::RecordScreen(people::PatternScreen::Course) {
+frm_Courses::frm_Courses() : screenkit::RecordScreen(parameters()) {
     txt_Course_Title =
         addField(QStringLiteral("txt_Course_Title"), QStringLiteral("Course_Title"),
                  QStringLiteral("Title :"), FieldLeft, 1380, 4320, LabelLeft, LabelWidth);

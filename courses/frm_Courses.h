@@ -8,7 +8,7 @@
 
 class QListWidget;
 
-class frm_Courses : public people::RecordScreen {
+class frm_Courses : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Courses();

@@ -207,7 +207,7 @@ void frm_Dates::Form_Load() {
 
 void frm_Dates::Setup_Controls() {
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         Data_Dates->setDatabaseName(DB_Database_Name);
         Data_Dates->setRecordSource(QStringLiteral("Qry_Select_Terms"));
         Data_Dates->setRecordsetType(data::vbRSTypeSnapShot);

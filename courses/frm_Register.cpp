@@ -132,7 +132,7 @@ void frm_Register::Setup_Controls() {
     // chooses one.
     const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         const QString courseOrder = Glob_Settings.Course_Order_Qry.trimmed();
         const struct {
             data::RecordSource* source;

@@ -203,7 +203,7 @@ void AccountScreen::Form_Load() {
 
 void AccountScreen::Setup_Controls() {
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         data_Families->setDatabaseName(DB_Database_Name);
         data_Families->setRecordSource(QStringLiteral("Qry_Select_Family_Details"));
         data_Families->setRecordsetType(data::vbRSTypeDynaset);
@@ -528,7 +528,7 @@ void AccountScreen::moveCommand(int which) {
             return;
         }
         const QString end =
-            people::moveWithin(*data_Families, which).isEmpty() ? QString() : p_.noMoreFamilies;
+            screenkit::moveWithin(*data_Families, which).isEmpty() ? QString() : p_.noMoreFamilies;
         if (lst_Invoices->count() > 0)
             selectInvoiceEntry(0);
         if (p_.receipts) {

@@ -15,8 +15,32 @@
 
 namespace {
 
+screenkit::RecordScreenParameters parameters() {
+    screenkit::RecordScreenParameters p;
+    p.screenName = QStringLiteral("frm_Family");
+    p.caption = QStringLiteral("Families");
+    p.recordSourceName = QStringLiteral("data_Families");
+    p.recordSource = QStringLiteral("Qry_Select_Family_Details");
+    p.nameColumn = QStringLiteral("Family_Name");
+    p.idColumn = QStringLiteral("Family_id");
+    p.addingStatus = QStringLiteral("Adding a new Family");
+    p.noRecordHint = QStringLiteral("Choose a Family Name to edit, or ");
+    p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");
+    p.recordSourceError = QStringLiteral("Error accessing Family Control ");
+    p.deletionRefused = QStringLiteral("Deletion Abandoned");
+    p.duplicateMessage = QStringLiteral("The Family Name and Address must be unique");
+    p.savedNotFound = QStringLiteral("Could not find the Family that has just been updated!");
+    p.deletionError = QStringLiteral("Unexpected error deleting Family");
+    p.helpContext = 1260;
+    p.moduleTag = QStringLiteral("ffamily");
+    p.listModuleTag = QStringLiteral("ffamilies");
+    // Only this screen tells of an empty table when it builds its list.
+    p.emptyTableMessage = true;
+    return p;
+}
+
 // The editable fields in tab order.
-const people::FieldRow<frm_Family> Fields[] = {
+const screenkit::FieldRow<frm_Family> Fields[] = {
     {&frm_Family::txt_Family_Name, "txt_Family_Name", "Family_Name", "Family Name :", 1320, 3840},
     {&frm_Family::txt_Address, "txt_Address", "Family_Address", "Address :", 2400, 7560},
     {&frm_Family::txt_Address2, "txt_Address2", "Family_Address2", "", 2790, 3840},
@@ -35,7 +59,7 @@ const people::FieldRow<frm_Family> Fields[] = {
 
 BREVALTO_REGISTER_SCREEN(frm_Family);
 
-frm_Family::frm_Family() : people::RecordScreen(people::PatternScreen::Family) {
+frm_Family::frm_Family() : screenkit::RecordScreen(parameters()) {
     addFields(Fields, {120, 1680, 1800});
 
     addLabel(QStringLiteral("lbl_Members"), QStringLiteral("Family Members :"), 5880, 1020, 3480);
@@ -79,7 +103,7 @@ void frm_Family::Activate_Extra() {
 void frm_Family::Show_First_Record() {
     const QString xfer = txt_Xfer_Id->text().trimmed();
     if (xfer.isEmpty()) {
-        people::RecordScreen::Show_First_Record();
+        screenkit::RecordScreen::Show_First_Record();
         return;
     }
     bool ok = false;

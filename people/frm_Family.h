@@ -7,7 +7,7 @@
 
 class QListWidget;
 
-class frm_Family : public people::RecordScreen {
+class frm_Family : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Family();

@@ -58,7 +58,7 @@ private:
 // The record-screen pattern over a record source that only displays: what
 // is pending is the screen's own account (the flags below), and the save is
 // its own (cmd_Update_Click).
-class frm_Pupil : public people::RecordScreen {
+class frm_Pupil : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Pupil();

@@ -42,9 +42,9 @@ const SizePlace SizePlaces[frm_Pupil::SizeBoxes] = {
     {2, 6}, {0, 6}, {0, 7}, {1, 7}, {2, 7}, {0, 8}, {1, 8}, {2, 8},
 };
 
-// The pupil screen's column of the record-screen pattern.
-people::RecordScreenParameters pupilParameters() {
-    people::RecordScreenParameters p;
+// The pupil screen's parameters of the record-screen pattern.
+screenkit::RecordScreenParameters pupilParameters() {
+    screenkit::RecordScreenParameters p;
     p.screenName = QStringLiteral("frm_Pupil");
     p.caption = QStringLiteral("Pupil Details");
     p.recordSourceName = QStringLiteral("data_Navigation");
@@ -90,7 +90,7 @@ void ShapeCircle::paintEvent(QPaintEvent*) {
 
 // --- The screen --------------------------------------------------------------------
 
-frm_Pupil::frm_Pupil() : people::RecordScreen(pupilParameters()) {
+frm_Pupil::frm_Pupil() : screenkit::RecordScreen(pupilParameters()) {
     data_Navigation = data_;
     Data_Exams_Taken = new data::RecordSource(QStringLiteral("Data_Exams_Taken"), this);
     Data_Festivals = new data::RecordSource(QStringLiteral("Data_Festivals"), this);

@@ -242,7 +242,7 @@ void frm_Size::Setup_Controls() {
     const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         Setup_Sizes();
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         data_Sizes->setDatabaseName(DB_Database_Name);
         data_Sizes->setRecordsetType(data::vbRSTypeDynaset);
         data_Sizes->setReadOnly(false);

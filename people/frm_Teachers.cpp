@@ -12,9 +12,31 @@
 
 namespace {
 
+screenkit::RecordScreenParameters parameters() {
+    screenkit::RecordScreenParameters p;
+    p.screenName = QStringLiteral("frm_Teachers");
+    p.caption = QStringLiteral("Teachers");
+    p.recordSourceName = QStringLiteral("data_Teachers");
+    p.recordSource = QStringLiteral("Select * from Teachers order by teacher_nickname");
+    p.nameColumn = QStringLiteral("Teacher_Nickname");
+    p.idColumn = QStringLiteral("teacher_id");
+    p.addingStatus = QStringLiteral("Adding a new Teacher");
+    p.noRecordHint = QStringLiteral("Choose a Teaching Name to edit, or ");
+    p.listOutOfDate = QStringLiteral("Unexpected error - names are out of date");
+    p.recordSourceError = QStringLiteral("Error accessing Teacher Control ");
+    p.deletionRefused = QStringLiteral("Deletion abandoned");
+    p.duplicateMessage = QStringLiteral("The Teaching Name must be unique");
+    p.savedNotFound = QStringLiteral("Could not find the Teacher who has just been updated!");
+    p.deletionError = QStringLiteral("Unexpected error deleting Teacher");
+    p.helpContext = 1360;
+    p.moduleTag = QStringLiteral("fTeach");
+    p.listModuleTag = QStringLiteral("fTeachs");
+    return p;
+}
+
 // The editable fields in tab order; the teaching name stands to the right
 // of the first name, the exam number to the right of the first reference.
-const people::FieldRow<frm_Teachers> Fields[] = {
+const screenkit::FieldRow<frm_Teachers> Fields[] = {
     {&frm_Teachers::txt_Name, "txt_Name", "Teacher_Name", "First Name :", 1320, 3000},
     {&frm_Teachers::txt_Surname, "txt_Surname", "Teacher_SurName", "Surname :", 1740, 3000},
     {&frm_Teachers::txt_Nickname, "txt_Nickname", "Teacher_NickName", "Teaching Name :", 1320, 3000,
@@ -38,7 +60,7 @@ const QString ExamNumberMessage =
 
 BREVALTO_REGISTER_SCREEN(frm_Teachers);
 
-frm_Teachers::frm_Teachers() : people::RecordScreen(people::PatternScreen::Teacher) {
+frm_Teachers::frm_Teachers() : screenkit::RecordScreen(parameters()) {
     addFields(Fields, {120, 1560, 1680});
     QLabel* examLabel = addLabel(QStringLiteral("lbl_Exam_Ref_No"),
                                  QStringLiteral("Latest Exam Reference Number"), 5040, 3360, 2520);

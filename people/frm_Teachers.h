@@ -4,7 +4,7 @@
 
 #include "screenkit/recordscreen.h"
 
-class frm_Teachers : public people::RecordScreen {
+class frm_Teachers : public screenkit::RecordScreen {
     Q_OBJECT
 public:
     frm_Teachers();

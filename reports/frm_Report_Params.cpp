@@ -10,6 +10,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/recordscreen.h"
+#include "screenkit/screenparts.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,10 +35,11 @@ const QString CrLf = QStringLiteral("\r\n");
 BREVALTO_REGISTER_SCREEN(frm_Report_Params);
 
 frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_Params")) {
-    setWindowTitle(QStringLiteral("Select Report Criteria"));
-    ui::place(this, 0, 0, 9600, 7200);
-    mnu_Exit = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Exit"), QStringLiteral("E&xit"));
-    mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
+    const screenkit::ScreenMenu menu = screenkit::openScreen(
+        this, QStringLiteral("Select Report Criteria"), 9600, 7200, [this] { mnu_Exit_Click(); },
+        [this] { mnu_Help_Click(); });
+    mnu_Exit = menu.exit;
+    mnu_Help = menu.help;
 
     data_Pupils = data::readOnlySource("data_Pupils", this);
     Data_Courses = data::readOnlySource("Data_Courses", this);
@@ -70,34 +71,33 @@ frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_P
         group("frame_Pupils", "for whom", 7140, opt_Specific_Pupils, "opt_Specific_Pupils",
               "Specific Pupils", opt_All_Pupils, "opt_All_Pupils", "All Pupils");
 
-    auto grid = [this](const char* name, const char* caption, data::RecordSource* source, int left,
-                       int top, int width, int height) {
-        auto* g = new data::DataGrid(QString::fromLatin1(name), this);
-        ui::place(g, left, top, width, height);
-        g->setCaption(QString::fromUtf8(caption));
-        g->setDataSource(source);
-        g->setAllowUpdate(false);
-        g->hide();
-        return g;
-    };
-    dbg_Term = grid("dbg_Term", "Term Dates", data_Term_Dates, 120, 1080, 4560, 2340);
-    dbg_Course = grid("dbg_Course", "Course Titles", Data_Courses, 4800, 1080, 4680, 2340);
-    dbg_Exam = grid("dbg_Exam", "Activity List", data_Exams, 120, 3540, 3720, 2340);
+    // Each grid is shown once its group asks for a specific choice.
+    using screenkit::addShowingGrid;
+    dbg_Term = addShowingGrid(this, QStringLiteral("dbg_Term"), QStringLiteral("Term Dates"),
+                              data_Term_Dates, 120, 1080, 4560, 2340,
+                              {data::lockedColumn("Name", "Term_Name", 1920),
+                               data::lockedColumn("Start", "Term_Start", 1140),
+                               data::lockedColumn("End", "Term_End", 1140)});
+    dbg_Course = addShowingGrid(this, QStringLiteral("dbg_Course"), QStringLiteral("Course Titles"),
+                                Data_Courses, 4800, 1080, 4680, 2340,
+                                {data::lockedColumn("Title", "Course_Title", 1620),
+                                 data::lockedColumn("Description", "Description", 2640)});
+    dbg_Exam = addShowingGrid(this, QStringLiteral("dbg_Exam"), QStringLiteral("Activity List"),
+                              data_Exams, 120, 3540, 3720, 2340,
+                              {data::lockedColumn("Title", "Exam_Title", 1680),
+                               data::lockedColumn("Dance", "Exam_Dance", 960),
+                               data::lockedColumn("Level", "Exam_Level", 540),
+                               data::lockedColumn("Exam_id", "Exam_id", 0, false)});
     dbg_Activity_Dates =
-        grid("dbg_Activity_Dates", "Activity Dates", data_Activity_Dates, 3960, 3540, 2760, 2340);
-    dbg_Pupil = grid("dbg_Pupil", "Pupil List", data_Pupils, 6840, 3540, 2640, 2340);
-    dbg_Term->setColumns({data::lockedColumn("Name", "Term_Name", 1920),
-                          data::lockedColumn("Start", "Term_Start", 1140),
-                          data::lockedColumn("End", "Term_End", 1140)});
-    dbg_Course->setColumns({data::lockedColumn("Title", "Course_Title", 1620),
-                            data::lockedColumn("Description", "Description", 2640)});
-    dbg_Exam->setColumns({data::lockedColumn("Title", "Exam_Title", 1680),
-                          data::lockedColumn("Dance", "Exam_Dance", 960),
-                          data::lockedColumn("Level", "Exam_Level", 540),
-                          data::lockedColumn("Exam_id", "Exam_id", 0, false)});
-    dbg_Activity_Dates->setColumns({data::lockedColumn("Date", "Activity_Date", 1140),
-                                    data::lockedColumn("Title", "Activity_Title", 1320)});
-    dbg_Pupil->setColumns({data::lockedColumn("Name", "DisplayName", 2280)});
+        addShowingGrid(this, QStringLiteral("dbg_Activity_Dates"), QStringLiteral("Activity Dates"),
+                       data_Activity_Dates, 3960, 3540, 2760, 2340,
+                       {data::lockedColumn("Date", "Activity_Date", 1140),
+                        data::lockedColumn("Title", "Activity_Title", 1320)});
+    dbg_Pupil =
+        addShowingGrid(this, QStringLiteral("dbg_Pupil"), QStringLiteral("Pupil List"), data_Pupils,
+                       6840, 3540, 2640, 2340, {data::lockedColumn("Name", "DisplayName", 2280)});
+    for (QWidget* g : {dbg_Term, dbg_Course, dbg_Exam, dbg_Activity_Dates, dbg_Pupil})
+        g->hide();
 
     frame::addLabel(this, "lbl_Course_Hourly_Rate", QStringLiteral("Default Course Rate"), 120,
                     6120, 1920);
@@ -114,8 +114,6 @@ frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_P
     cmd_Go = frame::addButton(this, "cmd_Go", QStringLiteral("&Finished"), 7560, 6060, 1920);
 
     connect(cmd_Go, &QPushButton::clicked, this, [this] { cmd_Go_Click(); });
-    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
-    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
     connect(opt_All_Terms, &QRadioButton::clicked, this, [this] { opt_All_Terms_Click(); });
     connect(opt_All_Courses, &QRadioButton::clicked, this, [this] { opt_All_Courses_Click(); });
     connect(opt_All_Exams, &QRadioButton::clicked, this, [this] { opt_All_Exams_Click(); });
@@ -185,7 +183,7 @@ void frm_Report_Params::Form_Load() {
 void frm_Report_Params::Setup_Controls() {
     moving_ = true;
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         const QString courseOrder = Glob_Settings.Course_Order_Qry.isEmpty()
                                         ? QStringLiteral("Qry_Order_Courses_Title")
                                         : Glob_Settings.Course_Order_Qry;

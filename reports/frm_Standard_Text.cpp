@@ -295,7 +295,7 @@ void frm_Standard_Text::Form_Load() {
 
 void frm_Standard_Text::Setup_Controls() {
     try {
-        people::installDataStoreLocator();
+        screenkit::installDataStoreLocator();
         Data1->setDatabaseName(DB_Database_Name);
         Data1->setRecordSource(QStringLiteral("Standard_Values"));
         Data1->setOptions(data::dbConsistent | data::dbSeeChanges);

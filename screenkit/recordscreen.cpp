@@ -6,6 +6,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/ondemandlist.h"
+#include "screenkit/screenparts.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -16,12 +17,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 
 #include <optional>
 
-namespace people {
+namespace screenkit {
 
 namespace {
 
@@ -44,52 +44,6 @@ QString fieldText(const QWidget* field) {
 }
 
 } // namespace
-
-RecordScreenParameters recordScreenParameters(PatternScreen screen) {
-    using P = RecordScreenParameters;
-    struct Row {
-        QString P::*member;
-        const char* family;
-        const char* teacher;
-        const char* course;
-    };
-    static const Row Table[] = {
-        {&P::screenName, "frm_Family", "frm_Teachers", "frm_Courses"},
-        {&P::caption, "Families", "Teachers", "Courses"},
-        {&P::recordSourceName, "data_Families", "data_Teachers", "data_Courses"},
-        {&P::recordSource, "Qry_Select_Family_Details",
-         "Select * from Teachers order by teacher_nickname", ""},
-        {&P::nameColumn, "Family_Name", "Teacher_Nickname", "Course_Title"},
-        {&P::idColumn, "Family_id", "teacher_id", "course_id"},
-        {&P::addingStatus, "Adding a new Family", "Adding a new Teacher", "Adding a new Course"},
-        {&P::noRecordHint, "Choose a Family Name to edit, or ",
-         "Choose a Teaching Name to edit, or ", "Choose a Course Title to edit, or "},
-        {&P::listOutOfDate, "Unexpected error - titles are out of date",
-         "Unexpected error - names are out of date", "Unexpected error - titles are out of date"},
-        {&P::recordSourceError, "Error accessing Family Control ",
-         "Error accessing Teacher Control ", "Error accessing Course Control "},
-        {&P::deletionRefused, "Deletion Abandoned", "Deletion abandoned", "Deletion abandoned"},
-        {&P::duplicateMessage, "The Family Name and Address must be unique",
-         "The Teaching Name must be unique", "The Course Title must be unique"},
-        {&P::savedNotFound, "Could not find the Family that has just been updated!",
-         "Could not find the Teacher who has just been updated!",
-         "Could not find the Course that has just been updated!"},
-        {&P::deletionError, "Unexpected error deleting Family", "Unexpected error deleting Teacher",
-         "Unexpected error deleting Course"},
-        {&P::moduleTag, "ffamily", "fTeach", "fCourse"},
-        {&P::listModuleTag, "ffamilies", "fTeachs", "fcourses"},
-    };
-    static const std::int32_t HelpContexts[] = {1260, 1360, 1210};
-    const int column = int(screen);
-    P p;
-    for (const Row& row : Table) {
-        const char* const values[] = {row.family, row.teacher, row.course};
-        p.*row.member = QString::fromUtf8(values[column]);
-    }
-    p.helpContext = HelpContexts[column];
-    p.emptyTableMessage = screen == PatternScreen::Family;
-    return p;
-}
 
 QString moveWithin(data::RecordSource& source, int which) {
     switch (which) {
@@ -126,13 +80,10 @@ void installDataStoreLocator() {
 
 RecordScreen::RecordScreen(const RecordScreenParameters& parameters, QWidget* parent)
     : ui::Screen(parameters.screenName, parent), p_(parameters) {
-    setWindowTitle(p_.caption);
-    ui::place(this, 0, 0, 9600, 7200);
-    // The menu comes first so the controls are placed below it.
-    mnu_Exit = menuBar()->addAction(QStringLiteral("E&xit"));
-    mnu_Exit->setObjectName(QStringLiteral("mnu_Exit"));
-    mnu_Help = menuBar()->addAction(QStringLiteral("&Help"));
-    mnu_Help->setObjectName(QStringLiteral("mnu_Help"));
+    const ScreenMenu menu = openScreen(
+        this, p_.caption, 9600, 7200, [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
+    mnu_Exit = menu.exit;
+    mnu_Help = menu.help;
 
     data_ = new data::RecordSource(p_.recordSourceName, this);
     connect(data_, &data::RecordSource::Reposition, this, &RecordScreen::data_Reposition);
@@ -185,8 +136,6 @@ RecordScreen::RecordScreen(const RecordScreenParameters& parameters, QWidget* pa
     connect(cmd_Update, &QPushButton::clicked, this, [this] { cmd_Update_Click(); });
     connect(cmd_Cancel, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
     connect(cmb_Names, qOverload<int>(&QComboBox::activated), this, [this] { cmb_Names_Click(); });
-    connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
-    connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
 }
 
 RecordScreen::~RecordScreen() = default;
@@ -593,10 +542,37 @@ void RecordScreen::Check_LostFocus(QWidget* Field) {
     }
 }
 
+bool RecordScreen::untouchedAddition() const {
+    if (data_->editMode() != data::dbEditAdd || data_->dataChanged())
+        return false;
+    for (const QList<QWidget*>* group : {&fields_, &listFields_})
+        for (const QWidget* f : *group) {
+            if (auto* edit = qobject_cast<const QLineEdit*>(f)) {
+                if (!edit->text().isEmpty())
+                    return false;
+            } else if (auto* check = qobject_cast<const QCheckBox*>(f)) {
+                if (check->isChecked())
+                    return false;
+            } else if (auto* combo = qobject_cast<const QComboBox*>(f)) {
+                if (combo->currentIndex() >= 0 || !combo->currentText().isEmpty())
+                    return false;
+            } else {
+                // A control whose content the pattern cannot read may hold
+                // what the user chose.
+                return false;
+            }
+        }
+    return true;
+}
+
 void RecordScreen::cmd_Add_Click() {
     try {
         setStatus(QString());
-        if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
+        // An addition nothing was typed into (the one an empty table opens
+        // with) is no change in progress: Add New starts it again.
+        if (untouchedAddition())
+            data_->cancelUpdate();
+        else if (refusedWhileEditing(QStringLiteral("There are changes already in progress")))
             return;
         Begin_Add();
         setStatus(p_.addingStatus);
@@ -784,6 +760,12 @@ void RecordScreen::mnu_Exit_Click() {
     try {
         cmd_Update->setFocus(Qt::OtherFocusReason);
         ui::doEvents();
+        if (untouchedAddition()) {
+            // Nothing was typed: there is nothing to ask about.
+            data_->cancelUpdate();
+            Glob_Change_Form(this, nullptr, false);
+            return;
+        }
         if (!Changes_Pending()) {
             Glob_Change_Form(this, nullptr, false);
             return;
@@ -829,4 +811,4 @@ void RecordScreen::data_Error(int DataErr, int* Response) {
     *Response = data::vbDataErrContinue;
 }
 
-} // namespace people
+} // namespace screenkit

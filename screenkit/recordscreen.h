@@ -31,15 +31,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace people {
+namespace screenkit {
 
 // The record source locator of the data store: a record source bound to
 // DB_Database_Name works on DB_Database. Installed by every record screen;
 // other screens with record sources may call it too.
 void installDataStoreLocator();
 
-// The values that set the pattern's screens apart (its table of screen
-// parameters); see recordScreenParameters.
+// The values that set the pattern's screens apart; each screen gives its
+// own.
 struct RecordScreenParameters {
     QString screenName;        // "frm_Family"
     QString caption;           // "Families"
@@ -70,13 +70,6 @@ struct RecordScreenParameters {
 // "There are no more records" (else empty text). Shared with the pupil
 // screen, whose record source only displays.
 QString moveWithin(data::RecordSource& source, int which);
-
-// The screens that follow the pattern.
-enum class PatternScreen { Family, Teacher, Course };
-// A screen's column of the parameter table. The course screen's record
-// source is the course-order query of the user's settings, which the screen
-// names when it loads; its entry here is empty.
-RecordScreenParameters recordScreenParameters(PatternScreen screen);
 
 // One editable text field of a screen, a row of the screen's field table:
 // the screen's member that holds it, its name, column and label, and its
@@ -140,8 +133,6 @@ public:
 
 protected:
     explicit RecordScreen(const RecordScreenParameters& parameters, QWidget* parent = nullptr);
-    explicit RecordScreen(PatternScreen screen, QWidget* parent = nullptr)
-        : RecordScreen(recordScreenParameters(screen), parent) {}
 
     // --- What a screen adds ----------------------------------------------------
     // Adds an editable field bound to a column: Enter moves on, leaving it
@@ -261,6 +252,8 @@ private:
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
     void moveCommand(const QString& proc, int which);
+    // Adding, with nothing typed or chosen in any field.
+    bool untouchedAddition() const;
     // The key of the row last stored through the record source; Null when
     // none is known.
     db::Value storedKey() const;
@@ -272,4 +265,4 @@ private:
     screenkit::OnDemandList* namesOnDemand_ = nullptr;
 };
 
-} // namespace people
+} // namespace screenkit

@@ -109,7 +109,7 @@ TEST_F(ActivityDatesTest, ShowsTheDatesNewestFirstWithWhatUsesThem) {
     EXPECT_EQ(counts(s), QStringList({"0", "0", "0"}));
     typeAndLeave(s->txt_Activity_Title, QStringLiteral("Winter Gala"), s->txt_Date);
     typeAndLeave(s->txt_Date, QStringLiteral("13 Dec 2025"), s->txt_Activity_Title);
-    EXPECT_EQ(ui::backColour(s->txt_Date), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(s->txt_Date), screenkit::RecordScreen::ChangedColour);
     s->cmd_Update_Click();
     EXPECT_EQ(status(s), "Winter Gala added successfully");
     EXPECT_EQ(s->txt_Date->text(), "13/Dec/2025");

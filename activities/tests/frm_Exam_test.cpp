@@ -89,7 +89,7 @@ TEST_F(ExamScreenTest, AddsShowsWithoutStyleAndStoresBlanksAsTheyShouldBe) {
     frm_Exam* s = openExams();
     fillNew(s, QStringLiteral("Winter Gala"), 2, QString());
     choose(s->cmb_Teachers, 2, s->txt_Faculty);
-    EXPECT_EQ(ui::backColour(s->cmb_Teachers), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(s->cmb_Teachers), screenkit::RecordScreen::ChangedColour);
     s->cmd_Update_Click();
     EXPECT_EQ(status(s), "Winter Gala added successfully");
     EXPECT_EQ(column(QStringLiteral("Exam_Dance"), QStringLiteral("Winter Gala")).toString(), " ");
@@ -99,7 +99,7 @@ TEST_F(ExamScreenTest, AddsShowsWithoutStyleAndStoresBlanksAsTheyShouldBe) {
     EXPECT_EQ(column(QStringLiteral("Exam_Teacher"), QStringLiteral("Winter Gala")).toLong(),
               school.ben);
     EXPECT_EQ(s->txt_Exam_Title->text(), "Winter Gala");
-    EXPECT_EQ(ui::backColour(s->cmb_Teachers), people::RecordScreen::ClearColour);
+    EXPECT_EQ(ui::backColour(s->cmb_Teachers), screenkit::RecordScreen::ClearColour);
 
     // The blank first entry of the teacher list stores no teacher; a level
     // with a half is rounded to the even number.

@@ -82,12 +82,12 @@ TEST_F(CoursesScreenTest, TheFourCourseOrders) {
     f->lst_Day->setCurrentRow(1);
     focus(f->txt_Notes);
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
-    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(f->lst_Day), screenkit::RecordScreen::ChangedColour);
     f->cmd_Update_Click();
     EXPECT_EQ(status(f), "Jazz updated successfully");
     EXPECT_EQ(names(f), QStringList({"Jazz", "Ballet 1", "Modern", "Drama", "Tap 1"}));
     EXPECT_EQ(courseField(QStringLiteral("Jazz"), QStringLiteral("Day_of_Week")).toLong(), 1);
-    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ClearColour);
+    EXPECT_EQ(ui::backColour(f->lst_Day), screenkit::RecordScreen::ClearColour);
 }
 
 TEST_F(CoursesScreenTest, ShowsACourseWithItsDayTeacherAndTime) {
@@ -234,7 +234,7 @@ TEST_F(CoursesScreenTest, CheckBoxesWhileAddingAndAfterCancel) {
     focus(f->chk_Suppressed);
     focus(f->txt_Description);
     EXPECT_FALSE(f->chk_Suppressed->isChecked());
-    EXPECT_EQ(ui::backColour(f->chk_Suppressed), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(f->chk_Suppressed), screenkit::RecordScreen::ChangedColour);
     f->cmd_Cancel_Click();
     EXPECT_EQ(ui::backColour(f->chk_Suppressed), Glob_Form_BackColour);
     // The stored course is shown again, day and teacher included.
@@ -249,7 +249,7 @@ TEST_F(CoursesScreenTest, CheckBoxesWhileAddingAndAfterCancel) {
     f->cmd_Cancel_Click();
     EXPECT_EQ(status(f), "Change cancelled");
     EXPECT_EQ(f->lst_Day->currentRow(), 2);
-    EXPECT_EQ(ui::backColour(f->lst_Day), people::RecordScreen::ClearColour);
+    EXPECT_EQ(ui::backColour(f->lst_Day), screenkit::RecordScreen::ClearColour);
 }
 
 TEST_F(CoursesScreenTest, DeletionAsksAndCanBeAbandoned) {

@@ -152,6 +152,37 @@ TEST_F(DBChangeTest, ANameWithoutExtensionIsTheMdbFileForEveryCommand) {
     EXPECT_EQ(menu()->lbl_Current_DB_Name->text(), QStringLiteral("Term"));
 }
 
+TEST_F(DBChangeTest, ANameWithoutItsFolderIsRefusedByEveryCommandThatMakesOrOpensAFile) {
+    frm_DBChange* s = openWithSchool();
+    const QString before = Glob_Settings.Default_DB;
+    // A bare name would otherwise land in whatever folder the program was
+    // started from.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(tempPath(QString()));
+    const struct {
+        const char* command;
+        QPushButton* button;
+    } commands[] = {{"create", s->cmd_CreateDB},
+                    {"copy all", s->cmd_copy},
+                    {"copy selection", s->cmd_Selected_Copy},
+                    {"exit using new", s->cmd_Use_New}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        boxes.clear();
+        s->txt_New_DB_Name->setText(QStringLiteral("Bare"));
+        c.button->setEnabled(true);
+        boxes.queueAnswer(ui::AnswerOk);
+        c.button->click();
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList({"Error: This must be a full file name,  including the folder."}));
+        EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Bare.mdb"))));
+        EXPECT_EQ(DB_Database_Name, school);
+        EXPECT_EQ(Glob_Settings.Default_DB, before);
+        EXPECT_EQ(activeName(), QStringLiteral("frm_DBChange"));
+    }
+    QDir::setCurrent(working);
+}
+
 TEST_F(DBChangeTest, CopySelectionCopiesTheDataAndRefusesAnExistingName) {
     const QString source = makeDatabase(QStringLiteral("Source.mdb"));
     addFamily(source, 1, QStringLiteral("Ashby"));

@@ -8,6 +8,7 @@
 #include "services/Globals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,10 +140,10 @@ TEST_F(FamilyScreenTest, PostCodeIsUpperCasedAndTheChangeStored) {
     frm_Family* f = openFamilies();
     typeAndLeave(f->txt_Post_Code, QStringLiteral("ew9 9zz"), f->txt_Phone_1);
     EXPECT_EQ(f->txt_Post_Code->text(), "EW9 9ZZ");
-    EXPECT_EQ(ui::backColour(f->txt_Post_Code), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(f->txt_Post_Code), screenkit::RecordScreen::ChangedColour);
     f->cmd_Update_Click();
     EXPECT_EQ(status(f), "Adams updated successfully");
-    EXPECT_EQ(ui::backColour(f->txt_Post_Code), people::RecordScreen::ClearColour);
+    EXPECT_EQ(ui::backColour(f->txt_Post_Code), screenkit::RecordScreen::ClearColour);
     EXPECT_EQ(value(QStringLiteral("SELECT Family_PostCode FROM Families WHERE Family_id = %1")
                         .arg(school.adams))
                   .toString(),
@@ -158,9 +159,9 @@ TEST_F(FamilyScreenTest, AddNewStoresTheFamilyAndShowsIt) {
     EXPECT_EQ(f->lst_Members->count(), 0);
     EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name);
     typeAndLeave(f->txt_Family_Name, QStringLiteral("Evans"), f->txt_Address);
-    EXPECT_EQ(ui::backColour(f->txt_Family_Name), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(f->txt_Family_Name), screenkit::RecordScreen::ChangedColour);
     typeAndLeave(f->txt_Address, QString(), f->txt_Address2); // empty: stays white
-    EXPECT_EQ(ui::backColour(f->txt_Address), people::RecordScreen::ClearColour);
+    EXPECT_EQ(ui::backColour(f->txt_Address), screenkit::RecordScreen::ClearColour);
     typeAndLeave(f->txt_Address, QStringLiteral("5 Elm Rd"), f->txt_Address2);
     f->cmd_Update_Click();
     EXPECT_EQ(status(f), "Evans added successfully");
@@ -212,7 +213,7 @@ TEST_F(FamilyScreenTest, ValidationAndDuplicatesKeepTheEditPending) {
         EXPECT_EQ(lastBox(), QString::fromUtf8(c.message));
         EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd) << c.message;
         EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name) << c.message;
-        EXPECT_EQ(ui::backColour(f->txt_Address), people::RecordScreen::ChangedColour);
+        EXPECT_EQ(ui::backColour(f->txt_Address), screenkit::RecordScreen::ChangedColour);
         f->cmd_Cancel_Click();
     }
     // The same name at another first address line is another family.
@@ -413,7 +414,7 @@ TEST_F(FamilyScreenTest, UpdateOfAFamilyAnotherUserChangedKeepsTheEdit) {
     EXPECT_TRUE(lastBox().startsWith("Unexpected error ")) << lastBox().toStdString();
     EXPECT_EQ(boxes.boxes().last().style, 64);
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
-    EXPECT_EQ(ui::backColour(f->txt_Phone_2), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(f->txt_Phone_2), screenkit::RecordScreen::ChangedColour);
     EXPECT_TRUE(logText().contains("cmd_Update"));
     EXPECT_EQ(value(QStringLiteral("SELECT Family_Notes FROM Families WHERE Family_id = %1")
                         .arg(school.adams))
@@ -448,6 +449,41 @@ TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
                              QStringLiteral("Choose a Family Name to edit, or press Add New"));
     EXPECT_EQ(f->txt_Phone_1->text(), "");
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
+}
+
+TEST_F(FamilyScreenTest, OnAnEmptyTableOnlyWhatWasTypedCountsAsAChange) {
+    db::Database& empty =
+        datastore::testing::createSchoolDatabase(*DB_Workspace, tempPath(QStringLiteral("e.mdb")));
+    DB_Database = &empty;
+    DB_Database_Name = empty.name();
+    boxes.queueAnswer(ui::AnswerOk);
+    frm_Family* f = openFamilies();
+    ASSERT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+
+    // The addition the screen opened with has nothing typed into it: Add New
+    // starts it again, without a refusal.
+    boxes.clear();
+    QTest::mouseClick(button(f, "cmd_Add"), Qt::LeftButton);
+    EXPECT_EQ(boxes.boxTexts(), QStringList());
+    EXPECT_EQ(status(f), "Adding a new Family");
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Family_Name);
+
+    // A name typed (the field not yet left) is a change in progress.
+    QTest::keyClicks(f->txt_Family_Name, QStringLiteral("Ash"));
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Add_Click();
+    EXPECT_EQ(lastBox(), "There are changes already in progress");
+    EXPECT_EQ(f->txt_Family_Name->text(), "Ash");
+
+    // Leaving an addition nothing was typed into asks nothing.
+    f->cmd_Cancel_Click();
+    f->cmd_Add_Click();
+    boxes.clear();
+    f->mnu_Exit_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList());
+    EXPECT_FALSE(f->isLoaded());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Families")), 0);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(TeacherScreenTest, LeavingTheTeachingName) {
 
     typeAndLeave(t->txt_Nickname, QStringLiteral("Miss Annie"), t->txt_Address);
     EXPECT_EQ(t->recordSource()->editMode(), data::dbEditInProgress);
-    EXPECT_EQ(ui::backColour(t->txt_Nickname), people::RecordScreen::ChangedColour);
+    EXPECT_EQ(ui::backColour(t->txt_Nickname), screenkit::RecordScreen::ChangedColour);
     t->cmd_Update_Click();
     EXPECT_EQ(status(t), "Miss Annie updated successfully");
     EXPECT_EQ(t->txt_Nickname->text(), "Miss Annie");

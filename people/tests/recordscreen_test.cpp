@@ -13,7 +13,7 @@
 #include <functional>
 
 using namespace people_test;
-using people::RecordScreen;
+using screenkit::RecordScreen;
 
 namespace {
 

@@ -688,11 +688,16 @@ bool RecordSource::dataChanged() const {
     return false;
 }
 
-void RecordSource::raiseError(int number, const QString& description) {
+void raiseDataError(int number, const QString& description,
+                    const std::function<void(int number, int* response)>& error) {
     int response = vbDataErrDisplay;
-    emit Error(number, &response);
+    error(number, &response);
     if (response != vbDataErrContinue)
         ui::messageBox(description, ui::MbOkOnly | ui::MbExclamation);
+}
+
+void RecordSource::raiseError(int number, const QString& description) {
+    raiseDataError(number, description, [this](int n, int* response) { emit Error(n, response); });
 }
 
 RecordSource* readOnlySource(const QString& name, QObject* parent) {

@@ -83,6 +83,13 @@ using DatabaseLocator = std::function<db::Database*(const QString& path)>;
 void setDatabaseLocator(DatabaseLocator locator);
 db::Database* locateDatabase(const QString& path);
 
+// A data error of a record source or a grid: the screen's Error handler is
+// asked first (through error, with the response vbDataErrDisplay) and may
+// answer vbDataErrContinue when it has told the user itself; otherwise the
+// description is shown.
+void raiseDataError(int number, const QString& description,
+                    const std::function<void(int number, int* response)>& error);
+
 // The changed mark of a bound control: cleared when the record source fills
 // the control from a row, set by any other change of its content, typed or
 // written by code.

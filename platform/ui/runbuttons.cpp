@@ -1,7 +1,7 @@
 #include "platform/ui/runbuttons.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QInputEvent>
 #include <QScopeGuard>
 
@@ -28,20 +28,6 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// Drops every click and key the user gave while the program was busy:
-// pending events are let run once with user input refused.
-class InputDropper : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override { return isUserInput(event->type()); }
-};
-
-void dropQueuedInput() {
-    InputDropper dropper;
-    qApp->installEventFilter(&dropper);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&dropper);
-}
-
 } // namespace
 
 RunButtons::RunButtons(QObject* parent) : QObject(parent) {}
@@ -56,6 +42,14 @@ void RunButtons::add(QAbstractButton* Button, std::function<void()> Run) {
         buttons_.removeIf([gone](const Watched& w) { return w.object == gone; });
     });
     connect(Button, &QAbstractButton::clicked, this, [this, Run = std::move(Run)] { run(Run); });
+}
+
+void RunButtons::dropQueuedInput() {
+    // Pending events run once with input to the run buttons refused; input
+    // queued for any other control or window is the user's own and is kept.
+    dropping_ = true;
+    const auto end = qScopeGuard([this] { dropping_ = false; });
+    QCoreApplication::processEvents();
 }
 
 RunButtons::Watched* RunButtons::find(QObject* Object) {
@@ -76,7 +70,7 @@ bool RunButtons::run(const std::function<void()>& Run) {
         w.button->setEnabled(false);
     }
     const auto end = qScopeGuard([this] {
-        // Still disabled while what was queued meanwhile is dropped.
+        // Still disabled while what was queued for them meanwhile is dropped.
         dropQueuedInput();
         for (Watched& w : buttons_)
             if (w.button)
@@ -91,6 +85,8 @@ bool RunButtons::eventFilter(QObject* Watched, QEvent* Event) {
     RunButtons::Watched* w = find(Watched);
     if (!w)
         return QObject::eventFilter(Watched, Event);
+    if (dropping_ && isUserInput(Event->type()))
+        return true;
     switch (Event->type()) {
     case QEvent::MouseButtonDblClick:
         // However it comes, a double click is the second click of one that

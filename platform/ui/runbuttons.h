@@ -1,9 +1,10 @@
 // The buttons of a screen that start a run (a script, a bulk deletion, a
 // report): each run takes one click. While a run goes on every one of them is
 // disabled, so a click that a message box's loop or a processEvents delivers
-// in the meantime starts nothing; what the user clicked or typed while the
-// screen was busy is dropped when the run ends, not carried out after it; and
-// the second click of a double click is no click at all.
+// in the meantime starts nothing; a click on them given while the screen was
+// busy is dropped when the run ends, not carried out after it (input for
+// anything else is kept); and the second click of a double click is no click
+// at all.
 #pragma once
 
 #include <QList>
@@ -42,9 +43,11 @@ private:
         bool swallowing = false; // a double click's, until its release
     };
     Watched* find(QObject* Object);
+    void dropQueuedInput();
 
     QList<Watched> buttons_;
     bool running_ = false;
+    bool dropping_ = false;
 };
 
 } // namespace ui

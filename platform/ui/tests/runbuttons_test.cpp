@@ -3,6 +3,8 @@
 #include "platform/ui/testing/uitest.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleHints>
@@ -132,6 +134,33 @@ TEST_F(RunButtonsTest, ClicksQueuedDuringARunStartNoOtherRun) {
     first->click();
     EXPECT_EQ(secondRuns, 0);
     EXPECT_FALSE(runs->running());
+}
+
+TEST_F(RunButtonsTest, InputQueuedForAnotherWindowDuringARunIsKept) {
+    // Another window of the program: the run buttons' own clicks are the
+    // only input a run drops.
+    QWidget other;
+    other.resize(300, 100);
+    auto* box = new QLineEdit(&other);
+    box->setGeometry(10, 10, 100, 30);
+    auto* button = new QPushButton(QStringLiteral("Other"), &other);
+    button->setGeometry(150, 10, 100, 30);
+    int otherClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
+    other.show();
+    QApplication::processEvents();
+    during = [&] {
+        queueClick(button);
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(type, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        queueClick(second);
+    };
+    first->click();
+    EXPECT_EQ(firstRuns, 1);
+    EXPECT_EQ(secondRuns, 0);
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(box->text(), "x");
 }
 
 TEST_F(RunButtonsTest, AButtonDisabledBeforeTheRunStaysDisabled) {

@@ -1,0 +1,41 @@
+// The parts the work screens open with, written once: the opening of a
+// screen (its title, its place and its menu bar of Exit and Help) and the
+// captioned grid that only shows what its record source holds.
+#pragma once
+
+#include "platform/data/datagrid.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+
+namespace ui {
+class Screen;
+}
+
+namespace screenkit {
+
+// The menu entries every work screen has.
+struct ScreenMenu {
+    QAction* exit = nullptr; // mnu_Exit, "E&xit"
+    QAction* help = nullptr; // mnu_Help, "&Help"
+};
+
+// Titles the screen, places it at the desktop's top left with its design
+// size (twips) and gives it its menu bar: Exit then Help, each running the
+// screen's handler. The menu comes before the controls, which are placed
+// below it.
+ScreenMenu openScreen(ui::Screen* screen, const QString& title, int width, int height,
+                      std::function<void()> exit, std::function<void()> help);
+
+// A grid that shows its record source and edits nothing: named, placed
+// (twips), captioned, and bound to the source; its columns, when given,
+// are set before it is bound.
+data::DataGrid* addShowingGrid(QWidget* parent, const QString& name, const QString& caption,
+                               data::RecordSource* source, int left, int top, int width, int height,
+                               const QList<data::GridColumn>& columns = {});
+
+} // namespace screenkit
