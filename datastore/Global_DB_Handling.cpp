@@ -5,6 +5,7 @@
 #include "datastore/datastoresupport.h"
 #include "platform/db/transaction.h"
 
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
@@ -256,10 +257,12 @@ void DB_Create_Workspace() {
             break;
         }
     }
-    Glob_Ending = true;
+    // The box is shown before the program is marked as ending: from then on
+    // no box is.
     ui::messageBox(QStringLiteral("Couldnot create a workspace - aborting") + CrLf +
                        QString::number(number) + QStringLiteral(" ") + description,
                    ui::MbCritical, QCoreApplication::applicationName());
+    ui::endProgram();
 }
 
 void DB_Close_Workspace() {

@@ -3,16 +3,17 @@
 #include "datastore/DB_Copy_Merge.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
-#include "services/Globals_Main.h"
 #include "frame/Main.h"
 #include "frame/frm_Select_File.h"
 #include "frame/frm_auditlog.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
+#include "services/Globals_Main.h"
 
 #include <QAction>
 #include <QDir>
@@ -396,7 +397,7 @@ void frm_DBChange::cmd_Exit_Current_Click() {
                                       ui::MbYesNo | ui::MbQuestion);
     if (answer == ui::AnswerYes) {
         DB_Database_Name.clear();
-        Glob_Ending = true;
+        ui::endProgram();
         leave();
     }
 }
@@ -438,7 +439,7 @@ void frm_DBChange::mnu_Exit_Click() {
     if (answer == ui::AnswerNo)
         return;
     DB_Database_Name.clear();
-    Glob_Ending = true;
+    ui::endProgram();
     leave();
 }
 

@@ -1,7 +1,7 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/UI_Seams.h"
 #include "platform/ui/ending.h"
-#include "platform/ui/responder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -90,6 +90,13 @@ int showRealBox(const QString& text, int style, const QString& title) {
     return safe;
 }
 
+// The answer of whatever stands in for the user (UI_Seams.h); nullopt: the
+// box is shown.
+std::optional<int> standInAnswer(const QString& text, int style, const QString& title) {
+    seam::UiSide* standIn = seam::uiSide();
+    return standIn ? standIn->answerBox(text, style, title) : std::nullopt;
+}
+
 } // namespace
 
 int safeAnswer(int style) {
@@ -149,8 +156,8 @@ int messageBox(const QString& text, int style, const QString& title) {
     int answer = 0;
     if (endingRequested())
         answer = safeAnswer(style);
-    else if (Responder* r = responder())
-        answer = r->answerBox(text, style, title);
+    else if (const std::optional<int> given = standInAnswer(text, style, title))
+        answer = *given;
     else
         answer = showRealBox(text, style, title);
     lastAnswer() = short(answer);
