@@ -2,10 +2,9 @@
 // (database/Demo.mdb beside the program), so a first run opens a school to
 // try the program on straight away. An existing file is left as it is: a
 // user's own data is never touched.
+#include "app/demo_stand_in.h"
 #include "app/demoschool.h"
 #include "datastore/Global_DB_Handling.h"
-#include "platform/ui/files.h"
-#include "platform/ui/responder.h"
 #include "services/Globals_Main.h"
 
 #include <QApplication>
@@ -28,20 +27,17 @@ int main(int argc, char** argv) {
         return 0;
     QDir().mkpath(QFileInfo(path).absolutePath());
 
-    // Nobody is there to answer a box: each one is answered at once and
-    // printed instead.
-    ui::Responder boxes;
-    ui::installResponder(&boxes);
-    ui::setProgramFolder(QFileInfo(path).absolutePath() + QStringLiteral("/.."));
+    // Nobody is there to answer a box: each one is answered at once
+    // (demo_stand_in.h) and printed instead.
+    demo::setProgramFolder(QFileInfo(path).absolutePath() + QStringLiteral("/.."));
     Glob_Default_Settings(Glob_Settings);
 
     DB_Create_Workspace();
     QString error;
     const bool made = DB_Workspace && demo::makeDemoDatabase(path, QDate::currentDate(), &error);
     DB_Close_Workspace();
-    ui::installResponder(nullptr);
 
-    for (const QString& text : boxes.boxTexts())
+    for (const QString& text : demo::answeredBoxes())
         std::fprintf(stderr, "%s\n", qPrintable(text));
     if (!made) {
         // The program runs without it: the first run then asks for a

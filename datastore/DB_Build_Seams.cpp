@@ -2,15 +2,24 @@
 
 namespace datastore::seams {
 
-[[gnu::weak]] QStringList schemaStepStatements(const QString&, const QStringList& statements) {
+QStringList schemaStepStatements(const QString& label, const QStringList& statements) {
+    if (seam::StoreSide* side = seam::storeSide())
+        if (std::optional<QStringList> own = side->schemaStepStatements(label, statements))
+            return *own;
     return statements;
 }
 
-[[gnu::weak]] std::span<const QueryDefinition> invoiceCatalogue() {
+std::span<const QueryDefinition> invoiceCatalogue() {
+    if (seam::StoreSide* side = seam::storeSide())
+        if (const auto own = side->invoiceCatalogue())
+            return *own;
     return invoiceQueryDefinitions();
 }
 
-[[gnu::weak]] std::span<const QueryDefinition> generalCatalogue() {
+std::span<const QueryDefinition> generalCatalogue() {
+    if (seam::StoreSide* side = seam::storeSide())
+        if (const auto own = side->generalCatalogue())
+            return *own;
     return generalQueryDefinitions();
 }
 

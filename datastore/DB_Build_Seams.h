@@ -1,18 +1,34 @@
-// Where a test build reaches into the making of a school's file: the
+// The data store's part of the one stand-in (platform/ui/Stand_In.h): the
 // statements of each schema step and the stored-query definitions the
-// catalogue builders make. The program's own definitions (DB_Build_Seams.cpp)
-// give what ships, and are weak: a test build that links the data store's
-// fault library (brevalto_datastore_faults) gets that library's instead,
-// which can make a step fail or build a catalogue of its own. Nothing of the
-// program can change them.
+// catalogue builders make. The test build's part is in library
+// brevalto_datastore_faults (datastore/testing/Schema_Step_Failure.h,
+// Query_Catalogue_Override.h), which can make a step fail or build a
+// catalogue of its own; without a part, what ships.
 #pragma once
 
 #include "datastore/Query_Definitions.h"
+#include "platform/ui/Stand_In.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
+
+namespace seam {
+
+class StoreSide {
+public:
+    virtual ~StoreSide() = default;
+    // nullopt: the step's own statements.
+    virtual std::optional<QStringList> schemaStepStatements(const QString& label,
+                                                            const QStringList& statements) = 0;
+    // nullopt: the definitions that ship.
+    virtual std::optional<std::span<const datastore::QueryDefinition>> invoiceCatalogue() = 0;
+    virtual std::optional<std::span<const datastore::QueryDefinition>> generalCatalogue() = 0;
+};
+
+} // namespace seam
 
 namespace datastore::seams {
 

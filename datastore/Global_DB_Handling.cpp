@@ -257,10 +257,12 @@ void DB_Create_Workspace() {
             break;
         }
     }
-    Glob_Ending = true;
+    // The box is shown before the program is marked as ending: from then on
+    // no box is.
     ui::messageBox(QStringLiteral("Couldnot create a workspace - aborting") + CrLf +
                        QString::number(number) + QStringLiteral(" ") + description,
                    ui::MbCritical, QCoreApplication::applicationName());
+    ui::endProgram();
 }
 
 void DB_Close_Workspace() {

@@ -16,7 +16,8 @@ extern db::Database* DB_Database;
 // Full path of the open database file; empty when none is open.
 extern QString DB_Database_Name;
 
-// Takes the workspace; on failure shows the reason and sets Glob_Ending.
+// Takes the workspace; on failure shows the reason and ends the program
+// (ui::endProgram).
 void DB_Create_Workspace();
 // Closes every database and the workspace (end of the program); errors are
 // passed over. DB_Workspace is nullptr afterwards.

@@ -25,12 +25,13 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/queries.cmake)
 
 if(BREVALTO_TESTS)
     # Making a schema step fail and building a catalogue of a test's own:
-    # the test side of the seams in DB_Build_Seams.h. Only tests link it.
+    # the data store's part of the test build's stand-in (DB_Build_Seams.h).
+    # Only tests link it.
     brevalto_faults_library(brevalto_datastore_faults
         SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/testing/Build_Faults.cpp
                 ${CMAKE_CURRENT_SOURCE_DIR}/testing/Query_Catalogue_Override.h
                 ${CMAKE_CURRENT_SOURCE_DIR}/testing/Schema_Step_Failure.h
-        LIBS brevalto_datastore)
+        LIBS brevalto_datastore brevalto_ui_testing)
 
     # Database files of every older schema version, for the upgrade tests.
     add_library(brevalto_datastore_oldversions STATIC

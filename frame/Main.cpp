@@ -4,6 +4,7 @@
 #include "frame/frm_Main_Menu.h"
 #include "frame/frm_Startup.h"
 #include "frame/screenregistry.h"
+#include "platform/ui/UI_Seams.h"
 #include "platform/ui/ending.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals_Main.h"
@@ -27,11 +28,6 @@
 namespace frame {
 
 namespace {
-
-QString& lockPathOverride() {
-    static QString path;
-    return path;
-}
 
 std::unique_ptr<QLockFile>& instanceLock() {
     static std::unique_ptr<QLockFile> lock;
@@ -78,13 +74,10 @@ int versionRevision() {
     return BREVALTO_VERSION_REVISION;
 }
 
-void setInstanceLockFile(const QString& path) {
-    lockPathOverride() = path;
-}
-
 QString instanceLockFile() {
-    if (!lockPathOverride().isEmpty())
-        return lockPathOverride();
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<QString> file = standIn->place(seam::Place::InstanceLockFile))
+            return *file;
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
@@ -100,15 +93,13 @@ bool programEnding() {
 }
 
 void endWithoutAsking() {
-    Glob_Ending = true;
+    ui::endProgram();
     Glob_End_Program(nullptr);
 }
 
 } // namespace frame
 
 void Main() {
-    Glob_Ending = false;
-
     QPointer<ui::Screen> startup = new frm_Startup();
     startup->showScreen();
     // Start-up holds the event loop until the menu shows: the splash is
@@ -136,7 +127,7 @@ void Main() {
     }
 
     DB_Create_Workspace();
-    if (Glob_Ending) {
+    if (ui::endingRequested()) {
         if (startup)
             startup->unload();
         frame::releaseInstanceLock();
@@ -147,7 +138,7 @@ void Main() {
     // is open: the question has answered its safe answer, and start-up goes
     // no further.
     Glob_Read_Settings(Glob_Settings);
-    if (Glob_Ending || ui::endingRequested()) {
+    if (ui::endingRequested()) {
         Glob_End_Program(startup);
         return;
     }

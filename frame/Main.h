@@ -1,7 +1,7 @@
 // Start-up and end of the program: Main, opening the default database, the
-// end procedure, the program-ending flag's readers, and the check of a new
-// database file name that the database screens use. Glob_Ending itself is
-// declared with the other shared variables (frame/Globals.h).
+// end procedure, and the check of a new database file name that the
+// database screens use. Whether the program is ending is kept by the ui
+// layer (platform/ui/ending.h: ui::endProgram, ui::endingRequested).
 #pragma once
 
 #include <QString>
@@ -45,10 +45,8 @@ int versionMinor();
 int versionRevision();
 
 // The per-user lock file by which a second running copy is found
-// (QLockFile; a copy that crashed does not leave it stuck). Tests point it
-// into a temporary folder; an empty path goes back to the default in the
-// per-user runtime folder.
-void setInstanceLockFile(const QString& path);
+// (QLockFile; a copy that crashed does not leave it stuck): in the per-user
+// runtime folder, unless the stand-in (platform/ui/UI_Seams.h) gives one.
 QString instanceLockFile();
 // Lets go of the lock (the end of the program; tests).
 void releaseInstanceLock();

@@ -1,23 +1,26 @@
-// Where a test build reaches into the file chooser: the volumes its drive
-// list offers and the type of each. The program's own definitions
-// (Select_File_Seams.cpp) give what ships, and are weak: a test that links
-// the file chooser's fault library (brevalto_frame_dialogs_faults,
-// frame/testing/File_Chooser_Faults.h) gets that library's instead. Nothing
-// of the program can change them.
+// The file chooser's part of the one stand-in (platform/ui/Stand_In.h): the
+// volumes its drive list offers and the type of each. The test build's part
+// is in library brevalto_frame_dialogs_testing
+// (frame/testing/File_Chooser_Faults.h); without a part, the system's.
 #pragma once
+
+#include "platform/ui/Stand_In.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace frame::seams {
+namespace seam {
 
-// The volumes (their root folders); nullopt: the mounted volumes.
-std::optional<QStringList> fileChooserVolumes();
+class ChooserSide {
+public:
+    virtual ~ChooserSide() = default;
+    // The volumes (their root folders); nullopt: the mounted volumes.
+    virtual std::optional<QStringList> volumes() = 0;
+    // The type of the volume at root (Drive_Fixed and the others); nullopt:
+    // the system's marks say.
+    virtual std::optional<int> driveType(const QString& root) = 0;
+};
 
-// The type of the volume at root (Drive_Fixed and the others); nullopt: the
-// system's marks say.
-std::optional<int> fileChooserDriveType(const QString& root);
-
-} // namespace frame::seams
+} // namespace seam

@@ -397,7 +397,7 @@ void frm_DBChange::cmd_Exit_Current_Click() {
                                       ui::MbYesNo | ui::MbQuestion, ui::AnswerNo);
     if (answer == ui::AnswerYes) {
         DB_Database_Name.clear();
-        Glob_Ending = true;
+        ui::endProgram();
         leave();
     }
 }
@@ -439,7 +439,7 @@ void frm_DBChange::mnu_Exit_Click() {
     if (answer == ui::AnswerNo)
         return;
     DB_Database_Name.clear();
-    Glob_Ending = true;
+    ui::endProgram();
     leave();
 }
 

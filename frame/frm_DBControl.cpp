@@ -9,6 +9,7 @@
 #include "frame/screenregistry.h"
 #include "platform/db/value.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -174,7 +175,7 @@ void frm_DBControl::closeOpenDatabase() {
 void frm_DBControl::reopenDefault() {
     QString opened;
     if (!DB_Open_Database(Glob_Settings.Default_DB.trimmed(), false, opened))
-        Glob_Ending = true;
+        ui::endProgram();
 }
 
 void frm_DBControl::logOnly(const QString& text) {
@@ -223,7 +224,7 @@ void frm_DBControl::cmd_copy_Click() {
     }
     QString opened;
     if (!DB_Open_Database(Glob_Settings.Default_DB.trimmed(), false, opened)) {
-        Glob_Ending = true;
+        ui::endProgram();
     } else if (copied) {
         DB_Sys.s_Backup_filename = target;
         DB_Sys.s_Backup_Date = db::Value::fromDateTime(QDateTime::currentDateTime()).toDate();

@@ -63,7 +63,7 @@ private:
     QString workingFile() const;
     // Closes the database the data store addresses now, if any.
     static void closeOpenDatabase();
-    // Opens the default database again; Glob_Ending when it cannot.
+    // Opens the default database again; ends the program when it cannot.
     static void reopenDefault();
     static void logOnly(const QString& text);
 };

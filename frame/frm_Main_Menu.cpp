@@ -1,10 +1,11 @@
 #include "frame/frm_Main_Menu.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
 #include "frame/Main.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
+#include "services/Global_Libraries.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -295,8 +296,11 @@ void frm_Main_Menu::Form_Load() {
 }
 
 void frm_Main_Menu::Form_Activate() {
-    if (Glob_Ending) {
-        Glob_End_Program(this);
+    if (ui::endingRequested()) {
+        // The system's request is carried out once the event loop has
+        // stopped (main), never from inside a screen's own code.
+        if (!ui::endingAskedBySystem())
+            Glob_End_Program(this);
         return;
     }
     // Screens unloaded while the program ends may hand the activation back
@@ -333,7 +337,7 @@ void frm_Main_Menu::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The end procedure's own unloading of this screen asks nothing.
     if (frame::programEnding())
         return;
-    if (UnloadMode == ui::UnloadFromCode && !Glob_Ending) {
+    if (UnloadMode == ui::UnloadFromCode && !ui::endingRequested()) {
         ui::messageBox(QStringLiteral("Have you finished working with BREVALTO?"),
                        ui::MbYesNo + ui::MbQuestion, ui::AnswerNo);
         if (Glob_Answer != ui::AnswerYes) {

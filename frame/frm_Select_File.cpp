@@ -104,14 +104,16 @@ int systemDriveType(const QString& root) {
 } // namespace
 
 QStringList fileChooserVolumes() {
-    if (std::optional<QStringList> volumes = frame::seams::fileChooserVolumes())
-        return *volumes;
+    if (seam::ChooserSide* side = seam::chooserSide())
+        if (std::optional<QStringList> volumes = side->volumes())
+            return *volumes;
     return systemVolumes();
 }
 
 int fileChooserDriveType(const QString& root) {
-    if (const std::optional<int> type = frame::seams::fileChooserDriveType(root))
-        return *type;
+    if (seam::ChooserSide* side = seam::chooserSide())
+        if (const std::optional<int> type = side->driveType(root))
+            return *type;
     return systemDriveType(root);
 }
 

@@ -41,7 +41,7 @@ endif()
 brevalto_add_benchmark(invoicing_term_invoicing_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/term_invoicing_bench.cpp
     LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore brevalto_services
-         brevalto_ui brevalto_db Qt6::Core SQLite::SQLite3)
+         brevalto_ui brevalto_ui_testing brevalto_db Qt6::Core SQLite::SQLite3)
 if(TARGET invoicing_term_invoicing_bench)
     add_dependencies(invoicing_term_invoicing_bench brevalto_sqlite)
     target_compile_definitions(invoicing_term_invoicing_bench PRIVATE

@@ -62,15 +62,6 @@ ShownSizes shownSizes(const db::Recordset& rows) {
     return shown;
 }
 
-ShownSizes readShownSizes(db::Database& database, std::int32_t pupil) {
-    db::QueryDef q = database.queryDef(QStringLiteral("Qry_Select_Pupil_Sizes"));
-    q.setParameter(QStringLiteral("par_Pupil_Id"), db::Value::fromLong(pupil));
-    std::unique_ptr<db::Recordset> rs = q.openRecordset(db::RecordsetType::Snapshot);
-    ShownSizes shown = shownSizes(*rs);
-    rs->close();
-    return shown;
-}
-
 void storeSizes(db::Database& database, std::int32_t pupil, const ShownSizes& shown,
                 const datastore::ShownRow& values) {
     if (!shown) {

@@ -23,9 +23,6 @@ using ShownSizes = std::optional<datastore::ShownRow>;
 // current row).
 ShownSizes shownSizes(const db::Recordset& rows);
 
-// The pupil's size row as it is stored now.
-ShownSizes readShownSizes(db::Database& database, std::int32_t pupil);
-
 // Writes the values (column to value; a column not named keeps its shown
 // value) over the pupil's row as shown, or adds the row when none was
 // shown. When another user has changed, added or removed the row since it

@@ -1,6 +1,5 @@
 #include "services/Globals.h"
 
-bool Glob_Ending = false;
 QString Glob_Log_File;
 qint32 Glob_Form_BackColour = 0;
 Startup_Settings Glob_Settings;

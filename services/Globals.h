@@ -53,7 +53,6 @@ private:
 inline QString& Glob_App_Title = ui::messageBoxTitle();
 inline short& Glob_Answer = ui::lastAnswer();
 
-extern bool Glob_Ending;
 // The error-log file; empty means no logging.
 extern QString Glob_Log_File;
 // The standard screen background (&H02C0FFC0 once a screen has been set up).

@@ -1,5 +1,7 @@
 #include "services/Globals_Main.h"
 
+#include "platform/ui/UI_Seams.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
@@ -54,21 +56,13 @@ std::optional<long> toWhole(const QString& text, long low, long high) {
 // The default script files' names, as the defaults name them.
 const char* const DefaultScripts[3] = {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"};
 
-QString& shippedScriptsOverride() {
-    static QString folder;
-    return folder;
-}
-
 } // namespace
 
 QString Glob_Shipped_Scripts_Folder() {
-    if (!shippedScriptsOverride().isEmpty())
-        return shippedScriptsOverride();
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<QString> folder = standIn->place(seam::Place::ShippedScriptsFolder))
+            return *folder;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
-}
-
-void Glob_Set_Shipped_Scripts_Folder(const QString& Folder) {
-    shippedScriptsOverride() = Folder.isEmpty() ? QString() : QDir::cleanPath(Folder);
 }
 
 bool Glob_Install_Default_Scripts(const QString& Folder) {
@@ -202,7 +196,7 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
                        QStringLiteral("\r\nIs this the first time that you have run this program?"),
                    36, ui::AnswerNo);
     if (Glob_Answer != ui::AnswerYes) {
-        Glob_Ending = true;
+        ui::endProgram();
         return;
     }
     if (Glob_Replace_Defaults(true, defaults.Report_Dir, defaults.Repfmt_Dir, defaults.RepLst_File,
@@ -216,9 +210,8 @@ void Glob_Read_Settings(Startup_Settings& Settings) {
         // The log goes into the user's data folder, which a first run makes.
         QDir().mkpath(QFileInfo(defaults.Log_File).absolutePath());
         Glob_Set_Default_DB(defaults.Default_DB);
-        Glob_Ending = false;
     } else {
-        Glob_Ending = true;
+        ui::endProgram();
     }
 }
 

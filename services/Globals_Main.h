@@ -24,7 +24,7 @@ inline const QString Course_Order = QStringLiteral("$CQ");
 } // namespace settings_key
 
 // Reads every value into Settings, fills the defaults and handles the first
-// run; sets Glob_Ending when the program must not go on.
+// run; ends the program (ui::endProgram) when it must not go on.
 void Glob_Read_Settings(Startup_Settings& Settings);
 // The built-in defaults under F, the folder the program runs from
 // (ui::programFolder()).
@@ -42,10 +42,9 @@ bool Glob_Replace_Defaults(bool AllValues, const QString& Report_Dir, const QStr
 bool Glob_Set_Default_DB(const QString& Name);
 
 // The folder of the invoicing scripts shipped with the program ("scripts"
-// beside it, where the build puts them); a test sets its own (empty goes
-// back to the default).
+// beside it, where the build puts them), unless the stand-in
+// (platform/ui/UI_Seams.h) gives its own.
 QString Glob_Shipped_Scripts_Folder();
-void Glob_Set_Shipped_Scripts_Folder(const QString& Folder);
 // Copies each shipped script (the course-cost, term and activity scripts)
 // into Folder unless a file of its name is there already, which is kept;
 // true when all three are in Folder afterwards. A first run does this for

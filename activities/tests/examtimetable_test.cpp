@@ -4,6 +4,7 @@
 #include "activities/examtimetable.h"
 
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 
 #include <gtest/gtest.h>
 

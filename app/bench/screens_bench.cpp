@@ -41,11 +41,13 @@
 #include "platform/data/datagrid.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
-#include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/settings.h"
+#include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/responder.h"
 #include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
 
@@ -522,7 +524,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.
-    Glob_Ending = true;
+    ui::endProgram();
     const QList<ui::Screen*> loaded = ui::loadedScreens();
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
         if (QPointer<ui::Screen> s(*it); s)

@@ -4,6 +4,7 @@
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "platform/ui/ending.h"
 #include "services/Globals.h"
 
 #include <QElapsedTimer>
@@ -225,9 +226,9 @@ TEST_F(MainMenuCoursesTest, ButtonsOpenTheScreensAndExitComesBack) {
         EXPECT_EQ(ui::findScreen(QString::fromLatin1(c.screen)), nullptr) << c.screen;
         EXPECT_TRUE(menu->isVisible()) << c.screen;
     }
-    Glob_Ending = true;
+    ui::endProgram();
     menu->unload();
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     Glob_Settings = Startup_Settings();
 }
 

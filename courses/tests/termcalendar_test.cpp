@@ -2,6 +2,7 @@
 #include "courses/termcalendar.h"
 
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-// The test build's side of the data store's seams (datastore/DB_Build_Seams.h):
-// linked into a test, these replace the program's own, so that a test can
-// make a schema step fail or build a catalogue of its own.
+// Linked into a test, this puts the data store's part into the test build's
+// stand-in (platform/ui/testing/Test_Stand_In.h), so that a test can make a
+// schema step fail or build a catalogue of its own.
 #include "datastore/DB_Build_Seams.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 #include "datastore/testing/Schema_Step_Failure.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 
 #include <optional>
 
@@ -28,25 +29,35 @@ std::optional<Catalogues>& overridden() {
     return value;
 }
 
+class TestStoreSide final : public seam::StoreSide {
+public:
+    std::optional<QStringList> schemaStepStatements(const QString& label,
+                                                    const QStringList& statements) override {
+        if (failingStep().isEmpty() || failingStep() != label)
+            return std::nullopt;
+        return statements + QStringList{QStringLiteral("CREATE TABLE Refused_Step (")};
+    }
+
+    std::optional<std::span<const datastore::QueryDefinition>> invoiceCatalogue() override {
+        if (!overridden())
+            return std::nullopt;
+        return overridden()->invoice;
+    }
+
+    std::optional<std::span<const datastore::QueryDefinition>> generalCatalogue() override {
+        if (!overridden())
+            return std::nullopt;
+        return overridden()->general;
+    }
+};
+
+[[maybe_unused]] const bool installed = [] {
+    static TestStoreSide side;
+    ui::testing::testStandIn().store = &side;
+    return true;
+}();
+
 } // namespace
-
-namespace datastore::seams {
-
-QStringList schemaStepStatements(const QString& label, const QStringList& statements) {
-    if (failingStep().isEmpty() || failingStep() != label)
-        return statements;
-    return statements + QStringList{QStringLiteral("CREATE TABLE Refused_Step (")};
-}
-
-std::span<const QueryDefinition> invoiceCatalogue() {
-    return overridden() ? overridden()->invoice : invoiceQueryDefinitions();
-}
-
-std::span<const QueryDefinition> generalCatalogue() {
-    return overridden() ? overridden()->general : generalQueryDefinitions();
-}
-
-} // namespace datastore::seams
 
 namespace datastore::testing {
 

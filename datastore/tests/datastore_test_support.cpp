@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Query_Catalogue_Override.h"
 
+#include "platform/ui/ending.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ void DatastoreTest::SetUp() {
     ui::testing::UiTest::SetUp();
     logPath = tempPath(QStringLiteral("brevalto.log"));
     Glob_Log_File = logPath;
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     Glob_Settings = Startup_Settings();
     Glob_Settings.File_Locations = 2;
     Glob_Settings.User_Dir = tempPath(QStringLiteral("scripts"));

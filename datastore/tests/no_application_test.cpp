@@ -6,6 +6,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Globals.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-// The test build's side of the file chooser's seams (frame/Select_File_Seams.h),
-// in library brevalto_frame_dialogs_faults: volumes and drive types of a
-// test's own.
+// The test build's part of the stand-in for the file chooser
+// (frame/Select_File_Seams.h), in library brevalto_frame_dialogs_testing:
+// volumes and drive types of a test's own.
 #pragma once
 
 #include <QString>

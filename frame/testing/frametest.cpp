@@ -1,15 +1,22 @@
 #include "frame/testing/frametest.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/Main.h"
 #include "frame/screenregistry.h"
+#include "platform/ui/ending.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+
+namespace frame {
+void setInstanceLockFile(const QString& path) {
+    ui::testing::setPlace(seam::Place::InstanceLockFile, path);
+}
+} // namespace frame
 
 namespace frame::testing {
 
@@ -85,7 +92,7 @@ void pressCommand(QObject* command) {
 void FrameTest::SetUp() {
     UiTest::SetUp();
     frame::setInstanceLockFile(tempPath(QStringLiteral("Velmora.lock")));
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     Glob_Settings = Startup_Settings();
     Glob_Log_File.clear();
     DB_Database_Name.clear();
@@ -98,9 +105,9 @@ void FrameTest::SetUp() {
 void FrameTest::TearDown() {
     // Whatever is still loaded goes as at the end of the program, without
     // the closing question.
-    Glob_Ending = true;
+    ui::endProgram();
     UiTest::TearDown();
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     DB_Close_Workspace();
     DB_Database_Name.clear();
     Glob_Log_File.clear();

@@ -18,6 +18,12 @@
 class QObject;
 class QWidget;
 
+namespace frame {
+// The lock file by which a second running copy is found (Main.h), in a
+// place of the test's own; empty: the default again.
+void setInstanceLockFile(const QString& path);
+} // namespace frame
+
 namespace frame::testing {
 
 // A command of the main menu that opens a screen, and for the database

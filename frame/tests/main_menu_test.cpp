@@ -1,8 +1,9 @@
 #include "frame/tests/fake_screen.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/help.h"
+#include "services/Global_Libraries.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -272,7 +273,7 @@ TEST_F(MainMenuTest, EndingFlagEndsTheProgramAtTheNextActivation) {
     ASSERT_EQ(loadedNames(),
               (QStringList{QStringLiteral("frm_Main_Menu"), QStringLiteral("frm_Teachers")}));
 
-    Glob_Ending = true;
+    ui::endProgram();
     FakeScreen::events().clear();
     Glob_Change_Form(ui::findScreen(QStringLiteral("frm_Teachers")), nullptr, false);
 

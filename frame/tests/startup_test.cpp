@@ -2,6 +2,7 @@
 
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
 #include "services/Global_Libraries.h"
@@ -60,7 +61,7 @@ TEST_F(StartupTest, FirstRunAnsweredYesWritesTheDefaultsAndShowsTheMenuWithoutAD
     ASSERT_NE(menu(), nullptr);
     EXPECT_TRUE(menu()->isVisible());
     EXPECT_EQ(menu()->lbl_Current_DB_Name->text(), QString());
-    EXPECT_FALSE(Glob_Ending);
+    EXPECT_FALSE(ui::endingRequested());
 }
 
 TEST_F(StartupTest, FirstRunAnsweredNoEndsBeforeTheMenuAndWritesNothing) {

@@ -7,6 +7,7 @@
 #include "frame/frm_Select_File.h"
 #include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
 #include "services/Global_Libraries.h"
@@ -460,12 +461,12 @@ TEST_F(DBChangeTest, WithoutAUsableDatabaseTheScreenStaysOrTheProgramEnds) {
               QStringLiteral("This exit should only be used when you cannot create a database "
                              "or use the current database. \r\nDo you wish to quit from "
                              "Brevalto"));
-    EXPECT_FALSE(Glob_Ending);
+    EXPECT_FALSE(ui::endingRequested());
     EXPECT_EQ(activeName(), QStringLiteral("frm_DBChange"));
 
     boxes.queueAnswer(ui::AnswerYes);
     s->mnu_Exit->trigger();
-    EXPECT_TRUE(Glob_Ending);
+    EXPECT_TRUE(ui::endingRequested());
     flushEvents();
     EXPECT_TRUE(ui::loadedScreens().isEmpty()) << "the menu ended the program";
 }

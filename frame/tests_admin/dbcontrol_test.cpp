@@ -7,6 +7,7 @@
 #include "frame/frm_db_stats.h"
 #include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -54,7 +55,7 @@ protected:
     }
     void expectDefaultOpen() {
         EXPECT_EQ(DB_Database_Name, school);
-        EXPECT_FALSE(Glob_Ending);
+        EXPECT_FALSE(ui::endingRequested());
     }
 
     QString school;
@@ -220,7 +221,7 @@ TEST_F(DBControlTest, ADefaultThatCannotBeReopenedEndsTheProgramAtTheMenu) {
     boxes.queueAnswer(ui::AnswerOk); // the data store cannot open the default
     s->cmd_Refresh->click();
     EXPECT_EQ(s->txt_Status->text(), QStringLiteral("The Queries have been refreshed."));
-    EXPECT_TRUE(Glob_Ending);
+    EXPECT_TRUE(ui::endingRequested());
     EXPECT_TRUE(DB_Database_Name.isEmpty());
 
     s->mnu_Exit->trigger();

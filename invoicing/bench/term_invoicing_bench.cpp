@@ -36,14 +36,14 @@
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
 #include "datastore/Global_Run_SQL.h"
+#include "datastore/Sample_School.h"
 #include "datastore/testing/Fixture_School.h"
 #include "datastore/testing/Query_Runner.h"
-#include "datastore/Sample_School.h"
 
 #include "invoicing/autoinvoicing.h"
 #include "platform/db/transaction.h"
 
-#include "platform/ui/responder.h"
+#include "platform/ui/testing/responder.h"
 #include "services/Globals.h"
 
 #include <QCoreApplication>

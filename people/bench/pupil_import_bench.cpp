@@ -13,7 +13,7 @@
 #include "datastore/testing/Fixture_School.h"
 #include "people/frm_Pupil_Import.h"
 #include "platform/db/transaction.h"
-#include "platform/ui/responder.h"
+#include "platform/ui/testing/responder.h"
 #include "services/Globals.h"
 
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "frame/screenregistry.h"
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -1236,9 +1237,9 @@ TEST_F(PupilScreenTest, OpenedFromTheMainMenuWithItsHelpPage) {
     EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Medical FROM Pupils WHERE Pupil_id = %1")
                           .arg(school.alice))
                     .isNull());
-    Glob_Ending = true;
+    ui::endProgram();
     menu->unload();
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     Glob_Settings = Startup_Settings();
 }
 

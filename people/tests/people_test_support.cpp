@@ -2,6 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Main_Menu.h"
+#include "platform/ui/ending.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -31,7 +32,7 @@ void PeopleTest::SetUp() {
 void PeopleTest::TearDown() {
     // Screens go before the database they read, as at the end of the
     // program (a main menu reached by Exit asks nothing then).
-    Glob_Ending = true;
+    ui::endProgram();
     auto screens = ui::loadedScreens();
     for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
         QPointer<ui::Screen> s(*it);
@@ -39,7 +40,7 @@ void PeopleTest::TearDown() {
             s->unload();
     }
     flushEvents();
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     DB_Close_Workspace();
     DB_Database = nullptr;
     DB_Database_Name.clear();
@@ -113,9 +114,9 @@ void PeopleTest::expectMenuButtonsOpenTheirScreens(std::initializer_list<MenuOpe
         EXPECT_TRUE(menu->isVisible());
     }
     // The menu goes as at the end of the program, without its question.
-    Glob_Ending = true;
+    ui::endProgram();
     menu->unload();
-    Glob_Ending = false;
+    ui::testing::resetEnding();
     Glob_Settings = Startup_Settings();
 }
 

@@ -19,7 +19,23 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <random>
+
+namespace {
+
+// The pupil's size row as the Sizes tab shows it: read through the stored
+// query the screen reads it with.
+people::pupilsizes::ShownSizes readShownSizes(db::Database& database, std::int32_t pupil) {
+    db::QueryDef q = database.queryDef(QStringLiteral("Qry_Select_Pupil_Sizes"));
+    q.setParameter(QStringLiteral("par_Pupil_Id"), db::Value::fromLong(pupil));
+    std::unique_ptr<db::Recordset> rs = q.openRecordset(db::RecordsetType::Snapshot);
+    people::pupilsizes::ShownSizes shown = people::pupilsizes::shownSizes(*rs);
+    rs->close();
+    return shown;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -43,8 +59,7 @@ int main(int argc, char** argv) {
             const std::int32_t pupil = pupils[int(random() % pupils.size())];
             const QString column = columns[random() % 2];
             try {
-                const people::pupilsizes::ShownSizes shown =
-                    people::pupilsizes::readShownSizes(database, pupil);
+                const people::pupilsizes::ShownSizes shown = readShownSizes(database, pupil);
                 // The user takes a moment, or none, before pressing Update.
                 if (random() % 2)
                     QThread::usleep(random() % 400);

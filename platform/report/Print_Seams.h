@@ -1,32 +1,33 @@
-// Where a test build reaches into printing: the default printer, the answer
-// of the printer set-up dialog and where a print job goes. The program's own
-// definitions (Print_Seams.cpp) give what ships, and are weak: a test that
-// links the report engine's fault library (brevalto_report_faults,
-// platform/report/testing/Print_Faults.h) gets that library's instead.
-// Nothing of the program can change them.
+// The printing part of the one stand-in (platform/ui/Stand_In.h): the
+// default printer, the answer of the printer set-up dialog and where a print
+// job goes. The test build's part is in library brevalto_report_faults
+// (platform/report/testing/Print_Faults.h); without a part the program asks
+// the system, shows the dialog (unless the stand-in's ui part answers it as
+// a dialog of the system's, as a test's does) and prints to the printer.
 #pragma once
 
 #include "platform/report/report.h"
+#include "platform/ui/Stand_In.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace report::seams {
+namespace seam {
 
-// True when the default printer is fixed rather than asked of the system;
-// printer is then the fixed one (nullopt: no printer is installed).
-bool fixedDefaultPrinter(std::optional<PrinterSettings>& printer);
+class PrintSide {
+public:
+    virtual ~PrintSide() = default;
 
-// The answer of the printer set-up dialog given without showing it (false:
-// cancelled; chosen may be changed); nullopt: the dialog is shown.
-std::optional<bool> printerSetupAnswer(PrinterSettings& chosen);
+    // True when the default printer is fixed rather than asked of the
+    // system; printer is then the fixed one (nullopt: no printer installed).
+    virtual bool fixedDefaultPrinter(std::optional<report::PrinterSettings>& printer) = 0;
+    // The answer of the printer set-up dialog given without showing it
+    // (false: cancelled; chosen may be changed); nullopt: not answered here.
+    virtual std::optional<bool> printerSetupAnswer(report::PrinterSettings& chosen) = 0;
+    // The report's job for the printer taken by the stand-in (true: printed,
+    // false: nothing to print to); nullopt: the job goes to the printer.
+    virtual std::optional<bool> printJob(report::Report& report, const QString& printer) = 0;
+};
 
-// The PDF file a print job for the printer is written to instead of the
-// printer; empty: the job goes to the printer.
-QString printJobFile(const QString& printer);
-
-// The print job was written whole to file.
-void printJobWritten(const QString& file);
-
-} // namespace report::seams
+} // namespace seam

@@ -5,7 +5,7 @@
 #include "platform/report/Print_Seams.h"
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
-#include "platform/ui/responder.h"
+#include "platform/ui/UI_Seams.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -74,6 +74,18 @@ void setUpDevice(Report& report, QPagedPaintDevice& device) {
 
 namespace {
 
+// The printer set-up dialog's answer from the stand-in: its printing part,
+// else its ui part's answer to a dialog of the system's; nullopt: the dialog
+// is shown.
+std::optional<bool> standInSetupAnswer(PrinterSettings& chosen) {
+    std::optional<bool> answer;
+    if (seam::PrintSide* side = seam::printSide())
+        answer = side->printerSetupAnswer(chosen);
+    if (seam::UiSide* side = seam::uiSide(); !answer && side)
+        answer = side->answerSystemDialog(QStringLiteral("Printer Setup"));
+    return answer;
+}
+
 // Stands in for a printer on a machine that has none: what it prints is
 // written to a PDF file, on the paper the report asks for.
 PrinterSettings pdfFilePrinter() {
@@ -88,7 +100,7 @@ bool PrinterSettings::isPdfFile() const {
 
 PrinterSettings defaultPrinter() {
     std::optional<PrinterSettings> fixed;
-    if (seams::fixedDefaultPrinter(fixed))
+    if (seam::PrintSide* side = seam::printSide(); side && side->fixedDefaultPrinter(fixed))
         return fixed ? *fixed : pdfFilePrinter();
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
@@ -121,14 +133,9 @@ bool Report::printerSetup(QWidget* parent) {
             ? QDir(d_->pdfFolder.isEmpty() ? QDir::homePath() : d_->pdfFolder)
                   .filePath(QFileInfo(d_->file).completeBaseName() + QStringLiteral(".pdf"))
             : d_->printFile;
-    if (const std::optional<bool> answer = seams::printerSetupAnswer(chosen)) {
+    if (const std::optional<bool> answer = standInSetupAnswer(chosen)) {
         if (!*answer)
             return false;
-    } else if (ui::Responder* r = ui::responder()) {
-        // Under test with no answer prepared: counted as an unexpected box
-        // and cancelled, never a dialog that waits.
-        r->answerBox(QStringLiteral("Printer Setup"), 0, QString());
-        return false;
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (chosen.isPdfFile()) {
@@ -189,11 +196,9 @@ bool Report::printOut() {
         writePdf(*this, d_->printFile);
         return true;
     }
-    if (const QString file = seams::printJobFile(name); !file.isEmpty()) {
-        writePdf(*this, file);
-        seams::printJobWritten(file);
-        return true;
-    }
+    if (seam::PrintSide* side = seam::printSide())
+        if (const std::optional<bool> printed = side->printJob(*this, name))
+            return *printed;
     // The PDF file printer with no file chosen: nothing to print to.
     if (name == PdfFilePrinterName || name.isEmpty())
         return false;

@@ -1,5 +1,7 @@
 #include "platform/ui/ending.h"
 
+#include "platform/ui/UI_Seams.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -13,14 +15,12 @@ namespace ui {
 
 namespace {
 
-struct EndingState {
-    bool requested = false;
-    int signal = 0;
-};
-
-EndingState& state() {
-    static EndingState s;
-    return s;
+seam::EndingState& state() {
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (seam::EndingState* kept = standIn->ending())
+            return *kept;
+    static seam::EndingState own;
+    return own;
 }
 
 // The write end is all a signal handler may touch: the byte it writes (the
@@ -64,9 +64,10 @@ void watchEndingSignals() {
 }
 
 void requestEnding(int signal) {
-    EndingState& s = state();
-    if (!s.requested) {
+    seam::EndingState& s = state();
+    if (!s.requested || !s.bySystem) {
         s.requested = true;
+        s.bySystem = true;
         s.signal = signal;
     }
     // Every loop running now ends (an open box's answers its safe answer),
@@ -75,8 +76,16 @@ void requestEnding(int signal) {
     QCoreApplication::exit(0);
 }
 
+void endProgram() {
+    state().requested = true;
+}
+
 bool endingRequested() {
     return state().requested;
+}
+
+bool endingAskedBySystem() {
+    return state().bySystem;
 }
 
 int endingSignal() {

@@ -1,9 +1,11 @@
-// The program asked to end by the system rather than by the user: an ending
-// signal (SIGTERM at shutdown or from a plain kill, SIGHUP, SIGINT) or the
-// desktop's log-out. The request ends every running event loop at once, an
-// open message box's own loop too, and from then on every box gives its safe
-// answer without being shown (messagebox.h): nothing the user did not choose
-// is carried out, and the program goes its normal ending path.
+// Whether the program is ending: the one flag every layer reads. The system
+// may ask, rather than the user: an ending signal (SIGTERM at shutdown or
+// from a plain kill, SIGHUP, SIGINT) or the desktop's log-out. Such a request
+// ends every running event loop at once, an open message box's own loop too.
+// The program may also decide itself that it cannot go on. Either way, from
+// then on every box gives its safe answer without being shown
+// (messagebox.h): nothing the user did not choose is carried out, and the
+// program goes its normal ending path.
 #pragma once
 
 namespace ui {
@@ -16,7 +18,18 @@ void watchEndingSignals();
 // Asks the program to end: `signal` is the signal that asked, 0 for the
 // desktop's log-out. The first request's reason is kept.
 void requestEnding(int signal);
+// The program itself must not go on (no workspace, a first run declined,
+// no database the user can work on): the end procedure runs where control
+// next comes back to start-up or the main menu, and the main menu's closing
+// question is not asked. No event loop is stopped: the program ends by its
+// own path.
+void endProgram();
+// True once either has happened: the program is ending. From then on no
+// box waits for an answer and no modal screen for the user.
 bool endingRequested();
+// True when the system asked (requestEnding): the end procedure then runs
+// once the application's event loop has stopped, not from inside a screen.
+bool endingAskedBySystem();
 // The signal of the first request, 0 when none came or the desktop asked.
 int endingSignal();
 

@@ -1,5 +1,7 @@
 #include "platform/ui/files.h"
 
+#include "platform/ui/UI_Seams.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,20 +9,20 @@
 #include <QStandardPaths>
 
 #include <QStringDecoder>
-#include <utility>
+#include <optional>
 
 namespace ui {
 
 namespace {
-QString& overrideFolder() {
-    static QString folder;
-    return folder;
+std::optional<QString> standInPlace(seam::Place place) {
+    seam::UiSide* standIn = seam::uiSide();
+    return standIn ? standIn->place(place) : std::nullopt;
 }
 } // namespace
 
 QString programFolder() {
-    if (!overrideFolder().isEmpty())
-        return overrideFolder();
+    if (std::optional<QString> folder = standInPlace(seam::Place::ProgramFolder))
+        return *folder;
     const QString own = QCoreApplication::applicationDirPath();
     if (!own.isEmpty() && QFileInfo(own).isWritable())
         return QDir::cleanPath(own);
@@ -30,20 +32,9 @@ QString programFolder() {
     return QDir::cleanPath(data);
 }
 
-void setProgramFolder(const QString& folder) {
-    overrideFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
-}
-
-namespace {
-std::pair<QString, QString>& userFolders() {
-    static std::pair<QString, QString> folders;
-    return folders;
-}
-} // namespace
-
 QString documentsFolder() {
-    if (!userFolders().first.isEmpty())
-        return userFolders().first;
+    if (std::optional<QString> folder = standInPlace(seam::Place::DocumentsFolder))
+        return *folder;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         documents = QDir::homePath();
@@ -51,15 +42,10 @@ QString documentsFolder() {
 }
 
 QString dataFolder() {
-    if (!userFolders().second.isEmpty())
-        return userFolders().second;
+    if (std::optional<QString> folder = standInPlace(seam::Place::DataFolder))
+        return *folder;
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            "/Velmora");
-}
-
-void setUserFolders(const QString& documents, const QString& data) {
-    userFolders() = {documents.isEmpty() ? QString() : QDir::cleanPath(documents),
-                     data.isEmpty() ? QString() : QDir::cleanPath(data)};
 }
 
 bool moveToTrash(const QString& path) {

@@ -9,17 +9,15 @@ namespace ui {
 
 // F, the folder the program runs from: the program's own folder when it can
 // be written, else the per-user data folder (~/.local/share/Velmora). No
-// trailing separator. Tests set their own (empty: back to the real one).
+// trailing separator. The stand-in (UI_Seams.h) may give its own.
 QString programFolder();
-void setProgramFolder(const QString& folder);
 
 // The user's own folders, as the desktop names them (XDG): the documents
 // folder, for what the program writes for the user to read; the program's
 // per-user data folder (~/.local/share/Velmora), for its log and the
-// school's scripts. Tests set their own (empty: back to the real ones).
+// school's scripts. The stand-in may give its own.
 QString documentsFolder();
 QString dataFolder();
-void setUserFolders(const QString& documents, const QString& data);
 
 // Moves a file to the desktop's trash; false when it could not be moved (on
 // a volume without a trash nothing is deleted).

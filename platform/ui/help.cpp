@@ -1,5 +1,7 @@
 #include "platform/ui/help.h"
 
+#include "platform/ui/UI_Seams.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,10 +13,7 @@ namespace ui {
 
 namespace {
 struct HelpState {
-    bool folderSet = false;
-    QString folder;
     QPointer<QTextBrowser> window;
-    QString page;
 };
 
 HelpState& state() {
@@ -41,21 +40,16 @@ bool showPage(QWidget* owner, const QString& fileName) {
     }
     s.window->setSearchPaths({folder});
     s.window->setSource(QUrl::fromLocalFile(path));
-    s.page = path;
     s.window->show();
     s.window->raise();
     return true;
 }
 } // namespace
 
-void setHelpFolder(const QString& folder) {
-    state().folderSet = true;
-    state().folder = folder;
-}
-
 QString helpFolder() {
-    if (state().folderSet)
-        return state().folder;
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<QString> folder = standIn->place(seam::Place::HelpFolder))
+            return *folder;
     return QCoreApplication::applicationDirPath() + "/help";
 }
 
@@ -79,16 +73,11 @@ bool closeHelp() {
         return false;
     s.window->close();
     s.window.clear();
-    s.page.clear();
     return true;
 }
 
 bool isHelpShown() {
     return state().window && state().window->isVisible();
-}
-
-QString shownHelpPage() {
-    return isHelpShown() ? state().page : QString();
 }
 
 } // namespace ui

@@ -10,8 +10,7 @@ class QWidget;
 namespace ui {
 
 // The help folder; empty means no help file. By default the folder "help"
-// beside the program. Tests set their own.
-void setHelpFolder(const QString& folder);
+// beside the program; the stand-in (UI_Seams.h) may give its own.
 QString helpFolder();
 
 // Each returns false, showing nothing, when the folder or the page is
@@ -19,10 +18,9 @@ QString helpFolder();
 bool showHelpTopic(QWidget* owner, int context);
 bool showHelpContents(QWidget* owner);
 bool showHelpOnHelp(QWidget* owner);
-// Closes the help window; false when none is open.
+// Closes the help window (a QTextBrowser named "helpWindow"); false when
+// none is open.
 bool closeHelp();
 bool isHelpShown();
-// The page the window shows (for tests).
-QString shownHelpPage();
 
 } // namespace ui

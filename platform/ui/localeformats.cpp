@@ -1,6 +1,7 @@
 #include "platform/ui/localeformats.h"
 
 #include "platform/db/value.h"
+#include "platform/ui/UI_Seams.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +12,6 @@ namespace ui {
 namespace {
 
 struct LocaleState {
-    std::optional<QLocale> locale;
-    std::optional<LocaleItems> items;
     void (*buildFormats)() = nullptr;
 };
 
@@ -93,16 +92,11 @@ bool isTimeField(const Run& r) {
 
 } // namespace
 
-void setFormatLocale(std::optional<QLocale> locale) {
-    state().locale = std::move(locale);
-}
-
 QLocale formatLocale() {
-    return state().locale ? *state().locale : QLocale::system();
-}
-
-void setLocaleItems(std::optional<LocaleItems> items) {
-    state().items = std::move(items);
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<QLocale> locale = standIn->formatLocale())
+            return *locale;
+    return QLocale::system();
 }
 
 void setDisplayFormatsBuilder(void (*build)()) {
@@ -124,8 +118,9 @@ bool usesDesignator(const QString& format) {
 } // namespace
 
 LocaleItems localeItems() {
-    if (state().items)
-        return *state().items;
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<LocaleItems> items = standIn->localeItems())
+            return *items;
     const QLocale loc = formatLocale();
     const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
     const QString longDate = loc.dateFormat(QLocale::LongFormat);

@@ -1,7 +1,7 @@
 // The user's locale as the display formats need it: the date and time
 // separators and the short and long date orders (0 month-day-year,
-// 1 day-month-year, 2 year-month-day), read from QLocale::system() unless a
-// test set another locale. Also formatting dates with the program's format
+// 1 day-month-year, 2 year-month-day), read from QLocale::system() unless the
+// stand-in (UI_Seams.h) gives another locale. Also formatting dates with the program's format
 // codes (dd, mmm, yyyy, hh, nn, ampm, ...).
 #pragma once
 
@@ -25,14 +25,11 @@ struct LocaleItems {
     bool twelveHour = true; // the locale's clock shows a morning/afternoon designator
 };
 
-// The locale the formats follow; tests set one (std::nullopt: the system's).
-void setFormatLocale(std::optional<QLocale> locale);
+// The locale the formats follow: the system's, or the stand-in's.
 QLocale formatLocale();
 
-// The four locale items of formatLocale(); a test may force exact items
-// (std::nullopt: from the locale again).
+// The four locale items of formatLocale(), or the stand-in's exact items.
 LocaleItems localeItems();
-void setLocaleItems(std::optional<LocaleItems> items);
 
 // The step that builds the program's display formats from formatLocale(),
 // run once at start-up. The layer that keeps those formats installs it; a

@@ -1,7 +1,7 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/UI_Seams.h"
 #include "platform/ui/ending.h"
-#include "platform/ui/responder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -99,12 +99,19 @@ int showRealBox(const QString& text, int style, const QString& title, int safe) 
     return safe;
 }
 
+// The answer of whatever stands in for the user (UI_Seams.h); nullopt: the
+// box is shown.
+std::optional<int> standInAnswer(const QString& text, int style, const QString& title, int safe) {
+    seam::UiSide* standIn = seam::uiSide();
+    return standIn ? standIn->answerBox(text, style, title, safe) : std::nullopt;
+}
+
 int showBox(const QString& text, int style, const QString& title, int safe) {
     int answer = 0;
     if (endingRequested())
         answer = safe;
-    else if (Responder* r = responder())
-        answer = r->answerBox(text, style, title, safe);
+    else if (const std::optional<int> given = standInAnswer(text, style, title, safe))
+        answer = *given;
     else
         answer = showRealBox(text, style, title, safe);
     lastAnswer() = short(answer);

@@ -1,6 +1,6 @@
 // The one message box of the program. Every box goes through messageBox(),
-// which a test can answer in advance (see platform/ui/responder.h), so no
-// test ever blocks on a dialog.
+// which a test can answer in advance through the stand-in
+// (platform/ui/Stand_In.h), so no test ever blocks on a dialog.
 #pragma once
 
 #include <QString>
@@ -37,7 +37,7 @@ enum MessageBoxAnswer : int {
 };
 
 // The title every box carries and the answer of the last box. The frame
-// publishes them as Glob_App_Title and Glob_Answer (frame/Globals.h).
+// publishes them as Glob_App_Title and Glob_Answer (services/Globals.h).
 QString& messageBoxTitle();
 short& lastAnswer();
 

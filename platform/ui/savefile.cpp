@@ -132,19 +132,9 @@ void saveWholeFile(const QString& path, const QByteArray& bytes) {
     if (::stat(QFile::encodeName(target).constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
 
-    int error = 0;
-    const QString device = seams::writeDevice();
-    if (device.isEmpty()) {
-        error = writeAll(fd, bytes);
-    } else {
-        const int dev = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_CLOEXEC);
-        if (dev < 0) {
-            error = errno;
-        } else {
-            error = writeAll(dev, bytes);
-            ::close(dev);
-        }
-    }
+    seam::UiSide* standIn = seam::uiSide();
+    const std::optional<int> written = standIn ? standIn->writeInstead(bytes) : std::nullopt;
+    int error = written ? *written : writeAll(fd, bytes);
     if (error != 0)
         abandon(error);
     // A disk that fills while the data is flushed says so here, not at the

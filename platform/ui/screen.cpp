@@ -1,7 +1,7 @@
 #include "platform/ui/screen.h"
 
+#include "platform/ui/UI_Seams.h"
 #include "platform/ui/ending.h"
-#include "platform/ui/responder.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -38,7 +38,6 @@ struct Registry {
     QSet<const QWidget*> going; // screens inside their destructor
     QHash<QString, ScreenFactory> factories;
     QPointer<Screen> active;
-    QSize display;
     bool quitWhenEmpty = false;
     std::function<void(Screen*)> closedByUser;
 };
@@ -193,8 +192,7 @@ void Screen::showModal(QWidget* owner) {
     raise();
     activateWindow();
     activate();
-    if (Responder* r = responder()) {
-        r->driveDialog(*this);
+    if (seam::UiSide* standIn = seam::uiSide(); standIn && standIn->driveModal(*this)) {
         if (self && loaded_ && !runUnload(UnloadFromCode))
             hideScreen();
     } else if (self && loaded_ && isVisible() && !endingRequested()) {
@@ -495,9 +493,16 @@ void Line::paintEvent(QPaintEvent*) {
                twipsToPixels(y2_ - top));
 }
 
+namespace {
+std::optional<QSize> standInDisplay() {
+    seam::UiSide* standIn = seam::uiSide();
+    return standIn ? standIn->displaySize() : std::nullopt;
+}
+} // namespace
+
 QSize displaySize() {
-    if (reg().display.isValid())
-        return reg().display;
+    if (const std::optional<QSize> size = standInDisplay())
+        return *size;
     // What a window may cover: the screen without its panels and task bars,
     // less the title bar the window manager puts above the window.
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -508,13 +513,9 @@ QSize displaySize() {
     return QSize(9600, 7200);
 }
 
-void setDisplaySize(const QSize& twips) {
-    reg().display = twips;
-}
-
 QRect displayArea() {
     QPoint origin;
-    if (!reg().display.isValid())
+    if (!standInDisplay())
         if (QScreen* s = QGuiApplication::primaryScreen())
             origin = s->availableGeometry().topLeft() * TwipsPerPixel;
     return QRect(origin, displaySize());

@@ -60,8 +60,9 @@ public:
     // screen stays on top of it), raises it and activates it.
     void showScreen(Screen* owner = nullptr);
     // Shown modal over owner: loads, shows, activates and waits until the
-    // screen is hidden or unloaded, then activates owner again. Under an
-    // installed Responder the queued driver runs instead of waiting.
+    // screen is hidden or unloaded, then activates owner again. Under a
+    // stand-in (Stand_In.h) that works the screen, it does instead of the
+    // user, and the screen is unloaded after.
     void showModal(QWidget* owner);
     // Hides without unloading.
     void hideScreen();
@@ -197,13 +198,12 @@ private:
     int x1_, y1_, x2_, y2_;
 };
 
-// The display size in twips: the primary screen's, unless a test set one
-// (an empty size goes back to the real display).
+// The display size in twips: the primary screen's, unless the stand-in
+// gives one.
 QSize displaySize();
-void setDisplaySize(const QSize& twips);
 // The area a screen may cover, in twips: the display size at the top left
 // of the primary screen's available area (panels and task bars left out),
-// or at the origin when a test set the size.
+// or at the origin when the stand-in gives the size.
 QRect displayArea();
 // Moves a placed window into the display area as far as its size allows:
 // no screen is ever placed where part of it cannot be seen.

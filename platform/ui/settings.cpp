@@ -1,5 +1,6 @@
 #include "platform/ui/settings.h"
 
+#include "platform/ui/UI_Seams.h"
 #include "platform/ui/runtimeerror.h"
 
 #include <QSettings>
@@ -7,14 +8,10 @@
 namespace ui {
 
 namespace {
-QString& overridePath() {
-    static QString path;
-    return path;
-}
-
 std::unique_ptr<QSettings> open() {
-    if (!overridePath().isEmpty())
-        return std::make_unique<QSettings>(overridePath(), QSettings::IniFormat);
+    if (seam::UiSide* standIn = seam::uiSide())
+        if (std::optional<QString> file = standIn->place(seam::Place::SettingsFile))
+            return std::make_unique<QSettings>(*file, QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, productName(),
                                        productName());
 }
@@ -22,10 +19,6 @@ std::unique_ptr<QSettings> open() {
 
 QString productName() {
     return QStringLiteral("Velmora");
-}
-
-void setSettingsFile(const QString& path) {
-    overridePath() = path;
 }
 
 QString settingsFile() {

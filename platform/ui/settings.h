@@ -10,9 +10,8 @@ namespace ui {
 // The product's file name, as the application reports it.
 QString productName(); // "Velmora"
 
-// The settings file; tests point it at a temporary folder. An empty path goes
-// back to the per-user default (~/.config/Velmora/Velmora.ini).
-void setSettingsFile(const QString& path);
+// The settings file: the per-user default (~/.config/Velmora/Velmora.ini)
+// unless the stand-in (UI_Seams.h) gives another.
 QString settingsFile();
 
 // A value of a section, or the default when the value is not there.

@@ -3,6 +3,7 @@
 // are read by the reader every screen, the grids and the import use.
 #include "platform/data/recordsource.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 

@@ -1,7 +1,9 @@
+#include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/uitest.h"
 #include "services/Globals_Main.h"
+#include "services/testing/Shipped_Scripts.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +17,13 @@ protected:
         UiTest::SetUp();
         F = QDir::cleanPath(tempDir.path());
         Glob_App_Title = "Brevalto 1.0";
-        Glob_Ending = false;
+        ui::testing::resetEnding();
         Glob_Settings = Startup_Settings();
         Glob_Log_File.clear();
     }
     void TearDown() override {
         Glob_Settings = Startup_Settings();
-        Glob_Ending = false;
+        ui::testing::resetEnding();
         UiTest::TearDown();
     }
     static QString stored(const QString& key) { return ui::getSetting("Startup", key, "<none>"); }
@@ -41,7 +43,7 @@ TEST_F(SettingsTest, FirstRunYesWritesEveryDefaultUnderTheProgramFolder) {
     EXPECT_EQ(boxes.boxes()[1].text,
               "The default database has been changed to " + F + "/database/Demo.mdb");
     EXPECT_EQ(boxes.boxes()[1].style, 64);
-    EXPECT_FALSE(Glob_Ending);
+    EXPECT_FALSE(ui::endingRequested());
 
     // What ships stays beside the program; what the program writes goes to
     // the user's folders.
@@ -93,7 +95,7 @@ TEST_F(SettingsTest, FirstRunPutsTheShippedScriptsWhereTheSettingsNameThem) {
 
     boxes.queueAnswers({6, 1});
     Glob_Read_Settings(Glob_Settings);
-    EXPECT_FALSE(Glob_Ending);
+    EXPECT_FALSE(ui::endingRequested());
     auto read = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -119,7 +121,7 @@ TEST_F(SettingsTest, FirstRunPutsTheShippedScriptsWhereTheSettingsNameThem) {
 TEST_F(SettingsTest, FirstRunNoWritesNothingAndEnds) {
     boxes.queueAnswer(7);
     Glob_Read_Settings(Glob_Settings);
-    EXPECT_TRUE(Glob_Ending);
+    EXPECT_TRUE(ui::endingRequested());
     EXPECT_TRUE(ui::settingKeys("Startup").isEmpty());
 }
 
@@ -128,7 +130,7 @@ TEST_F(SettingsTest, FirstRunWithAStoreThatCannotBeWrittenEnds) {
     ui::setSettingsFile(tempPath("blocked.ini"));
     boxes.queueAnswers({6, 1});
     Glob_Read_Settings(Glob_Settings);
-    EXPECT_TRUE(Glob_Ending);
+    EXPECT_TRUE(ui::endingRequested());
     ASSERT_EQ(boxes.boxes().size(), 2);
     EXPECT_EQ(boxes.boxes()[1].text, "Could NOT replace default values \r\n"
                                      "75 : Path/File access error");
@@ -144,7 +146,7 @@ TEST_F(SettingsTest, StoredValuesAreReadBackAndGapsFilled) {
     store("$CT", "/srv/terms.sql");
     Glob_Read_Settings(Glob_Settings);
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_FALSE(Glob_Ending);
+    EXPECT_FALSE(ui::endingRequested());
     EXPECT_EQ(Glob_Settings.Default_DB, "/srv/school.mdb");
     EXPECT_EQ(Glob_Settings.Repfmt_Dir, "") << "folders are not filled";
     EXPECT_EQ(Glob_Settings.Log_File, "") << "an empty log path turns logging off";

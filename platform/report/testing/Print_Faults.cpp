@@ -1,7 +1,9 @@
-// Linked into a test, these replace the program's definitions of the
-// printing seams (platform/report/Print_Seams.cpp).
+// Linked into a test, this puts the printing part into the test build's
+// stand-in (platform/ui/testing/Test_Stand_In.h).
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/Print_Seams.h"
+#include "platform/report/model.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 
 #include <QDir>
 
@@ -25,42 +27,50 @@ TestState& state() {
     return s;
 }
 
-} // namespace
+class TestPrintSide final : public seam::PrintSide {
+public:
+    bool fixedDefaultPrinter(std::optional<report::PrinterSettings>& printer) override {
+        if (!state().fixedPrinter)
+            return false;
+        printer = state().printer;
+        return true;
+    }
 
-namespace report::seams {
+    std::optional<bool> printerSetupAnswer(report::PrinterSettings& chosen) override {
+        if (!state().setupHandler)
+            return std::nullopt;
+        ++state().setupCount;
+        return state().setupHandler(chosen);
+    }
 
-bool fixedDefaultPrinter(std::optional<PrinterSettings>& printer) {
-    if (!state().fixedPrinter)
-        return false;
-    printer = state().printer;
-    return true;
-}
-
-std::optional<bool> printerSetupAnswer(PrinterSettings& chosen) {
-    if (!state().setupHandler)
+    std::optional<bool> printJob(report::Report& report, const QString& printer) override {
+        if (!state().printFolder.isEmpty()) {
+            const QString file =
+                QDir(state().printFolder)
+                    .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
+            report::writePdf(report, file);
+            state().printed << file;
+            return true;
+        }
+        // A test's job never reaches a real queue of the machine it runs on.
+        if (!printer.isEmpty() && printer != report::PdfFilePrinterName)
+            throw report::ReportError(report::rerr::PrintFailed,
+                                      QStringLiteral("A test printed to %1 with no print folder "
+                                                     "set (report::testing::setPrintFolder)")
+                                          .arg(printer));
         return std::nullopt;
-    ++state().setupCount;
-    return state().setupHandler(chosen);
-}
+    }
+};
 
-QString printJobFile(const QString& printer) {
-    if (!state().printFolder.isEmpty())
-        return QDir(state().printFolder)
-            .filePath(QStringLiteral("print-%1.pdf").arg(state().printed.size() + 1));
-    // A test's job never reaches a real queue of the machine it runs on.
-    if (!printer.isEmpty() && printer != PdfFilePrinterName)
-        throw ReportError(rerr::PrintFailed,
-                          QStringLiteral("A test printed to %1 with no print folder set "
-                                         "(report::testing::setPrintFolder)")
-                              .arg(printer));
-    return QString();
-}
+// Put into the stand-in as the test starts: linking the library (its
+// anchor) is enough.
+[[maybe_unused]] const bool installed = [] {
+    static TestPrintSide side;
+    ui::testing::testStandIn().printing = &side;
+    return true;
+}();
 
-void printJobWritten(const QString& file) {
-    state().printed << file;
-}
-
-} // namespace report::seams
+} // namespace
 
 namespace report::testing {
 

@@ -1,4 +1,4 @@
-// The test build's side of the printing seams (platform/report/Print_Seams.h),
+// The test build's printing part of the stand-in (platform/report/Print_Seams.h),
 // in library brevalto_report_faults: a fixed default printer, print jobs
 // written as PDF into a folder instead of sent to a queue, and the answer of
 // the printer set-up dialog. A test that links the library and prints to a

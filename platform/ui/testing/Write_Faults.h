@@ -1,6 +1,5 @@
-// The test build's side of the ui layer's seam (platform/ui/UI_Seams.h), in
-// library brevalto_ui_faults: a test that links it can make every
-// whole-file save fail as a full disk does.
+// Making whole-file saves fail, through the test build's stand-in
+// (Test_Stand_In.h, library brevalto_ui_testing).
 #pragma once
 
 #include <QString>

@@ -15,6 +15,7 @@ void UiTest::SetUp() {
     ASSERT_TRUE(tempDir.isValid());
     boxes.clear();
     installResponder(&boxes);
+    resetEnding();
     setSettingsFile(tempPath(QStringLiteral("config/Velmora.ini")));
     setProgramFolder(tempDir.path());
     setUserFolders(tempPath(QStringLiteral("Documents")), tempPath(QStringLiteral("data")));
@@ -51,6 +52,7 @@ void UiTest::TearDown() {
             delete s.data();
     setMousePointer(MousePointer::Default);
     installResponder(nullptr);
+    resetEnding();
     setSettingsFile(QString());
     setProgramFolder(QString());
     setUserFolders(QString(), QString());

@@ -7,7 +7,8 @@
 // unloads every screen still loaded and puts everything back.
 #pragma once
 
-#include "platform/ui/responder.h"
+#include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/responder.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

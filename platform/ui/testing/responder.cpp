@@ -1,23 +1,9 @@
-#include "platform/ui/responder.h"
+#include "platform/ui/testing/responder.h"
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/screen.h"
 
 namespace ui {
-
-namespace {
-Responder*& current() {
-    static Responder* r = nullptr;
-    return r;
-}
-} // namespace
-
-void installResponder(Responder* responder) {
-    current() = responder;
-}
-Responder* responder() {
-    return current();
-}
 
 void Responder::queueAnswer(int answer) {
     answers_.push_back(answer);

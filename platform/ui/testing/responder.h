@@ -1,6 +1,7 @@
-// The test side of the message box and of modal screens: a test installs a
-// Responder, queues the answers (and the drivers of modal screens) in
-// advance, and reads back every box that was shown. A box or a modal screen
+// The test side of the message box and of modal screens, reached through the
+// test build's stand-in (Test_Stand_In.h, library brevalto_ui_testing): a
+// test installs a Responder, queues the answers (and the drivers of modal
+// screens) in advance, and reads back every box that was shown. A box or a modal screen
 // for which nothing was queued is recorded as unexpected and answered at once
 // with a default (Cancel, No or OK), so a test fails instead of blocking.
 #pragma once
@@ -55,7 +56,7 @@ public:
     int pendingDialogs() const { return int(dialogs_.size()); }
     void clear();
 
-    // Used by the message box and the screen framework.
+    // Used by the stand-in for the message box and the screen framework.
     int answerBox(const QString& text, int style, const QString& title);
     int answerBox(const QString& text, int style, const QString& title, int safe);
     bool driveDialog(Screen& screen); // false: nothing was queued
@@ -67,7 +68,7 @@ private:
     QStringList unexpected_;
 };
 
-// nullptr puts real boxes back.
+// nullptr puts real boxes back (Test_Stand_In.cpp).
 void installResponder(Responder* responder);
 Responder* responder();
 
