@@ -8,6 +8,9 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/engine_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_ddl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_triggers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_recordset_internal.h
+    ${CMAKE_CURRENT_LIST_DIR}/engine_recordset_open.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_recordset_reading.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_recordset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.h
     ${CMAKE_CURRENT_LIST_DIR}/engine_rowstore.cpp
