@@ -1,7 +1,9 @@
 // Recordsets: snapshots and dynasets over tables, stored queries and
-// statements.
-// How a recordset is opened is in engine_recordset_open.cpp, how its rows
-// are read in engine_recordset_reading.cpp.
+// statements. This file holds what a caller does with an open recordset:
+// moving, bookmarks, fields, edits, deletes and searches over its rows.
+// How a recordset is opened (engine_recordset_open.cpp) and how its rows are
+// read from the file (engine_recordset_reading.cpp) work on its statement
+// rather than on its place, and stand in files of their own.
 #include "platform/db/engine_recordset_internal.h"
 
 #include <algorithm>
