@@ -139,13 +139,7 @@ function(read_units_files cwd object out)
     set(${out} "${files}" PARENT_SCOPE)
 endfunction()
 
-function(is_test_path path out)
-    if(path MATCHES "(^|/)(tests[^/]*|testing|bench|fuzz)/" OR path MATCHES "^testsupport/")
-        set(${out} TRUE PARENT_SCOPE)
-    else()
-        set(${out} FALSE PARENT_SCOPE)
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/TestPaths.cmake)
 
 # The files read by the unit that compiles `header` on its own, from the
 # list of every header's unit.
@@ -225,7 +219,7 @@ foreach(unit IN LISTS units)
         if(path STREQUAL source)
             continue()
         endif()
-        is_test_path("${path}" from_tests)
+        brevalto_is_test_path("${path}" from_tests)
         if(from_tests)
             string(APPEND failures "  ${source} includes ${path}, which only tests build on\n")
             continue()

@@ -18,16 +18,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(BREVALTO_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
 
-# True when `path` (from the source root) is a source only tests, benchmarks
-# or fuzz targets build on: anything under a tests*, testing, bench or fuzz
-# folder, and the tests' own support folder.
-function(brevalto_is_test_path path out)
-    if(path MATCHES "(^|/)(tests[^/]*|testing|bench|fuzz)/" OR path MATCHES "^testsupport/")
-        set(${out} TRUE PARENT_SCOPE)
-    else()
-        set(${out} FALSE PARENT_SCOPE)
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/TestPaths.cmake)
 
 # True when `target` itself is built from test sources: one of its sources
 # (an object library's objects taken in count as its sources) lies in a test

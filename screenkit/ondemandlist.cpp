@@ -128,6 +128,9 @@ void OnDemandList::fetchMore(const QModelIndex& parent) {
 
 QModelIndexList OnDemandList::match(const QModelIndex& start, int role, const QVariant& value,
                                     int hits, Qt::MatchFlags flags) const {
+    // Qt searches through this const function, and a search is one of the
+    // moments this list reads its entries, inserting and announcing rows:
+    // a change of the list, hence the cast (as in rowCount).
     const_cast<OnDemandList*>(this)->readAll();
     // An index into an empty list made before the entries were read.
     const QModelIndex from = start.isValid() ? start : index(0, start.column());
