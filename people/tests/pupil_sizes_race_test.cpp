@@ -51,7 +51,7 @@ TEST(PupilSizesRace, ConcurrentSavesAreNeitherLostNorReportedSavedWhenTheyLost) 
         ids << QString::number(pupil);
 
     constexpr int Programs = 3;
-    constexpr int Changes = 300;
+    constexpr int Changes = 1000;
     QList<QStringList> arguments;
     for (int i = 0; i < Programs; ++i)
         arguments.append(
