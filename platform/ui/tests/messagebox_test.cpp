@@ -45,6 +45,19 @@ protected:
     }
 };
 
+// Every way a box is closed without a button the user chose.
+struct CloseWithoutAChoice {
+    const char* how;
+    std::function<void(QMessageBox*)> close;
+};
+const CloseWithoutAChoice ways[] = {
+    // The window's close box, as the window manager sends it.
+    {"close box", [](QMessageBox* box) { box->close(); }},
+    {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+    // Its event loop ended under it (an ending signal, the log-out).
+    {"loop ended", [](QMessageBox* box) { box->done(0); }},
+};
+
 TEST_F(RealMessageBox, ABoxClosedWithoutAButtonGivesItsSafeAnswer) {
     const struct {
         int style;
@@ -57,16 +70,6 @@ TEST_F(RealMessageBox, ABoxClosedWithoutAButtonGivesItsSafeAnswer) {
         {ui::MbYesNo | ui::MbQuestion, ui::AnswerNo},
         {ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo},
         {ui::MbRetryCancel | ui::MbCritical, ui::AnswerCancel},
-    };
-    const struct {
-        const char* how;
-        std::function<void(QMessageBox*)> close;
-    } ways[] = {
-        // The window's close box, as the window manager sends it.
-        {"close box", [](QMessageBox* box) { box->close(); }},
-        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-        // Its event loop ended under it (an ending signal, the log-out).
-        {"loop ended", [](QMessageBox* box) { box->done(0); }},
     };
     for (const auto& s : styles) {
         for (const auto& way : ways) {
@@ -93,14 +96,6 @@ TEST_F(RealMessageBox, AQuestionClosedWithoutAButtonGivesTheSafeAnswerItNames) {
         {ui::MbOkCancel, ui::AnswerOk},
         {ui::MbAbortRetryIgnore, ui::AnswerIgnore},
         {ui::MbRetryCancel, ui::AnswerRetry},
-    };
-    const struct {
-        const char* how;
-        std::function<void(QMessageBox*)> close;
-    } ways[] = {
-        {"close box", [](QMessageBox* box) { box->close(); }},
-        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-        {"loop ended", [](QMessageBox* box) { box->done(0); }},
     };
     for (const auto& q : questions) {
         for (const auto& way : ways) {
