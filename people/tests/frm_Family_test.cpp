@@ -27,6 +27,16 @@ protected:
         open(f);
         return f;
     }
+    // The screen opened on a school with no families, its "There are no
+    // more records" answered.
+    frm_Family* openFamiliesOnAnEmptySchool() {
+        db::Database& empty = datastore::testing::createSchoolDatabase(
+            *DB_Workspace, tempPath(QStringLiteral("e.mdb")));
+        DB_Database = &empty;
+        DB_Database_Name = empty.name();
+        boxes.queueAnswer(ui::AnswerOk);
+        return openFamilies();
+    }
     QStringList members(frm_Family* f) {
         QStringList out;
         for (int i = 0; i < f->lst_Members->count(); ++i)
@@ -431,12 +441,7 @@ TEST_F(FamilyScreenTest, HandOverNamesTheFamilyShownFirst) {
 }
 
 TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
-    db::Database& empty =
-        datastore::testing::createSchoolDatabase(*DB_Workspace, tempPath(QStringLiteral("e.mdb")));
-    DB_Database = &empty;
-    DB_Database_Name = empty.name();
-    boxes.queueAnswer(ui::AnswerOk);
-    frm_Family* f = openFamilies();
+    frm_Family* f = openFamiliesOnAnEmptySchool();
     EXPECT_EQ(boxes.boxTexts(), QStringList({"There are no more records"}));
     EXPECT_EQ(status(f), "Adding a new Family");
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
@@ -452,12 +457,7 @@ TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
 }
 
 TEST_F(FamilyScreenTest, OnAnEmptyTableOnlyWhatWasTypedCountsAsAChange) {
-    db::Database& empty =
-        datastore::testing::createSchoolDatabase(*DB_Workspace, tempPath(QStringLiteral("e.mdb")));
-    DB_Database = &empty;
-    DB_Database_Name = empty.name();
-    boxes.queueAnswer(ui::AnswerOk);
-    frm_Family* f = openFamilies();
+    frm_Family* f = openFamiliesOnAnEmptySchool();
     ASSERT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
 
     // The addition the screen opened with has nothing typed into it: Add New
