@@ -9,7 +9,7 @@
 # "<folder the compiler ran in>|<the target's folder>|<object file>", and the
 # compiler wrote the object's dependency file beside it (<object>.d): every
 # file the unit read, however its include was written. Each product header
-# is also compiled on its own, so that what it reads is checked under its
+# is also preprocessed on its own, so that what it reads is checked under its
 # own layer. Included with BREVALTO_LAYER_RULES_ONLY set, it only gives the
 # rules (the layers, shared_modules, brevalto_layer_of).
 #
@@ -187,7 +187,7 @@ foreach(unit IN LISTS units)
     read_units_files("${cwd}" "${object}" files)
     list(GET files 0 first)
     if(first MATCHES "^!(.*)$")
-        # Made by the build: a header compiled on its own stands for that
+        # Made by the build: a header preprocessed on its own stands for that
         # header, anything else (the meta-object code) for its target.
         set(made "${CMAKE_MATCH_1}")
         list(REMOVE_AT files 0)

@@ -8,10 +8,11 @@
 # translation unit read however the include was written (through a macro,
 # across a continued line, an included .inl or .cc). A header included only
 # by higher layers would show up there under its includer's layer, so each
-# product header is also compiled on its own, in a library of its own that
-# never goes into the program, and its dependency file is checked under the
-# header's own layer (an included .inl or .cc is part of its includer and is
-# checked within it). The check of a target runs as soon as its units are
+# product header is also preprocessed on its own (the preprocessor is where
+# every include is followed), in a library of its own that never goes into
+# the program, and its dependency file is checked under the header's own
+# layer (an included .inl or .cc is part of its includer and is checked
+# within it). The check of a target runs as soon as its units are
 # compiled, and a build with an include against the layers fails there, and
 # again on every later build until the include is mended.
 cmake_minimum_required(VERSION 3.25)
@@ -141,7 +142,7 @@ function(brevalto_check_layers)
 
     # The headers each product target holds: those it lists, and each
     # product header no target lists goes with the target of the nearest
-    # folder above it, so that every header is compiled on its own.
+    # folder above it, so that every header is preprocessed on its own.
     set(listed "")
     set(top_folders "")
     foreach(target IN LISTS products)
@@ -214,7 +215,7 @@ function(brevalto_check_layers)
         endif()
         set(units "${units_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${target}>,\n${units_cwd}|${folder}|>")
 
-        # The product headers the target holds, each compiled on its own.
+        # The product headers the target holds, each preprocessed on its own.
         set(header_units "")
         foreach(header IN LISTS headers_of_${target})
             set(unit ${list_dir}/headers/${header}.layer.cpp)
@@ -226,11 +227,16 @@ function(brevalto_check_layers)
             list(APPEND header_owners "${header}|${target}_layer_headers")
         endforeach()
         if(header_units)
-            # Compiled as the target's own sources are, but depending on no
-            # target, so that any target may wait for it. Warnings are left
-            # to the target's own compilation of the same headers.
+            # With the target's own include folders and definitions, but
+            # depending on no target, so that any target may wait for it.
             set(headers ${target}_layer_headers)
             add_library(${headers} OBJECT EXCLUDE_FROM_ALL ${header_units})
+            # Only the files a header reads are wanted, and the preprocessor
+            # alone finds them: -M writes the dependency file the build asks
+            # for (-MD -MF) and leaves the object empty. Parsing Qt's headers
+            # as a compilation would take some seconds a header, on every
+            # cold build.
+            target_compile_options(${headers} PRIVATE -M)
             set_target_properties(${headers} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
                                                         POSITION_INDEPENDENT_CODE ON)
             target_include_directories(${headers} SYSTEM PRIVATE ${PROJECT_SOURCE_DIR}

@@ -15,7 +15,9 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBREVALTO_SANITIZE=ON -DBREVALTO_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
-bash scripts/user-build.sh
+# The benchmarks are built, as a check that they still compile, in the
+# test build only.
+BREVALTO_BENCHMARKS=OFF bash scripts/user-build.sh
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

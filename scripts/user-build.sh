@@ -8,5 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 # The layer check is left to the test build, which checks the same sources.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF >/dev/null
+# BREVALTO_BENCHMARKS=OFF leaves the benchmark programs out (CI's test run,
+# which builds them in the test build and runs none of them).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF \
+    -DBREVALTO_BENCHMARKS="${BREVALTO_BENCHMARKS:-ON}" >/dev/null
 cmake --build build -j"$jobs" "$@"

@@ -76,6 +76,11 @@ void DataGrid::setColumnFormat(int col, const QString& format) {
     columns_[col].NumberFormat = format;
     if (shownRows() > 0)
         emit model_->dataChanged(model_->index(0, col), model_->index(shownRows() - 1, col));
+    // The texts change length (a date in the locale's medium form): they
+    // are measured again as when the rows came.
+    ++fitting_;
+    fitColumns();
+    --fitting_;
 }
 
 void DataGrid::setColumnVisible(int col, bool visible) {

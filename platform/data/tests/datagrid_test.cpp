@@ -458,6 +458,27 @@ TEST_F(DataGridTest, ACutValueTakesWhatOtherColumnsDoNotNeed) {
     EXPECT_EQ(grid->columnWidth(2), 90) << "sized by the user";
 }
 
+// A screen gives a column its display format (the locale's dates) after the
+// rows are shown: the longer texts take what other columns do not need, as
+// values read with the rows do.
+TEST_F(DataGridTest, AFormatGivenAfterTheRowsAreShownRefitsTheColumn) {
+    grid->setColumns({
+        GridColumn{QStringLiteral("Name"), QStringLiteral("Person_Name"), QString(), true, false,
+                   1500},
+        GridColumn{QStringLiteral("Age"), QStringLiteral("Person_Age"), QString(), true, false,
+                   600},
+    });
+    grid->resize(ui::twipsToPixels(1500 + 600) + 20, 300);
+    source->setRecordset(database->openRecordset(
+        QStringLiteral("SELECT * FROM People ORDER BY Person_Name"), db::RecordsetType::Dynaset));
+    grid->setColumnFormat(1, QStringLiteral("0.000000"));
+    const QFontMetrics metrics(grid->font());
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_GE(grid->columnWidth(1), metrics.horizontalAdvance(grid->cellText(row, 1)))
+            << grid->cellText(row, 1).toStdString();
+    EXPECT_LT(grid->columnWidth(0), ui::twipsToPixels(1500)) << "Name gave up what it did not need";
+}
+
 } // namespace
 
 namespace {
