@@ -11,6 +11,9 @@ packages=(
     libxlsxwriter-dev
     poppler-utils unzip
     fonts-dejavu-core fonts-noto-mono
+    # Faces of CFF and Type 1 outlines, which reports print through Qt's
+    # PDF engine: the tests of that path run on them.
+    fonts-urw-base35
 )
 
 missing=()

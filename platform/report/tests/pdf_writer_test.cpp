@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,9 +17,13 @@
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -281,6 +286,23 @@ bool installed(const QString& family, const QString& chars = QStringLiteral("A")
     return true;
 }
 
+// The outlines of the family's face of that weight as installed here, a
+// face of its own: "TrueType", "CFF", "Type 1" (a face with no tables), or
+// empty when the family is not installed or has no such face.
+QString outlinesOf(const QString& family, bool bold) {
+    QFont font(family);
+    font.setPixelSize(200);
+    font.setBold(bold);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || raw.familyName() != family || (raw.weight() >= QFont::DemiBold) != bold)
+        return {};
+    if (!raw.fontTable("glyf").isEmpty())
+        return QStringLiteral("TrueType");
+    if (!raw.fontTable("CFF ").isEmpty())
+        return QStringLiteral("CFF");
+    return raw.fontTable("head").isEmpty() ? QStringLiteral("Type 1") : QString();
+}
+
 QJsonObject inFamily(QJsonObject text, const QString& family, bool bold = false,
                      bool italic = false) {
     text[QStringLiteral("font")] =
@@ -345,6 +367,83 @@ TEST_F(PdfWriter, BoldAndItalicOfAFamilyWithoutThoseFacesPrintAsSuch) {
     EXPECT_GT(slant(italic), slant(plain) + 0.5) << "italic prints upright";
     const QString readBack = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_EQ(readBack.count(words), 3) << readBack.toStdString();
+}
+
+// Where Qt's engine writes the document (a face whose outlines the writer
+// does not embed, a program laid out right to left), a bold text prints from
+// the family's bold face: a face of its own among the document's, darker than
+// the same words plain.
+TEST_F(PdfWriter, BoldFromQtsEnginePrintsFromTheBoldFace) {
+    // Which of the families fontconfig gives as CFF and which as Type 1
+    // (fonts-urw-base35 installs both) is the machine's choice: the first of
+    // each kind with a bold face of the same kind is taken.
+    const QStringList others = {QStringLiteral("Nimbus Sans"), QStringLiteral("Nimbus Roman"),
+                                QStringLiteral("URW Gothic"),  QStringLiteral("C059"),
+                                QStringLiteral("P052"),        QStringLiteral("Nimbus Mono PS")};
+    struct Case {
+        QString family;
+        Qt::LayoutDirection direction;
+    };
+    QList<Case> cases;
+    for (const char* kind : {"CFF", "Type 1"}) {
+        const auto found = std::find_if(others.begin(), others.end(), [&](const QString& f) {
+            return outlinesOf(f, false) == QLatin1String(kind) &&
+                   outlinesOf(f, true) == QLatin1String(kind);
+        });
+        if (found == others.end()) {
+            std::cout << "no family of " << kind
+                      << " outlines with a bold face here (fonts-urw-base35)\n";
+            continue;
+        }
+        cases.append({*found, Qt::LeftToRight});
+        cases.append({*found, Qt::RightToLeft});
+    }
+    if (outlinesOf(QStringLiteral("DejaVu Sans"), true) == QStringLiteral("TrueType"))
+        cases.append({QStringLiteral("DejaVu Sans"), Qt::RightToLeft});
+    if (cases.isEmpty())
+        GTEST_SKIP() << "none of the families is installed with a bold face";
+    for (const Case& c : cases) {
+        const std::string direction =
+            c.direction == Qt::RightToLeft ? ", right to left" : ", left to right";
+        SCOPED_TRACE(c.family.toStdString() + direction);
+        const QString words = QStringLiteral("Measurements");
+        QGuiApplication::setLayoutDirection(c.direction);
+        const auto restore =
+            qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        auto r = open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "left"), c.family),
+                                 inFamily(text(words, 0, 600, 6000, 400, "left"), c.family, true)},
+                      1200);
+        EXPECT_TRUE(report::pdfDocument(*r).isEmpty()) << "the writer embedded the face itself";
+        const QString path = dir.filePath(QStringLiteral("bold.pdf"));
+        report::writePdf(*r, path);
+
+        const QString fonts = run(QStringLiteral("pdffonts"), {path});
+        QStringList names;
+        for (const QString& line : fonts.split(u'\n', Qt::SkipEmptyParts).mid(2))
+            names << line.section(u' ', 0, 0);
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), 2) << "the plain face stood in for the bold\n"
+                                   << fonts.toStdString();
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QImage page = picture(f.readAll(), QStringLiteral("bold"));
+        ASSERT_FALSE(page.isNull());
+        const double dpi = 100;
+        const auto ink = [&](int topTwips) {
+            int pixels = 0;
+            const int top = int((720 + topTwips) / 1440.0 * dpi),
+                      bottom = top + int(400 / 1440.0 * dpi);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    pixels += qGray(page.pixel(x, y)) < 128;
+            return pixels;
+        };
+        const int plain = ink(0), bold = ink(600);
+        ASSERT_GT(plain, 100);
+        EXPECT_GT(bold, plain * 1.15) << "bold prints no darker than plain";
+        EXPECT_EQ(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).count(words), 2);
+    }
 }
 
 // A family with faces of its own embeds each once, however many sizes and
