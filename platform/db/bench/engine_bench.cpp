@@ -9,7 +9,8 @@
 //
 // Given a school's file (screens_bench builds one), it measures instead
 // the whole lists of the pupil and family screens read through the engine
-// against their translated statements on SQLite.
+// against their translated statements on SQLite, the file opened read-only
+// and read-write as the screens open it, each the median of five runs.
 #include "platform/db/bench/bare_read.h"
 #include "platform/db/engine_internal.h"
 #include "platform/db/transaction.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <iterator>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -276,13 +278,14 @@ void textOrder(const QString& path) {
     std::printf("text order ratio %.2f (target <= 1.3)\n", ours / nocase);
 }
 
-// A stored query's whole list read through the engine as a screen reads it
-// (a dynaset, every field of every row) against its translated statement
-// stepped on SQLite itself, every column read in SQLite's own type.
+// A stored query's whole list read through the engine as a screen opens it
+// (a dynaset over the query named, every field of every row) against its
+// translated statement stepped on SQLite itself, every column read in
+// SQLite's own type.
 double layerWholeList(db::Database& d, const QString& query, long long& rows) {
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<db::Recordset> rs = d.queryDef(query).openRecordset(db::RecordsetType::Dynaset);
+    std::unique_ptr<db::Recordset> rs = d.openRecordset(query, db::RecordsetType::Dynaset);
     rows = 0;
     const int fields = rs->fieldCount();
     while (!rs->eof()) {
@@ -295,37 +298,61 @@ double layerWholeList(db::Database& d, const QString& query, long long& rows) {
     return elapsedMs(t);
 }
 
-// Given a school's file: the whole lists of the pupil and family screens.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const int WholeListRuns = 5;
+
+// Given a school's file: the whole lists of the pupil and family screens,
+// on the file opened read-only (where a dynaset reads as a snapshot) and
+// read-write, as the program opens it for its screens.
 int wholeLists(const QString& path) {
-    db::Workspace ws;
-    db::Database& d = ws.openDatabase(path, true);
-    // The bare side with the engine's own settings (its page cache above
-    // all: with SQLite's default the bare sort of the pupils spills).
-    db::bench::BareConnection bare(path);
-    std::printf("%-40s %8s %12s %12s %8s\n", "whole list, best of 5", "rows", "layer (ms)",
+    std::printf("%-52s %8s %12s %12s %8s\n", "whole list, median of 5", "rows", "layer (ms)",
                 "SQLite (ms)", "ratio");
-    QStringList ratios;
-    for (const char* name : {"Qry_Select_Pupil_Details", "Qry_Select_Family_Details"}) {
-        const QString query = QString::fromLatin1(name);
-        QString sql = d.impl()->translation(d.queryDef(query).sql())->tr.sql.trimmed();
-        while (sql.endsWith(u';'))
-            sql.chop(1);
-        double layer = 0, raw = 0;
-        long long layerRows = 0, rawRows = 0;
-        for (int pass = 0; pass < 5; ++pass) {
-            const double l = layerWholeList(d, query, layerRows);
-            const double r = bare.read(sql, rawRows);
-            layer = pass == 0 ? l : std::min(layer, l);
-            raw = pass == 0 ? r : std::min(raw, r);
+    QStringList summary;
+    for (const bool readOnly : {true, false}) {
+        db::Workspace ws;
+        db::Database& d = ws.openDatabase(path, readOnly);
+        // The bare side with the engine's own settings (its page cache above
+        // all: with SQLite's default the bare sort of the pupils spills).
+        db::bench::BareConnection bare(path);
+        const char* const how = readOnly ? "read-only" : "read-write";
+        QStringList ratios;
+        for (const char* name : {"Qry_Select_Pupil_Details", "Qry_Select_Family_Details"}) {
+            const QString query = QString::fromLatin1(name);
+            QString sql = d.impl()->translation(d.queryDef(query).sql())->tr.sql.trimmed();
+            while (sql.endsWith(u';'))
+                sql.chop(1);
+            std::vector<double> layer, raw;
+            long long layerRows = 0, rawRows = 0;
+            // A first pass of each, untimed, brings the file into memory; the
+            // others take turns, so that a busy machine weighs on both alike.
+            for (int pass = 0; pass <= WholeListRuns; ++pass) {
+                const double l = layerWholeList(d, query, layerRows);
+                const double r = bare.read(sql, rawRows);
+                if (pass > 0) {
+                    layer.push_back(l);
+                    raw.push_back(r);
+                }
+            }
+            if (layerRows != rawRows) {
+                std::fprintf(stderr, "%s: %lld rows against %lld\n", name, layerRows, rawRows);
+                return 1;
+            }
+            const double ratio = median(layer) / median(raw);
+            std::printf(
+                "%-52s %8lld %12.1f %12.1f %8.2f\n",
+                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(how))),
+                layerRows, median(layer), median(raw), ratio);
+            ratios << QString::number(ratio, 'f', 2);
         }
-        if (layerRows != rawRows) {
-            std::fprintf(stderr, "%s: %lld rows against %lld\n", name, layerRows, rawRows);
-            return 1;
-        }
-        std::printf("%-40s %8lld %12.1f %12.1f %8.2f\n", name, layerRows, layer, raw, layer / raw);
-        ratios << QString::number(layer / raw, 'f', 2);
+        summary << QStringLiteral("%1 %2").arg(QLatin1String(how), ratios.join(u' '));
     }
-    std::printf("whole list ratios (target < 1.2): %s\n", qPrintable(ratios.join(u' ')));
+    std::printf("whole list ratios, pupils families (target < 1.2): %s\n",
+                qPrintable(summary.join(QStringLiteral("; "))));
     return 0;
 }
 
