@@ -21,15 +21,20 @@
 // the first screen and at the end of the walk; the last line reads "worst
 // open N ms (screen), worst cold open N ms (screen), worst move N ms
 // (screen), worst list N ms (screen), worst End N ms (screen), worst letter
-// N ms (screen), peak RSS N MB". Targets: an opening within 100 ms, a move
-// within 16 ms, a list's first use, End and a letter within 100 ms, the
-// walk ending under 1.5 times the memory after its first screen.
+// N ms (screen), peak RSS N MB". The screens that fill a table as they
+// open (Pupil Sizes, Automated Invoices) have a line of their own below
+// theirs: the median of their openings and closings beside the same writes
+// on SQLite itself (app/bench/bare_writes.h), measured before the walk.
+// Targets: an opening within 100 ms, a move within 16 ms, a list's first
+// use, End and a letter within 100 ms, the walk ending under 1.5 times the
+// memory after its first screen.
 //
 //   screens_bench [scale] [school file] [screen]
 //
 // Given a screen's name, only that screen is opened (for profiling).
 // A school file that exists is used as it is (so repeated runs skip
 // building the school); one that does not is built there and kept.
+#include "app/bench/bare_writes.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
@@ -150,13 +155,21 @@ ui::Screen* openFrom(QObject* command, double& ms, double& cpu) {
     return shown;
 }
 
-void closeScreen(ui::Screen* screen) {
+// Gives the milliseconds until the screen was gone, and in `cpu` the
+// time on the processor.
+double closeScreen(ui::Screen* screen, double* cpu = nullptr) {
+    QElapsedTimer t;
+    const double cpuStart = cpuMs();
+    t.start();
     QPointer<ui::Screen> s(screen);
     s->close();
     flush();
     if (s && s->isVisible())
         s->unload();
     flush();
+    if (cpu)
+        *cpu = cpuMs() - cpuStart;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // What a move changes on a screen: the texts it shows and where its lists
@@ -373,6 +386,12 @@ int main(int argc, char** argv) {
     const QString path = makeSchool(
         args.size() > 2 ? args.at(2) : dir.filePath(QStringLiteral("School.mdb")), scale);
     Glob_Settings.Default_DB = path;
+    QHash<QString, bench::BareWrites> bareWrites;
+    try {
+        bareWrites = bench::measureBareWrites(path, Openings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no baseline of the screens' writes: %s\n", e.what());
+    }
     QString opened;
     if (!DB_Open_Database(path, false, opened)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path),
@@ -397,7 +416,7 @@ int main(int argc, char** argv) {
             const QString control = command->objectName();
             if (!command->property("enabled").toBool())
                 continue;
-            std::vector<double> openings, cpuOpenings;
+            std::vector<double> openings, cpuOpenings, closings, cpuClosings;
             double moveWorst = -1, listWorst = -1;
             KeyTimes keys;
             int moves = 0;
@@ -443,7 +462,9 @@ int main(int argc, char** argv) {
                         moveWorst = std::max(moveWorst, moveMs);
                     }
                 }
-                closeScreen(shown);
+                double closeCpu = 0;
+                closings.push_back(closeScreen(shown, &closeCpu));
+                cpuClosings.push_back(closeCpu);
             }
             if (skip || openings.empty())
                 continue;
@@ -502,6 +523,18 @@ int main(int argc, char** argv) {
                             qPrintable(name), median, cpuMedian, cold,
                             how.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(how)),
                             qPrintable(listText), rss);
+            if (const auto bare = bareWrites.constFind(name); bare != bareWrites.constEnd()) {
+                std::sort(closings.begin(), closings.end());
+                std::sort(cpuClosings.begin(), cpuClosings.end());
+                const double close = closings[closings.size() / 2];
+                const double cpuClose = cpuClosings[cpuClosings.size() / 2];
+                std::printf("%-22s same writes on SQLite: open %.1f ms against %.1f (cpu %.1f "
+                            "against %.1f, %.2f times), close %.1f ms against %.1f (cpu %.1f "
+                            "against %.1f, %.2f times)\n",
+                            qPrintable(name), median, bare->open, cpuMedian, bare->openCpu,
+                            cpuMedian / bare->openCpu, close, bare->close, cpuClose, bare->closeCpu,
+                            cpuClose / bare->closeCpu);
+            }
             std::fflush(stdout);
         }
     }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace db::bench {
 
@@ -62,6 +63,86 @@ double BareConnection::read(const QString& sql, long long& rows) {
     sqlite3_finalize(s);
     bytesRead = bytesRead + bytes;
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+void run(sqlite3* conn, const QString& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(conn, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = std::string(message ? message : "") + " in " + sql.toStdString();
+        sqlite3_free(message);
+        throw std::runtime_error(text);
+    }
+}
+int indexCount(sqlite3* conn, const QString& table) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(conn,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                       "AND sql IS NOT NULL",
+                       -1, &s, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+}
+} // namespace
+
+double BareConnection::write(const QStringList& statements, bool together) {
+    QElapsedTimer t;
+    t.start();
+    if (together)
+        run(impl_->conn, QStringLiteral("BEGIN"));
+    try {
+        for (const QString& sql : statements)
+            run(impl_->conn, sql);
+        if (together)
+            run(impl_->conn, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (together)
+            sqlite3_exec(impl_->conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void BareConnection::makeTwin(const QString& table, const QString& twin) {
+    dropTable(twin);
+    const QString T = detail::quoteId(table);
+    run(impl_->conn, QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 0")
+                         .arg(detail::quoteId(twin), T));
+    // Each index as the table has it, under a name of the twin's own.
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(impl_->conn,
+                       "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                       "AND sql IS NOT NULL",
+                       -1, &s, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QStringList creates;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const QString index =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        const qsizetype on = sql.indexOf(QStringLiteral(" ON ") + T);
+        const qsizetype at = sql.indexOf(detail::quoteId(index));
+        if (on < 0 || at < 0 || at > on)
+            continue;
+        sql = sql.left(at) + detail::quoteId(twin + u'.' + index) + QStringLiteral(" ON ") +
+              detail::quoteId(twin) + sql.mid(on + 4 + T.size());
+        creates << sql;
+    }
+    sqlite3_finalize(s);
+    for (const QString& sql : creates)
+        run(impl_->conn, sql);
+    // A twin short of an index would make the baseline cheaper than the
+    // same writes are.
+    if (indexCount(impl_->conn, twin) != indexCount(impl_->conn, table))
+        throw std::runtime_error("the twin of " + table.toStdString() + " lacks an index");
+}
+
+void BareConnection::dropTable(const QString& table) {
+    run(impl_->conn, QStringLiteral("DROP TABLE IF EXISTS %1").arg(detail::quoteId(table)));
 }
 
 struct StatementWatch::Impl {

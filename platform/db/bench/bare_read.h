@@ -26,6 +26,18 @@ public:
     // the rows.
     double read(const QString& sql, long long& rows);
 
+    // Milliseconds to run the statements (SQLite's own text) in turn: in one
+    // transaction when `together`, else each committed as it runs. Raises
+    // std::runtime_error with SQLite's message when one fails.
+    double write(const QStringList& statements, bool together);
+
+    // A table named `twin` with the columns and indexes of `table` but none
+    // of the engine's rules (its checks and triggers), empty; one there
+    // before is replaced. The baseline the engine's writes are measured
+    // against.
+    void makeTwin(const QString& table, const QString& twin);
+    void dropTable(const QString& table);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
