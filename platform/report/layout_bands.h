@@ -44,6 +44,15 @@ public:
 
 private:
     QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
+    // Whether a text wraps, by font and width: a long list prints each name,
+    // date and telephone number on several lines, and measuring a text
+    // (shaping it) costs far more than looking it up.
+    struct Wraps {
+        FontSpec font;
+        int width = 0;
+        QHash<QString, bool> byText;
+    };
+    std::vector<Wraps> wraps_;
     // The metrics of the font measured last: the texts of one object come
     // one after another.
     std::optional<FontSpec> font_;
