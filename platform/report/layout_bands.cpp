@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace report::layout {
@@ -46,6 +47,27 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     }
     }
     return {};
+}
+
+// A date's or a number's text as formatValue writes it, made once per
+// value and object.
+template <typename Key>
+QString textOf(QHash<Key, QString>& texts, Key key, const FValue& v, const ReportObject& o,
+               bool& numeric, double& number) {
+    // Past this many values the texts kept are dropped and made again.
+    constexpr qsizetype MaxTexts = 1 << 16;
+    auto known = texts.constFind(key);
+    if (known != texts.constEnd()) {
+        numeric = v.type == FValue::Number;
+        if (numeric)
+            number = v.num;
+        return *known;
+    }
+    const QString text = formatValue(v, o, numeric, number);
+    if (texts.size() >= MaxTexts)
+        texts.clear();
+    texts.insert(key, text);
+    return text;
 }
 
 } // namespace
@@ -163,7 +185,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             it.text = od.text;
             break;
         case kind::Field: {
-            const FieldOf& f = fieldOf(o);
+            FieldOf& f = fieldOf(o);
             if (f.special == QLatin1String("printdate")) {
                 bool num = false;
                 double d = 0;
@@ -172,7 +194,15 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
                 it.text = SpecialMark + f.special;
             } else {
                 FValue v = evalIn(run_, f.node, row, begin, end, od.field);
-                it.text = formatValue(v, o, it.numeric, it.number);
+                if (v.type == FValue::Date) {
+                    it.text = textOf(f.dates, v.date.toJulianDay(), v, o, it.numeric, it.number);
+                } else if (v.type == FValue::Number) {
+                    quint64 bits = 0;
+                    std::memcpy(&bits, &v.num, sizeof bits);
+                    it.text = textOf(f.numbers, bits, v, o, it.numeric, it.number);
+                } else {
+                    it.text = formatValue(v, o, it.numeric, it.number);
+                }
                 if (v.type == FValue::Date)
                     it.date = v.date;
             }
@@ -394,7 +424,7 @@ int Builder::subreport(const ReportObject& o, int row, int x, int y,
     return top;
 }
 
-const Builder::FieldOf& Builder::fieldOf(const ReportObject& o) {
+Builder::FieldOf& Builder::fieldOf(const ReportObject& o) {
     auto it = fields_.find(&o);
     if (it == fields_.end()) {
         FieldOf f;

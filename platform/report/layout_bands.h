@@ -88,6 +88,11 @@ private:
     struct FieldOf {
         QString special;
         NodePtr node;
+        // The texts its dates and numbers print as, by the value's bits: a
+        // long list prints the same birthdays and ages again and again, and
+        // a text made once is shared by every item that prints it.
+        QHash<qint64, QString> dates;
+        QHash<quint64, QString> numbers;
     };
 
     // One object of a section as laid out: its items (a range of the
@@ -103,7 +108,7 @@ private:
     std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end, const Band* first,
                                      const Band* last);
     int subreport(const ReportObject& o, int row, int x, int y, std::vector<PlacedItem>& items);
-    const FieldOf& fieldOf(const ReportObject& o);
+    FieldOf& fieldOf(const ReportObject& o);
 
     Run& run_;
     std::shared_ptr<TextHeights> heights_;
