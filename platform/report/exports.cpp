@@ -15,7 +15,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace report {
@@ -66,6 +68,35 @@ const std::vector<Page>& pagesOf(const Report& r) {
     return ReportFile::impl(r).pages;
 }
 
+// The items of one printed section split into the lines it prints (two
+// items share a line when each one's middle lies within the other's
+// height), top to bottom, each sorted from left to right; added to `out`.
+void splitLines(std::vector<const PlacedItem*>& items,
+                std::vector<std::vector<const PlacedItem*>>& out) {
+    const auto middleWithin = [](const PlacedItem* a, const PlacedItem* b) {
+        const int middle = a->y + a->h / 2;
+        return middle >= b->y && middle < b->y + qMax(b->h, 1);
+    };
+    std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+    std::vector<std::vector<const PlacedItem*>> lines;
+    for (const PlacedItem* it : items) {
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return middleWithin(it, l.front()) && middleWithin(l.front(), it);
+        });
+        if (line == lines.end())
+            lines.push_back({it});
+        else
+            line->push_back(it);
+    }
+    for (auto& l : lines) {
+        std::stable_sort(l.begin(), l.end(),
+                         [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
+        out.push_back(std::move(l));
+    }
+}
+
 // The lines of a table made from the printed sections: each section split
 // into the lines it prints (two items share a line when each one's middle
 // lies within the other's height), in print order, each sorted from left to
@@ -97,36 +128,12 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
         }
         firstPage = false;
     }
-    const auto middleWithin = [](const PlacedItem* a, const PlacedItem* b) {
-        const int middle = a->y + a->h / 2;
-        return middle >= b->y && middle < b->y + qMax(b->h, 1);
-    };
     std::vector<std::vector<const PlacedItem*>> out;
-    const auto split = [&](std::vector<const PlacedItem*>& items) {
-        std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
-            return a->y != b->y ? a->y < b->y : a->x < b->x;
-        });
-        std::vector<std::vector<const PlacedItem*>> lines;
-        for (const PlacedItem* it : items) {
-            auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
-                return middleWithin(it, l.front()) && middleWithin(l.front(), it);
-            });
-            if (line == lines.end())
-                lines.push_back({it});
-            else
-                line->push_back(it);
-        }
-        for (auto& l : lines) {
-            std::stable_sort(l.begin(), l.end(),
-                             [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
-            out.push_back(std::move(l));
-        }
-    };
     for (auto& [row, items] : sections)
-        split(items);
+        splitLines(items, out);
     if (!pageFooter.empty()) {
         out.emplace_back(); // a blank row parts the footer from the table
-        split(pageFooter);
+        splitLines(pageFooter, out);
     }
     return out;
 }
@@ -146,32 +153,24 @@ struct ColumnGrid {
             for (const PlacedItem* it : line)
                 edges.push_back(edgeOf(it));
         std::sort(edges.begin(), edges.end());
-        edges.erase(std::unique(edges.begin(), edges.end(),
-                                [](int a, int b) { return std::abs(a - b) < 60; }),
-                    edges.end());
-        for (const auto& line : lines) {
-            const size_t first = cells.size();
-            cells.emplace_back(edges.size(), nullptr);
-            for (const PlacedItem* it : line) {
-                const size_t col = columnOf(it);
-                size_t row = first;
-                while (row < cells.size() && cells[row][col])
-                    ++row;
-                if (row == cells.size())
-                    cells.emplace_back(edges.size(), nullptr);
-                cells[row][col] = it;
-            }
-        }
+        mergeEdges(edges);
+        for (const auto& line : lines)
+            addLine(edges, line, cells);
     }
     size_t columnCount() const { return edges.size(); }
 
-private:
     static int edgeOf(const PlacedItem* it) {
         return it->align == Align::Right    ? it->x + it->w
                : it->align == Align::Center ? it->x + it->w / 2
                                             : it->x;
     }
-    size_t columnOf(const PlacedItem* it) const {
+    // Sorted edges less than 60 twips from the one kept before them go.
+    static void mergeEdges(std::vector<int>& sorted) {
+        sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                                 [](int a, int b) { return std::abs(a - b) < 60; }),
+                     sorted.end());
+    }
+    static size_t columnOf(const std::vector<int>& edges, const PlacedItem* it) {
         const int e = edgeOf(it);
         size_t best = 0;
         for (size_t i = 0; i < edges.size(); ++i)
@@ -179,7 +178,79 @@ private:
                 best = i;
         return best;
     }
+    // The rows of one line added to `cells`.
+    static void addLine(const std::vector<int>& edges, const std::vector<const PlacedItem*>& line,
+                        std::vector<std::vector<const PlacedItem*>>& cells) {
+        const size_t first = cells.size();
+        cells.emplace_back(edges.size(), nullptr);
+        for (const PlacedItem* it : line) {
+            const size_t col = columnOf(edges, it);
+            size_t row = first;
+            while (row < cells.size() && cells[row][col])
+                ++row;
+            if (row == cells.size())
+                cells.emplace_back(edges.size(), nullptr);
+            cells[row][col] = it;
+        }
+    }
 };
+
+// Whether an item goes into the table the CSV export writes: a text of a
+// group header, a details line or a group footer.
+bool inGroupTable(const PlacedItem& it) {
+    return it.type == PlacedItem::Text && !it.text.isEmpty() &&
+           (it.areaKind == area::GroupHeader || it.areaKind == area::Details ||
+            it.areaKind == area::GroupFooter);
+}
+
+// The CSV export's table made a printed section at a time, as ColumnGrid
+// over tableLines(r, true) makes it whole: the pages hand their sections
+// over in print order, so a long report's table is written as it is read
+// rather than held. Each record of the table is given to `record` (null
+// for an empty cell); false, with nothing given, when the sections do not
+// come in their order.
+template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& record) {
+    const std::vector<Page>& pages = pagesOf(r);
+    std::set<int> distinct;
+    int last = std::numeric_limits<int>::min();
+    for (const Page& p : pages)
+        for (const PlacedItem& it : p.items) {
+            if (!inGroupTable(it))
+                continue;
+            if (it.row < last)
+                return false;
+            last = it.row;
+            distinct.insert(ColumnGrid::edgeOf(&it));
+        }
+    std::vector<int> edges(distinct.begin(), distinct.end());
+    ColumnGrid::mergeEdges(edges);
+    std::vector<const PlacedItem*> section;
+    std::vector<std::vector<const PlacedItem*>> lines;
+    std::vector<std::vector<const PlacedItem*>> cells;
+    const auto flush = [&] {
+        if (section.empty())
+            return;
+        lines.clear();
+        splitLines(section, lines);
+        section.clear();
+        for (const auto& line : lines) {
+            cells.clear();
+            ColumnGrid::addLine(edges, line, cells);
+            for (const auto& row : cells)
+                record(row);
+        }
+    };
+    for (const Page& p : pages)
+        for (const PlacedItem& it : p.items) {
+            if (!inGroupTable(it))
+                continue;
+            if (!section.empty() && section.front()->row != it.row)
+                flush();
+            section.push_back(&it);
+        }
+    flush();
+    return true;
+}
 
 // A text that a spreadsheet would run as a formula (it begins with "=",
 // "+", "-" or "@", or with a tab or carriage return that it drops before
@@ -223,15 +294,25 @@ QString rtfText(const QString& s) {
 void writeCsv(const Report& r, const QString& path) {
     // One record per printed section, every record as many fields as the
     // table has columns, so that a spreadsheet lines them up.
-    const ColumnGrid grid(tableLines(r, true));
-    QString out;
-    for (const auto& line : grid.cells) {
-        QStringList fields;
-        for (const PlacedItem* it : line)
-            fields << (it ? csvField(*it) : QString());
-        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    QByteArray out;
+    QString record;
+    const auto write = [&](const std::vector<const PlacedItem*>& cells) {
+        record.clear();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                record += QLatin1Char(',');
+            if (cells[i])
+                record += csvField(*cells[i]);
+        }
+        record += QLatin1String("\r\n");
+        out += record.toUtf8();
+    };
+    if (!eachGroupTableRecord(r, write)) {
+        const ColumnGrid grid(tableLines(r, true));
+        for (const auto& cells : grid.cells)
+            write(cells);
     }
-    saveText(r, path, out.toUtf8());
+    saveText(r, path, out);
 }
 
 void writeText(const Report& r, const QString& path) {

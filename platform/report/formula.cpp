@@ -538,44 +538,45 @@ FValue inList(const Node& n, Context& cx) {
 
 // The functions of one argument, on a value that is not Null.
 FValue function(const Node& n, const FValue& a, Context& cx) {
-    const QString& f = n.name;
-    if (f == QLatin1String("trim"))
+    switch (n.fn) {
+    case Fn::Trim:
         return FValue::str(toText(a, cx).trimmed());
-    if (f == QLatin1String("uppercase"))
+    case Fn::UpperCase:
         return FValue::str(toText(a, cx).toUpper());
-    if (f == QLatin1String("lowercase"))
+    case Fn::LowerCase:
         return FValue::str(toText(a, cx).toLower());
-    if (f == QLatin1String("length"))
+    case Fn::Length:
         return FValue::number(toText(a, cx).size());
-    if (f == QLatin1String("totext")) {
+    case Fn::ToText:
         if (n.args.size() == 2 && a.type == FValue::Number) {
             const int dec = int(needNumber(evaluate(n.args[1], cx)));
             return FValue::str(QString::number(a.num, 'f', qBound(0, dec, 10)));
         }
         return FValue::str(toText(a, cx));
-    }
-    if (f == QLatin1String("round")) {
+    case Fn::Round: {
         const int dec = n.args.size() == 2 ? int(needNumber(evaluate(n.args[1], cx))) : 0;
         const double p = std::pow(10.0, qBound(0, dec, 10));
         return FValue::number(std::round(needNumber(a) * p) / p);
     }
+    default:
+        break;
+    }
     if (a.type != FValue::Date)
         mismatch(QStringLiteral("date"));
-    if (f == QLatin1String("year"))
+    if (n.fn == Fn::Year)
         return FValue::number(a.date.year());
-    if (f == QLatin1String("month"))
+    if (n.fn == Fn::Month)
         return FValue::number(a.date.month());
     return FValue::number(a.date.day());
 }
 
 FValue call(const Node& n, Context& cx) {
     auto ev = [&](int i) { return evaluate(n.args[size_t(i)], cx); };
-    const QString& f = n.name;
-    if (f == QLatin1String("sum") || f == QLatin1String("count"))
-        return cx.aggregate(f == QLatin1String("sum"), n.args[0]);
-    if (f == QLatin1String("currentdate"))
+    if (n.fn == Fn::Sum || n.fn == Fn::Count)
+        return cx.aggregate(n.fn == Fn::Sum, n.args[0]);
+    if (n.fn == Fn::CurrentDate)
         return FValue::fromDate(cx.today());
-    if (f == QLatin1String("date")) {
+    if (n.fn == Fn::Date) {
         FValue y = ev(0), m = ev(1), d = ev(2);
         if (y.isNull() || m.isNull() || d.isNull())
             return {};
@@ -585,10 +586,10 @@ FValue call(const Node& n, Context& cx) {
         return FValue::fromDate(date);
     }
     FValue a = ev(0);
-    if (f == QLatin1String("isnull"))
+    if (n.fn == Fn::IsNull)
         return FValue::boolean(a.isNull() || (a.type == FValue::Text && a.text.isEmpty()));
     if (a.isNull())
-        return f == QLatin1String("totext") || f == QLatin1String("trim") ? FValue::str({}) : a;
+        return n.fn == Fn::ToText || n.fn == Fn::Trim ? FValue::str({}) : a;
     return function(n, a, cx);
 }
 

@@ -30,11 +30,51 @@ enum class Op {
     If,
 };
 
+// The function a call names, known once as it is parsed: a formula worked
+// out for every row of a long list would otherwise compare names each time.
+enum class Fn {
+    Other,
+    Sum,
+    Count,
+    CurrentDate,
+    Date,
+    IsNull,
+    Trim,
+    UpperCase,
+    LowerCase,
+    Length,
+    ToText,
+    Round,
+    Year,
+    Month,
+};
+
+inline Fn functionOf(const QString& name) {
+    static const std::pair<const char*, Fn> known[] = {{"sum", Fn::Sum},
+                                                       {"count", Fn::Count},
+                                                       {"currentdate", Fn::CurrentDate},
+                                                       {"date", Fn::Date},
+                                                       {"isnull", Fn::IsNull},
+                                                       {"trim", Fn::Trim},
+                                                       {"uppercase", Fn::UpperCase},
+                                                       {"lowercase", Fn::LowerCase},
+                                                       {"length", Fn::Length},
+                                                       {"totext", Fn::ToText},
+                                                       {"round", Fn::Round},
+                                                       {"year", Fn::Year},
+                                                       {"month", Fn::Month}};
+    for (const auto& [text, fn] : known)
+        if (name == QLatin1String(text))
+            return fn;
+    return Fn::Other;
+}
+
 struct Node {
     Op op = Op::Literal;
     FValue value;
     QString name; // field ref, formula name or function (lower case)
     std::vector<NodePtr> args;
+    Fn fn = Fn::Other; // of a call
 };
 
 inline NodePtr makeNode(Op op, std::vector<NodePtr> args, QString name = {}) {
@@ -42,6 +82,8 @@ inline NodePtr makeNode(Op op, std::vector<NodePtr> args, QString name = {}) {
     n->op = op;
     n->args = std::move(args);
     n->name = std::move(name);
+    if (op == Op::Call)
+        n->fn = functionOf(n->name);
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace report::layout {
@@ -24,8 +25,8 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     case FValue::Bool:
         return v.b ? QStringLiteral("True") : QStringLiteral("False");
     case FValue::Date:
-        return formula::laidOutDate(v.date, o.dateOrder(), o.dateSeparator1(),
-                                    o.dateSeparator2(), f.dateFormat == QLatin1String("mm"));
+        return formula::laidOutDate(v.date, o.dateOrder(), o.dateSeparator1(), o.dateSeparator2(),
+                                    f.dateFormat == QLatin1String("mm"));
     case FValue::Number: {
         numeric = true;
         number = v.num;
@@ -46,6 +47,27 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
     }
     }
     return {};
+}
+
+// A date's or a number's text as formatValue writes it, made once per
+// value and object.
+template <typename Key>
+QString textOf(QHash<Key, QString>& texts, Key key, const FValue& v, const ReportObject& o,
+               bool& numeric, double& number) {
+    // Past this many values the texts kept are dropped and made again.
+    constexpr qsizetype MaxTexts = 1 << 16;
+    auto known = texts.constFind(key);
+    if (known != texts.constEnd()) {
+        numeric = v.type == FValue::Number;
+        if (numeric)
+            number = v.num;
+        return *known;
+    }
+    const QString text = formatValue(v, o, numeric, number);
+    if (texts.size() >= MaxTexts)
+        texts.clear();
+    texts.insert(key, text);
+    return text;
 }
 
 } // namespace
@@ -98,13 +120,29 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
 }
 
 bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
+    // Past this many texts of a font and width the answers kept are dropped
+    // and measured again as they come.
+    constexpr qsizetype MaxWraps = 1 << 18;
     if (text.contains(u'\n'))
         return true;
+    auto slot = std::find_if(wraps_.begin(), wraps_.end(),
+                             [&](const Wraps& w) { return w.width == width && w.font == font; });
+    if (slot == wraps_.end()) {
+        wraps_.push_back({font, width, {}});
+        slot = wraps_.end() - 1;
+    }
+    auto known = slot->byText.constFind(text);
+    if (known != slot->byText.constEnd())
+        return *known;
     if (font_ != font) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }
-    return metrics_->horizontalAdvance(text) > width;
+    const bool wide = metrics_->horizontalAdvance(text) > width;
+    if (slot->byText.size() >= MaxWraps)
+        slot->byText.clear();
+    slot->byText.insert(text, wide);
+    return wide;
 }
 
 Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end, bool repeat) {
@@ -147,7 +185,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             it.text = od.text;
             break;
         case kind::Field: {
-            const FieldOf& f = fieldOf(o);
+            FieldOf& f = fieldOf(o);
             if (f.special == QLatin1String("printdate")) {
                 bool num = false;
                 double d = 0;
@@ -156,7 +194,15 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
                 it.text = SpecialMark + f.special;
             } else {
                 FValue v = evalIn(run_, f.node, row, begin, end, od.field);
-                it.text = formatValue(v, o, it.numeric, it.number);
+                if (v.type == FValue::Date) {
+                    it.text = textOf(f.dates, v.date.toJulianDay(), v, o, it.numeric, it.number);
+                } else if (v.type == FValue::Number) {
+                    quint64 bits = 0;
+                    std::memcpy(&bits, &v.num, sizeof bits);
+                    it.text = textOf(f.numbers, bits, v, o, it.numeric, it.number);
+                } else {
+                    it.text = formatValue(v, o, it.numeric, it.number);
+                }
                 if (v.type == FValue::Date)
                     it.date = v.date;
             }
@@ -214,13 +260,24 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
     std::vector<NodePtr> gk;
     for (const Group& g : d.groups)
         gk.push_back(run_.parsedText(g.key));
-    // The group keys of each row, row by row.
+    // The group keys of each row, row by row, each as the number of the run
+    // of equal keys it lies in: a group is a run of rows with one key, and a
+    // number per row takes a fraction of the memory of its key's text.
     const size_t nk = gk.size();
-    std::vector<QString> keys(size_t(count) * nk);
-    for (int p = 0; p < count; ++p)
-        for (size_t k = 0; k < nk; ++k)
-            keys[size_t(p) * nk + k] =
-                keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key));
+    std::vector<int> keys(size_t(count) * nk);
+    {
+        std::vector<QString> before(nk);
+        std::vector<int> runs(nk, 0);
+        for (int p = 0; p < count; ++p)
+            for (size_t k = 0; k < nk; ++k) {
+                QString key =
+                    keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key));
+                if (p > 0 && key != before[k])
+                    ++runs[k];
+                keys[size_t(p) * nk + k] = runs[k];
+                before[k] = std::move(key);
+            }
+    }
     const auto handOver = [&] {
         if (flush) {
             flush();
@@ -367,7 +424,7 @@ int Builder::subreport(const ReportObject& o, int row, int x, int y,
     return top;
 }
 
-const Builder::FieldOf& Builder::fieldOf(const ReportObject& o) {
+Builder::FieldOf& Builder::fieldOf(const ReportObject& o) {
     auto it = fields_.find(&o);
     if (it == fields_.end()) {
         FieldOf f;

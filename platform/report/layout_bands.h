@@ -44,6 +44,15 @@ public:
 
 private:
     QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
+    // Whether a text wraps, by font and width: a long list prints each name,
+    // date and telephone number on several lines, and measuring a text
+    // (shaping it) costs far more than looking it up.
+    struct Wraps {
+        FontSpec font;
+        int width = 0;
+        QHash<QString, bool> byText;
+    };
+    std::vector<Wraps> wraps_;
     // The metrics of the font measured last: the texts of one object come
     // one after another.
     std::optional<FontSpec> font_;
@@ -79,6 +88,11 @@ private:
     struct FieldOf {
         QString special;
         NodePtr node;
+        // The texts its dates and numbers print as, by the value's bits: a
+        // long list prints the same birthdays and ages again and again, and
+        // a text made once is shared by every item that prints it.
+        QHash<qint64, QString> dates;
+        QHash<quint64, QString> numbers;
     };
 
     // One object of a section as laid out: its items (a range of the
@@ -94,7 +108,7 @@ private:
     std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end, const Band* first,
                                      const Band* last);
     int subreport(const ReportObject& o, int row, int x, int y, std::vector<PlacedItem>& items);
-    const FieldOf& fieldOf(const ReportObject& o);
+    FieldOf& fieldOf(const ReportObject& o);
 
     Run& run_;
     std::shared_ptr<TextHeights> heights_;

@@ -40,18 +40,19 @@ struct ReportObject::Data {
 
 // The rows a run read (or a file brought), one value per column. The run's
 // only copy of its data: the layout reads it, and it stays as the report's
-// saved data until discarded. A value that rows one after another hold (a
-// letter's invoice, family and school on each of its lines) is kept once for
-// them: each row holds, per column, where its value stands in the column's
-// values. A long report so takes a fraction of the memory, and memory first
-// touched costs more time than reading the rows.
+// saved data until discarded. A value that several rows hold (a letter's
+// invoice, family and school on each of its lines; a pupil on each of the
+// courses they take) is kept once for them: each row holds, per column,
+// where its value stands in the column's values. A long report so takes a
+// fraction of the memory, and memory first touched costs more time than
+// reading the rows.
 class SavedData {
 public:
     QStringList columns; // "alias.field" in lower case
 
     size_t rowCount() const { return rows_; }
     const formula::FValue& value(size_t row, size_t column) const {
-        return values_[column][cells_[row * size_t(columns.size()) + column]];
+        return values_[column].values[cells_[row * size_t(columns.size()) + column]];
     }
     // Adds a row of a value per column; the values may be moved from.
     void addRow(std::vector<formula::FValue>& row);
@@ -59,9 +60,19 @@ public:
     void shrink();
 
 private:
+    // The values one column holds, each once, and a table of their places
+    // by their hashes (open addressing, 0 free, else a place plus 1) while
+    // rows are added.
+    struct Column {
+        std::vector<formula::FValue> values;
+        std::vector<quint32> table;
+        quint32 last = 0; // the place of the value the last row holds
+    };
+    quint32 placeOf(Column& column, formula::FValue& value);
+
     size_t rows_ = 0;
-    std::vector<std::vector<formula::FValue>> values_; // by column
-    std::vector<quint32> cells_;                       // row by row, a place in the column's values
+    std::vector<Column> values_; // by column
+    std::vector<quint32> cells_; // row by row, a place in the column's values
 };
 
 struct Report::Impl {

@@ -36,24 +36,76 @@ bool sameValue(const FValue& a, const FValue& b) {
 
 } // namespace
 
+namespace {
+
+size_t hashOf(const FValue& v) {
+    switch (v.type) {
+    case FValue::Text:
+        return qHash(v.text) ^ 0x9e3779b9u;
+    case FValue::Number: {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v.num, sizeof bits);
+        return qHash(bits) ^ 0x85ebca6bu;
+    }
+    case FValue::Date:
+        return qHash(v.date.toJulianDay()) ^ 0xc2b2ae35u;
+    case FValue::Bool:
+        return v.b ? 3 : 2;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+quint32 SavedData::placeOf(Column& column, FValue& value) {
+    std::vector<FValue>& kept = column.values;
+    // Rows one after another mostly hold the same value.
+    if (!kept.empty() && sameValue(kept[column.last], value))
+        return column.last;
+    std::vector<quint32>& table = column.table;
+    if ((kept.size() + 1) * 2 > table.size()) {
+        // The table grows (or is made again after shrink() let it go).
+        table.assign(qMax<size_t>(64, table.size() * 2), 0);
+        while ((kept.size() + 1) * 2 > table.size())
+            table.assign(table.size() * 2, 0);
+        const size_t mask = table.size() - 1;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            size_t at = hashOf(kept[i]) & mask;
+            while (table[at] != 0)
+                at = (at + 1) & mask;
+            table[at] = quint32(i + 1);
+        }
+    }
+    const size_t mask = table.size() - 1;
+    size_t at = hashOf(value) & mask;
+    while (table[at] != 0) {
+        const quint32 place = table[at] - 1;
+        if (sameValue(kept[place], value))
+            return column.last = place;
+        at = (at + 1) & mask;
+    }
+    kept.push_back(std::move(value));
+    table[at] = quint32(kept.size());
+    return column.last = quint32(kept.size() - 1);
+}
+
 void SavedData::addRow(std::vector<FValue>& row) {
     const size_t width = size_t(columns.size());
     Q_ASSERT(row.size() == width);
     if (values_.size() != width)
         values_.resize(width);
-    for (size_t c = 0; c < width; ++c) {
-        std::vector<FValue>& kept = values_[c];
-        if (kept.empty() || !sameValue(kept.back(), row[c]))
-            kept.push_back(std::move(row[c]));
-        cells_.push_back(quint32(kept.size() - 1));
-    }
+    for (size_t c = 0; c < width; ++c)
+        cells_.push_back(placeOf(values_[c], row[c]));
     ++rows_;
 }
 
 void SavedData::shrink() {
     cells_.shrink_to_fit();
-    for (auto& kept : values_)
-        kept.shrink_to_fit();
+    for (Column& column : values_) {
+        column.values.shrink_to_fit();
+        column.table = {};
+    }
 }
 
 } // namespace report

@@ -1,26 +1,34 @@
 // Reports of a large sample school rendered to PDF through the access
 // layer: prints the pages per second, the ratio of the whole run (open,
 // point the tables, read, lay out, write the PDF) to running the report's
-// data statement bare, and the peak memory of the process.
+// data statement bare, and to the same statement sorted as the report
+// sorts its rows (the least a database would take to hand them over in
+// print order), the peak memory of the run, and the same report exported
+// as CSV beside it: an export is to take no longer than the PDF.
 //
-//   report_pdf_bench [invoices|pupils] [scale]
+//   report_pdf_bench [invoices|pupils|register] [scale]
 //
 // "invoices" (the default): 1,000 letters of the school's invoice report
 // (reports/formats/Invoice.rpt) with the receipts paid against them, the
 // invoices chosen by their numbers as the invoicing leaves them to be
 // printed, out of a school with a year's invoices, receipts and activity
-// dates. "pupils": the pupils on each course, the largest list (240,000 rows
-// at scale 16). The bare query is the very statement the report ran, with
-// its values, stepped on SQLite itself on a connection set up as the
-// engine's. Target at scale 16: within 5 times the bare query, under 300 MB.
-// The last line reads "ratio N, peak RSS N MB". With BENCH_KEEP_PDF set, the
-// PDF is written to the file it names, to be looked at.
+// dates. "pupils": the pupils on each course, the largest list (235,000 rows
+// at scale 16). "register": the course registers, a page of lesson dates per
+// course. The bare query is the very statement the report ran, with its
+// values, stepped on SQLite itself on a connection set up as the engine's;
+// the sorted one adds the report's groups and sort fields that are plain
+// fields as its ORDER BY. Target at scale 16: within 5 times the sorted
+// query, under 300 MB, the CSV export no slower than the PDF. The last line
+// reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N". With BENCH_KEEP_PDF
+// (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
+// looked at and compared.
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
 #include "datastore/bench/School_Activity.h"
 #include "datastore/testing/Fixture_School.h"
 #include "platform/db/bench/bare_read.h"
 #include "platform/db/engine.h"
+#include "platform/report/model.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Globals.h"
 
@@ -32,6 +40,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -42,6 +51,63 @@ qint64 cpuNs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
+
+// The peak memory since the kernel's high-water mark was last cleared.
+long peakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Memory freed is handed back first, so that the mark starts from what the
+// process holds rather than from what it once took.
+void clearPeak() {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The report's statement with the report's order as its ORDER BY: each
+// group key and sort field that is a plain field, in the report's order.
+QString sortedStatement(const QString& statement, const report::Report::Impl& d) {
+    QStringList by;
+    const auto add = [&](const QString& key, bool descending) {
+        const QString t = key.trimmed();
+        if (!t.startsWith(QLatin1Char('{')) || !t.endsWith(QLatin1Char('}')) ||
+            t.startsWith(QLatin1String("{@")) || t.count(QLatin1Char('{')) != 1)
+            return;
+        by << t.mid(1, t.size() - 2) + (descending ? QStringLiteral(" DESC") : QString());
+    };
+    for (const report::Group& g : d.groups)
+        add(g.key, g.descending);
+    for (const report::SortField& s : d.sorts)
+        add(s.field, s.descending);
+    if (by.isEmpty())
+        return statement;
+    return statement + QStringLiteral(" ORDER BY ") + by.join(QStringLiteral(", "));
+}
+
+// The best of three readings of a statement on a bare connection: the time
+// on the wall and the processor time.
+struct Bare {
+    qint64 ns = -1, cpuNs = -1;
+    long long rows = 0;
+};
+Bare bareRead(db::bench::BareConnection& raw, const QString& statement) {
+    Bare b;
+    for (int run = 0; run < 3; ++run) {
+        const qint64 cpu = cpuNs();
+        const qint64 ns = qint64(raw.read(statement, b.rows) * 1e6);
+        const qint64 used = cpuNs() - cpu;
+        b.ns = b.ns < 0 ? ns : std::min(b.ns, ns);
+        b.cpuNs = b.cpuNs < 0 ? used : std::min(b.cpuNs, used);
+    }
+    return b;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,11 +117,15 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
 
     const QStringList args = app.arguments();
-    const bool pupils = args.size() > 1 && args.at(1) == QLatin1String("pupils");
+    const QString which = args.size() > 1 ? args.at(1) : QStringLiteral("invoices");
+    const bool pupils = which == QLatin1String("pupils");
+    const bool registers = which == QLatin1String("register");
+    const bool invoicesReport = !pupils && !registers;
     const int scale = args.size() > 2 ? args.at(2).toInt() : 16;
-    const QString reportFile =
-        QStringLiteral(BREVALTO_BENCH_FORMATS) +
-        (pupils ? QStringLiteral("/Course_Pupils.rpt") : QStringLiteral("/Invoice.rpt"));
+    const QString reportFile = QStringLiteral(BREVALTO_BENCH_FORMATS) +
+                               (pupils      ? QStringLiteral("/Course_Pupils.rpt")
+                                : registers ? QStringLiteral("/Course_Register.rpt")
+                                            : QStringLiteral("/Invoice.rpt"));
 
     DB_Create_Workspace();
     const QString path = dir.filePath(QStringLiteral("sample.mdb"));
@@ -83,17 +153,13 @@ int main(int argc, char** argv) {
 
     // The peak of the report's own run, apart from what building the school
     // and the bare query took: the kernel's high-water mark starts again.
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
+    clearPeak();
 
     Glob_App_Title = QStringLiteral("Brevalto benchmark");
     GCR_Start_Crystal();
     GCR_Request.Report_File = reportFile;
     // Printed again by their numbers, as a list left in Tmp_Invoices is.
-    if (!pupils)
+    if (invoicesReport)
         GCR_Request.Record_Selection =
             QStringLiteral("(") + chosen.join(QStringLiteral(" or ")) + QStringLiteral(")");
     const QString pdf = qEnvironmentVariableIsSet("BENCH_KEEP_PDF")
@@ -117,60 +183,80 @@ int main(int argc, char** argv) {
     const qint64 whole = t.nsecsElapsed();
     const qint64 wholeCpu = cpuNs() - cpu0;
     const int pages = GCR_Report->pageCount();
+    const long runPeakKb = peakKb();
     const QString statement = watch->slowest();
     watch.reset();
 
+    // The same pages exported as CSV: the report laid out once more, as a
+    // fresh export of it is, then written.
+    const QString csv = qEnvironmentVariableIsSet("BENCH_KEEP_CSV")
+                            ? qEnvironmentVariable("BENCH_KEEP_CSV")
+                            : dir.filePath(QStringLiteral("report.csv"));
+    GCR_Report->discardSavedData();
+    clearPeak();
+    t.restart();
+    GCR_Report->run();
+    const qint64 csvLaidOut = t.nsecsElapsed();
+    o.formatType = report::exportformat::Csv;
+    o.diskFileName = csv;
+    GCR_Report->exportReport(false);
+    const qint64 csvWhole = t.nsecsElapsed();
+    const long csvPeakKb = peakKb();
+
     // The bare query: the report's statement stepped on SQLite, every
-    // column of every row read; its best of three.
-    qint64 bare = -1;
-    qint64 bareCpu = -1;
-    long long rows = 0;
+    // column of every row read; its best of three. The sorted one alike.
+    const QString sortedSql = sortedStatement(statement, GCR_Report->impl());
+    Bare plain, sorted;
     {
         db::bench::BareConnection raw(path);
-        for (int run = 0; run < 3; ++run) {
-            const qint64 cpu = cpuNs();
-            const qint64 ns = qint64(raw.read(statement, rows) * 1e6);
-            const qint64 used = cpuNs() - cpu;
-            bare = bare < 0 ? ns : std::min(bare, ns);
-            bareCpu = bareCpu < 0 ? used : std::min(bareCpu, used);
-        }
+        plain = bareRead(raw, statement);
+        sorted = bareRead(raw, sortedSql);
     }
-    if (rows <= 0) {
+    const qint64 bare = plain.ns, bareCpu = plain.cpuNs;
+    const long long rows = plain.rows;
+    if (rows <= 0 || sorted.rows != rows) {
         std::fprintf(stderr, "the report's statement read no rows: %s\n",
                      qPrintable(statement.left(300)));
         return 1;
     }
 
-    long runPeakKb = -1;
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmHWM:"))
-                    runPeakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double ratio = double(whole) / double(bare);
+    const double sortedRatio = double(whole) / double(sorted.ns);
+    const double csvRatio = double(csvWhole) / double(whole);
     if (pupils)
         std::printf("course pupils at scale %d, rows of the bare query %lld\n", scale, rows);
+    else if (registers)
+        std::printf("course registers at scale %d, rows of the bare query %lld\n", scale, rows);
     else
         std::printf("invoices %d (of %lld, with %lld lines and %lld receipts), scale %d, rows of "
                     "the bare query %lld\n",
                     int(chosen.size()), activity.invoices, activity.invoiceLines, activity.receipts,
                     scale, rows);
-    std::printf("bare data query: %.1f ms\n", bare / 1e6);
+    std::printf("bare data query: %.1f ms; sorted as the report sorts: %.1f ms%s\n", bare / 1e6,
+                sorted.ns / 1e6, sortedSql == statement ? " (no plain field to sort by)" : "");
     std::printf("whole run to PDF: %.1f ms, %d pages, %lld bytes\n", whole / 1e6, pages,
                 static_cast<long long>(QFileInfo(pdf).size()));
     std::printf("  open and point the tables %.1f ms, read and lay out %.1f ms, PDF %.1f ms\n",
                 opened / 1e6, (laidOut - opened) / 1e6, (whole - laidOut) / 1e6);
     std::printf("pages per second: %.1f\n", pages / (whole / 1e9));
+    std::printf("whole run to CSV: %.1f ms (read and lay out %.1f ms, CSV %.1f ms), %lld bytes\n",
+                csvWhole / 1e6, csvLaidOut / 1e6, (csvWhole - csvLaidOut) / 1e6,
+                static_cast<long long>(QFileInfo(csv).size()));
     if (runPeakKb >= 0)
-        std::printf("peak RSS while the report ran: %ld MB\n", runPeakKb / 1024);
-    std::printf("processor time: bare query %.1f ms, whole run %.1f ms, ratio %.1f\n",
-                bareCpu / 1e6, wholeCpu / 1e6, double(wholeCpu) / double(bareCpu));
-    std::printf("whole run / bare query: %.1f (target 5)\n", ratio);
-    std::printf("ratio %.1f, peak RSS %ld MB\n", ratio, usage.ru_maxrss / 1024);
+        std::printf("peak RSS while the report ran to PDF: %ld MB, to CSV: %ld MB; of the whole "
+                    "process, the school built: %ld MB\n",
+                    runPeakKb / 1024, csvPeakKb / 1024, usage.ru_maxrss / 1024);
+    std::printf("processor time: bare query %.1f ms, sorted %.1f ms, whole run %.1f ms, ratio "
+                "%.1f\n",
+                bareCpu / 1e6, sorted.cpuNs / 1e6, wholeCpu / 1e6,
+                double(wholeCpu) / double(bareCpu));
+    std::printf("whole run / bare query: %.1f, / sorted query: %.1f (target 5)\n", ratio,
+                sortedRatio);
+    std::printf("CSV / PDF: %.2f (target at most 1)\n", csvRatio);
+    std::printf("ratio %.1f, sorted %.1f, peak RSS %ld MB, CSV/PDF %.2f\n", ratio, sortedRatio,
+                std::max(runPeakKb, csvPeakKb) / 1024, csvRatio);
     GCR_End_Crystal();
     DB_Close_Workspace();
     return 0;

@@ -306,6 +306,50 @@ TEST_F(ReportEngine, SavedDataIsReadUntilDiscarded) {
     EXPECT_FALSE(texts(saved->pages()[0]).contains(QStringLiteral("Item 3")));
 }
 
+TEST_F(ReportEngine, EachRowPrintsItsOwnValuesWhereValuesComeBack) {
+    // Names, amounts and days that rows far apart share, and rows between
+    // them with others (a null among them): a value kept once for the rows
+    // that hold it is each of those rows' value, and only theirs. Read from
+    // the database and again from the saved data.
+    const char* rows[][3] = {{"'Ann'", "1.5", "#3/5/2004#"}, {"'Bob'", "2", "#3/6/2004#"},
+                             {"'Ann'", "1.5", "#3/5/2004#"}, {"NULL", "2", "#3/6/2004#"},
+                             {"'Bob'", "0", "#3/5/2004#"},   {"'ann'", "1.5", "NULL"}};
+    int id = 0;
+    for (const auto& row : rows) {
+        database->execute(
+            QStringLiteral("INSERT INTO Items VALUES (%1, %2, %3, %4, 'A')")
+                .arg(++id)
+                .arg(QLatin1String(row[0]), QLatin1String(row[1]), QLatin1String(row[2])));
+    }
+    auto r =
+        open(list(QJsonObject{{"kind", 1},
+                              {"x", 0},
+                              {"y", 0},
+                              {"w", 9000},
+                              {"h", 260},
+                              {"field", "ToText({Items.Item_id}) & \":\" & {Items.Item_Name} & "
+                                        "\":\" & ToText({Items.Amount}) & \":\" & "
+                                        "(if IsNull({Items.Day}) then \"-\" else "
+                                        "ToText(Day({Items.Day})))"}}));
+    const QStringList want = {"1:Ann:1.50:5", "2:Bob:2:6", "3:Ann:1.50:5",
+                              "4::2:6",       "5:Bob:0:5", "6:ann:1.50:-"};
+    const auto printed = [](report::Report& rep) {
+        QStringList out;
+        for (const auto& page : rep.pages())
+            for (const auto& it : page.items)
+                if (it.areaKind == report::area::Details)
+                    out << it.text;
+        return out;
+    };
+    EXPECT_EQ(printed(*r), want);
+    const QString copy = dir.filePath(QStringLiteral("saved.rpt"));
+    r->saveAs(copy);
+    database->execute(QStringLiteral("DELETE FROM Items"));
+    auto saved = app->openReport(copy);
+    ASSERT_TRUE(saved->hasSavedData());
+    EXPECT_EQ(printed(*saved), want);
+}
+
 TEST_F(ReportEngine, SortsGroupsAndRowsByTheirKeysInTheLocalesOrder) {
     // Group B before A (descending); within a group, names without regard
     // to case, an accented letter after its plain one, an empty name first
@@ -725,6 +769,50 @@ TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
     EXPECT_GT(wide, 260);
     EXPECT_GT(narrow, wide);
     EXPECT_GT(large, narrow);
+}
+
+TEST_F(ReportEngine, ADetailsTextWrapsByItsOwnFieldsWidthAndFont) {
+    // One text on two rows in three fields side by side that do not grow:
+    // narrow, wide enough at 10 points, and as wide at 16 points. Whether it
+    // wraps is each field's own answer on every row it prints on.
+    addItems(3);
+    const QString text = QStringLiteral("wwwww wwwww wwwww");
+    database->execute(
+        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id <> 2").arg(text));
+    auto field = [](int x, int w, double size) {
+        return QJsonObject{{"kind", 1},
+                           {"x", x},
+                           {"y", 0},
+                           {"w", w},
+                           {"h", 260},
+                           {"font", QJsonObject{{"size", size}}},
+                           {"field", "{Items.Item_Name}"}};
+    };
+    QJsonObject json = list(field(0, 1500, 10));
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject details = areas[3].toObject();
+    QJsonObject sec = details[QStringLiteral("sections")].toArray()[0].toObject();
+    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
+    objects.append(field(1600, 3500, 10));
+    objects.append(field(5200, 3500, 16));
+    sec[QStringLiteral("objects")] = objects;
+    details[QStringLiteral("sections")] = QJsonArray{sec};
+    areas[3] = details;
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    std::map<int, std::vector<int>> heights; // by the field's x, of each row printed
+    for (const auto& page : r->pages())
+        for (const auto& it : page.items)
+            if (it.text == text)
+                heights[it.x - r->pageSetup().left].push_back(it.h);
+    ASSERT_EQ(heights.size(), 3u);
+    for (const auto& [x, hs] : heights)
+        ASSERT_EQ(hs.size(), 2u) << x;
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_GT(heights[0][size_t(row)], 260) << row;    // too narrow: wraps
+        EXPECT_EQ(heights[1600][size_t(row)], 260) << row; // fits
+        EXPECT_GT(heights[5200][size_t(row)], 260) << row; // too wide in 16 points
+    }
 }
 
 TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
