@@ -130,6 +130,10 @@ protected:
     // A list of items: a group on Grp (optionally new page before each), a
     // details section with the given object, a page footer with page n of m.
     QJsonObject list(const QJsonObject& detail, bool newPage = false) {
+        return list(QJsonArray{detail}, newPage);
+    }
+    // The same with the given objects side by side in the details section.
+    QJsonObject list(const QJsonArray& details, bool newPage = false) {
         auto sec = [](int h, QJsonArray objects) {
             return QJsonObject{
                 {"kind", 0},
@@ -154,7 +158,7 @@ protected:
                          {"w", 4000},
                          {"h", 280},
                          {"field", "\"Group \" & {Items.Grp}"}}});
-        add(4, 280, {detail});
+        add(4, 280, details);
         add(5, 300,
             {QJsonObject{{"kind", 1},
                          {"x", 0},
@@ -189,6 +193,16 @@ protected:
                            {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}};
     }
     std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
+    // The height of each printed item showing text, by the item's place
+    // from the left margin.
+    static std::map<int, std::vector<int>> heightsOf(report::Report& r, const QString& text) {
+        std::map<int, std::vector<int>> heights;
+        for (const auto& page : r.pages())
+            for (const auto& it : page.items)
+                if (it.text == text)
+                    heights[it.x - r.pageSetup().left].push_back(it.h);
+        return heights;
+    }
     static QStringList texts(const report::Page& page) {
         QStringList out;
         for (const auto& it : page.items)
@@ -743,23 +757,9 @@ TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
                            {"font", QJsonObject{{"size", size}}},
                            {"field", "{Items.Item_Name}"}};
     };
-    QJsonObject json = list(field(0, 1500, 10));
-    QJsonArray areas = json[QStringLiteral("areas")].toArray();
-    QJsonObject details = areas[3].toObject();
-    QJsonObject sec = details[QStringLiteral("sections")].toArray()[0].toObject();
-    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
-    objects.append(field(1600, 3000, 10));
-    objects.append(field(4700, 1500, 16));
-    sec[QStringLiteral("objects")] = objects;
-    details[QStringLiteral("sections")] = QJsonArray{sec};
-    areas[3] = details;
-    json[QStringLiteral("areas")] = areas;
-    auto r = open(json);
-    std::map<int, std::vector<int>> heights; // by the field's x, of each row printed
-    for (const auto& page : r->pages())
-        for (const auto& it : page.items)
-            if (it.text == longName)
-                heights[it.x - r->pageSetup().left].push_back(it.h);
+    auto r =
+        open(list(QJsonArray{field(0, 1500, 10), field(1600, 3000, 10), field(4700, 1500, 16)}));
+    auto heights = heightsOf(*r, longName); // of each row printed
     ASSERT_EQ(heights.size(), 3u);
     for (const auto& [x, hs] : heights) {
         ASSERT_EQ(hs.size(), 2u) << x;
@@ -788,23 +788,9 @@ TEST_F(ReportEngine, ADetailsTextWrapsByItsOwnFieldsWidthAndFont) {
                            {"font", QJsonObject{{"size", size}}},
                            {"field", "{Items.Item_Name}"}};
     };
-    QJsonObject json = list(field(0, 1500, 10));
-    QJsonArray areas = json[QStringLiteral("areas")].toArray();
-    QJsonObject details = areas[3].toObject();
-    QJsonObject sec = details[QStringLiteral("sections")].toArray()[0].toObject();
-    QJsonArray objects = sec[QStringLiteral("objects")].toArray();
-    objects.append(field(1600, 3500, 10));
-    objects.append(field(5200, 3500, 16));
-    sec[QStringLiteral("objects")] = objects;
-    details[QStringLiteral("sections")] = QJsonArray{sec};
-    areas[3] = details;
-    json[QStringLiteral("areas")] = areas;
-    auto r = open(json);
-    std::map<int, std::vector<int>> heights; // by the field's x, of each row printed
-    for (const auto& page : r->pages())
-        for (const auto& it : page.items)
-            if (it.text == text)
-                heights[it.x - r->pageSetup().left].push_back(it.h);
+    auto r =
+        open(list(QJsonArray{field(0, 1500, 10), field(1600, 3500, 10), field(5200, 3500, 16)}));
+    auto heights = heightsOf(*r, text); // of each row printed
     ASSERT_EQ(heights.size(), 3u);
     for (const auto& [x, hs] : heights)
         ASSERT_EQ(hs.size(), 2u) << x;
