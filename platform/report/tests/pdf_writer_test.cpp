@@ -274,6 +274,13 @@ TEST_F(PdfWriter, LeavesAFaceItCannotEmbedToQt) {
 namespace {
 
 // A family installed here whose raw face covers the characters given.
+// Arabic words whose letters join: the forms a shaped text is set in are
+// other glyphs than the letters alone.
+QString arabicWords() {
+    return QStringLiteral("\u0645\u062F\u0631\u0633\u0629 \u0627\u0644\u0631\u0642\u0635 "
+                          "\u0644\u0627 \u0634\u0643\u0631\u0627");
+}
+
 bool installed(const QString& family, const QString& chars = QStringLiteral("A")) {
     QFont font(family);
     font.setPixelSize(200);
@@ -475,9 +482,7 @@ TEST_F(PdfWriter, EmbedsEachFaceOnce) {
 // words can be copied and found.
 TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
     const QString family = QStringLiteral("DejaVu Sans");
-    const QString words =
-        QStringLiteral("\u0645\u062F\u0631\u0633\u0629 \u0627\u0644\u0631\u0642\u0635 "
-                       "\u0644\u0627 \u0634\u0643\u0631\u0627");
+    const QString words = arabicWords();
     if (!installed(family, QString(words).remove(u' ')))
         GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
     auto r = open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family)}, 600);
@@ -496,9 +501,7 @@ TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
 // document is whole: every object where the cross-reference table says.
 TEST_F(PdfWriter, ArabicFromQtsEngineReadsBackAsLetters) {
     const QString family = QStringLiteral("DejaVu Sans");
-    const QString words =
-        QStringLiteral("\u0645\u062F\u0631\u0633\u0629 \u0627\u0644\u0631\u0642\u0635 "
-                       "\u0644\u0627 \u0634\u0643\u0631\u0627");
+    const QString words = arabicWords();
     if (!installed(family, QString(words).remove(u' ')))
         GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
     auto r =

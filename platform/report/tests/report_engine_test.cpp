@@ -192,6 +192,16 @@ protected:
         return QJsonObject{{"kind", 1}, {"x", 0},   {"y", 0},
                            {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}};
     }
+    // The item's name at x, w wide, in a font of the given size.
+    static QJsonObject nameField(int x, int w, double size, bool canGrow) {
+        QJsonObject field = nameField();
+        field[QStringLiteral("x")] = x;
+        field[QStringLiteral("w")] = w;
+        field[QStringLiteral("font")] = QJsonObject{{"size", size}};
+        if (canGrow)
+            field[QStringLiteral("canGrow")] = true;
+        return field;
+    }
     std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
     // The height of each printed item showing text, by the item's place
     // from the left margin.
@@ -747,16 +757,7 @@ TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
     const QString longName = giveLongName(QStringLiteral("Item_id <> 2"));
     // One text in three fields side by side: narrow, wide, and narrow in a
     // larger font.
-    auto field = [](int x, int w, double size) {
-        return QJsonObject{{"kind", 1},
-                           {"x", x},
-                           {"y", 0},
-                           {"w", w},
-                           {"h", 260},
-                           {"canGrow", true},
-                           {"font", QJsonObject{{"size", size}}},
-                           {"field", "{Items.Item_Name}"}};
-    };
+    auto field = [](int x, int w, double size) { return nameField(x, w, size, true); };
     auto r =
         open(list(QJsonArray{field(0, 1500, 10), field(1600, 3000, 10), field(4700, 1500, 16)}));
     auto heights = heightsOf(*r, longName); // of each row printed
@@ -779,15 +780,7 @@ TEST_F(ReportEngine, ADetailsTextWrapsByItsOwnFieldsWidthAndFont) {
     const QString text = QStringLiteral("wwwww wwwww wwwww");
     database->execute(
         QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id <> 2").arg(text));
-    auto field = [](int x, int w, double size) {
-        return QJsonObject{{"kind", 1},
-                           {"x", x},
-                           {"y", 0},
-                           {"w", w},
-                           {"h", 260},
-                           {"font", QJsonObject{{"size", size}}},
-                           {"field", "{Items.Item_Name}"}};
-    };
+    auto field = [](int x, int w, double size) { return nameField(x, w, size, false); };
     auto r =
         open(list(QJsonArray{field(0, 1500, 10), field(1600, 3500, 10), field(5200, 3500, 16)}));
     auto heights = heightsOf(*r, text); // of each row printed
