@@ -19,4 +19,13 @@ std::span<const QueryDefinition> invoiceQueryDefinitions();
 // order they are built; they are built after the invoicing ones.
 std::span<const QueryDefinition> generalQueryDefinitions();
 
+// Statements beside the catalogue, for the lists of every pupil and every
+// family: the rows and order of Qry_Select_Pupil_Details and of
+// Qry_Select_Family_Details with the columns a list shows, all of them or
+// from the first family whose name comes at or after the text parameter
+// par_From (a typed key; the family names' index reads from there).
+const char* pupilNamesStatement();
+const char* pupilNamesFromKeyStatement();
+const char* familyNamesFromKeyStatement();
+
 } // namespace datastore

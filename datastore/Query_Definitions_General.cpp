@@ -16,6 +16,14 @@ namespace {
 #define BREVALTO_DISPLAY_NAME                                                                      \
     R"(P.Pupil_FirstName & " " & F.Family_Name & " " & P.Pupil_Surname AS DisplayName)"
 
+// The pupils and the families as the pupil and family screens step through
+// them; the lists of every pupil and every family read the same rows in the
+// same order.
+#define BREVALTO_PUPIL_DETAILS_ROWS                                                                \
+    R"( FROM Families F, Pupils P WHERE P.Pupil_Family_id = F.Family_id)"
+#define BREVALTO_PUPIL_DETAILS_ORDER R"( ORDER BY F.Family_Name, P.Pupil_FirstName)"
+#define BREVALTO_FAMILY_DETAILS_ORDER R"( ORDER BY Family_Name, Family_id)"
+
 constexpr QueryDefinition
     kGeneralDefinitions
         [] =
@@ -43,8 +51,8 @@ UPDATE sys_tab SET s_Style_Type = ss_Style_Type, s_Filename_zrepfmt = ss_Filenam
 
                 // The pupil screen.
                 {"Qry_Select_Pupil_Details",
-                 R"(SELECT *, )" BREVALTO_DISPLAY_NAME
-                 R"( FROM Families F, Pupils P WHERE P.Pupil_Family_id = F.Family_id ORDER BY F.Family_Name, P.Pupil_FirstName;)"},
+                 R"(SELECT *, )" BREVALTO_DISPLAY_NAME BREVALTO_PUPIL_DETAILS_ROWS
+                     BREVALTO_PUPIL_DETAILS_ORDER ";"},
                 // The exam results are listed from results and exams alone: a table of
                 // activity titles joined without a condition would only multiply the
                 // rows, and would hide every exam while no activity date has a title.
@@ -97,7 +105,7 @@ SELECT Pupil_FirstName, Family_Name, Pupils.Pupil_id AS Pupils_Pupil_id, Pupil_S
 
                 // Family and pupil lists.
                 {"Qry_Select_Family_Details",
-                 R"(SELECT * FROM Families ORDER BY Family_Name, Family_id;)"},
+                 R"(SELECT * FROM Families)" BREVALTO_FAMILY_DETAILS_ORDER ";"},
                 {"Qry_Select_Pupil_Names",
                  R"(PARAMETERS par_fid Long;
 SELECT Pupil_FirstName, Pupil_id FROM Pupils WHERE Pupil_Family_id = par_fid;)"},
@@ -247,6 +255,21 @@ static_assert(std::size(kGeneralDefinitions) == 67);
 
 std::span<const QueryDefinition> generalQueryDefinitions() {
     return kGeneralDefinitions;
+}
+
+const char* pupilNamesStatement() {
+    return R"(SELECT P.Pupil_id, F.Family_Name, P.Pupil_FirstName, P.Pupil_SurName)"
+        BREVALTO_PUPIL_DETAILS_ROWS BREVALTO_PUPIL_DETAILS_ORDER;
+}
+
+const char* pupilNamesFromKeyStatement() {
+    return R"(PARAMETERS par_From Text; SELECT P.Pupil_id, F.Family_Name, P.Pupil_FirstName, P.Pupil_SurName)"
+        BREVALTO_PUPIL_DETAILS_ROWS R"( AND F.Family_Name >= par_From)" BREVALTO_PUPIL_DETAILS_ORDER;
+}
+
+const char* familyNamesFromKeyStatement() {
+    return R"(PARAMETERS par_From Text; SELECT Family_id, Family_Name FROM Families WHERE Family_Name >= par_From)"
+        BREVALTO_FAMILY_DETAILS_ORDER;
 }
 
 } // namespace datastore

@@ -1,6 +1,7 @@
 #include "invoicing/familyaccount.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/Query_Definitions.h"
 #include "invoicing/invoicerules.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
@@ -68,6 +69,7 @@ AccountScreen::AccountScreen(const AccountPanelParameters& parameters)
     cmb_Names->setInsertPolicy(QComboBox::NoInsert);
     // Every family: read when first needed, not on opening.
     familyList_ = new screenkit::OnDemandList(cmb_Names, [this] { return readFamilyList(); });
+    familyList_->readFromKey([this](const QString& key) { return readFamilyList(key); });
     const char* const names[] = {"cmd_First", "cmd_Prev", "cmd_Next", "cmd_Last"};
     const char* const captions[] = {"&First", "&Previous", "&Next", "&Last"};
     QPushButton** const buttons[] = {&cmd_First, &cmd_Prev, &cmd_Next, &cmd_Last};
@@ -288,10 +290,15 @@ void AccountScreen::Setup_Family_List() {
     cmb_Names->clearEditText();
 }
 
-screenkit::OnDemandList::Step AccountScreen::readFamilyList() {
+screenkit::OnDemandList::Step AccountScreen::readFamilyList(const QString& From) {
     std::shared_ptr<db::Recordset> copy;
     try {
-        if (data_Families->isOpen() && !data_Families->isEmpty()) {
+        if (!From.isEmpty()) {
+            // The families of the record source, in its order, from a typed
+            // key.
+            copy = screenkit::OnDemandList::rowsFromKey(
+                *DB_Database, QString::fromUtf8(datastore::familyNamesFromKeyStatement()), From);
+        } else if (data_Families->isOpen() && !data_Families->isEmpty()) {
             // A copy of the record source's own rows: the list holds them in
             // its order, and the family on display does not move.
             copy = data_Families->clone();

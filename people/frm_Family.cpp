@@ -3,6 +3,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
+#include "datastore/Query_Definitions.h"
 #include "frame/screenregistry.h"
 #include "platform/ui/messagebox.h"
 #include "services/Global_Error_Handling.h"
@@ -23,6 +24,7 @@ screenkit::RecordScreenParameters parameters() {
     p.recordSource = QStringLiteral("Qry_Select_Family_Details");
     p.nameColumn = QStringLiteral("Family_Name");
     p.idColumn = QStringLiteral("Family_id");
+    p.listFromKey = QString::fromUtf8(datastore::familyNamesFromKeyStatement());
     p.addingStatus = QStringLiteral("Adding a new Family");
     p.noRecordHint = QStringLiteral("Choose a Family Name to edit, or ");
     p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");

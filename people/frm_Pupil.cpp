@@ -534,12 +534,7 @@ bool frm_Pupil::onlyPupilOfFamily(std::int32_t pupil, std::int32_t family) const
 }
 
 int frm_Pupil::Find_Family_Name(const QString& Name) const {
-    const QString wanted = Name.toUpper();
-    familyList_->readAll();
-    for (int i = 0; i < cmb_Family_Names->count(); ++i)
-        if (cmb_Family_Names->itemText(i).toUpper() == wanted)
-            return i;
-    return -1;
+    return familyList_->rowOfText(Name);
 }
 
 void frm_Pupil::txt_family_name_Validate(bool& Valid) {
@@ -562,8 +557,7 @@ void frm_Pupil::txt_family_name_Validate(bool& Valid) {
             // this pupil alone, at the address of the family left (Update
             // asks first); the others of that family stay where they are.
             const bool leaving = !blank(txt_Pupil_id->text()) && isNumericId(txt_Family_id);
-            const int left =
-                leaving ? Glob_Search_Combo(cmb_Family_Names, idOf(txt_Family_id)) : -1;
+            const int left = leaving ? familyList_->rowOf(idOf(txt_Family_id)) : -1;
             Family_Changed = true;
             // The only pupil of a family leaving it would leave it empty with
             // its invoices: the name typed is the family's new name (Update

@@ -268,9 +268,11 @@ private:
     void showChangedPupil(const QString& message, std::int32_t pupil, const QString& status);
 
     // The two long lists are read when first needed: Setup_Navig_List and
-    // Setup_Family_List mark them to be read again, these read them.
-    screenkit::OnDemandList::Step readNavigationList();
-    screenkit::OnDemandList::Step readFamilyList();
+    // Setup_Family_List mark them to be read again, these read them, from
+    // the first entry or from the first family whose name comes at or
+    // after a typed key.
+    screenkit::OnDemandList::Step readNavigationList(const QString& FamilyFrom = QString());
+    screenkit::OnDemandList::Step readFamilyList(const QString& FamilyFrom = QString());
     // The choice of a pupil from the pupil list, by the pupil's id.
     void choosePupil(std::int32_t PupilId);
 

@@ -205,6 +205,9 @@ void frm_Pupil::buildTopBands() {
         new screenkit::OnDemandList(cmb_Navigation, [this] { return readNavigationList(); });
     familyList_ =
         new screenkit::OnDemandList(cmb_Family_Names, [this] { return readFamilyList(); });
+    // Both begin with the family name, in the order of family names.
+    navigationList_->readFromKey([this](const QString& key) { return readNavigationList(key); });
+    familyList_->readFromKey([this](const QString& key) { return readFamilyList(key); });
 }
 
 void frm_Pupil::buildFamilyTab(QWidget* page) {

@@ -4,6 +4,7 @@
 #include "people/frm_Pupil.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "datastore/Query_Definitions.h"
 #include "people/pupilrules.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
@@ -71,19 +72,20 @@ void frm_Pupil::Setup_Navig_List(int& Index) {
             Index = i;
 }
 
-screenkit::OnDemandList::Step frm_Pupil::readNavigationList() {
-    // The list shows a name and carries an id: it reads those columns alone,
-    // from the record source's rows in the record source's order, rather
-    // than stepping a copy of the record source, whose every column of every
-    // pupil would be read for them. Like any long recordset it reads its
-    // first rows when it opens and the rest as the list asks for them.
+screenkit::OnDemandList::Step frm_Pupil::readNavigationList(const QString& FamilyFrom) {
+    // The list shows a name and carries an id: it reads those columns alone
+    // rather than stepping a copy of the record source, whose every column
+    // of every pupil would be read for them. Like any long recordset it
+    // reads its first rows when it opens and the rest as the list asks for
+    // them.
     std::shared_ptr<db::Recordset> rows;
     try {
-        rows = DB_Database->openRecordset(
-            QStringLiteral("SELECT P.Pupil_id, F.Family_Name, P.Pupil_FirstName, P.Pupil_SurName "
-                           "FROM Families F, Pupils P WHERE P.Pupil_Family_id = F.Family_id "
-                           "ORDER BY F.Family_Name, P.Pupil_FirstName"),
-            db::RecordsetType::Snapshot);
+        rows = FamilyFrom.isEmpty()
+                   ? DB_Database->openRecordset(QString::fromUtf8(datastore::pupilNamesStatement()),
+                                                db::RecordsetType::Snapshot)
+                   : screenkit::OnDemandList::rowsFromKey(
+                         *DB_Database, QString::fromUtf8(datastore::pupilNamesFromKeyStatement()),
+                         FamilyFrom);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
         rows.reset();
@@ -132,11 +134,15 @@ void frm_Pupil::Setup_Family_List() {
     cmb_Family_Names->clearEditText();
 }
 
-screenkit::OnDemandList::Step frm_Pupil::readFamilyList() {
+screenkit::OnDemandList::Step frm_Pupil::readFamilyList(const QString& FamilyFrom) {
     std::shared_ptr<db::Recordset> rs;
     try {
-        rs = DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
-                 .openRecordset(db::RecordsetType::Dynaset);
+        rs = FamilyFrom.isEmpty()
+                 ? DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
+                       .openRecordset(db::RecordsetType::Dynaset)
+                 : screenkit::OnDemandList::rowsFromKey(
+                       *DB_Database, QString::fromUtf8(datastore::familyNamesFromKeyStatement()),
+                       FamilyFrom);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Family_List"), true);
         rs.reset();

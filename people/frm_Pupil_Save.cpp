@@ -263,7 +263,7 @@ void frm_Pupil::cmd_Update_Click() {
         // Two pupils may share a display name: the one just stored is shown,
         // not the other.
         if (isNumericId(txt_Pupil_id) && saved.trimmed() != txt_Pupil_id->text().trimmed()) {
-            const int index = Glob_Search_Combo(cmb_Navigation, saved.trimmed().toInt());
+            const int index = navigationList_->rowOf(saved.trimmed().toInt());
             if (index >= 0)
                 selectNavigationEntry(index);
         }
@@ -283,7 +283,7 @@ void frm_Pupil::showChangedPupil(const QString& message, std::int32_t pupil,
         Setup_Family_List();
         Selected_Pupil_Name.clear();
         Refresh_Navigation();
-        const int index = Glob_Search_Combo(cmb_Navigation, pupil);
+        const int index = navigationList_->rowOf(pupil);
         if (index >= 0)
             selectNavigationEntry(index);
         setStatus(status);

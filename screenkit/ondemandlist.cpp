@@ -5,10 +5,10 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -27,6 +27,73 @@ constexpr int NextChunk = 2048;
 bool movesAlongText(int key) {
     return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
 }
+
+// Keys that step through the entries or open the drop-down on them.
+bool stepsThroughEntries(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_F4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the box's text becomes once `typed` replaces its selection or goes
+// in at its cursor.
+QString textAfter(const QLineEdit* edit, const QString& typed) {
+    QString text = edit->text();
+    if (edit->hasSelectedText())
+        return text.replace(edit->selectionStart(), edit->selectedText().size(), typed);
+    return text.insert(edit->cursorPosition(), typed);
+}
+
+// Text a key puts into the box, as opposed to a shortcut or a control key.
+QString typedBy(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QString();
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() ? text : QString();
+}
+
+// The box's text with its selection or cursor, kept across a change of the
+// entries under it: given new entries, the box empties its text and may
+// select an entry of its own accord.
+class TextKept {
+public:
+    explicit TextKept(QComboBox* combo)
+        : combo_(combo), edit_(combo->lineEdit()), text_(combo->currentText()) {
+        if (edit_) {
+            start_ = edit_->selectionStart();
+            length_ = int(edit_->selectedText().size());
+            cursor_ = edit_->cursorPosition();
+        }
+    }
+    void restore() const {
+        if (!edit_)
+            return;
+        combo_->setEditText(text_);
+        if (start_ < 0)
+            edit_->setCursorPosition(cursor_);
+        else if (cursor_ == start_)
+            edit_->setSelection(start_ + length_, -length_);
+        else
+            edit_->setSelection(start_, length_);
+    }
+
+private:
+    QComboBox* combo_;
+    QLineEdit* edit_;
+    QString text_;
+    int start_ = -1;
+    int length_ = 0;
+    int cursor_ = 0;
+};
 } // namespace
 
 OnDemandList::Step OnDemandList::stepsOver(
@@ -52,16 +119,29 @@ OnDemandList::Step OnDemandList::stepsOver(
     };
 }
 
+std::unique_ptr<db::Recordset> OnDemandList::rowsFromKey(db::Database& database, const QString& sql,
+                                                         const QString& key) {
+    db::QueryDef query = database.createQueryDef(QString(), sql);
+    query.setParameter(QStringLiteral("par_From"), db::Value(key));
+    return query.openRecordset(db::RecordsetType::Snapshot);
+}
+
+QString OnDemandList::keyOf(const QString& typed) {
+    qsizetype n = 0;
+    while (n < typed.size() && typed.at(n).unicode() < 0x80 && typed.at(n).isLetterOrNumber())
+        ++n;
+    return typed.left(n);
+}
+
 OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     : QAbstractListModel(combo), combo_(combo), reader_(std::move(reader)) {
     {
-        const QScopedValueRollback<bool> quiet(quiet_, true);
         const QSignalBlocker blocker(combo_);
         const QString text = combo_->currentText();
         combo_->setModel(this);
         if (combo_->isEditable())
             combo_->setEditText(text);
-        detachCompleter();
+        fitCompleter();
     }
     // Every entry is one line of text: the drop-down measures one and lays
     // out those it shows, rather than measuring every entry of a list of
@@ -69,46 +149,56 @@ OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     if (auto* view = qobject_cast<QListView*>(combo_->view()))
         view->setUniformItemSizes(true);
     // The box takes the keys and the focus for its text and hands them on,
-    // so its events are the ones to watch. It reads the index it steps from
-    // before it counts the entries: a key or the wheel reads them first, so
-    // that a selection waiting for them is there to step from.
+    // so its events are the ones to watch, before the box acts on them.
     combo_->installEventFilter(this);
+}
+
+void OnDemandList::readFromKey(KeyReader reader) {
+    keyReader_ = std::move(reader);
 }
 
 void OnDemandList::markStale() {
     pendingId_ = -1;
+    typedInto_ = false;
     if (!read_)
         return;
     const QSignalBlocker blocker(combo_);
     const QString text = combo_->currentText();
-    {
-        const QScopedValueRollback<bool> quiet(quiet_, true);
-        detachCompleter();
-        beginResetModel();
-        texts_.clear();
-        ids_.clear();
-        step_ = nullptr;
-        read_ = false;
-        allRead_ = false;
-        endResetModel();
-    }
+    detachCompleter();
+    beginResetModel();
+    texts_.clear();
+    ids_.clear();
+    step_ = nullptr;
+    read_ = false;
+    allRead_ = false;
+    from_.clear();
+    endResetModel();
     combo_->setCurrentIndex(-1);
     if (combo_->isEditable())
         combo_->setEditText(text);
 }
 
 void OnDemandList::selectWhenRead(std::int32_t Id) {
-    if (Id == -1 || !read_) {
+    pendingId_ = Id;
+    if (Id == -1 || !read_)
+        return;
+    // Read from a typed key on, the list may lack the entries before it:
+    // read again when next needed rather than now.
+    if (!from_.isEmpty() && !ids_.contains(Id)) {
+        markStale();
         pendingId_ = Id;
         return;
     }
-    pendingId_ = Id;
     selectPending();
 }
 
+void OnDemandList::read() {
+    if (!read_ || !from_.isEmpty())
+        startFrom(QString());
+}
+
 void OnDemandList::readAll() {
-    if (!read_)
-        rowCount();
+    read();
     if (allRead_)
         return;
     ui::setMousePointer(ui::MousePointer::Hourglass);
@@ -117,8 +207,32 @@ void OnDemandList::readAll() {
     ui::setMousePointer(ui::MousePointer::Default);
 }
 
+int OnDemandList::rowOf(std::int32_t Id) {
+    if (!read_ || (!from_.isEmpty() && !ids_.contains(Id)))
+        startFrom(QString());
+    int row = int(ids_.indexOf(Id));
+    while (row < 0 && !allRead_) {
+        const qsizetype from = ids_.size();
+        readMore(NextChunk);
+        row = int(ids_.indexOf(Id, from));
+    }
+    return row;
+}
+
+// Entries read from a typed key are read on by the typing alone: their
+// viewers are the completer, which would ask for more each time it is told
+// of more, and no drop-down (it reads from the first).
+int OnDemandList::rowOfText(const QString& Text) {
+    readForText(Text, true);
+    const QString wanted = Text.toUpper();
+    for (qsizetype row = 0; row < texts_.size(); ++row)
+        if (texts_[row].toUpper() == wanted)
+            return int(row);
+    return -1;
+}
+
 bool OnDemandList::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && read_ && !allRead_;
+    return !parent.isValid() && read_ && !allRead_ && from_.isEmpty();
 }
 
 void OnDemandList::fetchMore(const QModelIndex& parent) {
@@ -126,15 +240,35 @@ void OnDemandList::fetchMore(const QModelIndex& parent) {
         readMore(NextChunk);
 }
 
-QModelIndexList OnDemandList::match(const QModelIndex& start, int role, const QVariant& value,
-                                    int hits, Qt::MatchFlags flags) const {
-    // Qt searches through this const function, and a search is one of the
-    // moments this list reads its entries, inserting and announcing rows:
-    // a change of the list, hence the cast (as in rowCount).
-    const_cast<OnDemandList*>(this)->readAll();
-    // An index into an empty list made before the entries were read.
-    const QModelIndex from = start.isValid() ? start : index(0, start.column());
-    return QAbstractListModel::match(from, role, value, hits, flags);
+void OnDemandList::startFrom(const QString& key) {
+    if (pendingId_ == -1)
+        pendingId_ = selectedId();
+    // Read before the entries change: a step that fails shows its message
+    // while the viewers still see the list as it was.
+    const Step step = key.isEmpty() ? reader_() : keyReader_(key);
+    QStringList texts;
+    QList<std::int32_t> ids;
+    const bool more = step && step(texts, ids, FirstChunk);
+    const qsizetype n = qMin(texts.size(), ids.size());
+    texts.resize(n);
+    ids.resize(n);
+    {
+        const QSignalBlocker blocker(combo_);
+        const TextKept kept(combo_);
+        detachCompleter();
+        beginResetModel();
+        texts_ = std::move(texts);
+        ids_ = std::move(ids);
+        step_ = more ? step : nullptr;
+        read_ = true;
+        allRead_ = !more;
+        from_ = key;
+        endResetModel();
+        fitCompleter();
+        combo_->setCurrentIndex(-1);
+        kept.restore();
+    }
+    selectPending();
 }
 
 void OnDemandList::readMore(int count) {
@@ -142,54 +276,92 @@ void OnDemandList::readMore(int count) {
         return;
     QStringList texts;
     QList<std::int32_t> ids;
-    bool more = false;
-    {
-        const QScopedValueRollback<bool> reading(reading_, true);
-        more = step_(texts, ids, count);
-    }
+    const bool more = step_(texts, ids, count);
     const qsizetype n = qMin(texts.size(), ids.size());
     if (n > 0) {
+        // Given entries when it has none, the box selects the first.
+        const bool first = texts_.isEmpty();
+        const QSignalBlocker blocker(first ? combo_ : nullptr);
+        const TextKept kept(combo_);
+        const int selected = combo_->currentIndex();
         beginInsertRows(QModelIndex(), int(texts_.size()), int(texts_.size() + n - 1));
         texts_.append(texts.mid(0, n));
         ids_.append(ids.mid(0, n));
         endInsertRows();
+        if (first && combo_->currentIndex() != selected) {
+            combo_->setCurrentIndex(selected);
+            kept.restore();
+        }
     }
     if (!more) {
         allRead_ = true;
         step_ = nullptr;
-        attachCompleter();
+        fitCompleter();
     }
 }
 
-// The completer looks through every entry (it asks for all of them as
-// soon as it has the list): it has them once all are read, as typing
-// reads them first.
-void OnDemandList::attachCompleter() {
-    if (QCompleter* completer = combo_->completer(); completer && !completer->model())
-        completer->setModel(this);
+// The completer looks through the entries it is given and asks for more
+// each time it is told of more, so that it would read the whole list: it
+// has the entries once all are read, or read from a typed key, which it
+// completes.
+void OnDemandList::fitCompleter() {
+    QCompleter* completer = combo_->completer();
+    if (!completer)
+        return;
+    QAbstractItemModel* wanted = allRead_ || !from_.isEmpty() ? this : nullptr;
+    if (completer->model() != wanted)
+        completer->setModel(wanted);
+}
+
+void OnDemandList::detachCompleter() {
+    if (QCompleter* completer = combo_->completer(); completer && completer->model())
+        completer->setModel(nullptr);
+}
+
+void OnDemandList::readForText(const QString& Text, bool Whole) {
+    if (allRead_)
+        return;
+    const QString key = keyReader_ ? keyOf(Text) : QString();
+    if (key.isEmpty()) {
+        readAll();
+        return;
+    }
+    if (!read_ || from_ != key)
+        startFrom(key);
+    const auto matches = [&](const QString& entry) {
+        return Whole ? entry.compare(Text, Qt::CaseInsensitive) == 0
+                     : entry.startsWith(Text, Qt::CaseInsensitive);
+    };
+    // The entries that can match all start with the key and come together:
+    // read on while the last one read may still be followed by one.
+    qsizetype from = 0;
+    for (;;) {
+        for (; from < texts_.size(); ++from)
+            if (matches(texts_[from]))
+                return;
+        if (allRead_ || (!texts_.isEmpty() && !texts_.last().startsWith(key, Qt::CaseInsensitive)))
+            return;
+        readMore(NextChunk);
+    }
 }
 
 // Reads on until the entry waiting to be selected is among those read.
 void OnDemandList::selectPending() {
     if (pendingId_ == -1 || !read_)
         return;
-    int row = int(ids_.indexOf(pendingId_));
+    const std::int32_t id = std::exchange(pendingId_, -1);
+    int row = int(ids_.indexOf(id));
     while (row < 0 && !allRead_) {
         const qsizetype from = ids_.size();
         readMore(NextChunk);
-        row = int(ids_.indexOf(pendingId_, from));
+        row = int(ids_.indexOf(id, from));
     }
-    pendingId_ = -1;
     if (row >= 0)
         select(row);
 }
 
 int OnDemandList::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid())
-        return 0;
-    if (!read_ && !quiet_ && !reading_)
-        const_cast<OnDemandList*>(this)->read();
-    return int(texts_.size());
+    return parent.isValid() ? 0 : int(texts_.size());
 }
 
 QVariant OnDemandList::data(const QModelIndex& index, int role) const {
@@ -208,146 +380,91 @@ QVariant OnDemandList::data(const QModelIndex& index, int role) const {
 
 bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
     // A box going away (its focus given up) is a box no more.
-    if (allRead_ || !qobject_cast<QComboBox*>(watched))
+    if (watched != combo_ || !qobject_cast<QComboBox*>(watched))
         return false;
-    bool needed = false;
-    bool all = false;
+    QLineEdit* edit = combo_->lineEdit();
     switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-        // The box lays out its drop-down again for a new font, counting
-        // the entries: that is no need of them.
-        if (!read_ && !quiet_) {
-            const QScopedValueRollback<bool> quiet(quiet_, true);
-            return static_cast<QObject*>(combo_)->event(event);
-        }
-        break;
     case QEvent::KeyPress: {
-        // Every key the box takes reads them all (the box counts the
-        // entries first, and typing looks among all of them); Tab only
-        // moves on. In a box that is typed into, the keys that move the
-        // cursor along its text (End among them) go to the text alone: the
-        // box counts the entries before it hands such a key on, and that is
-        // no need of them.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (combo_->isEditable() && movesAlongText(key)) {
-            if (read_ || quiet_)
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        if (edit) {
+            // The keys that move the cursor along the text (End among them)
+            // go to the text alone.
+            if (movesAlongText(key))
                 return false;
-            const QScopedValueRollback<bool> quiet(quiet_, true);
-            return static_cast<QObject*>(combo_)->event(event);
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete ||
+                keyEvent->matches(QKeySequence::Paste) || keyEvent->matches(QKeySequence::Cut) ||
+                keyEvent->matches(QKeySequence::Undo) || keyEvent->matches(QKeySequence::Redo)) {
+                typedInto_ = true;
+                return false;
+            }
+            // The box looks the text up among the entries.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                readForText(edit->text(), true);
+                return false;
+            }
+            if (const QString typed = typedBy(keyEvent); !typed.isEmpty()) {
+                typedInto_ = true;
+                readForText(textAfter(edit, typed), false);
+                return false;
+            }
         }
-        needed = all = key != Qt::Key_Tab && key != Qt::Key_Backtab;
-        break;
+        // A box only chosen from looks a typed letter up among all of its
+        // entries. Other keys (Tab, Escape, a modifier held for the next
+        // letter) need none of them.
+        if (stepsThroughEntries(key) || (!edit && !typedBy(keyEvent).isEmpty()))
+            readAll();
+        return false;
     }
-    case QEvent::InputMethod:
+    case QEvent::InputMethod: {
+        const QString typed = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (edit && !typed.isEmpty()) {
+            typedInto_ = true;
+            readForText(textAfter(edit, typed), false);
+        }
+        return false;
+    }
     case QEvent::Wheel:
-        needed = all = true;
-        break;
+        readAll();
+        return false;
     case QEvent::FocusOut:
         return withoutLookUp(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // On the box's button (a click into its text goes to the text and
         // only places the cursor): the drop-down shows the first entries.
-        needed = true;
-        break;
+        read();
+        return false;
     default:
-        break;
+        return false;
     }
-    if (needed) {
-        if (all)
-            readAll();
-        else
-            rowCount();
-        // The drop-down about to open is told here, before it shows.
-        announce();
-    }
-    return false;
 }
 
 // Left, the box looks its text up among the entries and chooses the one it
-// names. Not all read, nothing was typed into it (typing reads them all):
-// the text is the screen's own or that of the entry chosen, and needs no
-// look-up.
+// names. Typed into, the entry is read first. Otherwise the text is the
+// screen's own or that of the entry chosen, and needs no look-up.
 bool OnDemandList::withoutLookUp(QEvent* event) {
     QLineEdit* edit = combo_->lineEdit();
-    if (!edit)
+    if (!edit || allRead_)
         return false;
+    if (typedInto_) {
+        readForText(edit->text(), true);
+        return false;
+    }
     const QSignalBlocker blocker(edit);
     return static_cast<QObject*>(combo_)->event(event);
 }
 
-void OnDemandList::read() {
-    {
-        const QScopedValueRollback<bool> reading(reading_, true);
-        QStringList texts;
-        QList<std::int32_t> ids;
-        step_ = reader_();
-        const bool more = step_ && step_(texts, ids, FirstChunk);
-        const qsizetype n = qMin(texts.size(), ids.size());
-        texts.resize(n);
-        ids.resize(n);
-        texts_ = std::move(texts);
-        ids_ = std::move(ids);
-        read_ = true;
-        if (!more) {
-            allRead_ = true;
-            step_ = nullptr;
-        }
-    }
-    if (allRead_)
-        attachCompleter();
-    // Whatever looked at the list before (the drop-down's view) saw it
-    // empty; it is told once the one that asked has its answer.
-    if (!announcing_) {
-        announcing_ = true;
-        QMetaObject::invokeMethod(this, &OnDemandList::announce, Qt::QueuedConnection);
-    }
-    if (pendingId_ != -1) {
-        // Asked for from within a count, the list grows without telling
-        // its viewers; they are told once the count is answered.
-        const QSignalBlocker blocker(this);
-        selectPending();
-    }
-}
-
-// The box's completer counts the entries whenever the box's text is set:
-// it has them only once they are read. Typing reads them first.
-void OnDemandList::detachCompleter() {
-    if (QCompleter* completer = combo_->completer())
-        completer->setModel(nullptr);
+int OnDemandList::selectedId() const {
+    const int row = combo_->currentIndex();
+    return row >= 0 && row < ids_.size() ? ids_[row] : -1;
 }
 
 void OnDemandList::select(int row) {
     const QSignalBlocker blocker(combo_);
-    const QString text = combo_->currentText();
-    QLineEdit* edit = combo_->lineEdit();
-    // The key that read the list has still to reach the text: it replaces
-    // what the user selected there, or goes in where the cursor stood.
-    const int start = edit ? edit->selectionStart() : -1;
-    const int length = edit ? int(edit->selectedText().size()) : 0;
-    const int cursor = edit ? edit->cursorPosition() : 0;
+    const TextKept kept(combo_);
     combo_->setCurrentIndex(row);
-    if (!edit)
-        return;
-    combo_->setEditText(text);
-    if (start < 0)
-        edit->setCursorPosition(cursor);
-    else if (cursor == start)
-        edit->setSelection(start + length, -length);
-    else
-        edit->setSelection(start, length);
-}
-
-void OnDemandList::announce() {
-    if (!announcing_)
-        return;
-    announcing_ = false;
-    // Marked stale since, the list has told its viewers already.
-    if (!read_)
-        return;
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
+    kept.restore();
 }
 
 } // namespace screenkit

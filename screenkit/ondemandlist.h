@@ -1,17 +1,25 @@
 // The entries of a drop-down list that are read the first time they are
 // needed rather than when the screen opens: on a school of thousands a list
 // of every family or every pupil takes longer to read than the rest of the
-// screen. The list stands in for the combo box's model, so whatever asks the
-// box for its entries (opening the drop-down, a key or typing in it, code
-// that counts, finds or selects an entry) reads them first; until then
+// screen. The list stands in for the combo box's model; until it is needed
 // nothing is read, and passing through the box chooses nothing. A list
 // marked stale is read again the next time it is needed.
 //
+// Reading changes the list (its viewers are told of the entries it gains),
+// so it is done by the list's own non-const functions before anything looks
+// at the entries, never from within a count or a search: the box's events
+// that need the entries (a key, typing, the wheel, a click that opens the
+// drop-down, leaving the box after typing) read them first, and code that
+// counts, finds or selects entries calls read, readAll, rowOf or
+// selectWhenRead first. The box's count and search answer from what is read.
+//
 // The entries are read a chunk at a time: the drop-down opening reads the
-// first ones, and its view asks for more as it scrolls down to them. A key,
-// typing, a search (the box's findText and findData) or a selection still
-// to be made reads as far as it needs; code that walks every entry calls
-// readAll first.
+// first ones, and its view asks for more as it scrolls down to them. A key
+// that steps through the entries reads them all. Typed text, in a list
+// given a reading from a key (readFromKey), reads from where the entries it
+// can match begin and only as far as they go; the list then holds the
+// entries from there on, and is read again from the first when something
+// needs those before them.
 #pragma once
 
 #include <QAbstractListModel>
@@ -27,8 +35,9 @@
 class QComboBox;
 
 namespace db {
+class Database;
 class Recordset;
-}
+} // namespace db
 
 namespace screenkit {
 
@@ -43,6 +52,9 @@ public:
     // Starts a reading of the entries from the first: the steps that give
     // them.
     using Reader = std::function<Step()>;
+    // Starts a reading of the entries from the first whose text, in the
+    // list's order, comes at or after the key given (see keyOf).
+    using KeyReader = std::function<Step(const QString& key)>;
     // The steps over a recordset from its first row: `take` appends the
     // entry of the current row (or none); `fail` reports a failure.
     static Step
@@ -50,15 +62,45 @@ public:
               std::function<void(db::Recordset&, QStringList&, QList<std::int32_t>&)> take,
               std::function<void(const std::exception&)> fail);
 
+    // The rows of a statement read from a typed key: its text parameter
+    // par_From holds the key, a bound value whatever the user typed.
+    static std::unique_ptr<db::Recordset> rowsFromKey(db::Database& database, const QString& sql,
+                                                      const QString& key);
+
+    // The key typed text is read from: its leading plain letters and
+    // digits. An entry the box can complete the text to (its text starts
+    // with the typed text, ignoring case) starts with the key; in a list
+    // ordered by its text without regard to case, such entries come
+    // together, from the first at or after the key. Beyond plain letters
+    // and digits a character's case or accent may place a text elsewhere in
+    // that order, so the key stops before them. Empty: the entries can lie
+    // anywhere.
+    static QString keyOf(const QString& typed);
+
     // Becomes the model of combo; the entries stand unread.
     OnDemandList(QComboBox* combo, Reader reader);
+
+    // Typed text then reads from its key rather than from the first entry.
+    // The reader's entries are ordered as the full list's, by a text
+    // each entry's own text starts with.
+    void readFromKey(KeyReader reader);
 
     // The entries are read again when next needed. The box keeps its text
     // and shows no entry as selected.
     void markStale();
     bool isRead() const { return read_; }
+    // Reads the first entries unless the list holds them (a list holding
+    // them from a typed key on is read again from the first, its selection
+    // kept).
+    void read();
     // Reads every entry still unread.
     void readAll();
+    // The row of the entry carrying Id, read as far as it (-1: none).
+    int rowOf(std::int32_t Id);
+    // The row of the first entry whose text is Text, letter case aside (as
+    // toUpper has it), read as far as the entries that can be it (-1:
+    // none).
+    int rowOfText(const QString& Text);
     // Makes the entry carrying Id the box's selection without changing its
     // text: at once when the entries are read, else as soon as they are.
     // -1 drops a selection still to be made.
@@ -68,37 +110,39 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    // A search looks through every entry.
-    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
-                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
-                                                                Qt::MatchWrap)) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void read();
+    // Starts reading again from the key (empty: the first), the entries
+    // read so far dropped; the box keeps its text and its selection.
+    void startFrom(const QString& key);
     // Reads up to count further entries, telling the viewers.
     void readMore(int count);
+    // Reads from the key of Text as far as the first entry the text
+    // matches: one it starts (or, Whole, one it is), ignoring case.
+    void readForText(const QString& Text, bool Whole);
     void selectPending();
+    void fitCompleter();
     void detachCompleter();
-    void attachCompleter();
     bool withoutLookUp(QEvent* event);
     void select(int row);
-    void announce();
+    int selectedId() const;
 
     QComboBox* combo_;
     Reader reader_;
+    KeyReader keyReader_;
     QStringList texts_;
     QList<std::int32_t> ids_;
     Step step_;
     bool read_ = false;
     bool allRead_ = false;
-    // While set, the box's own bookkeeping (a new model, the entries
-    // dropped) sees the entries as they stand and reads nothing.
-    bool quiet_ = false;
-    bool reading_ = false;
-    bool announcing_ = false;
+    // The key the entries read begin at; empty when they begin at the first.
+    QString from_;
+    // Typed into since the list was last marked stale: leaving the box
+    // looks its text up among the entries.
+    bool typedInto_ = false;
     std::int32_t pendingId_ = -1;
 };
 

@@ -182,8 +182,11 @@ QCheckBox* RecordScreen::addCheckField(const QString& name, const QString& colum
 }
 
 void RecordScreen::readListWhenNeeded() {
-    if (!namesOnDemand_)
-        namesOnDemand_ = new screenkit::OnDemandList(cmb_Names, [this] { return readList(); });
+    if (namesOnDemand_)
+        return;
+    namesOnDemand_ = new screenkit::OnDemandList(cmb_Names, [this] { return readList(); });
+    if (!p_.listFromKey.isEmpty())
+        namesOnDemand_->readFromKey([this](const QString& key) { return readList(key); });
 }
 
 void RecordScreen::setLostFocusHandler(QWidget* field, std::function<void()> handler) {
@@ -355,10 +358,12 @@ void RecordScreen::Setup_List() {
     }
 }
 
-screenkit::OnDemandList::Step RecordScreen::readList() {
+screenkit::OnDemandList::Step RecordScreen::readList(const QString& From) {
     std::shared_ptr<db::Recordset> copy;
     try {
-        if (data_->isOpen() && !data_->isEmpty()) {
+        if (!From.isEmpty()) {
+            copy = screenkit::OnDemandList::rowsFromKey(*DB_Database, p_.listFromKey, From);
+        } else if (data_->isOpen() && !data_->isEmpty()) {
             copy = data_->clone();
             copy->moveFirst();
         }

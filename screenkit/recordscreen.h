@@ -41,11 +41,16 @@ void installDataStoreLocator();
 // The values that set the pattern's screens apart; each screen gives its
 // own.
 struct RecordScreenParameters {
-    QString screenName;        // "frm_Family"
-    QString caption;           // "Families"
-    QString recordSourceName;  // "data_Families"
-    QString recordSource;      // stored query or SQL text
-    QString nameColumn;        // "Family_Name"
+    QString screenName;       // "frm_Family"
+    QString caption;          // "Families"
+    QString recordSourceName; // "data_Families"
+    QString recordSource;     // stored query or SQL text
+    QString nameColumn;       // "Family_Name"
+    // A long list read when first needed: a statement giving its id and
+    // name columns in the record source's order from the first name at or
+    // after a typed key, the text parameter par_From. Typed text then reads
+    // from there; without it typed text reads the whole list.
+    QString listFromKey;
     QString idColumn;          // "Family_id"
     QString addingStatus;      // "Adding a new Family"
     QString noRecordHint;      // "Choose a Family Name to edit, or "
@@ -247,7 +252,7 @@ protected:
     QAction* mnu_Help = nullptr;
 
 private:
-    screenkit::OnDemandList::Step readList();
+    screenkit::OnDemandList::Step readList(const QString& From = QString());
     void data_Reposition();
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);

@@ -52,6 +52,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/dropdown.h"
 #include "platform/ui/testing/responder.h"
 #include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
@@ -249,7 +250,7 @@ double firstListUses(ui::Screen* screen, QString& which) {
             continue;
         QElapsedTimer t;
         t.start();
-        c->showPopup();
+        QTest::mouseClick(c, Qt::LeftButton, {}, ui::testing::dropDownButton(c));
         QCoreApplication::processEvents();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         c->hidePopup();

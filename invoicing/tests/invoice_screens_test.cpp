@@ -11,6 +11,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/dropdown.h"
 #include "screenkit/ondemandlist.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -45,12 +46,21 @@ QStringList entries(const QListWidget* list) {
     return texts;
 }
 
-// Whether the quick-find list's entries have been read (asking the box for
-// them would read them).
-bool isRead(QComboBox* list) {
+screenkit::OnDemandList* longList(QComboBox* list) {
     auto* entries = qobject_cast<screenkit::OnDemandList*>(list->model());
     EXPECT_NE(entries, nullptr);
-    return entries && entries->isRead();
+    return entries;
+}
+
+// Whether the quick-find list's entries have been read.
+bool isRead(QComboBox* list) {
+    return longList(list) && longList(list)->isRead();
+}
+
+// Code that counts or searches the quick-find list reads it first.
+void readAll(QComboBox* list) {
+    if (longList(list))
+        longList(list)->readAll();
 }
 
 // Each entry of a combo box as its text and item data.
@@ -204,6 +214,7 @@ TEST_F(InvoiceScreensTest, TheFamilyListIsReadWhenFirstNeeded) {
         EXPECT_EQ(s->txt_Family_Name->text(), c.shown);
         EXPECT_EQ(s->cmb_Names->currentText(), c.shown);
 
+        longList(s->cmb_Names)->readAll();
         EXPECT_EQ(entriesWithIds(s->cmb_Names),
                   (QStringList{"Adams 1001", "Brown 1002", "Clark 1003", "Dyer 1004"}));
         EXPECT_TRUE(isRead(s->cmb_Names));
@@ -215,7 +226,9 @@ TEST_F(InvoiceScreensTest, TheFamilyListIsReadWhenFirstNeeded) {
 }
 
 // A key, a name typed or an entry clicked in the unread list reads it and
-// moves to the family chosen, keys stepping on from the family shown.
+// moves to the family chosen, keys stepping on from the family shown. A
+// typed name reads the list from where the names it can match begin, so
+// the entry chosen is known by the family it carries.
 TEST_F(InvoiceScreensTest, KeysTypingAndClicksInTheFamilyListMoveToTheFamily) {
     enum How { KeyDown, Typed, Clicked };
     const struct {
@@ -244,8 +257,12 @@ TEST_F(InvoiceScreensTest, KeysTypingAndClicksInTheFamilyListMoveToTheFamily) {
             QTest::keyClick(box, Qt::Key_Return);
             break;
         case Clicked: {
-            box->showPopup();
+            // On the box's button, as the user opens the list.
+            QTest::mouseClick(box, Qt::LeftButton, {}, ui::testing::dropDownButton(box));
             flushEvents();
+            // The drop-down takes a release so soon after the click that
+            // opened it as the end of that click.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
             QAbstractItemView* view = box->view();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                               view->visualRect(view->model()->index(c.entry, 0)).center());
@@ -256,7 +273,7 @@ TEST_F(InvoiceScreensTest, KeysTypingAndClicksInTheFamilyListMoveToTheFamily) {
         EXPECT_TRUE(isRead(box));
         EXPECT_EQ(s->txt_Family_Name->text(), c.chosen);
         EXPECT_EQ(s->familyId(), 1001 + c.entry);
-        EXPECT_EQ(box->currentIndex(), c.entry);
+        EXPECT_EQ(box->itemData(box->currentIndex()).toInt(), 1001 + c.entry);
         EXPECT_EQ(box->currentText(), c.chosen);
         EXPECT_FALSE(s->txt_Pupils->text().isEmpty());
         s->unload();
@@ -277,6 +294,7 @@ TEST_F(InvoiceScreensTest, TheReceiptsListGoesBackToTheFamilyShownWhileAReceiptI
         EXPECT_FALSE(isRead(r->cmb_Names));
         boxes.queueAnswer(ui::AnswerOk);
         if (readFirst) {
+            readAll(r->cmb_Names);
             r->selectFamilyEntry(r->cmb_Names->findText(QStringLiteral("Clark")));
         } else {
             focus(r->cmb_Names);
@@ -307,6 +325,7 @@ TEST_F(InvoiceScreensTest, TheReceiptsListGoesBackToTheFamilyShownWhileAReceiptI
 TEST_F(InvoiceScreensTest, TheReceiptsScreenReadsItsListAgainAfterBeingActiveAgain) {
     auto* r = openOn<frm_Receipts>(-1, -1);
     r->cmd_Next_Click();
+    readAll(r->cmb_Names);
     EXPECT_EQ(r->cmb_Names->count(), 4);
     EXPECT_EQ(r->cmb_Names->currentText(), "Brown");
 
@@ -317,6 +336,7 @@ TEST_F(InvoiceScreensTest, TheReceiptsScreenReadsItsListAgainAfterBeingActiveAga
     EXPECT_FALSE(isRead(r->cmb_Names));
     EXPECT_EQ(r->txt_Family_Name->text(), "Adams");
     EXPECT_EQ(r->cmb_Names->currentText(), "Adams");
+    longList(r->cmb_Names)->read();
     EXPECT_EQ(r->cmb_Names->count(), 4);
     EXPECT_EQ(r->cmb_Names->currentIndex(), 0);
 }
@@ -333,6 +353,7 @@ TEST_F(InvoiceScreensTest, AnEmptySchoolOpensOnAnEmptyFamilyList) {
         invoicing::AccountScreen* s = openAccount(receipts, -1, -1);
         EXPECT_TRUE(s->txt_Family_Name->text().isEmpty());
         EXPECT_TRUE(s->cmb_Names->currentText().isEmpty());
+        readAll(s->cmb_Names);
         EXPECT_EQ(s->cmb_Names->count(), 0);
         EXPECT_EQ(s->cmb_Names->currentIndex(), -1);
         boxes.queueAnswer(ui::AnswerOk);
@@ -1816,6 +1837,7 @@ TEST_F(InvoiceScreensTest, TheBooksBalance) {
     r->txt_Amount_LostFocus();
     r->cmd_Update_Click();
     // Brown pays 100 of the Autumn fees and the rest is written off.
+    readAll(r->cmb_Names);
     r->selectFamilyEntry(1);
     r->selectInvoiceEntry(1);
     r->cmd_Add_Click();

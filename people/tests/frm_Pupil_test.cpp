@@ -47,11 +47,13 @@ protected:
     }
     QStringList pupilList(frm_Pupil* p) {
         QStringList out;
+        readAll(p->cmb_Navigation);
         for (int i = 0; i < p->cmb_Navigation->count(); ++i)
             out << p->cmb_Navigation->itemText(i);
         return out;
     }
     void choosePupil(frm_Pupil* p, const QString& name) {
+        readAll(p->cmb_Navigation);
         const int i = p->cmb_Navigation->findText(name);
         ASSERT_GE(i, 0) << name.toStdString();
         p->cmb_Navigation->setCurrentIndex(i);
@@ -82,12 +84,17 @@ protected:
         ASSERT_EQ(items.size(), 1) << course.toStdString();
         items.first()->setCheckState(Qt::Checked);
     }
-    // Whether a long list's entries have been read (asking the box would
-    // read them).
-    static bool isRead(QComboBox* list) {
+    static screenkit::OnDemandList* entries(QComboBox* list) {
         auto* entries = qobject_cast<screenkit::OnDemandList*>(list->model());
         EXPECT_NE(entries, nullptr);
-        return entries && entries->isRead();
+        return entries;
+    }
+    // Whether a long list's entries have been read.
+    static bool isRead(QComboBox* list) { return entries(list) && entries(list)->isRead(); }
+    // Code that counts or searches a long list's entries reads them first.
+    static void readAll(QComboBox* list) {
+        if (entries(list))
+            entries(list)->readAll();
     }
     long long families() { return count(QStringLiteral("SELECT Count(*) FROM Families")); }
     long long pupils() { return count(QStringLiteral("SELECT Count(*) FROM Pupils")); }
@@ -111,6 +118,7 @@ TEST_F(PupilScreenTest, OpensOnTheFirstPupilWithFamilyDatesAgeAndTabs) {
     EXPECT_EQ(p->txt_Age_Years->text(), QString::number(years));
     EXPECT_EQ(p->txt_Age_Months->text(), QString::number(months));
     EXPECT_EQ(p->SSTab1->currentIndex(), 0);
+    readAll(p->cmb_Family_Names);
     EXPECT_EQ(p->cmb_Family_Names->count(), 4);
     EXPECT_EQ(p->lst_Courses_Added->count(), 5);
 
@@ -274,8 +282,9 @@ TEST_F(PupilScreenTest, TheLongListsAreReadWhenFirstNeeded) {
     EXPECT_FALSE(isRead(p->cmb_Navigation));
     EXPECT_FALSE(isRead(p->cmb_Family_Names));
 
-    // Counted, the pupil list is read with the first pupil selected, as the
-    // opening selected it.
+    // Read, the pupil list has the first pupil selected, as the opening
+    // selected it.
+    entries(p->cmb_Navigation)->read();
     EXPECT_EQ(p->cmb_Navigation->count(), 6);
     EXPECT_TRUE(isRead(p->cmb_Navigation));
     EXPECT_EQ(p->cmb_Navigation->currentIndex(), 0);
@@ -326,10 +335,90 @@ TEST_F(PupilScreenTest, KeysAndTypingReadTheListsFirst) {
     Glob_Pupil_Id = -1;
 }
 
+// The pupil list and the family list hold their record sources' rows in
+// their order (the screen steps through the one, and a family is chosen by
+// its row in the other), read whole or from a typed key. Typed text reads
+// from where the names it can match begin, and completes to the name the
+// whole list would complete it to.
+TEST_F(PupilScreenTest, TheListsFollowTheirQueriesWholeAndFromATypedKey) {
+    // Names whose case, accents and marks place them among the others.
+    for (const char* name : {"clark", "Ébert", "O''Brien", "Dyer-Smith", "Brownlow"})
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES "
+                               "('%1', 'x')")
+                    .arg(QString::fromUtf8(name)));
+    execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, Pupil_Family_Id) "
+                           "SELECT 'Kim', 'F', Family_id FROM Families WHERE Family_Address = "
+                           "'x'"));
+    const auto ids = [](const QString& query, const QString& column) {
+        QList<int> out;
+        auto rows = DB_Database->openRecordset(query, db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext())
+            out << rows->field(column).toLong();
+        return out;
+    };
+    const auto held = [](QComboBox* list) {
+        QList<int> out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemData(i).toInt();
+        return out;
+    };
+    frm_Pupil* p = openPupils();
+    const struct {
+        QComboBox* list;
+        QList<int> rows;
+    } lists[] = {
+        {p->cmb_Navigation,
+         ids(QStringLiteral("Qry_Select_Pupil_Details"), QStringLiteral("Pupil_id"))},
+        {p->cmb_Family_Names,
+         ids(QStringLiteral("Qry_Select_Family_Details"), QStringLiteral("Family_id"))},
+    };
+    for (const auto& l : lists) {
+        readAll(l.list);
+        EXPECT_EQ(held(l.list), l.rows) << l.list->objectName().toStdString();
+        QStringList whole;
+        for (int i = 0; i < l.list->count(); ++i)
+            whole << l.list->itemText(i);
+        for (const char* typed : {"c", "CLARK k", "dyer-", "o'b", "br", "zz", "-x"}) {
+            const QString text = QString::fromUtf8(typed);
+            SCOPED_TRACE(l.list->objectName().toStdString() + " " + typed);
+            entries(l.list)->markStale();
+            l.list->clearEditText();
+            focus(l.list);
+            QTest::keyClicks(l.list, text);
+            // The first name it can match, in the whole list.
+            qsizetype match = 0;
+            while (match < whole.size() && !whole[match].startsWith(text, Qt::CaseInsensitive))
+                ++match;
+            if (match < whole.size())
+                EXPECT_EQ(l.list->currentText().toUpper(), whole[match].toUpper());
+            else
+                EXPECT_EQ(l.list->currentText(), text);
+            // What the list holds is the whole list's from where it starts,
+            // and no name before that can match.
+            const QList<int> part = held(l.list);
+            const qsizetype start = part.isEmpty() ? l.rows.size() : l.rows.indexOf(part.first());
+            ASSERT_GE(start, 0);
+            EXPECT_EQ(part, l.rows.mid(start, part.size()));
+            EXPECT_LE(start, match);
+        }
+        l.list->clearEditText();
+    }
+
+    // Chosen by Return, the completed name shows its pupil.
+    entries(p->cmb_Navigation)->markStale();
+    p->cmb_Navigation->clearEditText();
+    focus(p->cmb_Navigation);
+    QTest::keyClicks(p->cmb_Navigation, QStringLiteral("o'"));
+    QTest::keyClick(p->cmb_Navigation, Qt::Key_Return);
+    EXPECT_EQ(p->txt_Family_Name->text(), "O'Brien");
+    EXPECT_EQ(p->txt_First_Name->text(), "Kim");
+}
+
 // A family stored marks the family list stale rather than reading it at
 // once; the next use reads it again, the new family in it.
 TEST_F(PupilScreenTest, AStaleFamilyListIsReadAgainWhenNextNeeded) {
     frm_Pupil* p = openPupils();
+    readAll(p->cmb_Family_Names);
     EXPECT_EQ(p->cmb_Family_Names->count(), 4);
     p->cmd_Add->click();
     pasteAndLeave(p->txt_First_Name, QStringLiteral("Eve"), p->txt_Family_Name);
@@ -342,6 +431,7 @@ TEST_F(PupilScreenTest, AStaleFamilyListIsReadAgainWhenNextNeeded) {
     EXPECT_TRUE(p->cmb_Family_Names->currentText().isEmpty());
     EXPECT_EQ(p->cmb_Navigation->currentText(), "EVANS Eve");
 
+    readAll(p->cmb_Family_Names);
     const int evans = p->cmb_Family_Names->findText(QStringLiteral("Evans"));
     EXPECT_TRUE(isRead(p->cmb_Family_Names));
     EXPECT_EQ(p->cmb_Family_Names->count(), 5);
@@ -403,6 +493,7 @@ TEST_F(PupilScreenTest, SaveShowsThePupilStoredAmongEqualNames) {
                            "SELECT 'Anna', 'F', Family_id FROM Families WHERE Family_Name = "
                            "'Smith'"));
     frm_Pupil* p = openPupils();
+    readAll(p->cmb_Navigation);
     const int first = p->cmb_Navigation->findText(QStringLiteral("SMITH Anna"));
     ASSERT_GE(first, 0);
     EXPECT_EQ(p->cmb_Navigation->itemText(first + 1), "SMITH Anna");
@@ -484,6 +575,7 @@ TEST_F(PupilScreenTest, FamilyNameRules) {
     EXPECT_EQ(QApplication::focusWidget(), p->txt_Family_Name);
     p->txt_Family_Name->setText(QStringLiteral("Adams"));
     // Choosing another family moves the pupil at the next Update.
+    readAll(p->cmb_Family_Names);
     const int i = p->cmb_Family_Names->findText(QStringLiteral("Dyer"));
     p->selectFamilyEntry(i);
     EXPECT_TRUE(p->Pupil_Changed);

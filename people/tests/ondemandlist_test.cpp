@@ -1,10 +1,14 @@
 // A long drop-down list read a chunk at a time: the drop-down opening reads
 // its first entries only, and whatever looks further (a scroll, a key, a
-// search, a selection waiting for its entry) reads as far as it needs.
+// search, a selection waiting for its entry) reads as far as it needs;
+// typed text reads from where the entries it can match begin.
+#include "platform/ui/testing/dropdown.h"
 #include "screenkit/ondemandlist.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -48,8 +52,10 @@ protected:
         combo->hidePopup();
         combo.reset();
     }
+    // A click on the box's button, as the user opens it.
     void openDropDown() {
-        combo->showPopup();
+        QTest::mouseClick(combo.get(), Qt::LeftButton, {},
+                          ui::testing::dropDownButton(combo.get()));
         QCoreApplication::processEvents();
     }
 
@@ -79,16 +85,28 @@ TEST_F(OnDemandListTest, TheDropDownReadsItsFirstEntriesAndMoreAsItScrolls) {
     EXPECT_EQ(readings, 1);
 }
 
-TEST_F(OnDemandListTest, SearchesAndCodeThatWalksEveryEntryReadThemAll) {
-    EXPECT_EQ(combo->findData(100000 + Entries - 1), Entries - 1);
-    EXPECT_EQ(combo->count(), Entries);
-    list->markStale();
-    EXPECT_EQ(combo->findText(entryText(4321)), 4321);
+// Counting and searching read nothing (a model's count and search must not
+// change it); code reads the entries first, as far as it needs.
+TEST_F(OnDemandListTest, CodeReadsTheEntriesBeforeItCountsOrSearches) {
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->findData(100000 + 10), -1);
+    EXPECT_EQ(given, 0);
+    EXPECT_FALSE(list->isRead());
+
+    EXPECT_EQ(list->rowOf(100000 + 3000), 3000);
+    EXPECT_GE(given, 3001);
+    EXPECT_LT(given, Entries);
+    EXPECT_EQ(combo->findData(100000 + 3000), 3000);
+    EXPECT_EQ(list->rowOf(-5), -1);
+    EXPECT_EQ(given, Entries);
     list->markStale();
     list->readAll();
     EXPECT_EQ(combo->count(), Entries);
+    EXPECT_EQ(combo->findText(entryText(4321)), 4321);
     EXPECT_EQ(combo->itemText(Entries - 1), entryText(Entries - 1));
-    EXPECT_EQ(readings, 3);
+    EXPECT_EQ(combo->currentText(), "typed by the screen");
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(readings, 2);
 }
 
 TEST_F(OnDemandListTest, ASelectionWaitingForItsEntryReadsAsFarAsIt) {
@@ -147,6 +165,154 @@ TEST_F(OnDemandListTest, KeysThatMoveAlongTheTextReadNothing) {
     QTest::keyClick(combo.get(), Qt::Key_End);
     EXPECT_EQ(combo->count(), Entries);
     EXPECT_EQ(combo->currentIndex(), Entries - 1);
+}
+
+// A list whose entries are read from a typed key: "a0000" to "e0999", in
+// blocks of a thousand a letter, read whole or from the first entry at or
+// after a key.
+class KeyedListTest : public ::testing::Test {
+protected:
+    static constexpr int Entries = 5000;
+    static QString text(int i) {
+        return QChar(u'a' + i / 1000) + QStringLiteral("%1").arg(i % 1000, 4, 10, QLatin1Char('0'));
+    }
+    screenkit::OnDemandList::Step stepsFrom(int first) {
+        auto next = std::make_shared<int>(first);
+        return [this, next](QStringList& texts, QList<std::int32_t>& ids, int count) {
+            for (; *next < Entries && ids.size() < count; ++*next) {
+                texts << text(*next);
+                ids << *next;
+                ++given;
+            }
+            return *next < Entries;
+        };
+    }
+    void SetUp() override {
+        combo = std::make_unique<QComboBox>();
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        list = new screenkit::OnDemandList(combo.get(), [this] {
+            froms << QString();
+            return stepsFrom(0);
+        });
+        list->readFromKey([this](const QString& key) {
+            froms << key;
+            int first = 0;
+            while (first < Entries && text(first).compare(key, Qt::CaseInsensitive) < 0)
+                ++first;
+            return stepsFrom(first);
+        });
+        QObject::connect(combo.get(), &QComboBox::activated,
+                         [this](int row) { activated << combo->itemData(row).toInt(); });
+        combo->show();
+        combo->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        combo->hidePopup();
+        combo.reset();
+    }
+    int heldFrom() const { return combo->count() ? combo->itemData(0).toInt() : -1; }
+
+    std::unique_ptr<QComboBox> combo;
+    screenkit::OnDemandList* list = nullptr;
+    QStringList froms;
+    QList<int> activated;
+    int given = 0;
+};
+
+// Typed text reads from its key only as far as its first match, and
+// completes to it as the whole list would; with no plain letter or digit
+// to start from, or no reading from a key, it reads every entry.
+TEST_F(KeyedListTest, TypedTextReadsFromItsKeyAsFarAsItsFirstMatch) {
+    // A modifier held for the next letter, Escape and Tab need no entry.
+    for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Escape, Qt::Key_Tab})
+        QTest::keyClick(combo.get(), key);
+    EXPECT_FALSE(list->isRead());
+    const struct {
+        const char* typed;
+        const char* from;  // the key read from, "" the first entry
+        const char* shown; // the box's text once completed
+        int heldFrom;
+    } cases[] = {
+        {"c", "c", "c0000", 2000},
+        {"C04", "C04", "C0400", 2400},
+        {"d0999", "d0999", "d0999", 3999},
+        {"b12x", "b12x", "b12x", 2000},
+        {"z", "z", "z", -1},
+        {"-c", "", "-c", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        list->markStale();
+        combo->clearEditText();
+        froms.clear();
+        given = 0;
+        QTest::keyClicks(combo.get(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(froms.isEmpty() ? QStringLiteral("?") : froms.last(), QString::fromUtf8(c.from))
+            << froms.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(heldFrom(), c.heldFrom);
+        if (*c.from)
+            EXPECT_LT(given, 200 * int(froms.size()));
+        else
+            EXPECT_EQ(combo->count(), Entries);
+    }
+
+    // A letter no plain key can start from, as an input method gives it.
+    list->markStale();
+    combo->clearEditText();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("Ö"));
+    QApplication::sendEvent(combo.get(), &composed);
+    EXPECT_EQ(combo->currentText(), "Ö");
+    EXPECT_EQ(combo->count(), Entries);
+}
+
+// Chosen by Return or by leaving the box, the typed name is looked up and
+// its entry chosen; the drop-down, a key that steps through the entries and
+// code that looks for an entry before the key then read from the first,
+// the choice kept.
+TEST_F(KeyedListTest, ATypedNameIsChosenAndTheEntriesBeforeItAreReadWhenNeeded) {
+    QTest::keyClicks(combo.get(), QStringLiteral("c0500"));
+    QTest::keyClick(combo.get(), Qt::Key_Return);
+    ASSERT_EQ(activated, QList<int>({2500}));
+    EXPECT_EQ(heldFrom(), 2500);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 2500);
+
+    QTest::keyClick(combo.get(), Qt::Key_Up);
+    EXPECT_EQ(heldFrom(), 0);
+    EXPECT_EQ(combo->count(), Entries);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 2499);
+    EXPECT_EQ(combo->currentText(), "c0499");
+
+    // Left after typing, the box looks the name up.
+    list->markStale();
+    combo->clearEditText();
+    activated.clear();
+    QTest::keyClicks(combo.get(), QStringLiteral("E0007"));
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(combo.get(), &left);
+    EXPECT_EQ(activated, QList<int>({4007}));
+    EXPECT_EQ(heldFrom(), 4007);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 4007);
+
+    // An entry before the key, wanted by code, reads from the first.
+    EXPECT_EQ(list->rowOf(10), 10);
+    EXPECT_EQ(heldFrom(), 0);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 4007);
+
+    // The selection waits for a reading when its entry lies before the key.
+    QFocusEvent back(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(combo.get(), &back);
+    list->markStale();
+    combo->clearEditText();
+    QTest::keyClicks(combo.get(), QStringLiteral("d"));
+    list->selectWhenRead(5);
+    EXPECT_FALSE(list->isRead());
+    list->read();
+    EXPECT_EQ(combo->currentIndex(), 5);
+    EXPECT_EQ(combo->currentText(), "d0000");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "people/tests/people_test_support.h"
 
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +51,9 @@ protected:
     QString status(RecordScreen* s) { return field(s, "txt_Status")->text(); }
     QComboBox* names(RecordScreen* s) { return s->findChild<QComboBox*>("cmb_Names"); }
     void choose(RecordScreen* s, const QString& entry) {
+        // A long list is read by the code that searches it.
+        if (auto* list = qobject_cast<screenkit::OnDemandList*>(names(s)->model()))
+            list->readAll();
         const int i = names(s)->findText(entry);
         ASSERT_GE(i, 0) << entry.toStdString();
         names(s)->setCurrentIndex(i);

@@ -148,7 +148,15 @@ void DataGrid::fitColumns() {
     }
     const int frame = 2 * frameWidth();
     const int selectors = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The scroll bar takes its room only when the rows do not all fit: a
+    // short list would otherwise cut a value beside an empty strip.
+    const int shownHeight = height() - frame - horizontalHeader()->sizeHint().height();
+    const bool scrolls = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+                         (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                          (model_->canFetchMore(QModelIndex()) ||
+                           shownRows() * verticalHeader()->defaultSectionSize() > shownHeight));
+    const int scrollBar =
+        scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
     // What the grid has spare, plus what columns wider than their heading and
     // their values give up while a value elsewhere is cut.
     int room = std::max(0, width() - frame - selectors - scrollBar - used);

@@ -6,7 +6,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
+
+#include <algorithm>
 
 using data::DataGrid;
 using data::GridColumn;
@@ -477,6 +480,38 @@ TEST_F(DataGridTest, AFormatGivenAfterTheRowsAreShownRefitsTheColumn) {
         EXPECT_GE(grid->columnWidth(1), metrics.horizontalAdvance(grid->cellText(row, 1)))
             << grid->cellText(row, 1).toStdString();
     EXPECT_LT(grid->columnWidth(0), ui::twipsToPixels(1500)) << "Name gave up what it did not need";
+}
+
+// A short list leaves the scroll bar's strip to the columns: a value it
+// would cut by less than that strip shows whole, unless the rows need the
+// scroll bar.
+TEST_F(DataGridTest, AListThatFitsLeavesNoRoomForAScrollBar) {
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "the rows fit" : "the rows scroll");
+        grid->setColumns({GridColumn{QStringLiteral("Age"), QStringLiteral("Person_Age"), QString(),
+                                     true, false, 600}});
+        const int column = ui::twipsToPixels(600);
+        const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        grid->resize(2 * grid->frameWidth() + grid->verticalHeader()->sizeHint().width() + column +
+                         scrollBar,
+                     fits ? 12 * rowHeight : 3 * rowHeight);
+        source->setRecordset(
+            database->openRecordset(QStringLiteral("SELECT * FROM People ORDER BY Person_Name"),
+                                    db::RecordsetType::Dynaset));
+        ASSERT_GE(grid->rowCount(), 4);
+        grid->setColumnFormat(0, QStringLiteral("0.00"));
+        const QFontMetrics metrics(grid->font());
+        int longest = 0;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            longest = std::max(longest, metrics.horizontalAdvance(grid->cellText(row, 0)));
+        ASSERT_GT(longest + 8, column) << "the values are cut at the column's own width";
+        ASSERT_LT(longest, column + scrollBar / 2);
+        if (fits)
+            EXPECT_GE(grid->columnWidth(0), longest + 8);
+        else
+            EXPECT_EQ(grid->columnWidth(0), column);
+    }
 }
 
 } // namespace
