@@ -34,10 +34,6 @@ bool sameValue(const FValue& a, const FValue& b) {
     }
 }
 
-} // namespace
-
-namespace {
-
 size_t hashOf(const FValue& v) {
     switch (v.type) {
     case FValue::Text:
@@ -271,20 +267,6 @@ private:
     int depth_ = 0;
 };
 
-} // namespace
-
-FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
-    RowContext cx(run, row, begin, end);
-    try {
-        return formula::evaluate(node, cx);
-    } catch (const formula::FormulaRuntime& e) {
-        fail(*run.report, rerr::FormulaError,
-             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
-    }
-}
-
-namespace {
-
 // The fields and formulas a text names, formulas followed into their own
 // references.
 void collect(Run& run, const QString& text, QStringList& fields, QStringList& seenFormulas) {
@@ -505,6 +487,16 @@ void readRows(const Report& r, db::Database* database, const QString& sql,
 }
 
 } // namespace
+
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
+    RowContext cx(run, row, begin, end);
+    try {
+        return formula::evaluate(node, cx);
+    } catch (const formula::FormulaRuntime& e) {
+        fail(*run.report, rerr::FormulaError,
+             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
+    }
+}
 
 void fetch(Run& run) {
     Report& r = *run.report;
