@@ -142,7 +142,11 @@ QDateTime fromDayNumber(double v) {
         whole += v >= 0 ? 1 : -1;
     }
     const QDate date = QDate::fromJulianDay(kDayZero + qint64(whole));
-    return QDateTime(date, QTime(0, 0).addSecs(int(secs)));
+    // A stored date and time belongs to no zone. Made as the machine's local
+    // time, each one would have the C library look its zone up again (a
+    // look at the zone file on every call): a statement that adds days to
+    // a date in each of its rows spent most of its time there.
+    return QDateTime(date, QTime(0, 0).addSecs(int(secs)), Qt::UTC);
 }
 
 QDate dateOf(double day) {

@@ -81,7 +81,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const QDateTime dt = fromDayNumber(d);
-    QDateTime r;
+    QDate r;
     const qint64 monthLimit = 12 * 10000;
     if ((iv == QLatin1String("yyyy") && std::llabs(k) > monthLimit / 12) ||
         (iv == QLatin1String("q") && std::llabs(k) > monthLimit / 3) ||
@@ -93,15 +93,15 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     if (iv == QLatin1String("yyyy")) {
-        r = QDateTime(dt.date().addYears(int(k)), dt.time());
+        r = dt.date().addYears(int(k));
     } else if (iv == QLatin1String("q")) {
-        r = QDateTime(dt.date().addMonths(int(k * 3)), dt.time());
+        r = dt.date().addMonths(int(k * 3));
     } else if (iv == QLatin1String("m")) {
-        r = QDateTime(dt.date().addMonths(int(k)), dt.time());
+        r = dt.date().addMonths(int(k));
     } else if (iv == QLatin1String("d") || iv == QLatin1String("y") || iv == QLatin1String("w")) {
-        r = QDateTime(dt.date().addDays(k), dt.time());
+        r = dt.date().addDays(k);
     } else if (iv == QLatin1String("ww")) {
-        r = QDateTime(dt.date().addDays(k * 7), dt.time());
+        r = dt.date().addDays(k * 7);
     } else if (iv == QLatin1String("h") || iv == QLatin1String("n") || iv == QLatin1String("s")) {
         const qint64 secs = iv == QLatin1String("h") ? 3600 : iv == QLatin1String("n") ? 60 : 1;
         const double day = std::trunc(d);
@@ -126,11 +126,13 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         invalidCall(ctx);
         return;
     }
-    if (!r.date().isValid() || !inDateRange(toDayNumber(r))) {
+    // The time of day stays as it was; the date and time go back as a day
+    // number without being made a date-time of the machine's zone.
+    if (!r.isValid() || !inDateRange(toDayNumber(r, dt.time()))) {
         invalidCall(ctx);
         return;
     }
-    sqlite3_result_double(ctx, toDayNumber(r));
+    sqlite3_result_double(ctx, toDayNumber(r, dt.time()));
 }
 
 void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -70,6 +70,12 @@ QString textOf(QHash<Key, QString>& texts, Key key, const FValue& v, const Repor
     return text;
 }
 
+// A letter whose width alone, added to its neighbours', tells a text's
+// width within a little: printable Latin-1, the soft hyphen apart.
+bool latinLetter(char16_t u) {
+    return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff && u != 0xad);
+}
+
 } // namespace
 
 // Moves every object that stands below a grown one down by that growth
@@ -128,20 +134,59 @@ bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
     auto slot = std::find_if(wraps_.begin(), wraps_.end(),
                              [&](const Wraps& w) { return w.width == width && w.font == font; });
     if (slot == wraps_.end()) {
-        wraps_.push_back({font, width, {}});
+        wraps_.push_back({font, width, {}, {}, {}, 0, 0});
         slot = wraps_.end() - 1;
+        const QFont f = qfont(font);
+        const QFontMetricsF m(f);
+        slot->advances.assign(256, 0);
+        for (int c = 0x20; c < 0x100; ++c)
+            if (latinLetter(char16_t(c)))
+                slot->advances[size_t(c)] = m.horizontalAdvance(QChar(c));
+        // Kerning, ligatures and rounding move a letter by a fraction of
+        // the font's size: a kerning pair draws two letters together by up
+        // to a tenth of it, and apart by far less.
+        slot->closerPerLetter = f.pixelSize() / 4.0;
+        slot->widerPerLetter = f.pixelSize() / 8.0;
     }
+    // Printable Latin-1 letters only: marks that combine, scripts that
+    // shape their letters and the soft hyphen (which takes no room in a
+    // line) are measured.
+    qreal sum = 0;
+    bool latin = true;
+    for (const QChar c : text) {
+        if (!latinLetter(c.unicode())) {
+            latin = false;
+            break;
+        }
+        sum += slot->advances[c.unicode()];
+    }
+    if (latin) {
+        const auto letters = qreal(text.size());
+        if (sum + slot->widerPerLetter * letters <= width)
+            return false;
+        if (sum - slot->closerPerLetter * letters > width)
+            return true;
+    }
+    const auto placed = slot->byPlace.find(text);
+    if (placed != slot->byPlace.end())
+        return placed->second;
     auto known = slot->byText.constFind(text);
-    if (known != slot->byText.constEnd())
+    if (known != slot->byText.constEnd()) {
+        if (known.key().constData() == text.constData())
+            slot->byPlace.emplace(known.key(), *known);
         return *known;
+    }
     if (font_ != font) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }
     const bool wide = metrics_->horizontalAdvance(text) > width;
-    if (slot->byText.size() >= MaxWraps)
+    if (slot->byText.size() >= MaxWraps) {
         slot->byText.clear();
+        slot->byPlace.clear();
+    }
     slot->byText.insert(text, wide);
+    slot->byPlace.emplace(text, wide);
     return wide;
 }
 
@@ -268,10 +313,22 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
     {
         std::vector<QString> before(nk);
         std::vector<int> runs(nk, 0);
+        // A key that is a plain field is worked out once per value the
+        // column holds rather than at every row.
+        std::vector<int> columns(nk);
+        std::vector<std::vector<QString>> keyByPlace(nk);
+        for (size_t k = 0; k < nk; ++k) {
+            columns[k] = plainColumn(run_, gk[k]);
+            if (columns[k] >= 0)
+                for (const FValue& v : run_.data->columnValues(size_t(columns[k])))
+                    keyByPlace[k].push_back(keyOf(v));
+        }
         for (int p = 0; p < count; ++p)
             for (size_t k = 0; k < nk; ++k) {
-                QString key =
-                    keyOf(evalIn(run_, gk[k], run_.order[size_t(p)], 0, 0, d.groups[k].key));
+                const int row = run_.order[size_t(p)];
+                QString key = columns[k] >= 0
+                                  ? keyByPlace[k][run_.data->place(size_t(row), size_t(columns[k]))]
+                                  : keyOf(evalIn(run_, gk[k], row, 0, 0, d.groups[k].key));
                 if (p > 0 && key != before[k])
                     ++runs[k];
                 keys[size_t(p) * nk + k] = runs[k];

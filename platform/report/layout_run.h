@@ -87,6 +87,10 @@ struct Run {
     }
 };
 
+// The column a formula reads when it is a plain field the report read
+// ({Table.Field}), else -1: its value on a row is the column's value.
+int plainColumn(const Run& run, const NodePtr& node);
+
 // A formula's value on a row, within the group range [begin, end) of
 // positions in run.order; `text` names the formula in a failure.
 FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text);

@@ -54,6 +54,17 @@ public:
     const formula::FValue& value(size_t row, size_t column) const {
         return values_[column].values[cells_[row * size_t(columns.size()) + column]];
     }
+    // Where a row's value stands among its column's values, each held once:
+    // rows with the same place hold the very same value, which a sort or a
+    // group then looks at once rather than at every row.
+    quint32 place(size_t row, size_t column) const {
+        return cells_[row * size_t(columns.size()) + column];
+    }
+    // The values a column holds, each once (none before the first row).
+    const std::vector<formula::FValue>& columnValues(size_t column) const {
+        static const std::vector<formula::FValue> none;
+        return column < values_.size() ? values_[column].values : none;
+    }
     // Adds a row of a value per column; the values may be moved from.
     void addRow(std::vector<formula::FValue>& row);
     // Gives up the room kept for rows to come.

@@ -186,10 +186,20 @@ private:
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
         // The page keeps its items in a list of their number: a long report
-        // holds thousands of pages.
+        // holds thousands of pages. The list in hand was made a little longer
+        // than the page before, which a list's pages mostly match: it is
+        // handed over whole, and only one with more room to spare is copied
+        // to its length.
         Page page;
-        page.items.reserve(items_.size());
-        std::move(items_.begin(), items_.end(), std::back_inserter(page.items));
+        const size_t count = items_.size();
+        if (items_.capacity() - count <= count / 16) {
+            page.items = std::move(items_);
+        } else {
+            page.items.reserve(count);
+            std::move(items_.begin(), items_.end(), std::back_inserter(page.items));
+        }
+        items_ = {};
+        items_.reserve(count + count / 32 + 1);
         pages_.push_back(std::move(page));
         series_.push_back(pageSeries_);
     }

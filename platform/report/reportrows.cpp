@@ -1,6 +1,7 @@
 // Reading a report's rows through the engine layer (or from its saved
 // data), the record selection, the sort and the group selection.
 #include "platform/db/engine.h"
+#include "platform/report/formula_tree.h"
 #include "platform/report/layout_run.h"
 #include "platform/report/selection.h"
 
@@ -33,10 +34,6 @@ bool sameValue(const FValue& a, const FValue& b) {
         return true;
     }
 }
-
-} // namespace
-
-namespace {
 
 size_t hashOf(const FValue& v) {
     switch (v.type) {
@@ -271,20 +268,6 @@ private:
     int depth_ = 0;
 };
 
-} // namespace
-
-FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
-    RowContext cx(run, row, begin, end);
-    try {
-        return formula::evaluate(node, cx);
-    } catch (const formula::FormulaRuntime& e) {
-        fail(*run.report, rerr::FormulaError,
-             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
-    }
-}
-
-namespace {
-
 // The fields and formulas a text names, formulas followed into their own
 // references.
 void collect(Run& run, const QString& text, QStringList& fields, QStringList& seenFormulas) {
@@ -506,6 +489,22 @@ void readRows(const Report& r, db::Database* database, const QString& sql,
 
 } // namespace
 
+int plainColumn(const Run& run, const NodePtr& node) {
+    if (!node || node->op != formula::Op::Field)
+        return -1;
+    return run.index.value(node->name, -1);
+}
+
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
+    RowContext cx(run, row, begin, end);
+    try {
+        return formula::evaluate(node, cx);
+    } catch (const formula::FormulaRuntime& e) {
+        fail(*run.report, rerr::FormulaError,
+             QStringLiteral("the formula \"%1\" cannot be worked out: %2").arg(text, e.message));
+    }
+}
+
 void fetch(Run& run) {
     Report& r = *run.report;
     Report::Impl& d = *run.d;
@@ -570,16 +569,25 @@ void select(Run& run) {
         std::vector<int> ranks(static_cast<size_t>(n) * nk, 0);
         for (size_t k = 0; k < nk; ++k) {
             std::vector<FValue> distinct;
-            QHash<QString, int> seen;
-            for (int i : run.order) {
-                FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
-                const QString id = identityOf(v);
-                auto it = seen.constFind(id);
-                if (it == seen.constEnd()) {
-                    it = seen.insert(id, int(distinct.size()));
-                    distinct.push_back(std::move(v));
+            if (const int c = plainColumn(run, keys[k].node); c >= 0) {
+                // A plain field's values are held once each: a row's place
+                // among them is its value's number, with nothing to work out.
+                for (const FValue& v : run.data->columnValues(size_t(c)))
+                    distinct.push_back(sortKey(v));
+                for (int i : run.order)
+                    ranks[size_t(i) * nk + k] = int(run.data->place(size_t(i), size_t(c)));
+            } else {
+                QHash<QString, int> seen;
+                for (int i : run.order) {
+                    FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
+                    const QString id = identityOf(v);
+                    auto it = seen.constFind(id);
+                    if (it == seen.constEnd()) {
+                        it = seen.insert(id, int(distinct.size()));
+                        distinct.push_back(std::move(v));
+                    }
+                    ranks[size_t(i) * nk + k] = *it;
                 }
-                ranks[size_t(i) * nk + k] = *it;
             }
             std::vector<int> byValue(distinct.size());
             for (size_t j = 0; j < byValue.size(); ++j)

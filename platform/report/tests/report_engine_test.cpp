@@ -3,6 +3,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/report/formula.h"
+#include "platform/report/model.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/tests/report_fixture.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 
 using report::formula::FValue;
@@ -822,4 +825,36 @@ TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
     EXPECT_EQ(p2.mid(0, 3), (QStringList{"Header", "Group B", "Day heading"}));
     EXPECT_TRUE(p2.at(3).startsWith(QStringLiteral("Item "))) << p2.at(3).toStdString();
     EXPECT_EQ(p2.mid(p2.size() - 4), (QStringList{"Item 63", "Day end", "60", "Page 2 of 2"}));
+}
+
+// The CSV export makes its table a printed section at a time while the
+// pages hand their sections over in print order, and from the whole set of
+// sections otherwise: both make the same table, group headings over their
+// rows and each value in its column.
+TEST_F(ReportEngine, CsvTableIsTheSameWhetherSectionsComeInOrderOrNot) {
+    addItems(2, QStringLiteral("A"));
+    addItems(2, QStringLiteral("B"));
+    addItems(1, QStringLiteral("C"));
+    QJsonObject amount{{"kind", 1},       {"x", 4200}, {"y", 0},
+                       {"w", 1200},       {"h", 260},  {"field", "{Items.Amount}"},
+                       {"align", "right"}};
+    auto r = open(list(QJsonArray{nameField(0, 4000, 10, false), amount}, true));
+    ASSERT_EQ(r->pageCount(), 3);
+    const auto csvOf = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        report::writeCsv(*r, path);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    };
+    const QString inOrder = csvOf(QStringLiteral("in-order.csv"));
+    EXPECT_EQ(inOrder, QStringLiteral("Group A,\r\nItem 1,0.50\r\nItem 2,1.50\r\n2,\r\n"
+                                      "Group B,\r\nItem 3,0.50\r\nItem 4,1.50\r\n2,\r\n"
+                                      "Group C,\r\nItem 5,0.50\r\n1,\r\n"));
+    // The pages handed over last first, and each page's items backwards.
+    std::vector<report::Page>& pages = report::ReportFile::impl(*r).pages;
+    std::reverse(pages.begin(), pages.end());
+    for (report::Page& p : pages)
+        std::reverse(p.items.begin(), p.items.end());
+    EXPECT_EQ(csvOf(QStringLiteral("out-of-order.csv")), inOrder);
 }
