@@ -93,9 +93,12 @@ UPDATE Families SET Family_Name = F_Name, Family_Address = F_Address, Family_Add
                  R"(PARAMETERS F_Name Text, F_Address Text;
 SELECT Family_id FROM Families WHERE Family_Name = F_Name AND Family_Address = F_Address;)"},
 
-                // The measurements screen.
+                // The measurements screen. Its activities are grouped from
+                // each date and activity that has results, not from every
+                // result: grouping every result by its titles sorted the
+                // whole table by text as the screen opened.
                 {"Qry_Select_Registered_Activities",
-                 R"(SELECT ActT_Date, ActT_Title, Exam_Title, Exam_id FROM Activity_Titles A, Exam_Results R, Exams E WHERE R.Results_Date = A.ActT_Date AND R.Results_Exam_id = E.Exam_id GROUP BY ActT_Date, ActT_Title, Exam_Title, Exam_id ORDER BY ActT_Date DESC, ActT_Title, Exam_Title, Exam_id;)"},
+                 R"(SELECT ActT_Date, ActT_Title, Exam_Title, Exam_id FROM Activity_Titles A, (SELECT DISTINCT Results_Date, Results_Exam_id FROM Exam_Results) AS R, Exams E WHERE R.Results_Date = A.ActT_Date AND R.Results_Exam_id = E.Exam_id GROUP BY ActT_Date, ActT_Title, Exam_Title, Exam_id ORDER BY ActT_Date DESC, ActT_Title, Exam_Title, Exam_id;)"},
                 {"Qry_Select_Sizes_By_Course",
                  R"(PARAMETERS p_Course_id Long;
 SELECT Pupil_FirstName, Family_Name, Pupils.Pupil_id AS Pupils_Pupil_id, Pupil_Sizes.* FROM (Families INNER JOIN (Pupils LEFT JOIN Pupil_Sizes ON Pupils.Pupil_id = Pupil_Sizes.Pupil_Id) ON Families.Family_id = Pupils.Pupil_Family_Id) INNER JOIN Register_Courses ON Pupils.Pupil_id = Register_Courses.Pupil_id WHERE Register_Courses.Course_id = p_Course_id ORDER BY Family_Name, Pupil_FirstName;)"},

@@ -166,6 +166,47 @@ TEST_F(DatastoreSafety, AnIncompleteCatalogueIsRebuiltOnOpen) {
     EXPECT_TRUE(logText().contains(QStringLiteral("were incomplete and have been rebuilt")));
 }
 
+// A file whose catalogue holds an earlier text of a stored query gets the
+// program's text when it opens, and the query gives the same rows: here the
+// measurements screen's activities, once grouped from every result.
+TEST_F(DatastoreSafety, AnEarlierQueryTextIsReplacedOnOpenAndGivesTheSameRows) {
+    const QString name = QStringLiteral("Qry_Select_Registered_Activities");
+    const QString earlier = QStringLiteral(
+        "SELECT ActT_Date, ActT_Title, Exam_Title, Exam_id FROM Activity_Titles A, Exam_Results R, "
+        "Exams E WHERE R.Results_Date = A.ActT_Date AND R.Results_Exam_id = E.Exam_id GROUP BY "
+        "ActT_Date, ActT_Title, Exam_Title, Exam_id ORDER BY ActT_Date DESC, ActT_Title, "
+        "Exam_Title, Exam_id;");
+    const auto rows = [&name](db::Database& database) {
+        QStringList out;
+        auto rs = database.openRecordset(name, db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i) {
+                row << rs->field(i).toString();
+            }
+            out << row.join(u'|');
+        }
+        return out;
+    };
+    QStringList before;
+    {
+        db::Workspace workspace;
+        db::Database& database = workspace.openDatabase(schoolPath);
+        ASSERT_NE(database.queryDef(name).sql(), earlier);
+        database.deleteQueryDef(name);
+        database.createQueryDef(name, earlier);
+        before = rows(database);
+    }
+    QString opened;
+    ASSERT_TRUE(DB_Open_Database(schoolPath, false, opened));
+    EXPECT_NE(DB_Database->queryDef(name).sql(), earlier);
+    EXPECT_TRUE(datastore::queryCatalogueComplete());
+    // Several results of one date and activity make one row.
+    EXPECT_GT(before.size(), 1);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM Exam_Results")), before.size());
+    EXPECT_EQ(rows(*DB_Database), before);
+}
+
 // Damage found on opening is called damage and repair is offered; a repair
 // that lost rows says so instead of "successfully repaired", and keeps the
 // damaged file.

@@ -9,6 +9,8 @@
 // has to rebuild a table.
 #include "platform/db/engine_internal.h"
 
+#include <algorithm>
+
 namespace db {
 
 using namespace detail;
@@ -17,6 +19,24 @@ namespace {
 
 QString physicalIndexName(const QString& table, const QString& index) {
     return quoteId(table + u'.' + index);
+}
+
+// Whether index y finds a reference's rows as its own index would, in the
+// same order: a full index (not one that leaves out Nulls) on the same
+// fields. The reference then keeps only its rule, and its rows are written
+// to one index fewer: Pupil_Sizes' key is the pupil, so an index of the
+// reference beside it cost every row added or removed a second index.
+bool servesReference(const IndexInfo& y, const IndexInfo& reference) {
+    if (&y == &reference || y.foreign || y.ignoreNulls ||
+        y.fields.size() != reference.fields.size()) {
+        return false;
+    }
+    for (int i = 0; i < y.fields.size(); ++i) {
+        if (y.fields[i].compare(reference.fields[i], Qt::CaseInsensitive) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int defaultSize(DataType t) {
@@ -305,7 +325,7 @@ private:
         TableMeta& stored = db_.tables.back();
         writeMeta(stored);
         for (const auto& x : indexes) {
-            addIndex(*db_.findTable(ddl.table), x, false);
+            addIndex(*db_.findTable(ddl.table), x, false, &indexes);
         }
         syncTriggers(ddl.table);
     }
@@ -497,7 +517,9 @@ private:
 
     // Adds an index or constraint to a table that may already hold rows;
     // rows that break it make the statement fail with the rule's error.
-    void addIndex(TableMeta& t, const IndexInfo& x, bool sync) {
+    // `pending` holds the indexes a new table is being given with it.
+    void addIndex(TableMeta& t, const IndexInfo& x, bool sync,
+                  const std::vector<IndexInfo>* pending = nullptr) {
         const QString table = quoteId(t.info.name);
         if (x.primary) {
             for (const auto& y : t.info.indexes) {
@@ -539,21 +561,28 @@ private:
                 raise(err::RelatedRecordRequired, {x.foreignTable});
             }
         }
-        const bool rowidKey = x.primary && x.fields.size() == 1 &&
-                              x.fields[0].compare(t.rowidColumn, Qt::CaseInsensitive) == 0;
-        if (!rowidKey) {
-            QString where;
-            if (x.ignoreNulls) {
-                QStringList nn;
-                for (const auto& c : cols) {
-                    nn << c + QStringLiteral(" IS NOT NULL");
+        bool served = false;
+        if (x.foreign) {
+            const std::vector<IndexInfo>* const lists[] = {&t.info.indexes, pending};
+            for (const std::vector<IndexInfo>* list : lists) {
+                if (list) {
+                    for (const auto& y : *list) {
+                        served = served || servesReference(y, x);
+                    }
                 }
-                where = QStringLiteral(" WHERE ") + nn.join(QStringLiteral(" AND "));
             }
-            exec(db_.conn, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
-                               .arg(x.unique && !x.foreign ? QStringLiteral("UNIQUE ") : QString(),
-                                    physicalIndexName(t.info.name, x.name), table,
-                                    cols.join(QStringLiteral(", ")), where));
+        }
+        if (!served) {
+            makePhysical(t, x);
+        }
+        if (!x.foreign) {
+            // References this index now serves lose their own.
+            for (const auto& y : t.info.indexes) {
+                if (y.foreign && servesReference(x, y)) {
+                    exec(db_.conn, QStringLiteral("DROP INDEX IF EXISTS %1")
+                                       .arg(physicalIndexName(t.info.name, y.name)));
+                }
+            }
         }
         t.info.indexes.push_back(x);
         const QString tableName = t.info.name;
@@ -564,6 +593,32 @@ private:
         if (x.foreign && x.foreignTable.compare(tableName, Qt::CaseInsensitive) != 0) {
             syncTriggers(x.foreignTable);
         }
+    }
+
+    // The SQLite index that carries an index or constraint (none for a key
+    // that is the table's rowid).
+    void makePhysical(const TableMeta& t, const IndexInfo& x) {
+        const bool rowidKey = x.primary && x.fields.size() == 1 &&
+                              x.fields[0].compare(t.rowidColumn, Qt::CaseInsensitive) == 0;
+        if (rowidKey) {
+            return;
+        }
+        QStringList cols;
+        for (const auto& f : x.fields) {
+            cols << quoteId(f);
+        }
+        QString where;
+        if (x.ignoreNulls) {
+            QStringList nn;
+            for (const auto& c : cols) {
+                nn << c + QStringLiteral(" IS NOT NULL");
+            }
+            where = QStringLiteral(" WHERE ") + nn.join(QStringLiteral(" AND "));
+        }
+        exec(db_.conn, QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+                           .arg(x.unique && !x.foreign ? QStringLiteral("UNIQUE ") : QString(),
+                                physicalIndexName(t.info.name, x.name), quoteId(t.info.name),
+                                cols.join(QStringLiteral(", ")), where));
     }
 
     void dropIndex(const QString& table, const QString& name) {
@@ -590,6 +645,14 @@ private:
             db_.conn,
             QStringLiteral("DROP INDEX IF EXISTS %1").arg(physicalIndexName(t->info.name, x.name)));
         t->info.indexes.erase(t->info.indexes.begin() + i);
+        // A reference the dropped index served gets its own again.
+        for (const auto& y : t->info.indexes) {
+            if (y.foreign && servesReference(x, y) &&
+                std::none_of(t->info.indexes.begin(), t->info.indexes.end(),
+                             [&](const IndexInfo& z) { return servesReference(z, y); })) {
+                makePhysical(*t, y);
+            }
+        }
         const QString tableName = t->info.name;
         writeMeta(*t);
         syncTriggers(tableName);
@@ -706,6 +769,55 @@ bool tryExec(sqlite3* conn, const char* sql) {
 }
 
 } // namespace
+
+void Database::Impl::upgradeIndexes() {
+    if (readOnly) {
+        return;
+    }
+    // The indexes earlier versions made for references that another index
+    // of their table serves.
+    QStringList served;
+    for (const auto& t : tables) {
+        for (const auto& x : t.info.indexes) {
+            if (x.foreign &&
+                std::any_of(t.info.indexes.begin(), t.info.indexes.end(),
+                            [&](const IndexInfo& y) { return servesReference(y, x); })) {
+                served << t.info.name + u'.' + x.name;
+            }
+        }
+    }
+    QStringList present;
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT name FROM sqlite_schema WHERE type = 'index'", -1, &s,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return;
+        }
+        StmtHolder holder(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            if (served.contains(name, Qt::CaseInsensitive)) {
+                present << name;
+            }
+        }
+    }
+    // Opening an up-to-date file writes nothing; one another program holds
+    // keeps its indexes, which give the same answers.
+    if (present.isEmpty() || !tryExec(conn, "BEGIN IMMEDIATE")) {
+        return;
+    }
+    bool ok = true;
+    for (const QString& name : present) {
+        ok = ok &&
+             tryExec(conn, QStringLiteral("DROP INDEX %1").arg(quoteId(name)).toUtf8().constData());
+    }
+    if (ok && tryExec(conn, "COMMIT")) {
+        return;
+    }
+    tryExec(conn, "ROLLBACK");
+}
 
 void Database::Impl::upgradeChecks() {
     if (readOnly) {

@@ -210,6 +210,9 @@ struct Database::Impl : public dialect::Catalog {
     // the money range's bounds) to what new tables get; a file already so,
     // or opened read-only, is left untouched, and nothing is raised.
     void upgradeChecks();
+    // Drops the indexes files made by earlier versions hold for references
+    // that another index of their table serves; as upgradeChecks.
+    void upgradeIndexes();
 
     // A prepared statement's column as its readers see it: the translation's
     // name and type, else SQLite's name and the type of the table column it

@@ -181,6 +181,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
         }
         impl->loadCatalogue();
         impl->upgradeChecks();
+        impl->upgradeIndexes();
     } catch (...) {
         sqlite3_close_v2(impl->conn);
         impl->conn = nullptr;

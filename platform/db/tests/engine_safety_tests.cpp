@@ -813,6 +813,23 @@ public:
         return out;
     }
     QString tableSql() { return text("SELECT sql FROM sqlite_schema WHERE name = 'M'"); }
+    // The names of the SQLite indexes a table has, in order.
+    QStringList indexes(const QString& table) {
+        sqlite3_stmt* s = nullptr;
+        QStringList out;
+        if (sqlite3_prepare_v2(c,
+                               "SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                               "tbl_name = ?1 ORDER BY name",
+                               -1, &s, nullptr) == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            }
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
     QString schemaVersion() { return text("PRAGMA schema_version"); }
 
 private:
@@ -1097,4 +1114,104 @@ TEST_F(EngineSafety, OpeningAFileWithChecksOfEarlierVersionsBringsThemUpToDate) 
         db = &ws.openDatabase(path);
         db->execute(QStringLiteral("DROP TABLE M"), 128);
     }
+}
+
+// A reference on the very fields of its table's key (Pupil_Sizes: one row a
+// pupil, keyed by the pupil) is found through the key's index, and has no
+// index of its own that every row added or removed would be written to
+// twice; a reference on other fields keeps its own. Its rule holds either
+// way, and it gets its own index back when the key's goes.
+TEST_F(EngineSafety, AReferenceOnItsTablesKeyIsFoundThroughTheKeysIndex) {
+    db->execute(QStringLiteral("CREATE TABLE P (id COUNTER CONSTRAINT P_PK PRIMARY KEY, n TEXT)"),
+                128);
+    db->execute(QStringLiteral("CREATE TABLE S (pid LONG CONSTRAINT SKeyP REFERENCES P (id), "
+                               "note TEXT, CONSTRAINT S_PK PRIMARY KEY (pid))"),
+                128);
+    db->execute(QStringLiteral("CREATE TABLE R (pid LONG CONSTRAINT RKeyP REFERENCES P (id), "
+                               "k LONG, CONSTRAINT R_PK PRIMARY KEY (pid, k))"),
+                128);
+    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('a')"), 128);
+    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('b')"), 128);
+    const auto physical = [&](const char* table) {
+        db->close();
+        const QStringList out = RawFile(path).indexes(QLatin1String(table));
+        db = &ws.openDatabase(path);
+        return out;
+    };
+    // The rules hold, with their own errors, and the engine still knows the
+    // reference by its name.
+    const auto rulesHold = [&](const char* table, const char* columns, const char* rest) {
+        SCOPED_TRACE(table);
+        const QString T = QLatin1String(table);
+        const auto insert = [&](int pid) {
+            db->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3%4)")
+                            .arg(T, QLatin1String(columns))
+                            .arg(pid)
+                            .arg(QLatin1String(rest)),
+                        128);
+        };
+        EXPECT_EQ(errorOf([&] { insert(9); }), db::err::RelatedRecordRequired);
+        insert(1);
+        EXPECT_EQ(errorOf([&] { db->execute(QStringLiteral("DELETE FROM P WHERE id = 1"), 128); }),
+                  db::err::RelatedRecordsExist);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE pid = 1").arg(T)).toLong(),
+                  1);
+        db->execute(QStringLiteral("DELETE FROM %1").arg(T), 128);
+        bool named = false;
+        for (const auto& x : db->tableDef(T).indexes) {
+            named = named || (x.foreign && x.name == T + QStringLiteral("KeyP"));
+        }
+        EXPECT_TRUE(named);
+    };
+    EXPECT_EQ(physical("S"), QStringList{QStringLiteral("S.S_PK")});
+    EXPECT_EQ(physical("R"), (QStringList{QStringLiteral("R.RKeyP"), QStringLiteral("R.R_PK")}));
+    rulesHold("S", "pid", "");
+    rulesHold("R", "pid, k", ", 1");
+
+    db->execute(QStringLiteral("ALTER TABLE S DROP CONSTRAINT S_PK"), 128);
+    EXPECT_EQ(physical("S"), QStringList{QStringLiteral("S.SKeyP")});
+    rulesHold("S", "pid", "");
+    db->execute(QStringLiteral("ALTER TABLE S ADD CONSTRAINT S_PK PRIMARY KEY (pid)"), 128);
+    EXPECT_EQ(physical("S"), QStringList{QStringLiteral("S.S_PK")});
+    rulesHold("S", "pid", "");
+    db->execute(QStringLiteral("ALTER TABLE S DROP CONSTRAINT SKeyP"), 128);
+    EXPECT_EQ(physical("S"), QStringList{QStringLiteral("S.S_PK")});
+    db->execute(QStringLiteral("INSERT INTO S (pid) VALUES (9)"), 128);
+    db->close();
+    EXPECT_TRUE(integrityOk(path));
+}
+
+// Files made by earlier versions hold an index for such a reference beside
+// its table's key: opening one drops it once, keeping every row and rule.
+TEST_F(EngineSafety, OpeningAFileWithAnIndexOfAReferenceOnTheKeyDropsIt) {
+    db->execute(QStringLiteral("CREATE TABLE P (id COUNTER CONSTRAINT P_PK PRIMARY KEY, n TEXT)"),
+                128);
+    db->execute(QStringLiteral("CREATE TABLE S (pid LONG CONSTRAINT SKeyP REFERENCES P (id), "
+                               "note TEXT, CONSTRAINT S_PK PRIMARY KEY (pid))"),
+                128);
+    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('a')"), 128);
+    db->execute(QStringLiteral("INSERT INTO S (pid, note) VALUES (1, 'x')"), 128);
+    ws.close();
+    {
+        RawFile raw(path);
+        ASSERT_EQ(raw.exec(QStringLiteral(R"(CREATE INDEX "S.SKeyP" ON "S" ("pid"))")), SQLITE_OK);
+        ASSERT_EQ(raw.indexes(QStringLiteral("S")),
+                  (QStringList{QStringLiteral("S.SKeyP"), QStringLiteral("S.S_PK")}));
+    }
+    db = &ws.openDatabase(path);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT note FROM S WHERE pid = 1")).toString(),
+              QStringLiteral("x"));
+    EXPECT_EQ(errorOf([&] { db->execute(QStringLiteral("INSERT INTO S (pid) VALUES (9)"), 128); }),
+              db::err::RelatedRecordRequired);
+    EXPECT_EQ(errorOf([&] { db->execute(QStringLiteral("DELETE FROM P"), 128); }),
+              db::err::RelatedRecordsExist);
+    ws.close();
+    EXPECT_EQ(RawFile(path).indexes(QStringLiteral("S")), QStringList{QStringLiteral("S.S_PK")});
+    EXPECT_TRUE(integrityOk(path));
+    // Nothing is changed a second time.
+    const QString version = RawFile(path).schemaVersion();
+    ws.openDatabase(path);
+    ws.close();
+    EXPECT_EQ(RawFile(path).schemaVersion(), version);
+    db = &ws.openDatabase(path);
 }
