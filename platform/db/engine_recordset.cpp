@@ -215,21 +215,23 @@ Value Recordset::field(const QString& name) const {
 
 Value Recordset::field(int index) const {
     const Impl& m = *impl_;
+    const RecordsetData& d = *m.d;
+    // A row already read and not deleted is current as it stands: a list
+    // read field by field looks no further.
+    if (m.open && m.mode == EditMode::None && index >= 0 && index < d.names.size() && m.pos >= 0 &&
+        std::size_t(m.pos) < d.rows.size()) {
+        const RowData& r = d.rows[std::size_t(m.pos)];
+        if (!r.deleted) {
+            return d.value(r, std::size_t(index));
+        }
+    }
     m.check();
     m.requireField(index);
     if (m.mode != EditMode::None) {
         return m.buffer[size_t(index)];
     }
-    const RecordsetData& d = *m.d;
-    // A row already read and not deleted is current as it stands: a list
-    // read field by field looks no further.
-    const RowData* r =
-        m.pos >= 0 && std::size_t(m.pos) < d.rows.size() ? &d.rows[std::size_t(m.pos)] : nullptr;
-    if (!r || r->deleted) {
-        m.requireCurrent();
-        r = &d.rows[std::size_t(m.pos)];
-    }
-    return d.value(*r, std::size_t(index));
+    m.requireCurrent();
+    return d.value(d.rows[std::size_t(m.pos)], std::size_t(index));
 }
 
 void Recordset::setField(const QString& name, const Value& value) {

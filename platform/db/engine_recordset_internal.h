@@ -67,6 +67,18 @@ struct RecordsetData {
         const char* at = nullptr;
     };
     mutable Unpacked unpacked;
+    // The text each column last gave, and the packed bytes it was made of.
+    // Rows next to each other in a sorted list often hold the same text (a
+    // family's name, a town, brothers' and sisters' family, a mark): the
+    // same bytes read again give the text already made, shared instead of
+    // made anew. The bytes lie in the store, which keeps every row it kept
+    // until the rows are freed with it.
+    struct LastText {
+        const char* bytes = nullptr;
+        int size = -1;
+        QString text;
+    };
+    mutable std::vector<LastText> lastTexts;
 
     RecordsetData() = default;
     RecordsetData(const RecordsetData&) = delete;
@@ -88,24 +100,56 @@ struct RecordsetData {
         out->uniqueKeys = uniqueKeys;
         return out;
     }
-    Value value(const RowData& r, std::size_t index) const {
-        if (r.written >= 0) {
-            return written[std::size_t(r.written)][index];
+    // A field of a row. What a list read field by field asks for most, the
+    // field after the last one read in the same row (or the row's first)
+    // when it is Null or short text, is read here, where the caller's code
+    // takes it without a call; the rest by anyValue.
+    Q_ALWAYS_INLINE Value value(const RowData& r, std::size_t index) const {
+        const char* p = unpacked.row == r.packed && unpacked.next == index ? unpacked.at
+                        : index == 0                                       ? r.packed
+                                                                           : nullptr;
+        if (p && r.written < 0) {
+            const auto tag = static_cast<unsigned char>(*p);
+            if (tag == PackedNull) {
+                unpacked = {r.packed, index + 1, p + 1};
+                return Value();
+            }
+            const DataType type = types[index];
+            if (tag >= PackedShortText && (type == DataType::Text || type == DataType::Null)) {
+                const int size = tag - PackedShortText;
+                unpacked = {r.packed, index + 1, p + 1 + size};
+                return Value(text(index, p + 1, size));
+            }
+            // Keys and dates, as convertedColumnValue reads them.
+            if (tag == PackedSmallInteger && (type == DataType::Long || type == DataType::Null)) {
+                std::int32_t i = 0;
+                std::memcpy(&i, p + 1, sizeof i);
+                unpacked = {r.packed, index + 1, p + 1 + sizeof i};
+                return Value::fromLong(i);
+            }
+            if (tag == PackedReal && type == DataType::Date) {
+                double d = 0;
+                std::memcpy(&d, p + 1, sizeof d);
+                unpacked = {r.packed, index + 1, p + 1 + sizeof d};
+                return Value::fromDate(d);
+            }
         }
-        // Fields are mostly read in their order: the search for a column
-        // goes on from the last one read in the same row.
-        const char* p = r.packed;
-        std::size_t i = 0;
-        if (unpacked.row == r.packed && unpacked.next <= index) {
-            p = unpacked.at;
-            i = unpacked.next;
+        return anyValue(r, index);
+    }
+    Value anyValue(const RowData& r, std::size_t index) const;
+    // The text of a column's packed UTF-8, shared with the column's last one
+    // when its bytes are the same.
+    QString text(std::size_t index, const char* bytes, int size) const {
+        if (lastTexts.empty()) {
+            lastTexts.resize(types.size());
         }
-        for (; i < index; ++i) {
-            (void)unpackColumn(p);
+        LastText& last = lastTexts[index];
+        if (size != last.size || (bytes != last.bytes && !sameBytes(bytes, last.bytes, size))) {
+            columnTextInto(last.text, bytes, size);
+            last.bytes = bytes;
+            last.size = size;
         }
-        const RawColumn c = unpackColumn(p);
-        unpacked = {r.packed, index + 1, p};
-        return rawColumnValue(c, types[index]);
+        return last.text;
     }
     // Gives a row the values written to it.
     void setValues(RowData& r, std::vector<Value> v) {

@@ -244,6 +244,30 @@ bool readRowAgain(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid) {
 
 } // namespace detail
 
+Value RecordsetData::anyValue(const RowData& r, std::size_t index) const {
+    if (r.written >= 0) {
+        return written[std::size_t(r.written)][index];
+    }
+    // Fields are mostly read in their order: the search for a column goes
+    // on from the last one read in the same row.
+    const char* p = r.packed;
+    std::size_t i = 0;
+    if (unpacked.row == r.packed && unpacked.next <= index) {
+        p = unpacked.at;
+        i = unpacked.next;
+    }
+    for (; i < index; ++i) {
+        skipColumn(p);
+    }
+    const RawColumn c = unpackColumn(p);
+    unpacked = {r.packed, index + 1, p};
+    const DataType type = types[index];
+    if (c.type == SQLITE_TEXT && (type == DataType::Text || type == DataType::Null)) {
+        return Value(text(index, c.text, c.bytes));
+    }
+    return rawColumnValue(c, type);
+}
+
 void Recordset::Impl::readAll() const {
     if (d->complete) {
         return;

@@ -182,4 +182,53 @@ inline RawColumn unpackColumn(const char*& p) {
     return c;
 }
 
+// Whether two texts of `size` bytes are the same: a short text, what lists
+// mostly hold, is compared a word or two at a time without a call.
+inline bool sameBytes(const char* a, const char* b, int size) {
+    if (size >= 8 && size <= 16) {
+        std::uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a, 8);
+        std::memcpy(&b1, b, 8);
+        std::memcpy(&a2, a + size - 8, 8);
+        std::memcpy(&b2, b + size - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    if (size >= 4 && size < 8) {
+        std::uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a, 4);
+        std::memcpy(&b1, b, 4);
+        std::memcpy(&a2, a + size - 4, 4);
+        std::memcpy(&b2, b + size - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return std::memcmp(a, b, std::size_t(size)) == 0;
+}
+
+// Moves `p` past the packed column at it.
+inline void skipColumn(const char*& p) {
+    const unsigned char tag = static_cast<unsigned char>(*p++);
+    std::int32_t n = 0;
+    switch (tag) {
+    case PackedNull:
+        break;
+    case PackedInteger:
+    case PackedReal:
+        p += 8;
+        break;
+    case PackedSmallInteger:
+        p += 4;
+        break;
+    case PackedBlob:
+        p += 8;
+        [[fallthrough]];
+    case PackedText:
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n + std::size_t(n);
+        break;
+    default:
+        p += tag - PackedShortText;
+        break;
+    }
+}
+
 } // namespace db::detail

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace db::detail {
 
 sqlite3_stmt* prepare(sqlite3* conn, const QString& sql) {
@@ -98,29 +102,93 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     }
 }
 
+namespace {
+
+// Whether the bytes are plain ASCII, looked at a machine word at a time; the
+// last, partial word is read again overlapping the one before it, so that a
+// short text costs one or two reads.
+bool plainAscii(const unsigned char* u, int bytes) {
+    if (bytes >= 8) {
+        std::uint64_t high = 0, word = 0;
+        for (int i = 0; i + 8 <= bytes; i += 8) {
+            std::memcpy(&word, u + i, sizeof word);
+            high |= word;
+        }
+        std::memcpy(&word, u + bytes - 8, sizeof word);
+        return ((high | word) & 0x8080808080808080u) == 0;
+    }
+    if (bytes >= 4) {
+        std::uint32_t first = 0, last = 0;
+        std::memcpy(&first, u, sizeof first);
+        std::memcpy(&last, u + bytes - 4, sizeof last);
+        return ((first | last) & 0x80808080u) == 0;
+    }
+    unsigned char high = 0;
+    for (int i = 0; i < bytes; ++i) {
+        high |= u[i];
+    }
+    return (high & 0x80) == 0;
+}
+
+// Widens ASCII bytes to the UTF-16 code units that are their characters.
+// With SSE2 eight at a time, the last eight (or four) again overlapping the
+// ones before, which writes the same units twice.
+void widenAscii(const unsigned char* u, int bytes, char16_t* to) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (bytes >= 8) {
+        const auto widen8 = [&](int at) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(b, zero));
+        };
+        int i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            widen8(i);
+        }
+        if (i < bytes) {
+            widen8(bytes - 8);
+        }
+        return;
+    }
+    if (bytes >= 4) {
+        const auto widen4 = [&](int at) {
+            std::int32_t word = 0;
+            std::memcpy(&word, u + at, sizeof word);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at),
+                             _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero));
+        };
+        widen4(0);
+        widen4(bytes - 4);
+        return;
+    }
+#endif
+    for (int i = 0; i < bytes; ++i) {
+        to[i] = u[i];
+    }
+}
+
+} // namespace
+
+void columnTextInto(QString& out, const char* utf8, int bytes) {
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+    if (bytes > 0 && out.isDetached() && out.capacity() >= bytes && plainAscii(u, bytes)) {
+        out.resize(bytes);
+        widenAscii(u, bytes, reinterpret_cast<char16_t*>(out.data()));
+        return;
+    }
+    out = columnText(utf8, bytes);
+}
+
 QString columnText(const char* utf8, int bytes) {
     // Most of a list's text is plain ASCII, and short: each byte is its
     // character, and widening it costs less than taking it through the
-    // UTF-8 decoder. Eight bytes are looked at a time.
+    // UTF-8 decoder.
     const auto* u = reinterpret_cast<const unsigned char*>(utf8);
-    std::uint64_t high = 0;
-    int i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, u + i, sizeof word);
-        high |= word;
-    }
-    for (; i < bytes; ++i) {
-        high |= u[i];
-    }
-    if (bytes <= 0 || (high & 0x8080808080808080u) != 0) {
+    if (bytes <= 0 || !plainAscii(u, bytes)) {
         return QString::fromUtf8(utf8, bytes);
     }
     QString out(bytes, Qt::Uninitialized);
-    auto* to = reinterpret_cast<char16_t*>(out.data());
-    for (i = 0; i < bytes; ++i) {
-        to[i] = u[i];
-    }
+    widenAscii(u, bytes, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

@@ -80,6 +80,10 @@ inline RawColumn rawColumn(sqlite3_stmt* stmt, int index) {
 }
 // The text of a column's UTF-8 bytes.
 QString columnText(const char* utf8, int bytes);
+// The same, written into `out` in place when `out` is the only holder of
+// room enough (a text given out and dropped again), else made anew: a list
+// whose values are read and let go so makes no text of its own for each.
+void columnTextInto(QString& out, const char* utf8, int bytes);
 // A column read as the declared type, whatever SQLite holds in it.
 Value convertedColumnValue(const RawColumn& column, DataType declared);
 // The same; what a list holds most (Nulls, and text read as text) is made

@@ -497,6 +497,66 @@ TEST_F(EngineRecordset, FieldsComeBackAsStoredWhateverTheirSizeAndTheOrderTheyAr
     }
 }
 
+// A column's text is shared with the row before when their bytes are the
+// same, and written in place of the last one given out once that one is let
+// go. Texts kept by the caller stay as they were read, a text the caller
+// changes changes nothing read after it, whatever the neighbours hold (the
+// same text, one of the same length, a shorter or longer one, Null, text
+// beyond ASCII, empty text) and whatever a clone reads in between.
+TEST_F(EngineRecordset, TextsOfNeighbouringRowsComeBackAsStoredWhetherKeptChangedOrLetGo) {
+    db->execute(QStringLiteral("CREATE TABLE Towns (T_id COUNTER CONSTRAINT T_PK PRIMARY KEY, "
+                               "T_Name TEXT(40))"),
+                160);
+    const QStringList names = {
+        QStringLiteral("Eastwick"),       QStringLiteral("Eastwick"),
+        QStringLiteral("Eastwice"),       QStringLiteral("Eastwic"),
+        QStringLiteral("Eastwid"),        QStringLiteral("Eastwick Green"),
+        QStringLiteral("Eastwick Grebe"), QString(),
+        QStringLiteral("Zo\u00eb"),       QStringLiteral(""),
+        QStringLiteral("Eastwick"),       QStringLiteral("Zo\u00eb"),
+        QStringLiteral("Eastwick"),
+    };
+    {
+        auto rs = db->openRecordset(QStringLiteral("Towns"), RecordsetType::Dynaset);
+        for (const QString& n : names) {
+            rs->addNew();
+            if (!n.isNull())
+                rs->setField(1, Value(n));
+            rs->update();
+        }
+    }
+    const auto expected = [&](int i) { return names[i].isNull() ? Value() : Value(names[i]); };
+    for (RecordsetType type : {RecordsetType::Snapshot, RecordsetType::Dynaset}) {
+        SCOPED_TRACE(int(type));
+        const QString sql = QStringLiteral("SELECT T_Name, T_id FROM Towns ORDER BY T_id");
+        // Every value kept while the rest are read.
+        auto rs = db->openRecordset(sql, type);
+        auto clone = rs->clone();
+        clone->moveLast();
+        std::vector<Value> kept;
+        for (; !rs->eof(); rs->moveNext()) {
+            kept.push_back(rs->field(0));
+            EXPECT_EQ(clone->field(0), expected(int(names.size()) - 1));
+        }
+        ASSERT_EQ(kept.size(), std::size_t(names.size()));
+        for (int i = 0; i < int(names.size()); ++i)
+            EXPECT_EQ(kept[std::size_t(i)], expected(i)) << i;
+        // Each value let go before the next is read; one changed by the
+        // caller, then the same field and the next row read again.
+        rs = db->openRecordset(sql, type);
+        for (int i = 0; !rs->eof(); rs->moveNext(), ++i) {
+            EXPECT_EQ(rs->field(0), expected(i)) << i;
+            QString changed = rs->field(0).toString();
+            changed.append(u'!');
+            changed[0] = u'X';
+            EXPECT_EQ(rs->field(0), expected(i)) << i;
+            EXPECT_EQ(rs->field(0).type(),
+                      names[i].isNull() ? db::DataType::Null : db::DataType::Text);
+        }
+        EXPECT_EQ(rs->recordCount(), names.size());
+    }
+}
+
 // What another program wrote into a text column as a blob (SQLite keeps
 // whatever it is given) comes back as the text of its bytes, however long.
 TEST_F(EngineRecordset, BlobsWrittenByAnotherProgramComeBackAsTheirText) {
