@@ -346,11 +346,15 @@ void OnDemandList::readForText(const QString& Text, bool Whole) {
 }
 
 // Reads on until the entry waiting to be selected is among those read.
+// Read from a typed key, the entries before the key are not there to read
+// on to: the selection waits for a reading from the first.
 void OnDemandList::selectPending() {
     if (pendingId_ == -1 || !read_)
         return;
+    int row = int(ids_.indexOf(pendingId_));
+    if (row < 0 && !from_.isEmpty())
+        return;
     const std::int32_t id = std::exchange(pendingId_, -1);
-    int row = int(ids_.indexOf(id));
     while (row < 0 && !allRead_) {
         const qsizetype from = ids_.size();
         readMore(NextChunk);

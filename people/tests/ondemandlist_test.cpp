@@ -313,6 +313,18 @@ TEST_F(KeyedListTest, ATypedNameIsChosenAndTheEntriesBeforeItAreReadWhenNeeded) 
     list->read();
     EXPECT_EQ(combo->currentIndex(), 5);
     EXPECT_EQ(combo->currentText(), "d0000");
+
+    // A selection waiting before anything was read (the screen's own row)
+    // does not make typed text read on from its key to look for it.
+    list->markStale();
+    combo->clearEditText();
+    list->selectWhenRead(5);
+    given = 0;
+    QTest::keyClicks(combo.get(), QStringLiteral("d"));
+    EXPECT_EQ(heldFrom(), 3000);
+    EXPECT_LT(given, 200);
+    list->read();
+    EXPECT_EQ(combo->currentIndex(), 5);
 }
 
 } // namespace

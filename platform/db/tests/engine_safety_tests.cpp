@@ -77,6 +77,18 @@ protected:
         }
         ws.commitTrans();
     }
+    // A table P and a table S keyed by its reference to P, as Pupil_Sizes is
+    // keyed by its pupil; P holds the rows named.
+    void makeTableKeyedByItsReference(std::initializer_list<const char*> names) {
+        db->execute(
+            QStringLiteral("CREATE TABLE P (id COUNTER CONSTRAINT P_PK PRIMARY KEY, n TEXT)"), 128);
+        db->execute(QStringLiteral("CREATE TABLE S (pid LONG CONSTRAINT SKeyP REFERENCES P (id), "
+                                   "note TEXT, CONSTRAINT S_PK PRIMARY KEY (pid))"),
+                    128);
+        for (const char* name : names)
+            db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('%1')").arg(QLatin1String(name)),
+                        128);
+    }
     // A row of the money table M (id, m) written through a parameter of the
     // declared type, and through a dynaset.
     void insertMoneyAs(const QString& declared, const Value& v, int id) {
@@ -1122,16 +1134,10 @@ TEST_F(EngineSafety, OpeningAFileWithChecksOfEarlierVersionsBringsThemUpToDate) 
 // twice; a reference on other fields keeps its own. Its rule holds either
 // way, and it gets its own index back when the key's goes.
 TEST_F(EngineSafety, AReferenceOnItsTablesKeyIsFoundThroughTheKeysIndex) {
-    db->execute(QStringLiteral("CREATE TABLE P (id COUNTER CONSTRAINT P_PK PRIMARY KEY, n TEXT)"),
-                128);
-    db->execute(QStringLiteral("CREATE TABLE S (pid LONG CONSTRAINT SKeyP REFERENCES P (id), "
-                               "note TEXT, CONSTRAINT S_PK PRIMARY KEY (pid))"),
-                128);
+    makeTableKeyedByItsReference({"a", "b"});
     db->execute(QStringLiteral("CREATE TABLE R (pid LONG CONSTRAINT RKeyP REFERENCES P (id), "
                                "k LONG, CONSTRAINT R_PK PRIMARY KEY (pid, k))"),
                 128);
-    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('a')"), 128);
-    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('b')"), 128);
     const auto physical = [&](const char* table) {
         db->close();
         const QStringList out = RawFile(path).indexes(QLatin1String(table));
@@ -1184,12 +1190,7 @@ TEST_F(EngineSafety, AReferenceOnItsTablesKeyIsFoundThroughTheKeysIndex) {
 // Files made by earlier versions hold an index for such a reference beside
 // its table's key: opening one drops it once, keeping every row and rule.
 TEST_F(EngineSafety, OpeningAFileWithAnIndexOfAReferenceOnTheKeyDropsIt) {
-    db->execute(QStringLiteral("CREATE TABLE P (id COUNTER CONSTRAINT P_PK PRIMARY KEY, n TEXT)"),
-                128);
-    db->execute(QStringLiteral("CREATE TABLE S (pid LONG CONSTRAINT SKeyP REFERENCES P (id), "
-                               "note TEXT, CONSTRAINT S_PK PRIMARY KEY (pid))"),
-                128);
-    db->execute(QStringLiteral("INSERT INTO P (n) VALUES ('a')"), 128);
+    makeTableKeyedByItsReference({"a"});
     db->execute(QStringLiteral("INSERT INTO S (pid, note) VALUES (1, 'x')"), 128);
     ws.close();
     {
