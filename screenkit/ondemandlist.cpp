@@ -151,6 +151,8 @@ OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     // The box takes the keys and the focus for its text and hands them on,
     // so its events are the ones to watch, before the box acts on them.
     combo_->installEventFilter(this);
+    // An entry the user chooses replaces any selection still waiting.
+    connect(combo_, &QComboBox::activated, this, [this] { pendingId_ = -1; });
 }
 
 void OnDemandList::readFromKey(KeyReader reader) {

@@ -325,6 +325,19 @@ TEST_F(KeyedListTest, ATypedNameIsChosenAndTheEntriesBeforeItAreReadWhenNeeded) 
     EXPECT_LT(given, 200);
     list->read();
     EXPECT_EQ(combo->currentIndex(), 5);
+
+    // Chosen by the user, a typed name replaces the selection waiting: the
+    // drop-down then opens on it.
+    list->markStale();
+    combo->clearEditText();
+    list->selectWhenRead(5);
+    activated.clear();
+    QTest::keyClicks(combo.get(), QStringLiteral("d0007"));
+    QTest::keyClick(combo.get(), Qt::Key_Return);
+    ASSERT_EQ(activated, QList<int>({3007}));
+    list->read();
+    EXPECT_EQ(heldFrom(), 0);
+    EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 3007);
 }
 
 } // namespace
