@@ -212,6 +212,10 @@ void OnDemandList::readAll() {
 int OnDemandList::rowOf(std::int32_t Id) {
     if (!read_ || (!from_.isEmpty() && !ids_.contains(Id)))
         startFrom(QString());
+    return readOnTo(Id);
+}
+
+int OnDemandList::readOnTo(std::int32_t Id) {
     int row = int(ids_.indexOf(Id));
     while (row < 0 && !allRead_) {
         const qsizetype from = ids_.size();
@@ -221,9 +225,6 @@ int OnDemandList::rowOf(std::int32_t Id) {
     return row;
 }
 
-// Entries read from a typed key are read on by the typing alone: their
-// viewers are the completer, which would ask for more each time it is told
-// of more, and no drop-down (it reads from the first).
 int OnDemandList::rowOfText(const QString& Text) {
     readForText(Text, true);
     const QString wanted = Text.toUpper();
@@ -233,6 +234,9 @@ int OnDemandList::rowOfText(const QString& Text) {
     return -1;
 }
 
+// Entries read from a typed key are read on by the typing alone: their
+// viewers are the completer, which would ask for more each time it is told
+// of more, and no drop-down (it reads from the first).
 bool OnDemandList::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && read_ && !allRead_ && from_.isEmpty();
 }
@@ -351,17 +355,9 @@ void OnDemandList::readForText(const QString& Text, bool Whole) {
 // Read from a typed key, the entries before the key are not there to read
 // on to: the selection waits for a reading from the first.
 void OnDemandList::selectPending() {
-    if (pendingId_ == -1 || !read_)
+    if (pendingId_ == -1 || !read_ || (!from_.isEmpty() && !ids_.contains(pendingId_)))
         return;
-    int row = int(ids_.indexOf(pendingId_));
-    if (row < 0 && !from_.isEmpty())
-        return;
-    const std::int32_t id = std::exchange(pendingId_, -1);
-    while (row < 0 && !allRead_) {
-        const qsizetype from = ids_.size();
-        readMore(NextChunk);
-        row = int(ids_.indexOf(id, from));
-    }
+    const int row = readOnTo(std::exchange(pendingId_, -1));
     if (row >= 0)
         select(row);
 }

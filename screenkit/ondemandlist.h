@@ -123,6 +123,9 @@ private:
     // Reads from the key of Text as far as the first entry the text
     // matches: one it starts (or, Whole, one it is), ignoring case.
     void readForText(const QString& Text, bool Whole);
+    // Reads on from the entries read until the one carrying Id is among
+    // them; its row, or -1 when the rest of the list lacks it.
+    int readOnTo(std::int32_t Id);
     void selectPending();
     void fitCompleter();
     void detachCompleter();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -75,25 +76,20 @@ QHash<QString, BareWrites> measureBareWrites(const QString& path, int repetition
         bare.makeTwin(table, Twin + table);
         clear << QStringLiteral("DELETE FROM %1%2").arg(Twin, table);
     }
-    const QStringList fill =
-        clear + QStringList{
-                    QStringLiteral("DELETE FROM %1Tmp_Terms").arg(Twin),
-                    QStringLiteral("INSERT INTO %1Tmp_Terms (Tmp_Term_id) SELECT Term_id FROM "
-                                   "Term_Dates")
-                        .arg(Twin),
-                    QStringLiteral("DELETE FROM %1Tmp_Courses").arg(Twin),
-                    QStringLiteral("INSERT INTO %1Tmp_Courses (Tmp_Course_id) SELECT Course_id "
-                                   "FROM Courses")
-                        .arg(Twin),
-                    QStringLiteral("DELETE FROM %1Tmp_Activities").arg(Twin),
-                    QStringLiteral("INSERT INTO %1Tmp_Activities (Tmp_Activity_id) SELECT Exam_id "
-                                   "FROM Exams")
-                        .arg(Twin),
-                    QStringLiteral("DELETE FROM %1Tmp_Pupils").arg(Twin),
-                    QStringLiteral("INSERT INTO %1Tmp_Pupils (Tmp_Pupil_id, Tmp_Family_id) SELECT "
-                                   "Pupil_id, Pupil_Family_id FROM Pupils")
-                        .arg(Twin),
-                };
+    // Then each table of the selection emptied and filled again, as the
+    // screen's own statements do.
+    const std::pair<const char*, const char*> selection[] = {
+        {"Tmp_Terms", "(Tmp_Term_id) SELECT Term_id FROM Term_Dates"},
+        {"Tmp_Courses", "(Tmp_Course_id) SELECT Course_id FROM Courses"},
+        {"Tmp_Activities", "(Tmp_Activity_id) SELECT Exam_id FROM Exams"},
+        {"Tmp_Pupils",
+         "(Tmp_Pupil_id, Tmp_Family_id) SELECT Pupil_id, Pupil_Family_id FROM Pupils"},
+    };
+    QStringList fill = clear;
+    for (const auto& [table, rows] : selection)
+        fill << QStringLiteral("DELETE FROM %1%2").arg(Twin, QLatin1String(table))
+             << QStringLiteral("INSERT INTO %1%2 %3")
+                    .arg(Twin, QLatin1String(table), QLatin1String(rows));
     out.insert(QStringLiteral("frm_Auto_Invoice"), timed(bare, repetitions, fill, true, clear));
     for (const QString& table : work)
         bare.dropTable(Twin + table);
