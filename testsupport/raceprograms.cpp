@@ -1,5 +1,7 @@
 #include "testsupport/raceprograms.h"
 
+#include "testsupport/racestart.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,31 @@ std::map<QString, int> runRacingPrograms(const QString& program,
             ADD_FAILURE() << "cannot start " << program.toStdString();
             return {};
         }
+    }
+    // Every copy opens the file before any begins to change it: a copy that
+    // started late would otherwise find the others done and race nobody.
+    for (const auto& p : programs) {
+        while (!p->canReadLine()) {
+            if (!p->waitForReadyRead(timeoutMs)) {
+                ADD_FAILURE() << program.toStdString()
+                              << " never got ready: " << p->readAllStandardError().toStdString();
+                return {};
+            }
+        }
+        if (p->readLine().trimmed() != QByteArray(RaceReady)) {
+            ADD_FAILURE() << program.toStdString() << " did not say it was ready";
+            return {};
+        }
+    }
+    // A process writes only while it is waited on: each word is sent now,
+    // not when the wait for that copy's end comes round.
+    for (const auto& p : programs) {
+        p->write("go\n");
+        if (!p->waitForBytesWritten(timeoutMs)) {
+            ADD_FAILURE() << program.toStdString() << " was not told to go";
+            return {};
+        }
+        p->closeWriteChannel();
     }
     std::map<QString, int> counts;
     bool failed = false;

@@ -11,10 +11,11 @@
 
 namespace testsupport {
 
-// Starts one copy of `program` for each argument list, all at once, and
-// waits for every one. The counts of lines printed with the same words are
+// Starts one copy of `program` for each argument list, waits until every
+// copy has said it is ready (`waitForTheStart`), lets them all go at once,
+// and waits for every one. The counts of lines printed with the same words are
 // summed, keyed by those words (everything before the count, joined by one
-// space). The test fails if a copy does not start, does not end within
+// space). The test fails if a copy does not start or get ready, does not end within
 // `timeoutMs`, ends with a status other than 0 or writes anything to its
 // error output; the counts are then empty.
 std::map<QString, int> runRacingPrograms(const QString& program,

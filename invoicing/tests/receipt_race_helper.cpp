@@ -14,6 +14,7 @@
 #include "invoicing/receiptstore.h"
 
 #include "platform/db/engine.h"
+#include "testsupport/racestart.h"
 
 #include <QMap>
 #include <QStringList>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     try {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(path);
+        testsupport::waitForTheStart();
         for (int n = 0; n < changes; ++n) {
             const std::int32_t receipt = receipts[int(random() % receipts.size())];
             // On a machine busy enough, the read too can find the file

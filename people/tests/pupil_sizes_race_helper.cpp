@@ -13,6 +13,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
+#include "testsupport/racestart.h"
 
 #include <QMap>
 #include <QStringList>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     try {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(path);
+        testsupport::waitForTheStart();
         for (int n = 0; n < changes; ++n) {
             const std::int32_t pupil = pupils[int(random() % pupils.size())];
             const QString column = columns[random() % 2];
