@@ -770,7 +770,7 @@ void frm_Receipts::cmd_Bad_Debt_Click() {
         if (ui::messageBox(
                 QStringLiteral("Do You wish to have ") + money(amounts_.outstanding()) +
                     QStringLiteral(" Written off, by raising a discount line for the amount?"),
-                4, ui::AnswerNo) != ui::AnswerYes) {
+                ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes) {
             setStatus(QStringLiteral("Write off cancelled"));
             txt_Amount->setFocus(Qt::OtherFocusReason);
             return;

@@ -1616,6 +1616,22 @@ TEST_F(InvoiceScreensTest, WritingOffMakesTheInvoiceOweWhatWasPaid) {
     EXPECT_EQ(r->txt_Status->text(), "Invalid Invoice Selected");
 }
 
+// The write-off raises a line on the invoice: neither a box closed without a
+// choice nor Return alone may raise it.
+TEST_F(InvoiceScreensTest, NeitherEscapeNorReturnAloneWritesOff) {
+    auto* r = openOn<frm_Receipts>(school.adams, school.invAdamsSpring);
+    const db::Currency owing = amounts(school.invAdamsSpring).outstanding();
+    boxes.clear();
+    boxes.queueAnswer(ui::ClosedWithoutChoice);
+    r->cmd_Bad_Debt_Click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    const ui::ShownBox& question = boxes.boxes().first();
+    EXPECT_EQ(question.answer, ui::AnswerNo);
+    EXPECT_EQ(ui::defaultAnswer(question.style), question.safe);
+    EXPECT_EQ(r->txt_Status->text(), "Write off cancelled");
+    EXPECT_EQ(amounts(school.invAdamsSpring).outstanding(), owing);
+}
+
 // Every figure of the receipts screen, as stored: the selected invoice's
 // total, receipts and outstanding amount ("0" with no invoice), and the
 // family's position with its colour.
