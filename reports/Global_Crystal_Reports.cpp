@@ -579,9 +579,11 @@ bool GCR_Generate_Reports(QString& NewFormatDir, QString& NewListFile) {
         const QFileInfoList files =
             QDir(source).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
         for (const QFileInfo& file : files) {
-            // The Cancel Generation button gets through here.
+            // The Cancel Generation button gets through here, and so does
+            // the program being told to end, which stops the copying as
+            // Cancel does rather than writing on.
             QCoreApplication::processEvents();
-            if (GCR_Generate_State != 1) {
+            if (GCR_Generate_State != 1 || ui::endingRequested()) {
                 Glob_Handle_Error(Err_Program_Detected,
                                   QStringLiteral("Generation Abandoned - generate directory being "
                                                  "deleted"),

@@ -2,6 +2,7 @@
 // date order prints its dates so, the list travels with them, and a
 // cancelled, refused or impossible generation leaves nothing behind.
 #include "datastore/Global_DB_Handling.h"
+#include "platform/ui/ending.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -227,6 +228,29 @@ TEST_F(LocaleCopies, CancellingRemovesTheFolderWhateverHadBeenCopied) {
     ASSERT_FALSE(boxes.boxTexts().isEmpty());
     EXPECT_EQ(boxes.boxTexts().last(),
               QStringLiteral("Generation Abandoned - generate directory being deleted"));
+}
+
+// The program told to end while the copies are made: the generation stops
+// as a cancelled one does, rather than going on writing report files.
+int endTurns = 0;
+void endLater() {
+    if (endTurns-- <= 0)
+        ui::endProgram();
+    else
+        QTimer::singleShot(0, &endLater);
+}
+
+TEST_F(LocaleCopies, EndingTheProgramStopsTheCopyingAndRemovesTheFolder) {
+    const int files = int(QDir(source).entryList(QDir::Files).size());
+    const int turns = int(QRandomGenerator::global()->bounded(files));
+    SCOPED_TRACE(turns);
+    endTurns = turns;
+    QTimer::singleShot(0, &endLater);
+    boxes.queueAnswer(ui::AnswerYes); // "About to create a new folder ..."
+    QString dir, list;
+    EXPECT_FALSE(GCR_Generate_Reports(dir, list));
+    EXPECT_TRUE(dir.isEmpty() && list.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dest()));
 }
 
 TEST_F(LocaleCopies, RefusedOrImpossibleGenerationsCreateNothing) {
