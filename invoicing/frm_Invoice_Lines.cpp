@@ -67,7 +67,7 @@ frm_Invoice_Lines::frm_Invoice_Lines() : ui::Screen(QStringLiteral("frm_Invoice_
     auto box = [](QWidget* parent, const char* name, int left, int top, int width, int maxLength) {
         auto* b =
             ui::addControl<QLineEdit>(parent, QString::fromLatin1(name), left, top, width, 315);
-        b->setMaxLength(maxLength);
+        ui::setMaxCharacters(b, maxLength);
         return b;
     };
     auto list = [](QWidget* parent, const char* name, int left, int top, int width, int height) {

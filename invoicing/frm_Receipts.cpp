@@ -90,7 +90,7 @@ frm_Receipts::frm_Receipts() : invoicing::AccountScreen(parameters()) {
                  QString::fromLatin1(label), 4440, top + 30, 1500);
         auto* box =
             ui::addControl<QLineEdit>(this, QString::fromLatin1(name), 6000, top, width, 315);
-        box->setMaxLength(maxLength);
+        ui::setMaxCharacters(box, maxLength);
         box->installEventFilter(this);
         connect(box, &QLineEdit::returnPressed, this, [this] { focusNextPrevChild(true); });
         return box;

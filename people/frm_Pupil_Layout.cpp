@@ -160,7 +160,7 @@ QLineEdit* frm_Pupil::addBox(QWidget* parent, const char* name, const char* colu
                                labelLeft, top + 30, labelWidth, 285, QString::fromUtf8(label));
     auto* box = ui::addControl<QLineEdit>(parent, QString::fromLatin1(name), left, top, width, 315);
     if (maxLength > 0)
-        box->setMaxLength(maxLength);
+        ui::setMaxCharacters(box, maxLength);
     if (column)
         data_Navigation->bind(box, QString::fromLatin1(column));
     return box;
@@ -372,7 +372,7 @@ void frm_Pupil::buildSizesTab(QWidget* page) {
         auto* box = ui::addControl<QLineEdit>(page, QStringLiteral("TextArr_%1").arg(i), boxLeft,
                                               top, width, 315);
         if (i >= 2)
-            box->setMaxLength(255);
+            ui::setMaxCharacters(box, 255);
         data_Sizes->bind(box, QString::fromLatin1(SizeRows[i].column));
         TextArr[std::size_t(i)] = box;
     }

@@ -121,7 +121,7 @@ void frm_Preferences::Form_Load() {
         default:
             lbl_Date_Order->setText(QStringLiteral("unknown - defaulting to day month year"));
         }
-        lbl_Currency->setText(QLocale().toCurrencyString(-2.56));
+        lbl_Currency->setText(ui::formatLocale().toCurrencyString(-2.56));
         Lbl_Time->setText(ui::formatTime(QTime::currentTime(), Glob_Formats.Fmt_Time_AmPm));
 
         lbl_Discount->setText(QStringLiteral("None"));

@@ -158,7 +158,7 @@ QLineEdit* RecordScreen::addField(const QString& name, const QString& column, co
         addLabel(QStringLiteral("lbl_") + name.mid(4), label, labelLeft, top + 30, labelWidth);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
+    ui::setMaxCharacters(edit, maxLength);
     ui::place(edit, left, top, width, 315);
     data_->bind(edit, column);
     ui::setBackColour(edit, ClearColour);

@@ -1214,6 +1214,37 @@ TEST_F(PupilScreenTest, AStoredPupilSavesAndLeavesQuietlyInTheOfficesLocale) {
     }
 }
 
+// A column holds 255 characters, and a character beyond the first plane
+// takes two places in a box's text: a stored text that fills the column is
+// shown whole and saved as it stands when another box is changed.
+TEST_F(PupilScreenTest, TextFillingItsColumnWithWideCharactersIsShownAndSavedWhole) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString notes = QString(254, QLatin1Char('a')) + smile;
+    const QString marker = QStringLiteral("Grade ") + smile + smile + smile + smile;
+    execute(QStringLiteral("UPDATE Pupils SET Pupil_Notes = '%1', Pupil_Marker = '%2' "
+                           "WHERE Pupil_id = %3")
+                .arg(notes, marker)
+                .arg(school.bella));
+    const auto stored = [&](const char* column) {
+        return value(QStringLiteral("SELECT %1 FROM Pupils WHERE Pupil_id = %2")
+                         .arg(QLatin1String(column))
+                         .arg(school.bella))
+            .toString();
+    };
+    ASSERT_EQ(stored("Pupil_Notes"), notes);
+    ASSERT_EQ(stored("Pupil_Marker"), marker);
+    frm_Pupil* p = openPupils();
+    choosePupil(p, QStringLiteral("BROWN Bella"));
+    EXPECT_EQ(p->txt_Pupil_Notes->text(), notes);
+    EXPECT_EQ(p->txt_Pupil_Marker->text(), marker);
+    typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Hay fever"), p->txt_Special_Needs);
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_EQ(stored("Pupil_Medical"), "Hay fever");
+    EXPECT_EQ(stored("Pupil_Notes"), notes);
+    EXPECT_EQ(stored("Pupil_Marker"), marker);
+}
+
 // A year typed with two digits: 00-29 in this century, 30-99 in the last.
 TEST_F(PupilScreenTest, TwoDigitYearsAreStoredInOneWindow) {
     const struct {

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QValidator>
 
 namespace ui {
 
@@ -418,6 +419,37 @@ void applyPixels(QWidget* w) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts characters as a text column does: a surrogate pair is one.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int characters, QObject* parent) : QValidator(parent), limit_(characters) {}
+    State validate(QString& input, int&) const override {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input.at(i).isHighSurrogate() && i + 1 < input.size() &&
+                input.at(i + 1).isLowSurrogate())
+                ++i;
+            if (++n > limit_)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    int limit_;
+};
+
+} // namespace
+
+void setMaxCharacters(QLineEdit* box, int characters) {
+    if (!box || characters <= 0)
+        return;
+    box->setMaxLength(2 * characters);
+    box->setValidator(new CharacterLimit(characters, box));
+}
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     if (!widget)

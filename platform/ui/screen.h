@@ -30,6 +30,7 @@
 class QAbstractButton;
 class QAction;
 class QEventLoop;
+class QLineEdit;
 class QMenuBar;
 
 namespace ui {
@@ -154,6 +155,13 @@ T* addControl(QWidget* parent, const QString& name, int left, int top, int width
 }
 // A named entry of a menu bar or a menu.
 QAction* addMenuEntry(QWidget* menu, const QString& name, const QString& caption);
+
+// Limits a box to as many characters as a text column of that size holds.
+// The box's own limit counts UTF-16 places, and a character beyond the
+// first plane (an emoji, a rarer ideograph) takes two: a text that fills
+// its column would be cut when shown, and the cut text saved with the rest.
+// Text typed or pasted past the limit is refused, never cut.
+void setMaxCharacters(QLineEdit* box, int characters);
 
 // The twip geometry given by place(); an empty rect for widgets never placed.
 QRect twipGeometry(const QWidget* widget);

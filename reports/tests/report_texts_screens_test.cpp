@@ -272,8 +272,9 @@ TEST_F(TextScreens, PreferencesShowTheLocaleAndTheDiscountSchemes) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-// The example time is shown on the locale's clock, as the course times are.
-TEST_F(TextScreens, PreferencesExampleTimeFollowsTheLocalesClock) {
+// The example time is shown on the locale's clock, as the course times are,
+// and the example amount in the locale's money.
+TEST_F(TextScreens, PreferencesExampleTimeAndAmountFollowTheLocale) {
     struct Case {
         QLocale locale;
         const char* shape;
@@ -290,6 +291,7 @@ TEST_F(TextScreens, PreferencesExampleTimeFollowsTheLocalesClock) {
         EXPECT_TRUE(
             QRegularExpression(QString::fromLatin1(c.shape)).match(s->Lbl_Time->text()).hasMatch())
             << s->Lbl_Time->text().toStdString();
+        EXPECT_EQ(s->lbl_Currency->text(), c.locale.toCurrencyString(-2.56));
         s->mnu_Exit->trigger();
         flushEvents();
     }

@@ -177,6 +177,50 @@ TEST_F(ScreenTest, TextBoxesShowTheBeginningOfTheirValue) {
     s->unload();
 }
 
+// A box limited to a text column's size counts a character beyond the
+// first plane as one, as the column does, shows a text that fills the column
+// whole, and refuses rather than cuts what would pass the limit.
+TEST_F(ScreenTest, ABoxLimitedToAColumnsCharactersCountsThemAsTheColumnDoes) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString two = "ab" + smile + smile;
+    const QString three = two + smile;
+    const QString accented = QStringLiteral("\u00C6r\u00F8sk");
+    struct Case {
+        const char* what;
+        QString before;
+        QString typed; // typed key by key
+        QString pasted;
+        QString after;
+    };
+    const Case cases[] = {
+        {"typed up to the limit", "abc", "de", {}, "abcde"},
+        {"typed past the limit", "abcde", "f", {}, "abcde"},
+        {"wide characters shown whole", three, {}, {}, three},
+        {"a wide character up to the limit", two, {}, smile, three},
+        {"typed past the limit after wide ones", three, "x", {}, three},
+        {"a paste too long refused, not cut", "", {}, "0123456789", ""},
+        {"accented letters up to the limit", "", {}, accented, accented},
+    };
+    auto* s = new Probe("frm_A", &journal);
+    auto* edit = new QLineEdit(s);
+    ui::place(edit, 150, 300, 1500, 285);
+    ui::setMaxCharacters(edit, 5);
+    s->showScreen();
+    QApplication::setActiveWindow(s);
+    edit->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit->setText(c.before);
+        edit->end(false);
+        if (!c.typed.isEmpty())
+            QTest::keyClicks(edit, c.typed);
+        if (!c.pasted.isEmpty())
+            edit->insert(c.pasted);
+        EXPECT_EQ(edit->text(), c.after);
+    }
+    s->unload();
+}
+
 // The display a screen is scaled to is the part of the screen a window may
 // cover.
 TEST_F(ScreenTest, TheDisplayIsTheAvailableAreaOfTheScreen) {
