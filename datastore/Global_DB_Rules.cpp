@@ -257,7 +257,7 @@ bool DB_Tidy_Holidays() {
 
 // --- Deletion rules and invoice counts --------------------------------------------
 
-bool DB_Delete_Pupil(std::int32_t PupilId) {
+bool DB_Delete_Pupil(std::int32_t PupilId, const datastore::ShownRow* Shown) {
     std::optional<db::Transaction> trans;
     try {
         trans.emplace(workspace());
@@ -284,8 +284,14 @@ bool DB_Delete_Pupil(std::int32_t PupilId) {
         database().execute(QStringLiteral("delete * from Pupil_Sizes WHERE pupil_id = ") +
                                num(PupilId),
                            db::dbFailOnError);
-        runQuery(QStringLiteral("Qry_Delete_Pupil"),
-                 {{"p_Pupil_Id", db::Value::fromLong(PupilId)}});
+        if (Shown) {
+            datastore::executeShownRowDelete(database(), QStringLiteral("Pupils"),
+                                             QStringLiteral("Pupil_id"),
+                                             db::Value::fromLong(PupilId), *Shown);
+        } else {
+            runQuery(QStringLiteral("Qry_Delete_Pupil"),
+                     {{"p_Pupil_Id", db::Value::fromLong(PupilId)}});
+        }
         trans->commit();
         return true;
     } catch (const std::exception& e) {

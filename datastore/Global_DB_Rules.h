@@ -10,6 +10,8 @@
 // caller's rollback undoes it.
 #pragma once
 
+#include "datastore/Shown_Row.h"
+
 #include <QDate>
 #include <QString>
 
@@ -40,8 +42,11 @@ bool DB_Tidy_Holidays();
 // --- Deletion rules and invoice counts ------------------------------------------
 
 // Deletes the pupil with its registrations, activity entries and measurements
-// in one transaction, unless invoice lines name the pupil.
-bool DB_Delete_Pupil(std::int32_t PupilId);
+// in one transaction, unless invoice lines name the pupil. With the pupil's
+// row as a screen showed it, the row is deleted only while it still holds
+// that; after another user's change nothing is deleted and the engine's 3197
+// is reported.
+bool DB_Delete_Pupil(std::int32_t PupilId, const datastore::ShownRow* Shown = nullptr);
 // Deletes the term with its lesson counts and course-cost work rows, and the
 // holidays before the earliest remaining term, unless invoices name the term.
 bool DB_Delete_Term(std::int32_t TermId);

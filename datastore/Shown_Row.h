@@ -39,6 +39,14 @@ bool executeShownRowUpdate(db::QueryDef& update, const std::function<bool()>& st
 long long executeShownRowSave(db::QueryDef& save, const ShownRow* shown, const QString& prefix,
                               const std::function<bool()>& stillThere);
 
+// Deletes the row of `table` whose `keyColumn` holds `key` only while every
+// column of `shown` still holds what was shown, as one statement. The row
+// deleted: true. None: when the row is still there, another user changed it
+// after it was shown and nothing was deleted: the engine's 3197 is raised;
+// when the row is gone already: false.
+bool executeShownRowDelete(db::Database& database, const QString& table, const QString& keyColumn,
+                           const db::Value& key, const ShownRow& shown);
+
 // Raises the engine's 3197: another user changed what was shown since it
 // was read, and nothing was written.
 [[noreturn]] void raiseChangedByAnotherUser();

@@ -680,8 +680,9 @@ void frm_Receipts::cmd_Update_Click() {
     }
 }
 
-void frm_Receipts::showChangedReceipt(const db::EngineError& e, std::int32_t receipt) {
-    setStatus(QStringLiteral("COULD NOT UPDATE RECEIPT"));
+void frm_Receipts::showChangedReceipt(const db::EngineError& e, std::int32_t receipt,
+                                      const QString& failure) {
+    setStatus(failure);
     ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
     Clear_highlights();
     setMark(ClearColour);
@@ -689,7 +690,7 @@ void frm_Receipts::showChangedReceipt(const db::EngineError& e, std::int32_t rec
     const int row = Glob_Search_List(lst_Receipts, receipt);
     selectReceiptEntry(row >= 0 ? row : 0);
     Calculate_Overall_Posn();
-    setStatus(QStringLiteral("COULD NOT UPDATE RECEIPT"));
+    setStatus(failure);
 }
 
 void frm_Receipts::cmd_Cancel_Click() {
@@ -733,8 +734,26 @@ void frm_Receipts::cmd_Delete_Click() {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
-        const long long n = screenkit::runStoredQuery(
-            QStringLiteral("Qry_Delete_Receipt"), {{"par_Receipt_id", db::Value::fromLong(id)}});
+        long long n = 0;
+        if (id == txt_Receipt_id->text().trimmed().toInt() && !Shown_Receipt.isEmpty()) {
+            // The receipt on display goes only as shown: another user's
+            // change since is not thrown away with it unseen.
+            try {
+                n = datastore::executeShownRowDelete(*DB_Database, QStringLiteral("Receipts"),
+                                                     QStringLiteral("Receipt_id"),
+                                                     db::Value::fromLong(id), Shown_Receipt)
+                        ? 1
+                        : 0;
+            } catch (const db::EngineError& e) {
+                if (e.number() != db::err::WriteConflict)
+                    throw;
+                showChangedReceipt(e, id, QStringLiteral("COULD NOT DELETE"));
+                return;
+            }
+        } else {
+            n = screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Receipt"),
+                                          {{"par_Receipt_id", db::Value::fromLong(id)}});
+        }
         setStatus(n == 1 ? QStringLiteral("Deletion successful")
                          : QStringLiteral("COULD NOT DELETE"));
         Select_Receipt();

@@ -97,9 +97,10 @@ private:
     void owingCommand(bool next);
     void setMark(qint32 colour);
     void reportReceipt(const std::exception& e, const QString& proc);
-    // Another user changed the receipt being saved: the engine's message,
+    // Another user changed the receipt being saved or deleted: the engine's message,
     // and the receipt shown as it now is.
-    void showChangedReceipt(const db::EngineError& e, std::int32_t receipt);
+    void showChangedReceipt(const db::EngineError& e, std::int32_t receipt,
+                            const QString& failure = QStringLiteral("COULD NOT UPDATE RECEIPT"));
 
     invoicing::InvoiceAmounts amounts_;
 };

@@ -727,7 +727,10 @@ QString frm_Pupil::Deletion_Name() const {
 }
 
 bool frm_Pupil::Deletion_Rule(std::int32_t Id) {
-    return DB_Delete_Pupil(Id);
+    // The pupil goes only as shown: another user's change since is not
+    // thrown away with the row unseen.
+    return DB_Delete_Pupil(Id,
+                           Id == shownPupilId_ && !shownPupil_.isEmpty() ? &shownPupil_ : nullptr);
 }
 
 void frm_Pupil::Delete_Row(std::int32_t Id, const QString& Name) {
@@ -743,11 +746,20 @@ void frm_Pupil::Delete_Row(std::int32_t Id, const QString& Name) {
     }
     if (Deletion_Rule(Id)) {
         setStatus(Name + QStringLiteral(" deleted but the Family still exists"));
-    } else {
-        setStatus(QStringLiteral("Could not delete ") + Name);
-        Selected_Pupil_Name = Make_Display_Name(data_Navigation->recordset(), false);
+        Refresh_Navigation();
+        return;
     }
+    const QString status = QStringLiteral("Could not delete ") + Name;
+    setStatus(status);
+    Selected_Pupil_Name = Make_Display_Name(data_Navigation->recordset(), false);
     Refresh_Navigation();
+    // The pupil stays, as now stored: found by number, since another user
+    // may have changed the name the list shows.
+    const int index = navigationList_->rowOf(Id);
+    if (index >= 0) {
+        selectNavigationEntry(index);
+        setStatus(status);
+    }
 }
 
 void frm_Pupil::cmd_Add_Family_Click() {

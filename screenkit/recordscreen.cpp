@@ -711,13 +711,26 @@ void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
         // The rule's own work (a family's pupils) and the deletion of the row
         // are one transaction, so a row that cannot be deleted takes nothing
         // with it.
+        bool changedElsewhere = false;
         const bool deleted = DB_Delete_With_Check([this, id] { return Deletion_Rule(id); },
-                                                  [this] {
+                                                  [this, &changedElsewhere] {
                                                       Before_Row_Delete();
-                                                      data_->deleteRecord();
+                                                      try {
+                                                          data_->deleteRecord();
+                                                      } catch (const db::EngineError& e) {
+                                                          changedElsewhere =
+                                                              e.number() == db::err::WriteConflict;
+                                                          throw;
+                                                      }
                                                   },
                                                   p_.deletionError);
         if (!deleted) {
+            // Another user changed the row since it was shown: it shows what
+            // they stored, so that the user decides again on what is there.
+            if (changedElsewhere && data_->hasCurrentRow()) {
+                data_->recordset()->refreshRow();
+                data_->updateControls();
+            }
             setStatus(p_.deletionRefused);
             return;
         }

@@ -1457,6 +1457,35 @@ TEST_F(InvoiceScreensTest, CancellingAReceipt) {
     EXPECT_EQ(amounts(school.invBrownExam).paid, money("35"));
 }
 
+// A receipt another user changed after it was shown is not deleted: their
+// change stays, the user is told and sees the receipt as it now is; deleted
+// again from there, it goes.
+TEST_F(InvoiceScreensTest, AReceiptChangedByAnotherUserIsNotDeletedUnseen) {
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    const int receipt = r->txt_Receipt_id->text().toInt();
+    ASSERT_GT(receipt, 0);
+    execute(QStringLiteral("UPDATE Receipts SET Receipt_Notes = 'by phone' WHERE Receipt_id = %1")
+                .arg(receipt));
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    r->cmd_Delete_Click();
+    EXPECT_EQ(lastBox(), "The database engine stopped the process because you and another user "
+                         "are attempting to change the same data at the same time.");
+    EXPECT_EQ(boxes.pendingAnswers(), 0);
+    EXPECT_EQ(r->txt_Status->text(), "COULD NOT DELETE");
+    EXPECT_EQ(
+        value(
+            QStringLiteral("SELECT Receipt_Notes FROM Receipts WHERE Receipt_id = %1").arg(receipt))
+            .toString(),
+        "by phone");
+    EXPECT_EQ(r->txt_Pay_Notes->text(), "by phone");
+    EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
+
+    boxes.queueAnswer(ui::AnswerYes);
+    r->cmd_Delete_Click();
+    EXPECT_EQ(r->txt_Status->text(), "Deletion successful");
+    EXPECT_FALSE(amounts(school.invBrownExam).hasReceipts);
+}
+
 TEST_F(InvoiceScreensTest, DeletingReceipts) {
     auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
     ASSERT_EQ(r->lst_Receipts->count(), 1);

@@ -1120,6 +1120,56 @@ TEST_F(PupilScreenTest, DeleteAndItsRefusal) {
     EXPECT_EQ(lastBox(), "There are changes in progress - cannot delete");
 }
 
+// Another user changes the pupil on show before the user deletes her: nothing
+// of hers is deleted (registrations and entries included), the user is told,
+// and the pupil shows as now stored; deleting her from there deletes her.
+TEST_F(PupilScreenTest, DeletingAPupilAnotherUserChangedKeepsTheirChange) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    const struct {
+        const char* theirs;
+        const char* shownName; // the first name the screen then shows
+    } cases[] = {
+        {"UPDATE Pupils SET Pupil_Notes = 'Their notes' WHERE Pupil_id = %1", "Dan"},
+        {"UPDATE Pupils SET Pupil_FirstName = 'DAN' WHERE Pupil_id = %1", "DAN"},
+    };
+    const QString held = QStringLiteral("SELECT (SELECT Count(*) FROM Register_Courses WHERE "
+                                        "Pupil_id = %1) + (SELECT Count(*) FROM Exam_Results "
+                                        "WHERE Results_Pupil_id = %1) + (SELECT Count(*) FROM "
+                                        "Pupils WHERE Pupil_id = %1)")
+                             .arg(school.dan);
+    const long long before = count(held);
+    ASSERT_GT(before, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        frm_Pupil* p = openPupils();
+        p->cmd_Last->click();
+        ASSERT_EQ(p->txt_First_Name->text(), "Dan");
+        execute(QString::fromLatin1(c.theirs).arg(school.dan));
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+        p->cmd_Delete->click();
+        EXPECT_TRUE(lastBox().contains(conflict)) << lastBox().toStdString();
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_EQ(status(p), "Could not delete Dan Dyer");
+        EXPECT_EQ(count(held), before);
+        EXPECT_EQ(p->txt_First_Name->text(), QString::fromLatin1(c.shownName));
+        p->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_EQ(ui::findScreen(QStringLiteral("frm_Pupil")), nullptr);
+    }
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT Pupil_Notes FROM Pupils WHERE Pupil_id = %1").arg(school.dan))
+            .toString(),
+        "Their notes");
+
+    frm_Pupil* p = openPupils();
+    p->cmd_Last->click();
+    boxes.queueAnswer(ui::AnswerYes);
+    p->cmd_Delete->click();
+    EXPECT_EQ(status(p), "DAN Dyer deleted but the Family still exists");
+    EXPECT_EQ(count(held), 0);
+}
+
 TEST_F(PupilScreenTest, RemoveFromCourse) {
     frm_Pupil* p = openPupils();
     boxes.queueAnswer(1);

@@ -179,6 +179,44 @@ TEST_P(RecordPatternTest, ExitAsksAboutAPendingEditAndFollowsTheAnswer) {
     }
 }
 
+// Another user changes the row on show before the user deletes it: the row
+// and their change stay, the user is told, and the screen shows the row as
+// it now is; deleting it again, from there, deletes it.
+TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
+    const PatternCase& c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const QString nameColumn = QString::fromLatin1(c.nameColumn);
+    const QString column = QString::fromLatin1(c.column);
+    execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
+                .arg(table, nameColumn, column));
+    RecordScreen* s = openScreen();
+    ASSERT_EQ(name(s), "Aaron");
+    ASSERT_EQ(field(s, c.field)->text(), "Shown");
+    execute(QStringLiteral("UPDATE %1 SET %2 = 'Theirs' WHERE %3 = 'Aaron'")
+                .arg(table, column, nameColumn));
+
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Click();
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    EXPECT_TRUE(lastBox().contains(conflict)) << lastBox().toStdString();
+    EXPECT_EQ(boxes.pendingAnswers(), 0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'Aaron'").arg(column, table, nameColumn))
+            .toString(),
+        "Theirs");
+    EXPECT_TRUE(status(s).startsWith(QStringLiteral("Deletion abandoned"), Qt::CaseInsensitive))
+        << status(s).toStdString();
+    EXPECT_EQ(name(s), "Aaron");
+    EXPECT_EQ(field(s, c.field)->text(), "Theirs");
+
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Click();
+    EXPECT_EQ(status(s), "Aaron deleted");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'Aaron'").arg(table, nameColumn)),
+        0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, RecordPatternTest,
     ::testing::Values(

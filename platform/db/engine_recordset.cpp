@@ -14,6 +14,69 @@ namespace db {
 
 using namespace detail;
 
+namespace {
+
+// The check that a row is unchanged and the write over it must be one step:
+// outside a transaction of the caller's, the write lock is taken before the
+// check, so no other program can commit between the two. Inside one, the
+// read lock the check takes is held until the caller's commit.
+struct WriteLock {
+    sqlite3* conn = nullptr;
+    WriteLock() = default;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock() {
+        if (conn && !sqlite3_get_autocommit(conn)) {
+            sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    void take(sqlite3* c) {
+        if (sqlite3_get_autocommit(c)) {
+            exec(c, QStringLiteral("BEGIN IMMEDIATE"));
+            conn = c;
+        }
+    }
+    void commit() {
+        if (conn) {
+            exec(conn, QStringLiteral("COMMIT"));
+            conn = nullptr;
+        }
+    }
+};
+
+// Optimistic locking: whether the stored row still holds what was read.
+// False when it is gone; 3197 when another user has changed it since.
+bool storedAsRead(const RecordsetData& d, Database::Impl* db, const RowData& row) {
+    QStringList mine;
+    std::vector<int> which;
+    for (int i = 0; i < d.names.size(); ++i) {
+        if (!d.baseColumns[i].isEmpty()) {
+            mine << quoteId(d.baseColumns[i]);
+            which.push_back(i);
+        }
+    }
+    StmtHolder s(
+        prepare(db->conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                              .arg(mine.join(QStringLiteral(", ")), quoteId(d.baseTable))));
+    sqlite3_bind_int64(s.stmt, 1, row.rowid);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        raiseStep(db->conn, s.stmt);
+    }
+    for (size_t k = 0; k < which.size(); ++k) {
+        const int i = which[k];
+        if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == d.value(row, size_t(i)))) {
+            raise(err::WriteConflict);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // --- Recordset --------------------------------------------------------------
 
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -278,27 +341,9 @@ void Recordset::update() {
     db->checkOpen();
     // Rows not yet read are read before the file changes under them.
     db->finishReads();
-    // The check that the row is unchanged and the write must be one step:
-    // outside a transaction of the caller's, take the write lock before the
-    // check, so no other program can commit between the two. Inside one,
-    // the read lock the check takes is held until the caller's commit.
-    struct WriteLock {
-        sqlite3* conn = nullptr;
-        ~WriteLock() {
-            if (conn && !sqlite3_get_autocommit(conn)) {
-                sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
-            }
-        }
-        void commit() {
-            if (conn) {
-                exec(conn, QStringLiteral("COMMIT"));
-                conn = nullptr;
-            }
-        }
-    } lock;
-    if (impl_->mode == EditMode::InProgress && sqlite3_get_autocommit(db->conn)) {
-        exec(db->conn, QStringLiteral("BEGIN IMMEDIATE"));
-        lock.conn = db->conn;
+    WriteLock lock;
+    if (impl_->mode == EditMode::InProgress) {
+        lock.take(db->conn);
     }
     RecordsetData& d = *impl_->d;
     const QString base = quoteId(d.baseTable);
@@ -313,32 +358,8 @@ void Recordset::update() {
     }
     if (impl_->mode == EditMode::InProgress) {
         RowData& row = d.rows[size_t(impl_->editRow)];
-        // Optimistic locking: the row must still hold what was read.
-        QStringList mine;
-        std::vector<int> which;
-        for (int i = 0; i < d.names.size(); ++i) {
-            if (!d.baseColumns[i].isEmpty()) {
-                mine << quoteId(d.baseColumns[i]);
-                which.push_back(i);
-            }
-        }
-        {
-            StmtHolder s(prepare(db->conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                               .arg(mine.join(QStringLiteral(", ")), base)));
-            sqlite3_bind_int64(s.stmt, 1, row.rowid);
-            const int rc = sqlite3_step(s.stmt);
-            if (rc == SQLITE_DONE) {
-                raise(err::RecordDeleted);
-            }
-            if (rc != SQLITE_ROW) {
-                raiseStep(db->conn, s.stmt);
-            }
-            for (size_t k = 0; k < which.size(); ++k) {
-                const int i = which[k];
-                if (!(columnValue(s.stmt, int(k), d.types[size_t(i)]) == d.value(row, size_t(i)))) {
-                    raise(err::WriteConflict);
-                }
-            }
+        if (!storedAsRead(d, db, row)) {
+            raise(err::RecordDeleted);
         }
         if (!cols.isEmpty()) {
             QStringList sets;
@@ -427,14 +448,23 @@ void Recordset::deleteRecord() {
     impl_->dropEdit();
     impl_->requireCurrent();
     db->finishReads();
-    const sqlite3_int64 rowid = impl_->d->rows[size_t(impl_->pos)].rowid;
-    StmtHolder s(prepare(
-        db->conn,
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteId(impl_->d->baseTable))));
-    sqlite3_bind_int64(s.stmt, 1, rowid);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
-        raiseStep(db->conn, s.stmt);
+    const RowData& current = impl_->d->rows[size_t(impl_->pos)];
+    const sqlite3_int64 rowid = current.rowid;
+    // A row another user changed after it was read is not deleted over
+    // their change: they would lose it without either of them knowing. A
+    // row already gone is deleted all the same.
+    WriteLock lock;
+    lock.take(db->conn);
+    if (storedAsRead(*impl_->d, db, current)) {
+        StmtHolder s(prepare(
+            db->conn,
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteId(impl_->d->baseTable))));
+        sqlite3_bind_int64(s.stmt, 1, rowid);
+        if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+            raiseStep(db->conn, s.stmt);
+        }
     }
+    lock.commit();
     for (std::size_t i = 0; i < impl_->d->rows.size(); ++i) {
         RowData& r = impl_->d->rows[i];
         if (r.rowid == rowid && !r.deleted) {

@@ -184,6 +184,27 @@ TEST_F(EngineSafety, AStaleEditFailsWithWriteConflict) {
               QStringLiteral("theirs"));
 }
 
+// Deleting a row the other program changed since it was read fails with 3197
+// and their change stays; a row the other program has deleted already is
+// gone either way, and the delete says nothing of it.
+TEST_F(EngineSafety, AStaleDeleteFailsWithWriteConflictAndKeepsTheirChange) {
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (-2, 'second')"), 128);
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Rows WHERE n < 0 ORDER BY n"));
+    {
+        db::Workspace other;
+        db::Database& theirs = other.openDatabase(path);
+        theirs.execute(QStringLiteral("UPDATE Rows SET t = 'theirs' WHERE n = -1"), 128);
+        theirs.execute(QStringLiteral("DELETE FROM Rows WHERE n = -2"), 128);
+    }
+    rs->moveLast(); // n = -1
+    EXPECT_EQ(errorOf([&] { rs->deleteRecord(); }), db::err::WriteConflict);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT t FROM Rows WHERE n = -1")).toString(),
+              QStringLiteral("theirs"));
+    rs->moveFirst(); // n = -2
+    EXPECT_EQ(errorOf([&] { rs->deleteRecord(); }), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows WHERE n < 0")).toLong(), 1);
+}
+
 // A disk that fills up (or fails) in the middle of a transaction: SQLite may
 // throw the whole transaction away itself. Nothing of it may stay, no later
 // statement may commit on its own, the commit reports the failure and the
