@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <functional>
+
 using namespace reports_test;
 
 namespace {
@@ -83,14 +85,21 @@ protected:
     Display_Formats savedFormats;
 };
 
-// The Cancel Generation button, pressed once the generation has let queued
-// events run cancelTurns more times.
-int cancelTurns = 0;
-void pressCancelLater() {
-    if (cancelTurns-- <= 0)
-        GCR_Generate_State = 2;
-    else
-        QTimer::singleShot(0, &pressCancelLater);
+// Strikes once the generation has let queued events run `turns` more times.
+void strikeAfter(int turns, const std::function<void()>& strike) {
+    QTimer::singleShot(0, [turns, strike] {
+        if (turns <= 0)
+            strike();
+        else
+            strikeAfter(turns - 1, strike);
+    });
+}
+
+// A random point of the copying: a number of the queued-event turns the
+// generation lets run, one for each file it copies.
+int randomTurnOfTheCopying(const QString& source) {
+    const int files = int(QDir(source).entryList(QDir::Files).size());
+    return int(QRandomGenerator::global()->bounded(files));
 }
 
 struct OrderCase {
@@ -214,13 +223,10 @@ TEST_F(LocaleCopies, AnEarlierGenerationIsReplacedWhole) {
 }
 
 TEST_F(LocaleCopies, CancellingRemovesTheFolderWhateverHadBeenCopied) {
-    const int files = int(QDir(source).entryList(QDir::Files).size());
-    // The cancel button is pressed at a random point of the copying: after
-    // some number of the queued-event turns the generation lets run.
-    const int turns = int(QRandomGenerator::global()->bounded(files));
+    // The Cancel Generation button is pressed at a random point of the copying.
+    const int turns = randomTurnOfTheCopying(source);
     SCOPED_TRACE(turns);
-    cancelTurns = turns;
-    QTimer::singleShot(0, &pressCancelLater);
+    strikeAfter(turns, [] { GCR_Generate_State = 2; });
     boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
     QString dir, list;
     EXPECT_FALSE(GCR_Generate_Reports(dir, list));
@@ -232,20 +238,10 @@ TEST_F(LocaleCopies, CancellingRemovesTheFolderWhateverHadBeenCopied) {
 
 // The program told to end while the copies are made: the generation stops
 // as a cancelled one does, rather than going on writing report files.
-int endTurns = 0;
-void endLater() {
-    if (endTurns-- <= 0)
-        ui::endProgram();
-    else
-        QTimer::singleShot(0, &endLater);
-}
-
 TEST_F(LocaleCopies, EndingTheProgramStopsTheCopyingAndRemovesTheFolder) {
-    const int files = int(QDir(source).entryList(QDir::Files).size());
-    const int turns = int(QRandomGenerator::global()->bounded(files));
+    const int turns = randomTurnOfTheCopying(source);
     SCOPED_TRACE(turns);
-    endTurns = turns;
-    QTimer::singleShot(0, &endLater);
+    strikeAfter(turns, [] { ui::endProgram(); });
     boxes.queueAnswer(ui::AnswerYes); // "About to create a new folder ..."
     QString dir, list;
     EXPECT_FALSE(GCR_Generate_Reports(dir, list));
