@@ -11,6 +11,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -166,19 +167,6 @@ QString cut(const QString& value) {
     if (value.size() <= ValueShown)
         return value;
     return value.left(ValueShown) + QStringLiteral("...");
-}
-
-// Characters as the database counts them (a sign outside the basic plane
-// is one).
-qsizetype characters(const QString& text) {
-    qsizetype n = text.size();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
-            --n;
-            ++i;
-        }
-    }
-    return n;
 }
 
 // How often, at most, a run lets the screen paint and hear its buttons (ms).
@@ -391,7 +379,7 @@ int frm_Pupil_Import::columnSize(const char* table, const char* column) {
 
 bool frm_Pupil_Import::valuesFit(std::span<const TextField> fields) {
     for (const TextField& f : fields) {
-        const qsizetype length = characters(Value[std::size_t(f.position)]);
+        const qsizetype length = ui::characterCount(Value[std::size_t(f.position)]);
         auto known = statements_->fieldSize.constFind(&f);
         if (known == statements_->fieldSize.cend())
             known = statements_->fieldSize.insert(&f, columnSize(f.table, f.column));

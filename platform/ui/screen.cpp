@@ -422,20 +422,11 @@ void applyPixels(QWidget* w) {
 
 namespace {
 
-// Counts characters as a text column does: a surrogate pair is one.
 class CharacterLimit : public QValidator {
 public:
     CharacterLimit(int characters, QObject* parent) : QValidator(parent), limit_(characters) {}
     State validate(QString& input, int&) const override {
-        qsizetype n = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            if (input.at(i).isHighSurrogate() && i + 1 < input.size() &&
-                input.at(i + 1).isLowSurrogate())
-                ++i;
-            if (++n > limit_)
-                return Invalid;
-        }
-        return Acceptable;
+        return characterCount(input) > limit_ ? Invalid : Acceptable;
     }
 
 private:
@@ -443,6 +434,17 @@ private:
 };
 
 } // namespace
+
+qsizetype characterCount(const QString& text) {
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
 
 void setMaxCharacters(QLineEdit* box, int characters) {
     if (!box || characters <= 0)

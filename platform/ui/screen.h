@@ -156,6 +156,11 @@ T* addControl(QWidget* parent, const QString& name, int left, int top, int width
 // A named entry of a menu bar or a menu.
 QAction* addMenuEntry(QWidget* menu, const QString& name, const QString& caption);
 
+// Characters as a text column counts them: a character beyond the first
+// plane (an emoji, a rarer ideograph) is one, though it takes two UTF-16
+// places.
+qsizetype characterCount(const QString& text);
+
 // Limits a box to as many characters as a text column of that size holds.
 // The box's own limit counts UTF-16 places, and a character beyond the
 // first plane (an emoji, a rarer ideograph) takes two: a text that fills
