@@ -182,25 +182,24 @@ inline RawColumn unpackColumn(const char*& p) {
     return c;
 }
 
+// Whether two texts of `size` bytes, from one to two words long, are the
+// same: their first and last words, which overlap when `size` is under two.
+template <typename Word> inline bool sameEnds(const char* a, const char* b, int size) {
+    Word a1, a2, b1, b2;
+    std::memcpy(&a1, a, sizeof(Word));
+    std::memcpy(&b1, b, sizeof(Word));
+    std::memcpy(&a2, a + size - int(sizeof(Word)), sizeof(Word));
+    std::memcpy(&b2, b + size - int(sizeof(Word)), sizeof(Word));
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 // Whether two texts of `size` bytes are the same: a short text, what lists
 // mostly hold, is compared a word or two at a time without a call.
 inline bool sameBytes(const char* a, const char* b, int size) {
-    if (size >= 8 && size <= 16) {
-        std::uint64_t a1, a2, b1, b2;
-        std::memcpy(&a1, a, 8);
-        std::memcpy(&b1, b, 8);
-        std::memcpy(&a2, a + size - 8, 8);
-        std::memcpy(&b2, b + size - 8, 8);
-        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-    }
-    if (size >= 4 && size < 8) {
-        std::uint32_t a1, a2, b1, b2;
-        std::memcpy(&a1, a, 4);
-        std::memcpy(&b1, b, 4);
-        std::memcpy(&a2, a + size - 4, 4);
-        std::memcpy(&b2, b + size - 4, 4);
-        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-    }
+    if (size >= 8 && size <= 16)
+        return sameEnds<std::uint64_t>(a, b, size);
+    if (size >= 4 && size < 8)
+        return sameEnds<std::uint32_t>(a, b, size);
     return std::memcmp(a, b, std::size_t(size)) == 0;
 }
 
