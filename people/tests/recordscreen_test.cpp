@@ -141,6 +141,25 @@ TEST_P(RecordPatternTest, AnEditStartsOnLeavingAChangedFieldAndBlocksTheCommands
     EXPECT_EQ(stored(), before);
 }
 
+// Update pressed by its access key while the focus is still in the field
+// just typed into: the field is left first, as a click on the button leaves
+// it, so the change is saved rather than "No changes to update".
+TEST_P(RecordPatternTest, UpdateByItsAccessKeySavesTheChangeJustTyped) {
+    const PatternCase& c = GetParam();
+    RecordScreen* s = openScreen();
+    QLineEdit* f = field(s, c.field);
+    focus(f);
+    QTest::keyClicks(f, QStringLiteral("42"));
+    const QString typed = f->text();
+    ASSERT_NE(typed, stored());
+    QTest::keyClick(f, Qt::Key_U, Qt::AltModifier);
+    // The button's own click follows its key after a moment.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !status(s).isEmpty(); }, 5000));
+    EXPECT_EQ(status(s), c.first + QStringLiteral(" updated successfully"));
+    EXPECT_EQ(stored(), typed);
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditNone);
+}
+
 TEST_P(RecordPatternTest, ExitAsksAboutAPendingEditAndFollowsTheAnswer) {
     const PatternCase& c = GetParam();
     struct Answer {

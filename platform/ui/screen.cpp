@@ -761,17 +761,27 @@ private:
     }
 
     // An access key of control: the focus goes to the control (or its
-    // buddy) first, which runs the check. False when the check refused and
-    // the key must do nothing.
+    // buddy) first, which runs the check, and the leave handler of the field
+    // left, as a click on the control would. False when the check refused
+    // and the key must do nothing.
     bool accessKey(QWidget* control) {
         QWidget* focus = QApplication::focusWidget();
         QWidget* target = control;
         if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
             target = label->buddy();
+        const bool takesFocus = target->isEnabled() && (target->focusPolicy() & Qt::TabFocus);
         FieldHooks* hooks = pendingCheck(focus, target);
-        if (!hooks || !pendingCheck(focus, control))
+        if (!hooks || !pendingCheck(focus, control)) {
+            // A field that acts when it is left (a change it marks for the
+            // save) is left before the key acts: Update pressed by its key
+            // sees the change just typed.
+            const FieldHooks* leaving = FieldHooks::find(focus);
+            if (takesFocus && leaving && leaving->lostFocus && focus != target &&
+                focus->window() == target->window() && !isScreenGoing(focus))
+                target->setFocus(Qt::ShortcutFocusReason);
             return true;
-        if (target->isEnabled() && (target->focusPolicy() & Qt::TabFocus)) {
+        }
+        if (takesFocus) {
             target->setFocus(Qt::ShortcutFocusReason);
             return QApplication::focusWidget() != focus;
         }
@@ -799,6 +809,8 @@ void onGotFocus(QWidget* field, std::function<void()> handler) {
 }
 
 void onLostFocus(QWidget* field, std::function<void()> handler) {
+    // Access keys leave the field first: their watch is needed.
+    Validation::instance();
     FieldHooks::of(field)->lostFocus = std::move(handler);
 }
 
