@@ -1,0 +1,249 @@
+// The shipped reports on a school of look-alike names: two Collins families
+// whose addresses begin alike, each with a Will; a McKay and a Mckay family
+// (their names differ only by letter case), each with an Ann. Every report
+// prints each pupil, family and course as often as the school holds it, each
+// with its own lines: a group stands for a pupil, family, course or activity,
+// never for a name that two of them can share.
+#include "datastore/testing/Fixture_School.h"
+#include "platform/report/report.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+using namespace reports_test;
+using School = datastore::testing::FixtureSchool;
+
+namespace {
+
+QString formats() {
+    return QStringLiteral(BREVALTO_REPORT_FORMATS);
+}
+
+// The look-alike rows, numbered apart from the fixture's own.
+constexpr int collinsLane = 1101, collinsRoad = 1102, mcKay = 1103, mckay = 1104;
+constexpr int willLane = 1201, willRoad = 1202, annMcKay = 1203, annMckay = 1204;
+
+class LookAlikeSchool : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        const struct {
+            int id;
+            const char *name, *address, *postCode;
+        } families[] = {{collinsLane, "Collins", "12 Mill Lane", "EW5 1AA"},
+                        {collinsRoad, "Collins", "12 Mill Road", "EW5 2BB"},
+                        {mcKay, "McKay", "5 Elm Row", "EW2 1CC"},
+                        {mckay, "Mckay", "5 Elm Rise", "EW2 2DD"}};
+        for (const auto& f : families)
+            execute(QStringLiteral("INSERT INTO Families (Family_id, Family_Name, Family_Address, "
+                                   "Family_PostCode) VALUES (%1, '%2', '%3', '%4')")
+                        .arg(f.id)
+                        .arg(QLatin1String(f.name), QLatin1String(f.address),
+                             QLatin1String(f.postCode)));
+        const struct {
+            int id, family;
+            const char *name, *gender;
+        } pupils[] = {{willLane, collinsLane, "Will", "M"},
+                      {willRoad, collinsRoad, "Will", "M"},
+                      {annMcKay, mcKay, "Ann", "F"},
+                      {annMckay, mckay, "Ann", "F"}};
+        for (const auto& p : pupils)
+            execute(QStringLiteral("INSERT INTO Pupils (Pupil_id, Pupil_FirstName, "
+                                   "Pupil_Family_Id, Pupil_Gender, Pupil_Birthdate) VALUES (%1, "
+                                   "'%2', %3, '%4', #05/04/2016#)")
+                        .arg(p.id)
+                        .arg(QLatin1String(p.name))
+                        .arg(p.family)
+                        .arg(QLatin1String(p.gender)));
+        // Will of the Lane: Ballet 1; Will of the Road: Tap 1 and Jazz; each
+        // Ann: Ballet 1.
+        const std::pair<int, int> registers[] = {{willLane, School::ballet},
+                                                 {willRoad, School::tap},
+                                                 {willRoad, School::jazz},
+                                                 {annMcKay, School::ballet},
+                                                 {annMckay, School::ballet}};
+        for (const auto& [pupil, course] : registers)
+            execute(QStringLiteral("INSERT INTO Register_Courses (Pupil_id, Course_id) VALUES "
+                                   "(%1, %2)")
+                        .arg(pupil)
+                        .arg(course));
+        // Each of them takes Ballet Grade 1 on the exam day, one after another.
+        int order = 0;
+        for (int pupil : {willLane, willRoad, annMcKay, annMckay}) {
+            ++order;
+            execute(QStringLiteral("INSERT INTO Exam_Results (Results_Pupil_id, Results_Exam_id, "
+                                   "Results_Date, Results_Time_txt, Results_Order) VALUES (%1, "
+                                   "%2, #11/16/2024#, '11:%3', %4)")
+                        .arg(pupil)
+                        .arg(School::balletGrade1)
+                        .arg(10 + order)
+                        .arg(order));
+        }
+        // An autumn invoice for each family, its lines its own pupils', and a
+        // payment on each.
+        const struct {
+            int id, family;
+            std::vector<std::tuple<int, int, const char*, const char*>> lines;
+        } invoices[] = {
+            {1301, collinsLane, {{willLane, School::ballet, "Ballet 1 autumn", "41.00"}}},
+            {1302,
+             collinsRoad,
+             {{willRoad, School::tap, "Tap 1 autumn", "32.00"},
+              {willRoad, School::jazz, "Jazz autumn", "23.00"}}},
+            {1303, mcKay, {{annMcKay, School::ballet, "Ballet 1 autumn", "44.00"}}},
+            {1304, mckay, {{annMckay, School::ballet, "Ballet 1 autumn", "45.00"}}}};
+        for (const auto& inv : invoices) {
+            execute(QStringLiteral("INSERT INTO Invoices (Invoice_id, Invoice_Family_Id, "
+                                   "Invoice_Term_Id, Invoice_Date, Invoice_Reason) VALUES (%1, "
+                                   "%2, %3, #09/12/2024#, 'Autumn fees')")
+                        .arg(inv.id)
+                        .arg(inv.family)
+                        .arg(School::autumn));
+            for (const auto& [pupil, course, text, amount] : inv.lines)
+                execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, "
+                                       "Inv_Line_Pupil_id, Inv_Line_Course_id, Inv_Line_Type, "
+                                       "Description, Amount) VALUES (%1, %2, %3, 1, '%4', %5)")
+                            .arg(inv.id)
+                            .arg(pupil)
+                            .arg(course)
+                            .arg(QLatin1String(text), QLatin1String(amount)));
+            execute(QStringLiteral("INSERT INTO Receipts (Receipt_Invoice_id, Receipt_Date, "
+                                   "Receipt_Amount, Receipt_Method) VALUES (%1, #10/0%2/2024#, "
+                                   "%2, 'Cash')")
+                        .arg(inv.id)
+                        .arg(inv.id - 1300));
+        }
+    }
+
+    // The texts a report prints, page after page, each page's from the top
+    // down and left to right.
+    std::vector<report::PlacedItem> printed(const QString& file, const QString& selection) {
+        request(formats() + QLatin1Char('/') + file);
+        GCR_Request.Record_Selection = selection;
+        GCR_Request.Invoice_Type = QStringLiteral("0");
+        std::vector<report::PlacedItem> items;
+        EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        if (!GCR_Report)
+            return items;
+        for (const report::Page& page : GCR_Report->pages()) {
+            std::vector<report::PlacedItem> texts;
+            for (const report::PlacedItem& it : page.items)
+                if (it.type == report::PlacedItem::Text && !it.text.trimmed().isEmpty())
+                    texts.push_back(it);
+            std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+                return a.y != b.y ? a.y < b.y : a.x < b.x;
+            });
+            items.insert(items.end(), texts.begin(), texts.end());
+        }
+        return items;
+    }
+};
+
+QString ids(std::initializer_list<int> list) {
+    QStringList out;
+    for (int id : list)
+        out << QString::number(id);
+    return out.join(QStringLiteral(", "));
+}
+
+// What a report prints of the look-alike school, and how often.
+struct Case {
+    const char* file;
+    QString selection;
+    std::vector<std::pair<const char*, int>> counts;
+};
+
+TEST_F(LookAlikeSchool, EveryShippedReportPrintsEachPupilFamilyAndCourseOnce) {
+    const QString pupils =
+        QStringLiteral("{Pupils.Pupil_id} in [%1]").arg(ids({willLane, willRoad, annMcKay, annMckay}));
+    const QString families = QStringLiteral("{Families.Family_id} in [%1]")
+                                 .arg(ids({collinsLane, collinsRoad, mcKay, mckay}));
+    const QString invoices = QStringLiteral("{Invoices.Invoice_id} in [1301, 1302, 1303, 1304]");
+    const QString autumn = QStringLiteral("{Term_Dates.Term_Id} = %1").arg(School::autumn);
+    // Two Wills, on three courses between them; one Ann of each family.
+    const std::vector<std::pair<const char*, int>> onCourses = {
+        {"Will Collins", 3}, {"Ann McKay", 1}, {"Ann Mckay", 1}};
+    const std::vector<std::pair<const char*, int>> atTheExam = {
+        {"Will Collins", 2}, {"Ann McKay", 1}, {"Ann Mckay", 1}};
+    const std::vector<std::pair<const char*, int>> byFamily = {
+        {"Collins", 2}, {"McKay", 1}, {"Mckay", 1}, {"12 Mill Lane", 1}, {"12 Mill Road", 1},
+        {"5 Elm Row", 1}, {"5 Elm Rise", 1}};
+    const Case cases[] = {
+        {"Changed_Pupils.rpt",
+         pupils,
+         {{"Will Collins", 2},
+          {"Ann McKay", 1},
+          {"Ann Mckay", 1},
+          {"12 Mill Lane, EW5 1AA", 1},
+          {"12 Mill Road, EW5 2BB", 1},
+          {"Ballet 1", 3},
+          {"Tap 1", 1},
+          {"Jazz", 1}}},
+        {"Course_Pupils.rpt", pupils, onCourses},
+        {"Course_Sizes.rpt", pupils, onCourses},
+        {"Course_Register.rpt", autumn + QStringLiteral(" and ") + pupils, onCourses},
+        {"Activity_Entries.rpt", pupils, atTheExam},
+        {"Activity_Sizes.rpt", pupils, atTheExam},
+        {"Exam_Results.rpt", pupils, atTheExam},
+        {"Exam_Timetable.rpt", pupils, atTheExam},
+        {"Family_Labels.rpt",
+         families,
+         {{"The Collins Family", 2},
+          {"The McKay Family", 1},
+          {"The Mckay Family", 1},
+          {"12 Mill Lane", 1},
+          {"12 Mill Road", 1},
+          {"5 Elm Row", 1},
+          {"5 Elm Rise", 1}}},
+        {"Family_Statement.rpt", families, byFamily},
+        {"Outstanding_Debts.rpt", families, {{"Collins", 2}, {"McKay", 1}, {"Mckay", 1}}},
+        {"Invoice.rpt", invoices, byFamily},
+        {"Money_Received.rpt", families, {{"Collins", 2}, {"McKay", 1}, {"Mckay", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto items = printed(QLatin1String(c.file), c.selection);
+        QStringList texts;
+        for (const auto& it : items)
+            texts << it.text;
+        for (const auto& [text, times] : c.counts)
+            EXPECT_EQ(texts.count(QLatin1String(text)), times)
+                << text << " in " << texts.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Each changed pupil's heading stands over that pupil's own address and
+// courses, in the order of the names.
+TEST_F(LookAlikeSchool, ChangedPupilsPrintsEachPupilWithItsOwnAddressAndCourses) {
+    const auto items =
+        printed(QStringLiteral("Changed_Pupils.rpt"),
+                QStringLiteral("{Pupils.Pupil_id} in [%1]")
+                    .arg(ids({willLane, willRoad, annMcKay, annMckay, School::alice})));
+    // Each group: its heading, then the texts under it.
+    QStringList blocks;
+    for (const auto& it : items) {
+        if (it.areaKind == report::area::GroupHeader && it.font.bold) {
+            blocks << it.text;
+        } else if (!blocks.isEmpty() && (it.areaKind == report::area::GroupHeader ||
+                                         it.areaKind == report::area::Details)) {
+            if (it.text != QLatin1String("Courses now:"))
+                blocks.last() += QLatin1Char('/') + it.text;
+        }
+    }
+    // In the order of the names; the two Wills, and the two Anns, in the
+    // order the school took them on.
+    const QStringList expected = {
+        QStringLiteral("Alice Adams/1 High St, EW1 1AA/Ballet 1/16:00/Tap 1/17:00"),
+        QStringLiteral("Will Collins/12 Mill Lane, EW5 1AA/Ballet 1/16:00"),
+        QStringLiteral("Will Collins/12 Mill Road, EW5 2BB/Jazz/10:00/Tap 1/17:00"),
+        QStringLiteral("Ann McKay/5 Elm Row, EW2 1CC/Ballet 1/16:00"),
+        QStringLiteral("Ann Mckay/5 Elm Rise, EW2 2DD/Ballet 1/16:00"),
+    };
+    EXPECT_EQ(blocks, expected) << blocks.join(u'|').toStdString();
+}
+
+} // namespace
