@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,19 @@ int Builder::pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>&
         for (size_t n = pieces[j].first; n < pieces[j].last; ++n)
             items[n].y += shift[j];
     }
+    // A box grows with what it holds (the name and address of a letter's
+    // "To:" box): down to where the objects within it now end.
+    for (size_t b = 0; b < pieces.size(); ++b) {
+        if (!pieces[b].box)
+            continue;
+        int reach = 0;
+        for (size_t j = 0; j < pieces.size(); ++j)
+            if (!pieces[j].box && pieces[j].top >= pieces[b].top &&
+                pieces[j].bottom <= pieces[b].bottom)
+                reach = qMax(reach, shift[j] + pieces[j].growth - shift[b]);
+        for (size_t n = pieces[b].first; n < pieces[b].last; ++n)
+            items[n].h += reach;
+    }
     return grows;
 }
 
@@ -116,13 +130,34 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }
-    const QRectF r =
+    QRectF r =
         metrics_->boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignLeft, text);
+    if (r.width() > width) {
+        // A word wider than the line: it is broken where it meets the
+        // line's end (textlayouts.h, wrapping), and takes the lines so made.
+        const QFont f = qfont(font);
+        QTextLayout layout(wrappableText(text), f);
+        r.setHeight(layOutWrapped(layout, f, width, 1e7, Qt::LayoutDirectionAuto, nullptr));
+    }
     const int need = int(r.height() + 0.5);
     if (heights_.size() >= MaxHeights)
         heights_.clear();
     heights_.insert(std::move(key), need);
     return need;
+}
+
+double TextHeights::fitted(const FontSpec& font, int width, int height, const QString& text) {
+    constexpr double Smallest = 4;
+    FontSpec f = font;
+    for (; f.points > Smallest; f.points -= 0.5) {
+        const QFont q = qfont(f);
+        QTextLayout layout(wrappableText(text), q);
+        qreal widest = 0;
+        if (layOutWrapped(layout, q, width, 1e7, Qt::LayoutDirectionAuto, &widest) <= height &&
+            widest <= width)
+            return f.points;
+    }
+    return Smallest;
 }
 
 bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
@@ -262,11 +297,16 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             break;
         case kind::Box:
             it.type = PlacedItem::Box;
+            pc.box = true;
             break;
         }
+        // A text on paper that fixes its box is set smaller where it needs
+        // more room than the box has, rather than cut.
+        if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)
+            it.font.points = TextHeights::fitted(it.font, it.w, it.h, it.text);
         // A details row grows to hold a text that wraps, as if it could grow:
         // its second line would otherwise be cut off at the row's foot.
-        if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 &&
+        if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 && !od.fit &&
             (od.canGrow ||
              (areaKind == area::Details && heights_->wraps(it.font, it.w, it.text)))) {
             const int need = heights_->height(it.font, it.w, it.text);

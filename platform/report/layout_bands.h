@@ -41,6 +41,10 @@ public:
     int height(const FontSpec& font, int width, const QString& text);
     // Whether `text` takes more than one line word-wrapped in `width` twips.
     bool wraps(const FontSpec& font, int width, const QString& text);
+    // The size in points at which `text`, wrapped in `width` twips, takes no
+    // more than `height`: the font's own where it does, else the largest
+    // below it in half points (down to a smallest that still reads).
+    static double fitted(const FontSpec& font, int width, int height, const QString& text);
 
 private:
     QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
@@ -114,6 +118,7 @@ private:
         size_t first = 0, last = 0;
         int top = 0, bottom = 0;
         int growth = 0;
+        bool box = false;
     };
     static int pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>& items);
 

@@ -27,6 +27,9 @@ struct ReportObject::Data {
     FontSpec font;
     Align align = Align::Left;
     bool canGrow = false;
+    // A text that needs more room than its box is set smaller until it fits:
+    // the box stands where the paper fixes it (a label).
+    bool fit = false;
     bool suppress = false;
     // Of a group header that repeats: 0 prints on every printing, 1 only
     // where the group starts, 2 only on the repeats (a "(continued)").

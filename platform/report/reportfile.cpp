@@ -154,10 +154,10 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     const Where w{path, placeIn};
 
     static const QStringList known = {
-        "format",  "version", "title", "paper",           "orientation",    "margins",
-        "printer", "tables",  "from",  "recordSelection", "groupSelection", "formulas",
-        "groups",  "sort",    "areas", "alerts",          "savedData",      "dateOrder",
-        "dateSep1", "dateSep2"};
+        "format",         "version",   "title",     "paper",    "orientation",
+        "margins",        "printer",   "tables",    "from",     "recordSelection",
+        "groupSelection", "formulas",  "groups",    "sort",     "areas",
+        "alerts",         "savedData", "dateOrder", "dateSep1", "dateSep2"};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
@@ -342,6 +342,7 @@ ReportObject ReportFile::readObject(const QJsonObject& oo, const QString& path, 
     od.text = strOf(oo, "text", path, po);
     od.field = strOf(oo, "field", path, po);
     od.canGrow = boolOf(oo, "canGrow", false, path, po);
+    od.fit = boolOf(oo, "fit", false, path, po);
     od.suppress = boolOf(oo, "suppress", false, path, po);
     const QString printOn = strOf(oo, "printOn", path, po, QStringLiteral("always"));
     static const QStringList printOns = {"always", "first", "continued"};
@@ -528,6 +529,8 @@ QJsonObject ReportFile::toJson(const Report& report) {
                     oo[QStringLiteral("field")] = od.field;
                 if (od.canGrow)
                     oo[QStringLiteral("canGrow")] = true;
+                if (od.fit)
+                    oo[QStringLiteral("fit")] = true;
                 if (od.suppress)
                     oo[QStringLiteral("suppress")] = true;
                 if (od.printOn == 1)

@@ -53,11 +53,16 @@ QString wrappableText(const QString& text) {
     return out;
 }
 
+QTextOption wrapping(Qt::Alignment alignment) {
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
                     Qt::LayoutDirection direction, qreal* widest) {
-    QTextOption option;
+    QTextOption option = wrapping(Qt::AlignLeft);
     option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     const qreal leading = QFontMetricsF(font).leading();
@@ -96,11 +101,12 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
     // Texts whose marks would come out otherwise than laid out here (right
     // to left, Qt's alternative lengths) go to Qt as they are.
     const auto byQt = [&] {
-        const int flags =
-            Qt::TextWordWrap | Qt::AlignTop |
+        QTextOption option = wrapping(
+            Qt::AlignTop |
             (align == Align::Right ? Qt::AlignRight
-                                   : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
-        painter.drawText(box, flags, text);
+                                   : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft)));
+        option.setTextDirection(painter.layoutDirection());
+        painter.drawText(QRectF(box), text, option);
     };
     const Qt::LayoutDirection direction = painter.layoutDirection();
     if (text.isEmpty() || direction == Qt::RightToLeft || text.isRightToLeft() ||

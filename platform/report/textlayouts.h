@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QTextOption>
 
 #include <memory>
 
@@ -27,10 +28,16 @@ QFont qfont(const FontSpec& f);
 // carriage returns and tabs as spaces, line feeds as line separators.
 QString wrappableText(const QString& text);
 
-// Lays `layout` out as QPainter::drawText lays out a word-wrapped text in a
-// box `width` wide and `height` high: each line on a whole unit below the
-// last, none past the one that reaches the box's foot. Gives the height of
-// the lines laid out and, in `widest`, the natural width of the widest.
+// How a printed text wraps: at the word boundaries, and within a word only
+// where the word alone is wider than the line (a long name shows whole,
+// on two lines, rather than cut at the box's side).
+QTextOption wrapping(Qt::Alignment alignment);
+
+// Lays `layout` out as QPainter::drawText lays out a text wrapped so (the
+// option `wrapping` gives) in a box `width` wide and `height` high: each
+// line on a whole unit below the last, none past the one that reaches the
+// box's foot. Gives the height of the lines laid out and, in `widest`, the
+// natural width of the widest.
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
                     Qt::LayoutDirection direction, qreal* widest);
 
@@ -56,10 +63,10 @@ public:
     TextLayouts(const TextLayouts&) = delete;
     TextLayouts& operator=(const TextLayouts&) = delete;
 
-    // Draws `text` in the painter's font, word-wrapped from the top of `box`
-    // and aligned in it, clipped to it when it does not fit: as
-    // QPainter::drawText(box, Qt::TextWordWrap | Qt::AlignTop | alignment)
-    // does, to the same marks. `font` is what the painter's font was made
+    // Draws `text` in the painter's font, wrapped (`wrapping`) from the top
+    // of `box` and aligned in it, clipped to it when it does not fit: as
+    // QPainter::drawText(box, text, wrapping(Qt::AlignTop | alignment)),
+    // in the painter's direction, does, to the same marks. `font` is what the painter's font was made
     // from.
     void draw(QPainter& painter, const QRect& box, Align align, const FontSpec& font,
               const QString& text);

@@ -1,10 +1,12 @@
 // Printed texts laid out once and drawn again from the layout kept: the marks
-// on the page are those QPainter::drawText makes of the same text and box.
+// on the page are those QPainter::drawText makes of the same text and box,
+// wrapped as a printed text wraps.
 #include "platform/report/textlayouts.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QTextOption>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,11 +50,16 @@ QImage paint(int dpi, const Case& c, const std::function<void(QPainter&)>& draw)
     return image;
 }
 
-int qtFlags(report::Align a) {
-    return Qt::TextWordWrap | Qt::AlignTop |
-           (a == report::Align::Right
-                ? Qt::AlignRight
-                : (a == report::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+// As a printed text wraps: at words, and within a word only where the word
+// alone is wider than the line.
+void qtDraw(QPainter& p, const QRect& box, report::Align a, const QString& text) {
+    QTextOption option(Qt::AlignTop |
+                       (a == report::Align::Right
+                            ? Qt::AlignRight
+                            : (a == report::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft)));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(p.layoutDirection());
+    p.drawText(QRectF(box), text, option);
 }
 
 } // namespace
@@ -97,7 +104,7 @@ TEST(ReportTextLayouts, DrawTheMarksQtDrawsForTheSameBox) {
         report::TextLayouts layouts;
         for (const Case& c : cases) {
             const QImage qt =
-                paint(dpi, c, [&](QPainter& p) { p.drawText(c.box, qtFlags(c.align), c.text); });
+                paint(dpi, c, [&](QPainter& p) { qtDraw(p, c.box, c.align, c.text); });
             ASSERT_NE(qt, paint(dpi, c, [](QPainter&) {})) << c.name << ": no marks to compare";
             // Drawn by Qt the first time, laid out on the second drawing,
             // taken as kept on the third.

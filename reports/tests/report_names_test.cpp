@@ -1,0 +1,186 @@
+// Long names and addresses on what the school posts: the invoice, the
+// family statement and the address labels. Each shows whole on the laid-out
+// page, checked against the box it is drawn in (its lines take no more room
+// than the box has), and on the PDF a school prints (each word drawn within
+// that box).
+#include "datastore/testing/Fixture_School.h"
+#include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
+#include "platform/report/report.h"
+#include "platform/report/textlayouts.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+using namespace reports_test;
+using School = datastore::testing::FixtureSchool;
+
+namespace {
+
+QString formats() {
+    return QStringLiteral(BREVALTO_REPORT_FORMATS);
+}
+
+// 44 letters with two hyphens to break at; 49 Arabic letters and spaces; a
+// first name of 46 letters with nowhere to break.
+const QString longFamily = QStringLiteral("Featherstonehaugh-Cholmondeley-Wolfeschlegel");
+const QString arabicFamily = QStringLiteral(
+    "\u0639\u0628\u062f \u0627\u0644\u0631\u062d\u0645\u0646 \u0628\u0646 \u0639\u0628\u062f "
+    "\u0627\u0644\u0639\u0632\u064a\u0632 \u0622\u0644 \u0633\u0639\u0648\u062f "
+    "\u0627\u0644\u0641\u064a\u0635\u0644 \u0627\u0644\u0647\u0627\u0634\u0645\u064a\u064a"
+    "\u0646");
+const QString longFirstName = QStringLiteral("Wolfeschlegelsteinhausenbergerdorffvoralternwa");
+const QString longAddress =
+    QStringLiteral("Flat 27, The Old Ropewalk Buildings, Featherstonehaugh Road");
+
+// Whether a placed text's lines, wrapped as the page wraps them (at words,
+// and within a word longer than the line), fit its box; what is wrong when
+// they do not.
+QString outOfItsBox(const report::PlacedItem& it) {
+    const QFont font = report::qfont(it.font);
+    QTextLayout layout(report::wrappableText(it.text), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal bottom = 0, widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(it.w);
+        line.setPosition(QPointF(0, bottom));
+        bottom += line.height();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    // Lines are set on whole twips: a twip a line either way.
+    if (bottom > it.h + layout.lineCount())
+        return QStringLiteral("%1 lines take %2 twips of a box %3 high")
+            .arg(layout.lineCount())
+            .arg(bottom)
+            .arg(it.h);
+    if (widest > it.w + 1)
+        return QStringLiteral("a line %1 twips wide in a box %2 wide").arg(widest).arg(it.w);
+    return {};
+}
+
+// The words a page of a PDF draws, with their boxes in points.
+struct Word {
+    QString text;
+    QRectF box;
+};
+std::vector<Word> wordsOf(const QString& pdf, int page) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<Word> words;
+    for (auto m = QRegularExpression(
+                      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                     "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"))
+                      .globalMatch(html);
+         m.hasNext();) {
+        const auto w = m.next();
+        words.push_back(
+            {w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                   QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+class LongNames : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        execute(QStringLiteral("UPDATE Families SET Family_Name = '%1', Family_Address = '%2' "
+                               "WHERE Family_id = %3")
+                    .arg(longFamily, longAddress)
+                    .arg(School::adams));
+        execute(QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE Family_id = %2")
+                    .arg(arabicFamily)
+                    .arg(School::brown));
+        execute(QStringLiteral("UPDATE Pupils SET Pupil_FirstName = '%1' WHERE Pupil_id = %2")
+                    .arg(longFirstName)
+                    .arg(School::alice));
+    }
+};
+
+TEST_F(LongNames, EveryNameAndAddressOnALetterStatementOrLabelShowsWhole) {
+    const struct {
+        const char* file;
+        QString selection;
+        QStringList texts; // each as printed
+    } cases[] = {
+        {"Invoice.rpt",
+         QStringLiteral("{Invoices.Invoice_id} in [%1, %2]")
+             .arg(School::invAdamsAutumn)
+             .arg(School::invBrownAutumn),
+         {longFamily, arabicFamily, longAddress, longFirstName}},
+        {"Family_Statement.rpt",
+         QStringLiteral("{Families.Family_id} in [%1, %2]").arg(School::adams).arg(School::brown),
+         {longFamily, arabicFamily, longAddress}},
+        {"Family_Labels.rpt",
+         QStringLiteral("{Families.Family_id} in [%1, %2]").arg(School::adams).arg(School::brown),
+         {QStringLiteral("The %1 Family").arg(longFamily),
+          QStringLiteral("The %1 Family").arg(arabicFamily), longAddress}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        request(formats() + QLatin1Char('/') + QLatin1String(c.file));
+        GCR_Request.Record_Selection = c.selection;
+        GCR_Request.Invoice_Type = QStringLiteral("0");
+        ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        // On the laid-out pages.
+        std::vector<std::pair<int, report::PlacedItem>> found; // page, item
+        const auto& pages = GCR_Report->pages();
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (const report::PlacedItem& it : pages[p].items)
+                if (c.texts.contains(it.text))
+                    found.emplace_back(int(p) + 1, it);
+        for (const QString& text : c.texts) {
+            const auto n = std::count_if(found.begin(), found.end(),
+                                         [&](const auto& f) { return f.second.text == text; });
+            EXPECT_GE(n, 1) << text.toStdString();
+        }
+        for (const auto& [page, it] : found)
+            EXPECT_EQ(outOfItsBox(it), QString()) << it.text.toStdString();
+
+        // On the PDF, through the engine's writer and through Qt's: every
+        // letter of a Latin name is drawn within its box.
+        const std::pair<const char*, QByteArray> documents[] = {
+            {"the engine's writer", report::pdfDocument(*GCR_Report)},
+            {"Qt's writer", report::qtPdfDocument(*GCR_Report)}};
+        for (const auto& [writer, bytes] : documents) {
+            SCOPED_TRACE(writer);
+            ASSERT_TRUE(bytes.startsWith("%PDF"));
+            const QString pdf = writeText(QStringLiteral("names.pdf"), bytes);
+            std::vector<std::vector<Word>> words(pages.size());
+            for (size_t p = 0; p < pages.size(); ++p)
+                words[p] = wordsOf(pdf, int(p) + 1);
+            for (const auto& [page, it] : found) {
+                // pdftotext reads a right-to-left run of letters in an order
+                // of its own.
+                if (std::any_of(it.text.begin(), it.text.end(), [](QChar ch) {
+                        return ch.direction() == QChar::DirR || ch.direction() == QChar::DirAL;
+                    }))
+                    continue;
+                const QRectF box = QRectF(it.x, it.y, it.w, it.h).adjusted(-20, -20, 20, 20);
+                QString inside;
+                for (const Word& w : words[size_t(page - 1)])
+                    if (box.contains(QRectF(w.box.topLeft() * 20, w.box.bottomRight() * 20)))
+                        inside += w.text;
+                // Qt's writer draws "ff" as one letter.
+                inside = inside.normalized(QString::NormalizationForm_KC);
+                QString whole = it.text;
+                whole.remove(u' ');
+                EXPECT_EQ(inside, whole) << it.text.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+} // namespace
