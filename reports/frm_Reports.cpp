@@ -292,12 +292,20 @@ void frm_Reports::Form_Activate() {
         Show_Report_Details();
     } else if (Report_State == 3) {
         const QString reply = lbl_Viewer_Reply->text();
+        // Invoices the run made and the preview closed without printing are
+        // stored all the same: the status says so, as a cancelled print does.
+        const bool printed = lbl_Viewer_Reply->property("printed").toBool();
         if (reply == QLatin1String("1"))
-            txt_Status->setText(QStringLiteral("report finished OK - ") + GCR_Request.Report_File);
+            txt_Status->setText(invoicesMade_ > 0 && !printed
+                                    ? invoicesLeft(QString())
+                                    : QStringLiteral("report finished OK - ") +
+                                          GCR_Request.Report_File);
         else if (reply == QLatin1String("0"))
-            txt_Status->setText(QStringLiteral("Run Abandoned"));
+            txt_Status->setText(QStringLiteral("Run Abandoned") +
+                                (printed ? QString() : invoicesLeft(QStringLiteral(" - "))));
         else if (reply == QLatin1String("2"))
-            txt_Status->setText(QStringLiteral("Error during run - ") + GCR_Request.Report_File);
+            txt_Status->setText(QStringLiteral("Error during run - ") + GCR_Request.Report_File +
+                                (printed ? QString() : invoicesLeft(QStringLiteral(" - "))));
         else
             txt_Status->setText(QStringLiteral("??"));
     }
@@ -853,6 +861,7 @@ void frm_Reports::Produce_Report() {
             }
             Report_State = 3;
             lbl_Viewer_Reply->clear();
+            lbl_Viewer_Reply->setProperty("printed", false);
             auto* viewer = ui::screen<frm_View_Report>();
             viewer->showScreen();
             hideScreen();

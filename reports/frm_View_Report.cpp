@@ -1,12 +1,12 @@
 #include "reports/frm_View_Report.h"
 
-#include "services/Global_Error_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/screenregistry.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
+#include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QLabel>
 
@@ -24,10 +24,12 @@ frm_View_Report::frm_View_Report() : ui::Screen(QStringLiteral("frm_View_Report"
             });
     connect(CRViewer1, &report::ReportViewer::helpButtonClicked, this,
             [this] { CRViewer1_HelpButtonClicked(); });
+    connect(CRViewer1, &report::ReportViewer::printed, this, [this] { Printed = true; });
 }
 
 void frm_View_Report::Form_Load() {
     Viewer_Reply = QStringLiteral("15");
+    Printed = false;
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     setWindowTitle(Glob_App_Title + QStringLiteral(" View Report Screen"));
     Form_Resize();
@@ -117,8 +119,10 @@ void frm_View_Report::Form_QueryUnload(int& Cancel, int UnloadMode) {
     Q_UNUSED(UnloadMode);
     // The reports screen waits, hidden, for this reply.
     if (ui::Screen* reports = ui::findScreen(QStringLiteral("frm_Reports"))) {
-        if (auto* label = reports->findChild<QLabel*>(QStringLiteral("lbl_Viewer_Reply")))
+        if (auto* label = reports->findChild<QLabel*>(QStringLiteral("lbl_Viewer_Reply"))) {
+            label->setProperty("printed", Printed);
             label->setText(Viewer_Reply);
+        }
         reports->showScreen();
     }
 }

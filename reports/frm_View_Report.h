@@ -1,6 +1,7 @@
 // The report preview: shows GCR_Report in the report viewer, lets the user
 // page through it and print it, and on closing tells the reports screen how
-// the run went ("15" loaded, "1" shown, "2" an error in the report source).
+// the run went ("15" loaded, "1" shown, "2" an error in the report source)
+// and whether the pages were printed from it.
 #pragma once
 
 #include "platform/ui/screen.h"
@@ -16,6 +17,8 @@ public:
 
     report::ReportViewer* CRViewer1 = nullptr;
     QString Viewer_Reply;
+    // The pages were printed from this preview.
+    bool Printed = false;
 
     static constexpr int HelpContextId = 1400;
 

@@ -190,7 +190,8 @@ void ReportViewer::printReport() {
     if (!useDefault)
         return;
     try {
-        report_->printOut();
+        if (report_->printOut())
+            emit printed();
     } catch (const ui::RuntimeError& e) {
         bool dummy = false;
         emit reportSourceError(e.description(), e.number(), dummy);

@@ -45,6 +45,8 @@ public:
 
 signals:
     void printButtonClicked(bool& useDefault);
+    // The pages went to the printer (or to the PDF file chosen for it).
+    void printed();
     void reportSourceError(const QString& errorMsg, int errorCode, bool& useDefault);
     void helpButtonClicked();
 

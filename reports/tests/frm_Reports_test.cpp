@@ -691,6 +691,32 @@ TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsTh
     EXPECT_EQ(status(), QStringLiteral("run cancelled"));
 }
 
+// The same entry sent to the screen: the preview closed without printing
+// leaves the invoices made unprinted, and the status says so as a cancelled
+// print does, not that the report finished.
+TEST_F(ShippedReports, InvoicesMadeAndOnlyPreviewedAreNamedWithTheEntryThatPrintsThem) {
+    const qint32 spring = springNotYetInvoiced();
+    Glob_Sel_Terms.append(spring);
+    open();
+    screen->opt_Screen->setChecked(true);
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    boxes.queueAnswer(ui::AnswerNo); // go on without Jazz, which has no spring lesson
+    screen->cmd_Do_Click();
+    QPointer<ui::Screen> viewer = ui::findScreen(QStringLiteral("frm_View_Report"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    viewer->unload();
+    flushEvents();
+    ASSERT_TRUE(screen->isVisible());
+    const qint32 made = count(
+        QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
+    ASSERT_GT(made, 1);
+    EXPECT_EQ(status(), QStringLiteral("%1 invoices were made and not printed; \"Invoices of a "
+                                       "term, printed again\" prints them")
+                            .arg(made));
+    EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+}
+
 // The course costs report works the term's costs out first, as a term run
 // does; a course left without a cost (Tap 1 has no price and the school no
 // default rate) is listed with no cost set up, where a term run would ask

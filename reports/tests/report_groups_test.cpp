@@ -157,8 +157,8 @@ struct Case {
 };
 
 TEST_F(LookAlikeSchool, EveryShippedReportPrintsEachPupilFamilyAndCourseOnce) {
-    const QString pupils =
-        QStringLiteral("{Pupils.Pupil_id} in [%1]").arg(ids({willLane, willRoad, annMcKay, annMckay}));
+    const QString pupils = QStringLiteral("{Pupils.Pupil_id} in [%1]")
+                               .arg(ids({willLane, willRoad, annMcKay, annMckay}));
     const QString families = QStringLiteral("{Families.Family_id} in [%1]")
                                  .arg(ids({collinsLane, collinsRoad, mcKay, mckay}));
     const QString invoices = QStringLiteral("{Invoices.Invoice_id} in [1301, 1302, 1303, 1304]");
@@ -169,8 +169,8 @@ TEST_F(LookAlikeSchool, EveryShippedReportPrintsEachPupilFamilyAndCourseOnce) {
     const std::vector<std::pair<const char*, int>> atTheExam = {
         {"Will Collins", 2}, {"Ann McKay", 1}, {"Ann Mckay", 1}};
     const std::vector<std::pair<const char*, int>> byFamily = {
-        {"Collins", 2}, {"McKay", 1}, {"Mckay", 1}, {"12 Mill Lane", 1}, {"12 Mill Road", 1},
-        {"5 Elm Row", 1}, {"5 Elm Rise", 1}};
+        {"Collins", 2},      {"McKay", 1},     {"Mckay", 1},     {"12 Mill Lane", 1},
+        {"12 Mill Road", 1}, {"5 Elm Row", 1}, {"5 Elm Rise", 1}};
     const Case cases[] = {
         {"Changed_Pupils.rpt",
          pupils,
