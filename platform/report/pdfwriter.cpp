@@ -423,14 +423,19 @@ bool Writer::text(const PlacedItem& it) {
                    : (it.align == Align::Center ? (box.width() - width) / 2 : 0);
     };
     QString text = it.text;
-    // Of a text with lengths to choose from, the first that fits.
+    // Of a text with lengths to choose from, the first whose words fit; it
+    // wraps at words alone, as Qt sets it.
+    const QTextOption::WrapMode mode = text.contains(QChar(0x9c))
+                                           ? QTextOption::WordWrap
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (text.contains(QChar(0x9c))) {
         const QStringList lengths = text.split(QChar(0x9c));
         text = lengths.last();
         for (const QString& l : lengths) {
             QTextLayout layout(wrappableText(l), style->font);
             qreal widest = 0;
-            layOutWrapped(layout, style->font, box.width(), box.height(), Qt::LeftToRight, &widest);
+            layOutWrapped(layout, style->font, box.width(), box.height(), Qt::LeftToRight, &widest,
+                          mode);
             if (widest <= box.width()) {
                 text = l;
                 break;
@@ -454,8 +459,8 @@ bool Writer::text(const PlacedItem& it) {
     const QString wrapped = wrappableText(text);
     QTextLayout layout(wrapped, style->font);
     qreal widest = 0;
-    const qreal height =
-        layOutWrapped(layout, style->font, box.width(), box.height(), Qt::LeftToRight, &widest);
+    const qreal height = layOutWrapped(layout, style->font, box.width(), box.height(),
+                                       Qt::LeftToRight, &widest, mode);
     const bool clip = !box.contains(QRectF(box.x() + offset(widest), box.y(), widest, height));
     if (clip)
         beginClip(box);

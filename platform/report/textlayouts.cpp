@@ -60,8 +60,9 @@ QTextOption wrapping(Qt::Alignment alignment) {
 }
 
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
-                    Qt::LayoutDirection direction, qreal* widest) {
+                    Qt::LayoutDirection direction, qreal* widest, QTextOption::WrapMode mode) {
     QTextOption option = wrapping(Qt::AlignLeft);
+    option.setWrapMode(mode);
     option.setTextDirection(direction);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
@@ -101,10 +102,16 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
     // Texts whose marks would come out otherwise than laid out here (right
     // to left, Qt's alternative lengths) go to Qt as they are.
     const auto byQt = [&] {
-        QTextOption option = wrapping(
+        const Qt::Alignment alignment =
             Qt::AlignTop |
             (align == Align::Right ? Qt::AlignRight
-                                   : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft)));
+                                   : (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+        if (text.contains(QChar(0x9c))) {
+            // Qt chooses among the lengths by the width of whole words.
+            painter.drawText(box, int(Qt::TextWordWrap | alignment), text);
+            return;
+        }
+        QTextOption option = wrapping(alignment);
         option.setTextDirection(painter.layoutDirection());
         painter.drawText(QRectF(box), text, option);
     };

@@ -38,8 +38,12 @@ QTextOption wrapping(Qt::Alignment alignment);
 // line on a whole unit below the last, none past the one that reaches the
 // box's foot. Gives the height of the lines laid out and, in `widest`, the
 // natural width of the widest.
+// A text with lengths to choose from (U+009C between them) is wrapped at
+// words alone (`mode` QTextOption::WordWrap), as Qt chooses the first length
+// whose words fit the width.
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
-                    Qt::LayoutDirection direction, qreal* widest);
+                    Qt::LayoutDirection direction, qreal* widest,
+                    QTextOption::WrapMode mode = QTextOption::WrapAtWordBoundaryOrAnywhere);
 
 // A text as set in a font in a box of a width and height: what a text laid
 // out or measured once is known by.
@@ -66,8 +70,8 @@ public:
     // Draws `text` in the painter's font, wrapped (`wrapping`) from the top
     // of `box` and aligned in it, clipped to it when it does not fit: as
     // QPainter::drawText(box, text, wrapping(Qt::AlignTop | alignment)),
-    // in the painter's direction, does, to the same marks. `font` is what the painter's font was made
-    // from.
+    // in the painter's direction, does, to the same marks. `font` is what the painter's font was
+    // made from.
     void draw(QPainter& painter, const QRect& box, Align align, const FontSpec& font,
               const QString& text);
 
