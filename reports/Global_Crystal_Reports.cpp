@@ -20,6 +20,7 @@ quint8 GCR_Generate_State = 0;
 Report_Request GCR_Request;
 std::unique_ptr<report::Application> GCR_Application;
 std::unique_ptr<report::Report> GCR_Report;
+QString GCR_Missing_Characters;
 
 namespace {
 
@@ -137,6 +138,7 @@ bool Init_Report() {
     enum Step { Opening, GroupStep, RecordStep, FormulaStep, Later } step = Opening;
     try {
         GCR_Report.reset();
+        GCR_Missing_Characters.clear();
         if (GCR_Application)
             GCR_Report = GCR_Application->openReport(q.Report_File);
         if (!GCR_Report) {
@@ -218,6 +220,21 @@ void GCR_Show_Report_Messages() {
     }
 }
 
+void GCR_Note_Missing_Characters() {
+    GCR_Missing_Characters = GCR_Report ? GCR_Report->missingCharacters() : QString();
+    if (!GCR_Missing_Characters.isEmpty())
+        Glob_Write_Log(QStringLiteral("Report ") + GCR_Request.Report_File +
+                       QStringLiteral(": no installed font has the characters \"") +
+                       GCR_Missing_Characters + QStringLiteral("\", which print as empty boxes"));
+}
+
+QString GCR_Missing_Characters_Note() {
+    return GCR_Missing_Characters.isEmpty()
+               ? QString()
+               : QStringLiteral(" - no installed font has the characters \"") +
+                     GCR_Missing_Characters + QStringLiteral("\": they print as empty boxes");
+}
+
 bool GCR_Run_Printer(QWidget* ParentWindow) {
     if (!Init_Report())
         return false;
@@ -226,6 +243,7 @@ bool GCR_Run_Printer(QWidget* ParentWindow) {
             return false;
         if (!GCR_Report->printOut())
             return false;
+        GCR_Note_Missing_Characters();
         ui::doEvents();
         GCR_Show_Report_Messages();
         return true;
@@ -294,6 +312,10 @@ bool GCR_Run_Export() {
         options.diskFileName = GCR_Request.Export_File;
         exporting = true;
         r.exportReport(false);
+        // A PDF draws the letters; the other formats carry them as text, for
+        // the program that opens them to draw.
+        if (options.formatType == report::exportformat::None)
+            GCR_Note_Missing_Characters();
         ui::doEvents();
         GCR_Show_Report_Messages();
         GCR_Report.reset();

@@ -42,6 +42,13 @@ bool GCR_Run_Printer(QWidget* ParentWindow);
 bool GCR_Run_Export();
 // Shows the message of every alert the last run triggered.
 void GCR_Show_Report_Messages();
+// The characters the last run printed that no installed font has (they
+// print as empty boxes); "" when every one printed. Init_Report clears it.
+extern QString GCR_Missing_Characters;
+// Notes them of GCR_Report's pages, in GCR_Missing_Characters and the log.
+void GCR_Note_Missing_Characters();
+// What the status adds after a run about them: "" when there are none.
+QString GCR_Missing_Characters_Note();
 bool Init_Report();
 bool Set_and_Check_Formula(report::FormulaField& Field, const QString& Name, const QString& Value);
 // Points the tables of the report and of its subreports at the open

@@ -299,7 +299,7 @@ void frm_Reports::Form_Activate() {
             txt_Status->setText(invoicesMade_ > 0 && !printed
                                     ? invoicesLeft(QString())
                                     : QStringLiteral("report finished OK - ") +
-                                          GCR_Request.Report_File);
+                                          GCR_Request.Report_File + GCR_Missing_Characters_Note());
         else if (reply == QLatin1String("0"))
             txt_Status->setText(QStringLiteral("Run Abandoned") +
                                 (printed ? QString() : invoicesLeft(QStringLiteral(" - "))));
@@ -873,7 +873,8 @@ void frm_Reports::Produce_Report() {
             if (GCR_Run_Printer(this)) {
                 const QString pdf = GCR_Report ? GCR_Report->printFile() : QString();
                 txt_Status->setText(QStringLiteral("report finished OK - ") +
-                                    (pdf.isEmpty() ? file : pdf) + folderMade(folderWas));
+                                    (pdf.isEmpty() ? file : pdf) + folderMade(folderWas) +
+                                    GCR_Missing_Characters_Note());
             } else {
                 txt_Status->setText(notPrinted() + folderMade(folderWas));
             }
@@ -892,10 +893,11 @@ void frm_Reports::Produce_Report() {
                 QDir().mkpath(Glob_Settings.Report_Dir);
             // The status names the file written, which the user goes on to open.
             txt_Status->setText(
-                GCR_Run_Export() ? QStringLiteral("report finished OK - ") +
-                                       GCR_Request.Export_File + folderMade(folderWas)
-                                 : QStringLiteral("error occurred during run of ") + file +
-                                       folderMade(folderWas) + invoicesLeft(QStringLiteral(" - ")));
+                GCR_Run_Export()
+                    ? QStringLiteral("report finished OK - ") + GCR_Request.Export_File +
+                          folderMade(folderWas) + GCR_Missing_Characters_Note()
+                    : QStringLiteral("error occurred during run of ") + file +
+                          folderMade(folderWas) + invoicesLeft(QStringLiteral(" - ")));
         }
     } catch (const std::exception& ex) {
         reportException(ex, Err_Runtime, QStringLiteral("Unexpected error "), 64, Module,

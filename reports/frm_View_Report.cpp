@@ -54,6 +54,7 @@ void frm_View_Report::Form_Activate() {
             ui::setMousePointer(ui::MousePointer::Default);
             return;
         }
+        GCR_Note_Missing_Characters();
         ui::doEvents();
         GCR_Show_Report_Messages();
     } catch (const std::exception&) {

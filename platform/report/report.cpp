@@ -6,8 +6,11 @@
 #include "platform/report/textlayouts.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
+#include <QSet>
+#include <QTextLayout>
 
 namespace report {
 
@@ -370,6 +373,44 @@ int Report::alertCount() const {
 }
 Alert& Report::alert(int number) {
     return itemAt(d_->alerts, number, "alert");
+}
+
+QString Report::missingCharacters() {
+    // Fonts cover Latin-1 wherever a report can print: only the letters past
+    // it are looked up, each once.
+    QSet<char32_t> seen;
+    QString missing;
+    for (const Page& page : pages())
+        for (const PlacedItem& it : page.items) {
+            if (it.type != PlacedItem::Text)
+                continue;
+            const QList<uint> letters = it.text.toUcs4();
+            for (const uint u : letters) {
+                const auto c = char32_t(u);
+                if (c < 0x100 || seen.contains(c))
+                    continue;
+                seen.insert(c);
+                const QString letter = QString::fromUcs4(&c, 1);
+                const QChar::Category category = QChar::category(c);
+                if (QChar::isSpace(c) || category == QChar::Other_Control ||
+                    category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
+                    category == QChar::Mark_Enclosing)
+                    continue;
+                // As the page sets it: in the item's font, falling back on
+                // every installed font; glyph 0 is the empty box.
+                QTextLayout layout(letter, qfont(it.font));
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                bool boxed = false;
+                for (const QGlyphRun& run : layout.glyphRuns())
+                    for (const quint32 glyph : run.glyphIndexes())
+                        boxed = boxed || glyph == 0;
+                if (boxed)
+                    missing += letter;
+            }
+        }
+    return missing;
 }
 
 void Report::paintPage(QPainter& painter, int pageIndex, double scale) {

@@ -374,6 +374,9 @@ public:
     void run();
     const std::vector<Page>& pages();
     int pageCount();
+    // The characters the pages print that no installed font has, each once,
+    // in the order met: they print as empty boxes.
+    QString missingCharacters();
     // The records the last run printed (after both selections).
     int recordCount();
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -715,6 +716,44 @@ TEST_F(ShippedReports, InvoicesMadeAndOnlyPreviewedAreNamedWithTheEntryThatPrint
                                        "term, printed again\" prints them")
                             .arg(made));
     EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// A name in a script that no installed font has (Chinese, on a machine
+// without a Chinese font) prints as empty boxes: the status and the log name
+// the characters that did not print.
+TEST_F(ShippedReports, CharactersNoInstalledFontHasAreNamedInTheStatusAndTheLog) {
+    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "a Chinese font is installed";
+    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
+    execute(QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE Family_id = %2")
+                .arg(name)
+                .arg(S::adams));
+    report::testing::setDefaultPrinter(std::nullopt);
+    report::testing::setPrintFolder(QString());
+    const QString pdf = tempPath(QStringLiteral("labels.pdf"));
+    report::testing::setPrinterSetupHandler([&](report::PrinterSettings& s) {
+        s.pdfFile = pdf;
+        return true;
+    });
+    open();
+    screen->opt_Printer->setChecked(true);
+    choose(QStringLiteral("Family address labels"));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - %1 - no installed font has the "
+                                       "characters \"%2\": they print as empty boxes")
+                            .arg(pdf, name));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Family_Labels.rpt: no installed font has the characters \"%1\", which "
+                       "print as empty boxes")
+            .arg(name)))
+        << logText().toStdString();
+
+    // Letters every face has leave the status as it was.
+    execute(QStringLiteral("UPDATE Families SET Family_Name = 'Adams' WHERE Family_id = %1")
+                .arg(S::adams));
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + pdf);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // The course costs report works the term's costs out first, as a term run
