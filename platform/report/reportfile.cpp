@@ -154,10 +154,10 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     const Where w{path, placeIn};
 
     static const QStringList known = {
-        "format",         "version",   "title",     "paper",    "orientation",
-        "margins",        "printer",   "tables",    "from",     "recordSelection",
-        "groupSelection", "formulas",  "groups",    "sort",     "areas",
-        "alerts",         "savedData", "dateOrder", "dateSep1", "dateSep2"};
+        "format",  "version", "title", "paper",           "orientation",    "margins",
+        "printer", "tables",  "from",  "recordSelection", "groupSelection", "formulas",
+        "groups",  "sort",    "areas", "alerts",          "savedData",      "dateOrder",
+        "dateSep1", "dateSep2"};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
