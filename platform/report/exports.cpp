@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 #include <set>
@@ -64,10 +65,6 @@ bool zipIsWhole(const QByteArray& zip) {
     return offset + size == quint64(end);
 }
 
-const std::vector<Page>& pagesOf(const Report& r) {
-    return ReportFile::impl(r).pages;
-}
-
 // The items of one printed section split into the lines it prints (two
 // items share a line when each one's middle lies within the other's
 // height), top to bottom, each sorted from left to right; added to `out`.
@@ -102,12 +99,14 @@ void splitLines(std::vector<const PlacedItem*>& items,
 // lies within the other's height), in print order, each sorted from left to
 // right. A table has one heading row: the page header and footer come once,
 // from the first page, and the page footer (the print date, the page count)
-// stands below the table rather than among its rows.
-std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool groupAreasOnly) {
+// stands below the table rather than among its rows. The pages are let go
+// as they are read: the texts the table takes are kept in `kept`.
+std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool groupAreasOnly,
+                                                       std::deque<PlacedItem>& kept) {
     std::map<int, std::vector<const PlacedItem*>> sections;
     std::vector<const PlacedItem*> pageFooter;
     bool firstPage = true;
-    for (const Page& p : pagesOf(r)) {
+    eachPage(r, [&](const Page& p) {
         for (const PlacedItem& it : p.items) {
             // An empty field takes no cell: it would only push the item that
             // shares its column on to a row of its own.
@@ -120,14 +119,14 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
                 if (!firstPage)
                     continue;
                 if (it.areaKind == area::PageFooter) {
-                    pageFooter.push_back(&it);
+                    pageFooter.push_back(&kept.emplace_back(it));
                     continue;
                 }
             }
-            sections[it.row].push_back(&it);
+            sections[it.row].push_back(&kept.emplace_back(it));
         }
         firstPage = false;
-    }
+    });
     std::vector<std::vector<const PlacedItem*>> out;
     for (auto& [row, items] : sections)
         splitLines(items, out);
@@ -210,18 +209,25 @@ bool inGroupTable(const PlacedItem& it) {
 // for an empty cell); false, with nothing given, when the sections do not
 // come in their order.
 template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& record) {
-    const std::vector<Page>& pages = pagesOf(r);
+    // The columns first, from a pass that needs no page numbers; then the
+    // records, each page's as it is laid out again.
     std::set<int> distinct;
     int last = std::numeric_limits<int>::min();
-    for (const Page& p : pages)
-        for (const PlacedItem& it : p.items) {
-            if (!inGroupTable(it))
-                continue;
-            if (it.row < last)
-                return false;
-            last = it.row;
-            distinct.insert(ColumnGrid::edgeOf(&it));
-        }
+    bool inOrder = true;
+    eachPage(
+        r,
+        [&](const Page& p) {
+            for (const PlacedItem& it : p.items) {
+                if (!inGroupTable(it))
+                    continue;
+                inOrder = inOrder && it.row >= last;
+                last = it.row;
+                distinct.insert(ColumnGrid::edgeOf(&it));
+            }
+        },
+        false);
+    if (!inOrder)
+        return false;
     std::vector<int> edges(distinct.begin(), distinct.end());
     ColumnGrid::mergeEdges(edges);
     std::vector<const PlacedItem*> section;
@@ -240,7 +246,9 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
                 record(row);
         }
     };
-    for (const Page& p : pages)
+    // A printed section lies on one page: each is written before its page
+    // goes.
+    eachPage(r, [&](const Page& p) {
         for (const PlacedItem& it : p.items) {
             if (!inGroupTable(it))
                 continue;
@@ -248,7 +256,8 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
                 flush();
             section.push_back(&it);
         }
-    flush();
+        flush();
+    });
     return true;
 }
 
@@ -308,7 +317,8 @@ void writeCsv(const Report& r, const QString& path) {
         out += record.toUtf8();
     };
     if (!eachGroupTableRecord(r, write)) {
-        const ColumnGrid grid(tableLines(r, true));
+        std::deque<PlacedItem> kept;
+        const ColumnGrid grid(tableLines(r, true, kept));
         for (const auto& cells : grid.cells)
             write(cells);
     }
@@ -320,7 +330,7 @@ void writeText(const Report& r, const QString& path) {
     QString out;
     bool firstPage = true;
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
-    for (const Page& p : pagesOf(r)) {
+    eachPage(r, [&](const Page& p) {
         // Each item keeps its column; one that would reach into the item
         // before it moves right, so that at least one blank parts them.
         std::map<int, std::vector<const PlacedItem*>> items;
@@ -367,7 +377,7 @@ void writeText(const Report& r, const QString& path) {
             out += l.left(e);
         }
         out += QLatin1String("\r\n");
-    }
+    });
     saveText(r, path, out.toUtf8());
 }
 
@@ -390,7 +400,7 @@ void writeRtf(const Report& r, const QString& path) {
                .arg(qMax(0, ps.bottom - Slack))
                .arg(ps.widthTwips > ps.heightTwips ? QStringLiteral("\\landscape") : QString());
     bool firstPage = true;
-    for (const Page& p : pagesOf(r)) {
+    eachPage(r, [&](const Page& p) {
         // A new page starts with its first paragraph (page break before):
         // a break of its own would sit in a paragraph that takes the space
         // before of the line above it, and push the page down.
@@ -440,7 +450,7 @@ void writeRtf(const Report& r, const QString& path) {
         }
         if (pageBreak) // a page without text still starts a page
             out += QLatin1String("\\pard\\plain\\pagebb\\par\r\n");
-    }
+    });
     out += QLatin1String("}\r\n");
     saveText(r, path, out.toLatin1());
 }
@@ -458,7 +468,7 @@ void writeHtml(const Report& r, const QString& path) {
                        ".b{position:absolute;border:1px solid #000}</style></head><body>\n")
             .arg(r.title().toHtmlEscaped(), px(ps.widthTwips), px(ps.heightTwips));
     int n = 0;
-    for (const Page& p : pagesOf(r)) {
+    eachPage(r, [&](const Page& p) {
         out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(++n);
         for (const PlacedItem& it : p.items) {
             switch (it.type) {
@@ -491,7 +501,7 @@ void writeHtml(const Report& r, const QString& path) {
             }
         }
         out += QLatin1String("</div>\n");
-    }
+    });
     out += QLatin1String("</body></html>\n");
     saveText(r, path, out.toUtf8());
 }
@@ -622,7 +632,8 @@ int headingRowOf(const ColumnGrid& grid) {
 } // namespace
 
 void writeXlsx(const Report& r, const QString& path) {
-    const ColumnGrid grid(tableLines(r, false));
+    std::deque<PlacedItem> kept;
+    const ColumnGrid grid(tableLines(r, false, kept));
     // The library writes only to a path of its own choosing: it builds the
     // workbook in a folder of its own, and the bytes, once known whole, go to
     // the target through the one writer of export files.

@@ -8,9 +8,30 @@
 #include <QJsonObject>
 #include <QPageSize>
 
+#include <functional>
+#include <optional>
+
 namespace report {
 
 class TextLayouts;
+namespace layout {
+struct Run;
+}
+
+// The pages of a run counted per page numbering: the whole report's, and
+// one more for each group that numbers its own pages, in the order begun.
+struct PageNumbers {
+    std::vector<int> pages;
+    int total() const {
+        int n = 0;
+        for (int p : pages)
+            n += p;
+        return n;
+    }
+};
+
+// Takes a laid-out page when it is finished; the page is let go after.
+using PageSink = std::function<void(Page&)>;
 
 struct NumberFormat {
     int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
@@ -118,9 +139,17 @@ struct Report::Impl {
     DatabaseResolver resolver;
     QJsonObject extra; // keys of the file this engine does not use, kept
 
-    // The last run.
+    // The last run: its rows in print order and what its formulas need,
+    // kept so that each output lays the pages out afresh and lets each go
+    // once written, rather than all of them being held.
     bool ran = false;
+    std::shared_ptr<layout::Run> run;
+    // Counted by the first pass over the run that laid the pages out.
+    std::optional<PageNumbers> numbers;
+    // The pages kept for the preview, which pages through them back and
+    // forth; an output hands over those when they are kept.
     std::vector<Page> pages;
+    bool pagesKept = false;
     int recordCount = 0;
     // The texts painted, laid out once for every page they print on.
     std::shared_ptr<TextLayouts> textLayouts;
@@ -160,8 +189,20 @@ private:
     static void readSavedData(Report::Impl& d, const QJsonObject& json, const Where& w);
 };
 
-// Lays the report out (runs it); throws ReportError.
+// Runs the report: reads and orders its rows and raises its alerts; the
+// pages are laid out when an output asks for them. Throws ReportError.
 void runReport(Report& report);
+// The pages counted, laid out once to count them when not yet known.
+const PageNumbers& pageNumbers(Report& report);
+// Hands each page of the report to `page` in print order, laid out afresh
+// and let go once handed over (the preview's pages, where kept, as they
+// stand), its page number fields filled in; `numbered` false leaves them
+// unfilled, for a writer that reads no page numbers and so needs no count
+// before the first page. Runs the report first when it has not run.
+void eachPage(const Report& report, const std::function<void(const Page&)>& page,
+              bool numbered = true);
+// Paints one page on any painter, scaled so one twip is `scale` device units.
+void paintOn(Report& report, QPainter& painter, const Page& page, double scale);
 // The name the messages give a report: its file, or its title for an
 // embedded subreport.
 QString reportLabel(const Report& report);

@@ -1,8 +1,5 @@
 #include "platform/report/pagination.h"
 
-#include <iterator>
-#include <map>
-
 namespace report::layout {
 
 namespace {
@@ -19,9 +16,10 @@ int sectionsHeight(const Area& a) {
 
 class Paginator {
 public:
-    Paginator(Run& run, Builder& builder)
-        : builder_(builder), ps_(run.report->pageSetup()), phArea_(run.d->pageHeader()),
-          pfArea_(run.d->pageFooter()), count_(int(run.order.size())) {
+    Paginator(Run& run, Builder& builder, const PageNumbers* numbers, const PageSink& sink)
+        : builder_(builder), numbers_(numbers), sink_(sink), ps_(run.report->pageSetup()),
+          phArea_(run.d->pageHeader()), pfArea_(run.d->pageFooter()),
+          count_(int(run.order.size())) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
         phH_ = sectionsHeight(phArea_);
@@ -70,12 +68,11 @@ public:
         }
     }
 
-    std::vector<Page> finish() {
+    PageNumbers finish() {
         if (!headed_)
             pageArea(phArea_, lastRow_);
         endPage();
-        numberPages();
-        return std::move(pages_);
+        return std::move(counted_);
     }
 
 private:
@@ -141,7 +138,10 @@ private:
     // Each item carries the printed section it came from, for the exports
     // that write rows.
     void placeItems(std::vector<PlacedItem>&& items, int height) {
+        // A pass that only counts the pages keeps none of their items.
         for (PlacedItem& it : items) {
+            if (!sink_)
+                break;
             it.x += ps_.left;
             it.y += y_;
             it.row = bandNo_;
@@ -185,50 +185,46 @@ private:
     void endPage() {
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
-        // The page keeps its items in a list of their number: a long report
-        // holds thousands of pages. The list in hand was made a little longer
-        // than the page before, which a list's pages mostly match: it is
-        // handed over whole, and only one with more room to spare is copied
-        // to its length.
-        Page page;
-        const size_t count = items_.size();
-        if (items_.capacity() - count <= count / 16) {
-            page.items = std::move(items_);
-        } else {
-            page.items.reserve(count);
-            std::move(items_.begin(), items_.end(), std::back_inserter(page.items));
+        const int number = int(pageCount_++);
+        const size_t series = size_t(pageSeries_);
+        if (counted_.pages.size() <= series) {
+            counted_.pages.resize(series + 1, 0);
+            firstPage_.resize(series + 1, -1);
         }
-        items_ = {};
-        items_.reserve(count + count / 32 + 1);
-        pages_.push_back(std::move(page));
-        series_.push_back(pageSeries_);
+        ++counted_.pages[series];
+        if (firstPage_[series] < 0)
+            firstPage_[series] = number;
+        if (!sink_)
+            return;
+        // The page is handed over and let go: a long report holds one page
+        // at a time. Its list of items comes back, to be filled again without
+        // growing anew, unless the one it was handed to kept them.
+        Page page;
+        page.items = std::move(items_);
+        if (numbers_ && series < numbers_->pages.size())
+            numberPage(page, number - firstPage_[series] + 1, numbers_->pages[series]);
+        sink_(page);
+        items_ = std::move(page.items);
+        items_.clear();
     }
 
     // Page n of m, counted within each group that numbers its own pages.
-    void numberPages() {
-        const int total = int(pages_.size());
-        std::map<int, std::pair<int, int>> spans; // series -> first page, pages
-        for (int p = 0; p < total; ++p) {
-            auto at = spans.try_emplace(series_[size_t(p)], p, 0).first;
-            ++at->second.second;
-        }
-        for (int p = 0; p < total; ++p) {
-            const auto& [first, of] = spans[series_[size_t(p)]];
-            const int number = p - first + 1;
-            for (PlacedItem& it : pages_[size_t(p)].items)
-                if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
-                    const QString s = it.text.mid(1);
-                    if (s == QLatin1String("pagenumber"))
-                        it.text = QString::number(number);
-                    else if (s == QLatin1String("totalpagecount"))
-                        it.text = QString::number(of);
-                    else
-                        it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
-                }
-        }
+    static void numberPage(Page& page, int number, int of) {
+        for (PlacedItem& it : page.items)
+            if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
+                const QString s = it.text.mid(1);
+                if (s == QLatin1String("pagenumber"))
+                    it.text = QString::number(number);
+                else if (s == QLatin1String("totalpagecount"))
+                    it.text = QString::number(of);
+                else
+                    it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
+            }
     }
 
     Builder& builder_;
+    const PageNumbers* numbers_;         // the pages of each numbering, when known
+    const PageSink& sink_;               // none: the pages are only counted
     std::vector<Band>* bands_ = nullptr; // those in hand
     bool headed_ = false;                // the first page header is set
     const PageSetup ps_;
@@ -237,8 +233,9 @@ private:
     const int count_;
     int bottom_ = 0, pfH_ = 0, phH_ = 0, bodyBottom_ = 0;
 
-    std::vector<Page> pages_;
-    std::vector<int> series_; // per page: the page numbering it belongs to
+    PageNumbers counted_;
+    std::vector<int> firstPage_; // per numbering: its first page (0-based)
+    size_t pageCount_ = 0;
     int seriesCount_ = 0;
     std::vector<PlacedItem> items_; // of the page in hand
     int pageSeries_ = 0;
@@ -251,9 +248,9 @@ private:
 
 } // namespace
 
-std::vector<Page> layOutPages(Run& run) {
+PageNumbers layOutPages(Run& run, const PageNumbers* numbers, const PageSink& page) {
     Builder builder(run);
-    Paginator paginator(run, builder);
+    Paginator paginator(run, builder, numbers, page);
     std::vector<Band> bands;
     builder.bands(bands, false, [&] { paginator.feed(bands); });
     paginator.feed(bands);

@@ -537,14 +537,13 @@ QByteArray Writer::document() {
     mediaBox.append(']');
 
     const int pageCount = report_.pageCount();
-    const auto& pages = report_.pages();
     // Room for what a page of a report mostly takes, and the faces: the file
     // then grows without being copied again and again.
     out.reserve(qsizetype(qMax(1, pageCount)) * 2048 + (qsizetype(1) << 20));
-    // A report of no pages prints one blank page, as a printer does.
-    const Page blank;
-    for (int p = 0; p < qMax(1, pageCount); ++p) {
-        const Page& pg = p < pageCount ? pages[size_t(p)] : blank;
+    // Each page is written as it is laid out, and let go.
+    const auto writePage = [&](const Page& pg) {
+        if (failed_)
+            return;
         page_.clear();
         page_.append("2 J 2 j\n");
         inText_ = false;
@@ -561,11 +560,11 @@ QByteArray Writer::document() {
                 break;
             case PlacedItem::Text:
                 if (!it.text.isEmpty() && !text(it))
-                    return {};
+                    failed_ = true;
                 break;
             }
             if (failed_)
-                return {};
+                return;
         }
         endText();
         const int contents = next++;
@@ -579,7 +578,13 @@ QByteArray Writer::document() {
         addInt(out, contents);
         out.append(" 0 R >>\nendobj\n");
         kids.push_back(page);
-    }
+    };
+    eachPage(report_, writePage);
+    // A report of no pages prints one blank page, as a printer does.
+    if (kids.empty())
+        writePage(Page());
+    if (failed_)
+        return {};
 
     QByteArray fonts;
     for (const auto& face : faces_) {

@@ -53,12 +53,13 @@ void paintAll(Report& report, QPagedPaintDevice& device, double dpi) {
         throw ReportError(
             rerr::PrintFailed,
             QStringLiteral("Report file %1: the printer cannot be started").arg(report.fileName()));
-    const int n = report.pageCount();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0)
+    bool first = true;
+    eachPage(report, [&](const Page& page) {
+        if (!first)
             device.newPage();
-        report.paintPage(painter, i, dpi / 1440.0);
-    }
+        first = false;
+        paintOn(report, painter, page, dpi / 1440.0);
+    });
     painter.end();
 }
 

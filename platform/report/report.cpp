@@ -235,6 +235,7 @@ int Report::groupCount() const {
 
 void Report::discardSavedData() {
     d_->saved.reset();
+    d_->run.reset(); // which shares the rows
     d_->ran = false;
 }
 bool Report::hasSavedData() const {
@@ -315,13 +316,21 @@ void Report::run() {
         runReport(*this);
 }
 
+// The preview pages back and forth through them: they are laid out once and
+// kept, until the next change.
 const std::vector<Page>& Report::pages() {
     run();
+    if (!d_->pagesKept) {
+        std::vector<Page> kept;
+        eachPage(*this, [&](const Page& p) { kept.push_back(p); });
+        d_->pages = std::move(kept);
+        d_->pagesKept = true;
+    }
     return d_->pages;
 }
 
 int Report::pageCount() {
-    return int(pages().size());
+    return pageNumbers(*this).total();
 }
 
 int Report::recordCount() {
@@ -417,6 +426,11 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
     const auto& ps = pages();
     if (pageIndex < 0 || pageIndex >= int(ps.size()))
         return;
+    paintOn(*this, painter, ps[size_t(pageIndex)], scale);
+}
+
+void paintOn(Report& report, QPainter& painter, const Page& page, double scale) {
+    Report::Impl& d = report.impl();
     painter.save();
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -424,10 +438,10 @@ void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
     // Setting a font costs far more than drawing a run of text: only a new
     // font is set.
     const FontSpec* current = nullptr;
-    if (!d_->textLayouts)
-        d_->textLayouts = std::make_shared<TextLayouts>();
-    TextLayouts& texts = *d_->textLayouts;
-    for (const PlacedItem& it : ps[size_t(pageIndex)].items) {
+    if (!d.textLayouts)
+        d.textLayouts = std::make_shared<TextLayouts>();
+    TextLayouts& texts = *d.textLayouts;
+    for (const PlacedItem& it : page.items) {
         switch (it.type) {
         case PlacedItem::Line:
             painter.setPen(QPen(Qt::black, qMax(1, it.lineWidth)));

@@ -369,10 +369,14 @@ public:
     QString dateSeparator2() const;
     void setDateSeparator2(const QString& separator);
 
-    // Runs the report (data, selections, formulas, layout) when it has not
-    // run since the last change; the pages are kept until the next change.
+    // Runs the report (data, selections, alerts) when it has not run since
+    // the last change. The pages are laid out as an output writes them and
+    // let go one by one: a long report never holds them all.
     void run();
+    // Every page, laid out and kept until the next change, for the preview,
+    // which pages back and forth.
     const std::vector<Page>& pages();
+    // The pages counted by laying them out once, none of them kept.
     int pageCount();
     // The characters the pages print that no installed font has, each once,
     // in the order met: they print as empty boxes.

@@ -839,7 +839,8 @@ TEST_F(ReportEngine, CsvTableIsTheSameWhetherSectionsComeInOrderOrNot) {
                        {"w", 1200},       {"h", 260},  {"field", "{Items.Amount}"},
                        {"align", "right"}};
     auto r = open(list(QJsonArray{nameField(0, 4000, 10, false), amount}, true));
-    ASSERT_EQ(r->pageCount(), 3);
+    // Kept, as the preview keeps them, to be handed over out of order.
+    ASSERT_EQ(r->pages().size(), 3u);
     const auto csvOf = [&](const QString& name) {
         const QString path = dir.filePath(name);
         report::writeCsv(*r, path);
@@ -857,4 +858,91 @@ TEST_F(ReportEngine, CsvTableIsTheSameWhetherSectionsComeInOrderOrNot) {
     for (report::Page& p : pages)
         std::reverse(p.items.begin(), p.items.end());
     EXPECT_EQ(csvOf(QStringLiteral("out-of-order.csv")), inOrder);
+}
+
+// The outputs lay a report's pages out as they write them and let each go:
+// every page is written once, in order, and says "Page N of M" of the
+// count, of the whole report or of the group that numbers its own pages;
+// each group's footer gives its total. Read back from the text export, one
+// page a form feed, and the CSV export, one record a line.
+TEST_F(ReportEngine, OutputsWriteEveryPageOnceWithItsNumberAndCount) {
+    const std::vector<std::pair<QString, int>> groups = {{"A", 150}, {"B", 70}, {"C", 3}};
+    for (const auto& group : groups)
+        addItems(group.second, group.first);
+    const int items = next_ - 1;
+    for (const bool ownNumbers : {false, true}) {
+        SCOPED_TRACE(ownNumbers ? "each group numbers its pages" : "the report numbers its pages");
+        QJsonObject json = list(nameField());
+        QJsonObject g = json[QStringLiteral("groups")].toArray()[0].toObject();
+        g[QStringLiteral("resetPageNumber")] = ownNumbers;
+        json[QStringLiteral("groups")] = QJsonArray{g};
+        auto r = open(json);
+        const auto exported = [&](int format, const QString& name) {
+            report::ExportOptions& o = r->exportOptions();
+            o.destinationType = report::DestinationDiskFile;
+            o.formatType = format;
+            o.diskFileName = dir.filePath(name);
+            r->exportReport(false);
+            QFile f(o.diskFileName);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            return QString::fromUtf8(f.readAll());
+        };
+        const QStringList pages = exported(report::exportformat::Text, QStringLiteral("pages.txt"))
+                                      .split(QLatin1Char('\f'));
+        ASSERT_EQ(pages.size(), r->pageCount());
+        ASSERT_GE(pages.size(), 5);
+
+        // Each item once, on the page after the one before it or the same.
+        std::vector<int> pageOfItem(size_t(items) + 1, -1);
+        for (int p = 0; p < pages.size(); ++p)
+            for (const QString& line : pages[p].split(QStringLiteral("\r\n")))
+                if (line.startsWith(QStringLiteral("Item "))) {
+                    const int item = line.mid(5).toInt();
+                    ASSERT_TRUE(item >= 1 && item <= items) << line.toStdString();
+                    EXPECT_EQ(pageOfItem[size_t(item)], -1) << "item " << item << " twice";
+                    pageOfItem[size_t(item)] = p;
+                }
+        for (int item = 1; item <= items; ++item) {
+            EXPECT_GE(pageOfItem[size_t(item)], 0) << "item " << item << " missing";
+            if (item > 1) {
+                EXPECT_GE(pageOfItem[size_t(item)], pageOfItem[size_t(item) - 1]);
+            }
+        }
+
+        // Page N of M: numbered from each group's first page where groups
+        // number their own, else from the first page of the report.
+        std::vector<int> starts = {0};
+        int before = 0;
+        for (const auto& group : groups) {
+            if (ownNumbers && before > 0) {
+                ASSERT_GE(pageOfItem[size_t(before) + 1], 0);
+                starts.push_back(pageOfItem[size_t(before) + 1]);
+            }
+            before += group.second;
+        }
+        starts.push_back(int(pages.size()));
+        for (size_t s = 0; s + 1 < starts.size(); ++s)
+            for (int p = starts[s]; p < starts[s + 1]; ++p)
+                EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2")
+                                                  .arg(p - starts[s] + 1)
+                                                  .arg(starts[s + 1] - starts[s])))
+                    << "page " << p + 1 << ":\n"
+                    << pages[p].right(200).toStdString();
+
+        // Every group's total, in the text and in the CSV's records.
+        const QStringList records = exported(report::exportformat::Csv, QStringLiteral("pages.csv"))
+                                        .split(QStringLiteral("\r\n"));
+        int detailRecords = 0;
+        for (const QString& record : records)
+            detailRecords += record.startsWith(QStringLiteral("Item ")) ? 1 : 0;
+        EXPECT_EQ(detailRecords, items);
+        for (const auto& group : groups) {
+            const int n = group.second;
+            EXPECT_TRUE(records.contains(QString::number(n))) << n;
+            const QString footer = QStringLiteral("\r\n%1\r\n").arg(n);
+            EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const QString& page) {
+                return page.contains(footer);
+            })) << n;
+        }
+    }
 }
