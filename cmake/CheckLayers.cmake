@@ -4,14 +4,17 @@
 # as a CMake script:
 #   cmake -DROOT=<source dir> -DBINARY=<build dir> -DTARGET=<target>
 #         -DUNITS=<the target's units> -DHEADER_UNITS=<every header's unit>
-#         -P this file
+#         [-DDEPFILE_SUFFIX=<.d or .d.kept>] -P this file
 # where a units file holds one compiled translation unit a line,
 # "<folder the compiler ran in>|<the target's folder>|<object file>", and the
-# compiler wrote the object's dependency file beside it (<object>.d): every
-# file the unit read, however its include was written. Each product header
-# is also preprocessed on its own, so that what it reads is checked under its
-# own layer. Included with BREVALTO_LAYER_RULES_ONLY set, it only gives the
-# rules (the layers, shared_modules, brevalto_layer_of).
+# compiler wrote the object's dependency file beside it (<object>.d, or the
+# copy kept of it in a Ninja build): every file the unit read, however its
+# include was written. Each product header is also preprocessed on its own,
+# so that what it reads is checked under its own layer, and each header and
+# source once more with NDEBUG the other way round (units under
+# layers/other/), so that an include only one configuration compiles is
+# checked in both. Included with BREVALTO_LAYER_RULES_ONLY set, it only
+# gives the rules (the layers, shared_modules, brevalto_layer_of).
 #
 # Each folder may include headers from the folders listed for it. Tests,
 # benchmarks and fuzz targets sit above everything and are not checked; the
@@ -49,7 +52,10 @@ set(app               app people courses activities invoicing reports ${screenki
 # The modules one subsystem may take from another, as "including
 # subsystem:header", each with the reason it is shared. None of them opens a
 # screen or includes one of its subsystem's screens, so the including
-# subsystem does not come to depend on the other's screens. What one shows
+# subsystem does not come to depend on the other's screens: neither the
+# module's header, with all it includes, nor its source (the same name, .cpp)
+# reads a screen's header (screen_headers) or the screen registry, through
+# which screens are opened by name. What one shows
 # goes through the platform's message box and busy pointer (platform/ui),
 # which every layer above the platform uses alike.
 set(shared_modules
@@ -69,6 +75,11 @@ set(shared_modules
     # otherwise.
     "reports:invoicing/autoinvoicing.h"
 )
+
+# A screen's header, by the name every screen's header has (frm_<Name>.h),
+# in a subsystem or the frame; and the registry that opens screens by name.
+set(screen_headers "^(frame|people|courses|activities|invoicing|reports|app)/(.*/)?frm_[^/]*$")
+set(screen_openers "frame/screenregistry.h")
 
 set(layers
     "platform/db:platform_db" "platform/ui:platform_ui" "platform/data:platform_data"
@@ -105,8 +116,12 @@ get_filename_component(BINARY "${BINARY}" ABSOLUTE)
 # compiled into `object` read, from the root, the unit's own source first
 # (as "!<full path>" when the build made it); relative paths in the
 # dependency file start from `cwd`.
+if(NOT DEFINED DEPFILE_SUFFIX)
+    set(DEPFILE_SUFFIX .d)
+endif()
+
 function(read_units_files cwd object out)
-    set(depfile "${object}.d")
+    set(depfile "${object}${DEPFILE_SUFFIX}")
     if(NOT IS_ABSOLUTE "${depfile}")
         set(depfile "${cwd}/${depfile}")
     endif()
@@ -141,9 +156,10 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPaths.cmake)
 
-# The files read by the unit that compiles `header` on its own, from the
+# The files read by the unit that compiles `header` on its own, in this
+# build's configuration (`kind` "headers") or the other ("other"), from the
 # list of every header's unit.
-function(read_header_closure header out)
+function(read_header_closure header kind out)
     set(${out} "" PARENT_SCOPE)
     if(NOT DEFINED header_unit_lines)
         file(STRINGS "${HEADER_UNITS}" lines)
@@ -152,7 +168,7 @@ function(read_header_closure header out)
         set(lines "${header_unit_lines}")
     endif()
     foreach(line IN LISTS lines)
-        string(FIND "${line}" "/${header}.layer.cpp" at)
+        string(FIND "${line}" "/layers/${kind}/${header}.layer.cpp" at)
         if(at EQUAL -1)
             continue()
         endif()
@@ -174,6 +190,16 @@ foreach(entry IN LISTS layers)
     set(allowed_${folder} ${${allowed_var}})
 endforeach()
 
+# The files preprocessed on their own (each has a unit under
+# layers/headers/): a file of a lower layer that has none is read under its
+# includer's layer alone, so nothing it includes is checked against its own.
+file(STRINGS "${HEADER_UNITS}" lines)
+foreach(line IN LISTS lines)
+    if(line MATCHES "/layers/headers/(.+)\\.layer\\.cpp\\.o$")
+        set(has_unit_${CMAKE_MATCH_1} TRUE)
+    endif()
+endforeach()
+
 set(failures "")
 file(STRINGS "${UNITS}" units)
 foreach(unit IN LISTS units)
@@ -185,6 +211,11 @@ foreach(unit IN LISTS units)
     list(GET parts 1 target_folder)
     list(GET parts 2 object)
     read_units_files("${cwd}" "${object}" files)
+    if(object MATCHES "/layers/other/")
+        set(kind other)
+    else()
+        set(kind headers)
+    endif()
     list(GET files 0 first)
     if(first MATCHES "^!(.*)$")
         # Made by the build: a header preprocessed on its own stands for that
@@ -211,8 +242,18 @@ foreach(unit IN LISTS units)
         list(GET pair 0 including)
         list(GET pair 1 module)
         if(including STREQUAL layer AND module IN_LIST files)
-            read_header_closure("${module}" closure)
+            read_header_closure("${module}" ${kind} closure)
             list(APPEND shared_read ${module} ${closure})
+        endif()
+        # The module itself, its header or its source, opens no screen.
+        string(REGEX REPLACE "\\.[^./]*$" ".cpp" module_source "${module}")
+        if(source STREQUAL module OR source STREQUAL module_source)
+            foreach(path IN LISTS files)
+                if(path MATCHES "${screen_headers}" OR path IN_LIST screen_openers)
+                    string(APPEND failures "  ${source} includes ${path}, which opens a screen or is "
+                                           "one, and ${including} shares the module\n")
+                endif()
+            endforeach()
         endif()
     endforeach()
     foreach(path IN LISTS files)
@@ -227,6 +268,11 @@ foreach(unit IN LISTS units)
         brevalto_layer_of("${path}" path_layer)
         if(path_layer STREQUAL "")
             string(APPEND failures "  ${source} includes ${path}, in no declared layer\n")
+            continue()
+        endif()
+        if(NOT path_layer STREQUAL layer AND NOT has_unit_${path})
+            string(APPEND failures "  ${source} includes ${path}, which is checked under no "
+                "layer of its own: name it as a header (.h) or an .inl, or keep it in ${layer}\n")
             continue()
         endif()
         set(ok FALSE)

@@ -8,11 +8,17 @@
 # translation unit read however the include was written (through a macro,
 # across a continued line, an included .inl or .cc). A header included only
 # by higher layers would show up there under its includer's layer, so each
-# product header is also preprocessed on its own (the preprocessor is where
+# product header (and .inl, .ipp, extension-less file: whatever another file
+# may include) is also preprocessed on its own (the preprocessor is where
 # every include is followed), in a library of its own that never goes into
 # the program, and its dependency file is checked under the header's own
-# layer (an included .inl or .cc is part of its includer and is checked
-# within it). The check of a target runs as soon as its units are
+# layer; a file of another kind (.cc, .def) is part of its includer, and
+# only one in the includer's own layer may be read. Each header and source
+# is preprocessed once more with NDEBUG the other way round from the build's
+# configuration, so that an include under #ifdef NDEBUG is checked by the
+# test build, and one under #ifndef NDEBUG by an optimised build. Ninja
+# keeps the dependency files in its own log: cmake/keep-depfile.sh keeps a
+# copy for the check. The check of a target runs as soon as its units are
 # compiled, and a build with an include against the layers fails there, and
 # again on every later build until the include is mended.
 cmake_minimum_required(VERSION 3.25)
@@ -121,6 +127,38 @@ function(brevalto_targets_below dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The files of a folder that the check preprocesses on their own, as it does
+# a header: every file another may include but the build compiles none of.
+# An .inl, .ipp or extension-less file read only by higher layers would
+# otherwise be checked under its includers' layer alone.
+set(BREVALTO_LAYER_HEADER_EXTENSIONS h hpp hh hxx inl ipp tpp tcc ixx)
+
+# The file the layer check writes, when it configures, listing the targets it
+# checks; layer_check_test finds no check in a build that has none.
+set(BREVALTO_LAYER_TARGETS_FILE ${CMAKE_BINARY_DIR}/layers/checked_targets.txt)
+file(REMOVE ${BREVALTO_LAYER_TARGETS_FILE})
+
+# Ninja reads each dependency file the compiler writes into its own log and
+# deletes it; the check reads them after the build has, so for Ninja the
+# compiler of a checked unit runs through cmake/keep-depfile.sh, which keeps
+# a copy beside it (<object>.d.kept). Make leaves them in place.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(BREVALTO_LAYER_DEPFILE_SUFFIX .d.kept)
+else()
+    set(BREVALTO_LAYER_DEPFILE_SUFFIX .d)
+endif()
+function(brevalto_keep_depfiles target)
+    if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+        return()
+    endif()
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(NOT launcher)
+        set(launcher "")
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+        /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/keep-depfile.sh ${launcher})
+endfunction()
+
 # Puts the layer check on every product target of the project (every
 # library, module and program not built from test sources). Called once,
 # after every target is defined.
@@ -147,14 +185,24 @@ function(brevalto_check_layers)
     set(top_folders "")
     foreach(target IN LISTS products)
         get_target_property(dir ${target} SOURCE_DIR)
-        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
-        if(folder MATCHES "^([^/]+)")
-            list(APPEND top_folders "${CMAKE_MATCH_1}")
-        endif()
         set(headers_of_${target} "")
+        set(folders_of_${target} "")
         get_target_property(sources ${target} SOURCES)
         foreach(source IN LISTS sources)
-            if(NOT source MATCHES "\\.(h|hpp|hh|hxx)$" OR source MATCHES "^\\$<")
+            if(NOT source MATCHES "^\\$<")
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
+                cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
+                cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${full}" NORMALIZE made)
+                if(inside AND NOT made)
+                    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${full}")
+                    if(relative MATCHES "^(([^/]+)/(.*/)?)[^/]*$")
+                        list(APPEND top_folders "${CMAKE_MATCH_2}")
+                        list(APPEND folders_of_${target} "${CMAKE_MATCH_1}")
+                    endif()
+                endif()
+            endif()
+            list(JOIN BREVALTO_LAYER_HEADER_EXTENSIONS "|" extensions)
+            if(NOT source MATCHES "\\.(${extensions})$" OR source MATCHES "^\\$<")
                 continue()
             endif()
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
@@ -169,14 +217,20 @@ function(brevalto_check_layers)
     list(REMOVE_DUPLICATES top_folders)
     set(patterns "")
     foreach(top IN LISTS top_folders)
-        foreach(extension h hpp hh hxx)
-            list(APPEND patterns "${PROJECT_SOURCE_DIR}/${top}/*.${extension}")
-        endforeach()
+        list(APPEND patterns "${PROJECT_SOURCE_DIR}/${top}/*")
     endforeach()
-    set(every_header "")
+    set(every_file "")
     if(patterns)
-        file(GLOB_RECURSE every_header RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS ${patterns})
+        file(GLOB_RECURSE every_file RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS ${patterns})
     endif()
+    list(JOIN BREVALTO_LAYER_HEADER_EXTENSIONS "|" extensions)
+    set(every_header "")
+    foreach(file IN LISTS every_file)
+        get_filename_component(name "${file}" NAME)
+        if(name MATCHES "\\.(${extensions})$" OR NOT name MATCHES "\\.")
+            list(APPEND every_header "${file}")
+        endif()
+    endforeach()
     foreach(header IN LISTS every_header)
         brevalto_is_test_path("${header}" from_tests)
         if(from_tests OR header IN_LIST listed)
@@ -187,12 +241,19 @@ function(brevalto_check_layers)
         foreach(target IN LISTS products)
             get_target_property(dir ${target} SOURCE_DIR)
             file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
-            string(LENGTH "${folder}" length)
-            string(FIND "${header}" "${folder}/" at)
-            if(at EQUAL 0 AND length GREATER owner_length)
-                set(owner ${target})
-                set(owner_length ${length})
+            # The target's own folder, and the folders of its sources.
+            set(folders ${folders_of_${target}})
+            if(NOT folder STREQUAL "")
+                list(APPEND folders "${folder}/")
             endif()
+            foreach(folder IN LISTS folders)
+                string(LENGTH "${folder}" length)
+                string(FIND "${header}" "${folder}" at)
+                if(at EQUAL 0 AND length GREATER owner_length)
+                    set(owner ${target})
+                    set(owner_length ${length})
+                endif()
+            endforeach()
         endforeach()
         if(owner)
             list(APPEND headers_of_${owner} "${header}")
@@ -200,8 +261,19 @@ function(brevalto_check_layers)
     endforeach()
 
     set(list_dir ${CMAKE_BINARY_DIR}/layers)
+    # The build's own configuration and the other one: the sources and
+    # headers are also preprocessed with NDEBUG (and Qt's QT_NO_DEBUG) the
+    # other way round, so that an include compiled only in the shipped build
+    # (under #ifdef NDEBUG), or only in the test build, is checked by either.
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} " MATCHES " [-/]DNDEBUG ")
+        set(other_config -UNDEBUG -UQT_NO_DEBUG)
+    else()
+        set(other_config -DNDEBUG -DQT_NO_DEBUG)
+    endif()
     set(all_header_units "")
     set(header_owners "")
+    set(checked_targets "")
     foreach(target IN LISTS products)
         get_target_property(dir ${target} SOURCE_DIR)
         get_target_property(binary_dir ${target} BINARY_DIR)
@@ -215,45 +287,75 @@ function(brevalto_check_layers)
         endif()
         set(units "${units_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${target}>,\n${units_cwd}|${folder}|>")
 
-        # The product headers the target holds, each preprocessed on its own.
-        set(header_units "")
-        foreach(header IN LISTS headers_of_${target})
-            set(unit ${list_dir}/headers/${header}.layer.cpp)
-            # By its path from the root, as the sources include it, so that
-            # the unit is the same in every clone and the compiler cache
-            # serves them all.
-            file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n" @ONLY)
-            list(APPEND header_units ${unit})
-            list(APPEND header_owners "${header}|${target}_layer_headers")
+        # The product headers the target holds, each preprocessed on its own
+        # in this configuration; they and the target's own sources, each
+        # preprocessed on its own in the other.
+        set(compiled "")
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx|c\\+\\+|C)$")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE full)
+            cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
+            cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${full}" NORMALIZE made)
+            if(inside AND NOT made)
+                file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${full}")
+                list(APPEND compiled "${relative}")
+            endif()
         endforeach()
-        if(header_units)
+        foreach(kind headers other)
+            if(kind STREQUAL "headers")
+                set(files ${headers_of_${target}})
+            else()
+                set(files ${headers_of_${target}} ${compiled})
+            endif()
+            set(kind_units "")
+            foreach(file IN LISTS files)
+                set(unit ${list_dir}/${kind}/${file}.layer.cpp)
+                # By its path from the root, as the sources include it, so
+                # that the unit is the same in every clone and the compiler
+                # cache serves them all.
+                file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${file}\"\n" @ONLY)
+                list(APPEND kind_units ${unit})
+                list(APPEND header_owners "${file}|${target}_layer_${kind}")
+            endforeach()
+            if(NOT kind_units)
+                continue()
+            endif()
             # With the target's own include folders and definitions, but
             # depending on no target, so that any target may wait for it.
-            set(headers ${target}_layer_headers)
-            add_library(${headers} OBJECT EXCLUDE_FROM_ALL ${header_units})
-            # Only the files a header reads are wanted, and the preprocessor
+            set(library ${target}_layer_${kind})
+            add_library(${library} OBJECT EXCLUDE_FROM_ALL ${kind_units})
+            # Only the files a unit reads are wanted, and the preprocessor
             # alone finds them: -M writes the dependency file the build asks
             # for (-MD -MF) and leaves the object empty. Parsing Qt's headers
             # as a compilation would take some seconds a header, on every
-            # cold build.
-            target_compile_options(${headers} PRIVATE -M)
-            set_target_properties(${headers} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-                                                        POSITION_INDEPENDENT_CODE ON)
-            target_include_directories(${headers} SYSTEM PRIVATE ${PROJECT_SOURCE_DIR}
-                $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
-            target_compile_definitions(${headers} PRIVATE
-                $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-            if(CMAKE_GENERATOR MATCHES "Ninja")
-                set(headers_cwd ${CMAKE_BINARY_DIR})
-            else()
-                set(headers_cwd ${CMAKE_CURRENT_BINARY_DIR})
+            # cold build. Its warnings are the real compilation's business.
+            target_compile_options(${library} PRIVATE -M -w)
+            if(kind STREQUAL "other")
+                target_compile_options(${library} PRIVATE ${other_config})
             endif()
-            set(header_objects
-                "${headers_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${headers}>,\n${headers_cwd}|${folder}|>")
-            string(APPEND units "\n${header_objects}")
-            list(APPEND all_header_units "${header_objects}")
-        endif()
+            set_target_properties(${library} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+                                                        POSITION_INDEPENDENT_CODE ON)
+            target_include_directories(${library} SYSTEM PRIVATE ${PROJECT_SOURCE_DIR}
+                $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+            target_compile_definitions(${library} PRIVATE
+                $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+            brevalto_keep_depfiles(${library})
+            if(CMAKE_GENERATOR MATCHES "Ninja")
+                set(library_cwd ${CMAKE_BINARY_DIR})
+            else()
+                set(library_cwd ${CMAKE_CURRENT_BINARY_DIR})
+            endif()
+            set(library_objects
+                "${library_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${library}>,\n${library_cwd}|${folder}|>")
+            string(APPEND units "\n${library_objects}")
+            list(APPEND all_header_units "${library_objects}")
+        endforeach()
+        brevalto_keep_depfiles(${target})
         file(GENERATE OUTPUT ${list_dir}/${target}.units CONTENT "${units}\n")
+        list(APPEND checked_targets ${target})
     endforeach()
     list(JOIN all_header_units "\n" all_header_units)
     file(GENERATE OUTPUT ${list_dir}/headers.units CONTENT "${all_header_units}\n")
@@ -266,10 +368,12 @@ function(brevalto_check_layers)
         set(stamp ${list_dir}/${target}.checked)
         set(waits_for $<TARGET_OBJECTS:${target}> ${BREVALTO_LAYERS_SCRIPT})
         set(checked_after ${target})
-        if(TARGET ${target}_layer_headers)
-            list(APPEND waits_for $<TARGET_OBJECTS:${target}_layer_headers>)
-            list(APPEND checked_after ${target}_layer_headers)
-        endif()
+        foreach(kind headers other)
+            if(TARGET ${target}_layer_${kind})
+                list(APPEND waits_for $<TARGET_OBJECTS:${target}_layer_${kind}>)
+                list(APPEND checked_after ${target}_layer_${kind})
+            endif()
+        endforeach()
         # A header another subsystem may include (shared_modules) is read
         # under the includer's layer together with all that it includes,
         # which its own unit tells: the check waits for that unit too.
@@ -303,6 +407,7 @@ function(brevalto_check_layers)
         add_custom_command(OUTPUT ${stamp}
             COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DBINARY=${CMAKE_BINARY_DIR}
                     -DTARGET=${target} -DUNITS=${list_dir}/${target}.units
+                    -DDEPFILE_SUFFIX=${BREVALTO_LAYER_DEPFILE_SUFFIX}
                     -DHEADER_UNITS=${list_dir}/headers.units -P ${BREVALTO_LAYERS_SCRIPT}
             COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
             DEPENDS ${waits_for}
@@ -311,4 +416,6 @@ function(brevalto_check_layers)
         add_custom_target(${target}_layers ALL DEPENDS ${stamp})
         add_dependencies(${target}_layers ${checked_after})
     endforeach()
+    list(JOIN checked_targets "\n" checked_targets)
+    file(WRITE ${BREVALTO_LAYER_TARGETS_FILE} "${checked_targets}\n")
 endfunction()

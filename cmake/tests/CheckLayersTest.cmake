@@ -4,8 +4,12 @@
 # including against them must stop the build, naming the file. Then the
 # configure guard: a program may link no library built from test sources,
 # however it comes to link it.
+# The trees are built with the build's own generator and with the other of
+# the two developers use (Ninja and Make), when it is installed. Last, when
+# CHECKED_TARGETS is given (the project's own build's list of the targets it
+# checks), that the build checks any.
 # cmake -DCMAKE_DIR=<cmake folder> -DWORK=<scratch folder> -DGENERATOR=<generator>
-#       -DCOMPILER=<C++ compiler> -P this file.
+#       -DCOMPILER=<C++ compiler> [-DCHECKED_TARGETS=<file>] -P this file.
 cmake_minimum_required(VERSION 3.25)
 
 # A file of a tree: "path|what it holds".
@@ -56,7 +60,15 @@ set(offending_cases
     "an included .cc|frame/with_cc.cpp|frame/with_cc.cpp|#include \"impl.cc\"|frame/impl.cc|#include \"../people/family.h\""
     "a header only higher layers include|frame/extra.h|frame/extra.h|#include \"people/family.h\"|people/uses.cpp|#include \"frame/extra.h\""
     "a new top folder between two layers|frame/bridged.cpp|frame/bridged.cpp|#include \"middle/bridge.h\"|middle/bridge.h|#include \"people/family.h\""
-    "a new top folder's own sources|middle/bridge.cpp|middle/bridge.cpp|#include \"datastore/store.h\"")
+    "a new top folder's own sources|middle/bridge.cpp|middle/bridge.cpp|#include \"datastore/store.h\""
+    "an include only the shipped build compiles|frame/shipped.cpp|frame/shipped.cpp|#ifdef NDEBUG\n#include \"people/family.h\"\n#endif"
+    "an include only the test build compiles|frame/debugging.cpp|frame/debugging.cpp|#ifndef NDEBUG\n#include \"people/family.h\"\n#endif"
+    "a header only higher layers include, in the shipped build|frame/shipped_extra.h|frame/shipped_extra.h|#ifdef NDEBUG\n#include \"people/family.h\"\n#endif|people/uses_shipped.cpp|#include \"frame/shipped_extra.h\""
+    "an .inl only higher layers include|frame/only_up.inl|frame/only_up.inl|#include \"people/family.h\"|people/uses_inl.cpp|#include \"frame/only_up.inl\""
+    "an .ipp only higher layers include|frame/only_up.ipp|frame/only_up.ipp|#include \"people/family.h\"|people/uses_ipp.cpp|#include \"frame/only_up.ipp\""
+    "a header without extension only higher layers include|frame/bare|frame/bare|#include \"people/family.h\"|people/uses_bare.cpp|#include \"frame/bare\""
+    "a lower layer's file of no header's kind|people/uses_def.cpp|people/uses_def.cpp|#include \"frame/table.def\"|frame/table.def|#include <string>"
+    "a shared module includes its subsystem's screen|invoicing/autoinvoicing.h|invoicing/autoinvoicing.h|#include \"invoicing/frm_Auto_Invoice.h\"|invoicing/frm_Auto_Invoice.h|#include \"screenkit/kit.h\"|reports/uses_auto.cpp|#include \"invoicing/autoinvoicing.h\"\n#include \"invoicing/frm_Auto_Invoice.h\"")
 
 # The tree's build: each top folder's product sources and headers make one
 # library, its test sources another (which the check leaves alone), all with
@@ -109,65 +121,94 @@ function(run what result_var output_var)
     set(${output_var} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
-set(tree "${WORK}/tree")
-file(REMOVE_RECURSE "${WORK}")
-write_files("${tree}" ${clean_tree})
-file(WRITE "${tree}/CMakeLists.txt" "${tree_project}")
-run(configure result output "${CMAKE_COMMAND}" -S "${tree}" -B "${tree}/build" -G "${GENERATOR}"
-    "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}")
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "the clean tree did not configure:\n${output}")
-endif()
-run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
-if(NOT result EQUAL 0)
-    string(APPEND failures "the clean tree was refused:\n${output}\n")
-endif()
-
-set(added "")
-set(paths "")
-foreach(case IN LISTS offending_cases)
-    string(REPLACE "|" ";" fields "${case}")
-    list(POP_FRONT fields name offender)
-    while(fields)
-        list(POP_FRONT fields path text)
-        list(APPEND added "${path}|${text}")
-        list(APPEND paths "${path}")
-    endwhile()
-endforeach()
-write_files("${tree}" ${added})
-# Keeps going past the first refusal, so that every check runs.
-if(GENERATOR MATCHES "Ninja")
-    set(keep_going -k 0)
-else()
-    set(keep_going -k)
-endif()
-run(build result output "${CMAKE_COMMAND}" --build "${tree}/build" -- ${keep_going})
-if(result EQUAL 0)
-    string(APPEND failures "the tree with every offending case built\n")
-endif()
-foreach(case IN LISTS offending_cases)
-    string(REPLACE "|" ";" fields "${case}")
-    list(GET fields 0 name)
-    list(GET fields 1 offender)
-    string(FIND "${output}" "${offender} includes" named)
-    string(FIND "${output}" "${offender} is in no declared layer" named_alone)
-    if(named EQUAL -1 AND named_alone EQUAL -1)
-        string(APPEND failures "${name}: the build does not name ${offender}\n")
+# Builds the clean tree, the tree with every offending case, and the tree
+# mended, with `generator`; what went wrong is added to `failures`.
+function(check_tree generator)
+    set(failures "")
+    set(GENERATOR "${generator}")
+    set(tree "${WORK}/tree")
+    file(REMOVE_RECURSE "${WORK}")
+    write_files("${tree}" ${clean_tree})
+    file(WRITE "${tree}/CMakeLists.txt" "${tree_project}")
+    run(configure result output "${CMAKE_COMMAND}" -S "${tree}" -B "${tree}/build" -G "${GENERATOR}"
+        "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}")
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the clean tree did not configure:\n${output}")
     endif()
-endforeach()
-if(failures)
-    string(APPEND failures "The build's output:\n${output}\n")
-endif()
+    run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
+    if(NOT result EQUAL 0)
+        string(APPEND failures "the clean tree was refused:\n${output}\n")
+    endif()
 
-# The tree mended builds again.
-foreach(path IN LISTS paths)
-    file(REMOVE "${tree}/${path}")
-endforeach()
-run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
-if(NOT result EQUAL 0)
-    string(APPEND failures "the mended tree was refused:\n${output}\n")
+    set(added "")
+    set(paths "")
+    foreach(case IN LISTS offending_cases)
+        string(REPLACE "|" ";" fields "${case}")
+        list(POP_FRONT fields name offender)
+        while(fields)
+            list(POP_FRONT fields path text)
+            list(APPEND added "${path}|${text}")
+            list(APPEND paths "${path}")
+        endwhile()
+    endforeach()
+    write_files("${tree}" ${added})
+    # Keeps going past the first refusal, so that every check runs.
+    if(GENERATOR MATCHES "Ninja")
+        set(keep_going -k 0)
+    else()
+        set(keep_going -k)
+    endif()
+    run(build result output "${CMAKE_COMMAND}" --build "${tree}/build" -- ${keep_going})
+    if(result EQUAL 0)
+        string(APPEND failures "the tree with every offending case built\n")
+    endif()
+    foreach(case IN LISTS offending_cases)
+        string(REPLACE "|" ";" fields "${case}")
+        list(GET fields 0 name)
+        list(GET fields 1 offender)
+        string(FIND "${output}" "${offender} includes" named)
+        string(FIND "${output}" "${offender} is in no declared layer" named_alone)
+        if(named EQUAL -1 AND named_alone EQUAL -1)
+            string(APPEND failures "${name}: the build does not name ${offender}\n")
+        endif()
+    endforeach()
+    if(failures)
+        string(APPEND failures "The build's output:\n${output}\n")
+    endif()
+
+    # The tree mended builds again.
+    foreach(path IN LISTS paths)
+        file(REMOVE "${tree}/${path}")
+    endforeach()
+    run(build result output "${CMAKE_COMMAND}" --build "${tree}/build")
+    if(NOT result EQUAL 0)
+        string(APPEND failures "the mended tree was refused:\n${output}\n")
+    endif()
+    if(failures)
+        set(failures "${generator}: ${failures}" PARENT_SCOPE)
+    else()
+        set(failures "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(failures "")
+set(generators "${GENERATOR}")
+if(GENERATOR MATCHES "Ninja")
+    find_program(other_tool NAMES gmake make)
+    set(other_generator "Unix Makefiles")
+else()
+    find_program(other_tool ninja)
+    set(other_generator "Ninja")
 endif()
+if(other_tool)
+    list(APPEND generators "${other_generator}")
+endif()
+set(all_failures "")
+foreach(generator IN LISTS generators)
+    check_tree("${generator}")
+    string(APPEND all_failures "${failures}")
+endforeach()
+set(failures "${all_failures}")
 
 # The configure guard. CASE names a way a program comes to link a library
 # built from test sources; "none" links none.
@@ -234,6 +275,18 @@ foreach(case IN LISTS guard_cases)
         endif()
     endif()
 endforeach()
+
+if(DEFINED CHECKED_TARGETS)
+    set(checked "")
+    if(EXISTS "${CHECKED_TARGETS}")
+        file(STRINGS "${CHECKED_TARGETS}" checked)
+    endif()
+    list(LENGTH checked count)
+    if(count EQUAL 0)
+        string(APPEND failures "the build checks the layers of no target: "
+                               "the top CMakeLists.txt no longer calls brevalto_check_layers()\n")
+    endif()
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 if(failures)
