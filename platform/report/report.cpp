@@ -389,7 +389,7 @@ QString Report::missingCharacters() {
     // it are looked up, each once.
     QSet<char32_t> seen;
     QString missing;
-    for (const Page& page : pages())
+    const auto scan = [&](const Page& page) {
         for (const PlacedItem& it : page.items) {
             if (it.type != PlacedItem::Text)
                 continue;
@@ -419,6 +419,15 @@ QString Report::missingCharacters() {
                     missing += letter;
             }
         }
+    };
+    // The preview's pages where it keeps them; otherwise laid out again and
+    // let go one by one, as printing does, so a long report keeps none.
+    if (d_->pagesKept) {
+        for (const Page& page : d_->pages)
+            scan(page);
+    } else {
+        eachPage(*this, scan, false);
+    }
     return missing;
 }
 
