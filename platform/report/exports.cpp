@@ -15,10 +15,14 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
 #include <tuple>
+
+#include <locale.h>
 
 namespace report {
 
@@ -619,10 +623,49 @@ int headingRowOf(const ColumnGrid& grid) {
     return heading;
 }
 
+// The workbook library writes its numbers (values, column widths, margins)
+// through the C library's printf, which follows the numeric locale the
+// program took from its environment: under a locale whose decimal sign is a
+// comma it wrote "<v>100,5</v>", which spreadsheets misread or refuse. While
+// it lives, this thread formats numbers as C does; other threads, and the
+// locale the user's texts follow, are left alone.
+class CNumericLocale {
+public:
+    CNumericLocale() {
+        const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (!base)
+            return;
+        own_ = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!own_) {
+            freelocale(base);
+            return;
+        }
+        previous_ = uselocale(own_);
+    }
+    ~CNumericLocale() {
+        if (!own_)
+            return;
+        uselocale(previous_);
+        freelocale(own_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+    // Whether numbers are written with a full stop now.
+    static bool pointed() { return std::strcmp(localeconv()->decimal_point, ".") == 0; }
+
+private:
+    locale_t own_ = locale_t(nullptr);
+    locale_t previous_ = locale_t(nullptr);
+};
+
 } // namespace
 
 void writeXlsx(const Report& r, const QString& path) {
     const ColumnGrid grid(tableLines(r, false));
+    const CNumericLocale cNumbers;
+    if (!CNumericLocale::pointed())
+        writeFailed(r, path,
+                    QStringLiteral("numbers cannot be written in the workbook's notation"));
     // The library writes only to a path of its own choosing: it builds the
     // workbook in a folder of its own, and the bytes, once known whole, go to
     // the target through the one writer of export files.

@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <clocale>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -42,6 +44,16 @@ QByteArray bytesOf(const QString& path) {
 
 class ReportOutput : public ReportsTest {
 protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        // The run CTest makes under a locale whose decimal sign is a comma
+        // says so: one that fell back to C for want of the locale would
+        // prove nothing.
+        if (qEnvironmentVariableIsSet("BREVALTO_EXPECT_DECIMAL_COMMA")) {
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+                << "the C library's numeric locale is " << std::setlocale(LC_NUMERIC, nullptr);
+        }
+    }
     void TearDown() override {
         ui::testing::setWriteDevice(QString());
         ReportsTest::TearDown();
@@ -686,4 +698,85 @@ TEST_F(ReportOutput, CsvTextsThatLookLikeFormulasStayText) {
         expected << (t == QLatin1String("Plain text") ? t : QLatin1Char('\'') + t);
     EXPECT_EQ(descriptions, expected);
     EXPECT_EQ(amounts, QStringList(texts.size(), QStringLiteral("-12.50")));
+}
+
+namespace {
+
+// The C library's numeric locale set for the life of the object, as the
+// program's environment sets it at start-up, and put back.
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name) : before_(std::setlocale(LC_NUMERIC, nullptr)) {
+        set_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
+    bool set() const { return set_; }
+
+private:
+    std::string before_;
+    bool set_ = false;
+};
+
+} // namespace
+
+// Every number of every kind of file is written in the file's own notation
+// whatever decimal sign the C library's locale has: each file reads as the
+// one written under C, and the workbook's values, column widths and margins
+// are numbers with a full stop, a fraction among them.
+TEST_F(ReportOutput, EveryFileWritesItsNumbersInItsOwnNotationInEveryLocale) {
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
+    struct Locale {
+        const char* name;
+        const char* point; // its decimal sign
+    } locales[] = {{"C", "."}, {"de_DE.UTF-8", ","}, {"C.UTF-8", "."}};
+    struct Kind {
+        const char* type; // Export_Type
+        const char* ext;
+    } kinds[] = {{"2", "xlsx"}, {"3", "xlsx"}, {"4", "csv"}, {"5", "txt"},
+                 {"6", "rtf"},  {"7", "html"}, {"9", "pdf"}};
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?([eE][-+]?\\d+)?$"));
+    static const QRegularExpression sheetNumbers(QStringLiteral(
+        "<c [^>]*r=\"[A-Z]+\\d+\"(?: s=\"\\d+\")?><v>([^<]*)</v>|(?:width|left|right|top|bottom|"
+        "header|footer)=\"([^\"]*)\""));
+    std::map<std::string, QString> inC; // by kind, what the file holds when written under C
+    for (const Locale& l : locales) {
+        SCOPED_TRACE(l.name);
+        const NumericLocale numeric(l.name);
+        ASSERT_TRUE(numeric.set()) << "the locale " << l.name << " is not installed";
+        ASSERT_STREQ(std::localeconv()->decimal_point, l.point);
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.type);
+            const QString out = tempPath(QStringLiteral("costs-%1.%2").arg(k.type, k.ext));
+            request(shipped(QStringLiteral("Course_Costs.rpt")), QLatin1String(k.type), out);
+            ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+            QString content;
+            if (QLatin1String(k.ext) == QLatin1String("xlsx")) {
+                const QString sheet = unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+                int fractions = 0;
+                for (auto m = sheetNumbers.globalMatch(sheet); m.hasNext();) {
+                    const auto found = m.next();
+                    const QString n =
+                        found.captured(1).isNull() ? found.captured(2) : found.captured(1);
+                    EXPECT_TRUE(number.match(n).hasMatch()) << found.captured(0).toStdString();
+                    fractions += n.contains(u'.');
+                }
+                EXPECT_GT(fractions, 0) << sheet.left(900).toStdString();
+                content = sheet + unzipMember(out, QStringLiteral("xl/styles.xml"));
+            } else if (QLatin1String(k.ext) == QLatin1String("pdf")) {
+                content = pdfText(out);
+            } else {
+                content = readFile(out);
+            }
+            ASSERT_FALSE(content.isEmpty());
+            const auto earlier = inC.find(k.type);
+            if (earlier == inC.end())
+                inC[k.type] = content;
+            else
+                EXPECT_EQ(content, earlier->second);
+        }
+    }
 }
