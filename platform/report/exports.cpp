@@ -72,14 +72,36 @@ const std::vector<Page>& pagesOf(const Report& r) {
     return ReportFile::impl(r).pages;
 }
 
+// The height of the first printed line of an item: the whole item when it
+// is no taller than one line of its font, else that line. A text that wraps
+// grows downwards from its first line, which stands level with the other
+// items of its row whatever the number of lines below it.
+class FirstLines {
+public:
+    int heightOf(const PlacedItem& it) {
+        auto known = std::find_if(spacing_.begin(), spacing_.end(),
+                                  [&](const auto& f) { return f.first == it.font; });
+        if (known == spacing_.end()) {
+            const QFontMetricsF m(qfont(it.font));
+            spacing_.emplace_back(it.font, qMax(1, int(m.height() + 0.5)));
+            known = spacing_.end() - 1;
+        }
+        return qMax(1, qMin(it.h, known->second));
+    }
+
+private:
+    std::vector<std::pair<FontSpec, int>> spacing_;
+};
+
 // The items of one printed section split into the lines it prints (two
-// items share a line when each one's middle lies within the other's
-// height), top to bottom, each sorted from left to right; added to `out`.
+// items share a line when each one's first line has its middle within the
+// other's first line), top to bottom, each sorted from left to right; added
+// to `out`.
 void splitLines(std::vector<const PlacedItem*>& items,
-                std::vector<std::vector<const PlacedItem*>>& out) {
-    const auto middleWithin = [](const PlacedItem* a, const PlacedItem* b) {
-        const int middle = a->y + a->h / 2;
-        return middle >= b->y && middle < b->y + qMax(b->h, 1);
+                std::vector<std::vector<const PlacedItem*>>& out, FirstLines& firstLines) {
+    const auto middleWithin = [&](const PlacedItem* a, const PlacedItem* b) {
+        const int middle = a->y + firstLines.heightOf(*a) / 2;
+        return middle >= b->y && middle < b->y + firstLines.heightOf(*b);
     };
     std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
         return a->y != b->y ? a->y < b->y : a->x < b->x;
@@ -102,8 +124,7 @@ void splitLines(std::vector<const PlacedItem*>& items,
 }
 
 // The lines of a table made from the printed sections: each section split
-// into the lines it prints (two items share a line when each one's middle
-// lies within the other's height), in print order, each sorted from left to
+// into the lines it prints (splitLines), in print order, each sorted from left to
 // right. A table has one heading row: the page header and footer come once,
 // from the first page, and the page footer (the print date, the page count)
 // stands below the table rather than among its rows.
@@ -133,11 +154,12 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
         firstPage = false;
     }
     std::vector<std::vector<const PlacedItem*>> out;
+    FirstLines firstLines;
     for (auto& [row, items] : sections)
-        splitLines(items, out);
+        splitLines(items, out, firstLines);
     if (!pageFooter.empty()) {
         out.emplace_back(); // a blank row parts the footer from the table
-        splitLines(pageFooter, out);
+        splitLines(pageFooter, out, firstLines);
     }
     return out;
 }
@@ -231,11 +253,12 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
     std::vector<const PlacedItem*> section;
     std::vector<std::vector<const PlacedItem*>> lines;
     std::vector<std::vector<const PlacedItem*>> cells;
+    FirstLines firstLines;
     const auto flush = [&] {
         if (section.empty())
             return;
         lines.clear();
-        splitLines(section, lines);
+        splitLines(section, lines, firstLines);
         section.clear();
         for (const auto& line : lines) {
             cells.clear();

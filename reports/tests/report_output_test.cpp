@@ -780,3 +780,71 @@ TEST_F(ReportOutput, EveryFileWritesItsNumbersInItsOwnNotationInEveryLocale) {
         }
     }
 }
+
+// One line of an invoice is one row of every export that keeps a table,
+// however many lines its texts wrap to: a long first name and a description
+// of four printed lines stay on the row of the line's amount, below an
+// invoice heading with a long reason.
+TEST_F(ReportOutput, ALineWhoseTextsWrapStaysOneRowInEveryTable) {
+    const int invoice = datastore::testing::FixtureSchool::invBrownAutumn;
+    const QString name = QStringLiteral("Christopher Alexander Wolstenholme-Wainwright");
+    const QString description = QStringLiteral(
+        "Ballet Grade 3 with the extra Saturday coaching class, the exam "
+        "preparation workshop in the second half of the term, the costume fitting "
+        "and the shoes, tights and hair pieces for the show that the school puts on in "
+        "the town hall at the end of the term");
+    const QString reason = QStringLiteral("Autumn fees, with the coaching, the workshop and the "
+                                          "costume that the family asked for in September");
+    execute(QStringLiteral("UPDATE Pupils SET Pupil_FirstName = '%1' WHERE Pupil_id IN (SELECT "
+                           "Inv_Line_Pupil_id FROM Invoice_Lines WHERE Inv_Line_Inv_id = %2 AND "
+                           "Amount = 135)")
+                .arg(name)
+                .arg(invoice));
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Description = '%1' WHERE Inv_Line_Inv_id = "
+                           "%2 AND Amount = 135")
+                .arg(description)
+                .arg(invoice));
+    execute(QStringLiteral("UPDATE Invoices SET Invoice_Reason = '%1' WHERE Invoice_id = %2")
+                .arg(reason)
+                .arg(invoice));
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    // The description does wrap to four printed lines or more.
+    int descriptionHeight = 0, amountHeight = 0;
+    for (const report::PlacedItem& it : GCR_Report->pages().front().items) {
+        if (it.text == description)
+            descriptionHeight = it.h;
+        if (it.numeric && it.areaKind == report::area::Details && it.number == 135)
+            amountHeight = it.h;
+    }
+    ASSERT_GT(amountHeight, 0);
+    ASSERT_GE(descriptionHeight, amountHeight * 3) << "the description does not wrap";
+    for (const char* kind : {"2", "3", "4"}) {
+        SCOPED_TRACE(kind);
+        const bool csv = QLatin1String(kind) == QLatin1String("4");
+        const QString out = tempPath(QStringLiteral("wrapped.%1").arg(csv ? "csv" : "xlsx"));
+        request(shipped(QStringLiteral("Invoice.rpt")), QLatin1String(kind), out);
+        GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const Table table =
+            csv ? csvTable(readFile(out))
+                : sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                             unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+        // The row of each text, and the row of the line's amount.
+        std::map<QString, int> rowOf;
+        int amountRow = -1;
+        for (size_t r = 0; r < table.size(); ++r)
+            for (const Cell& cell : table[r]) {
+                for (const QString& t : {name, description})
+                    if (cell.text == t)
+                        rowOf[t] = int(r);
+                if (cell.number ? std::abs(cell.value - 135) < 0.005
+                                : cell.text == QLatin1String("135.00"))
+                    amountRow = int(r);
+            }
+        ASSERT_GE(amountRow, 0);
+        EXPECT_EQ(rowOf.count(name) ? rowOf.at(name) : -1, amountRow);
+        EXPECT_EQ(rowOf.count(description) ? rowOf.at(description) : -1, amountRow);
+    }
+}
