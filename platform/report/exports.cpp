@@ -3,6 +3,7 @@
 // workbook through libxlsxwriter. Each reads the laid-out pages.
 #include "platform/report/model.h"
 #include "platform/report/textlayouts.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/savefile.h"
 
 #include <QFile>
@@ -279,15 +280,56 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
     return true;
 }
 
+// A number as the report printed it, read off its text as the office's
+// locale writes it: what stands before its digits (its sign apart), how
+// many decimals it shows and whether its thousands are parted.
+struct PrintedNumber {
+    QString prefix;
+    int decimals = 0;
+    bool thousands = false;
+};
+
+PrintedNumber printedNumber(const PlacedItem& it, const QLocale& locale) {
+    const QString& t = it.text;
+    PrintedNumber n;
+    qsizetype first = 0;
+    while (first < t.size() && !t.at(first).isDigit())
+        ++first;
+    n.prefix = t.left(first);
+    n.prefix.remove(locale.negativeSign());
+    n.prefix.remove(QLatin1Char('-'));
+    const QString point = locale.decimalPoint();
+    const qsizetype at = t.lastIndexOf(point);
+    if (at >= first)
+        while (at + point.size() + n.decimals < t.size() &&
+               t.at(at + point.size() + n.decimals).isDigit())
+            ++n.decimals;
+    const QString group = locale.groupSeparator();
+    n.thousands = !group.isEmpty() && t.indexOf(group, first) >= 0;
+    return n;
+}
+
+// A number as a file writes it, whatever the locale printed it in: a full
+// stop before its decimals, no thousands separators, and the prefix the
+// report printed before it ("-£12.50").
+QString fileNumber(const PlacedItem& it, const QLocale& locale) {
+    const PrintedNumber n = printedNumber(it, locale);
+    const QString digits = QString::number(std::abs(it.number), 'f', n.decimals);
+    // A value that rounds to nought is written without its sign.
+    const bool negative = it.number < 0 && digits.toDouble() != 0;
+    return (negative ? QStringLiteral("-") : QString()) + n.prefix + digits;
+}
+
 // A text that a spreadsheet would run as a formula (it begins with "=",
 // "+", "-" or "@", or with a tab or carriage return that it drops before
 // reading on) is written with a leading apostrophe. Read from a CSV file,
 // the apostrophe is part of the cell's text and shows (LibreOffice Calc
 // shows "'=SUM(A1)"): the cell holds text, never a formula, and the
 // apostrophe tells the reader the text was kept from running. Numbers are
-// written as they print: "-12.50" stays a number.
-QString csvField(const PlacedItem& it) {
-    QString s = it.text;
+// written in the file's notation with the decimals they print with:
+// "-12,50" printed in Germany is "-12.50", and stays a number.
+QString csvField(const PlacedItem& it, const QLocale& locale) {
+    QString s = it.numeric ? fileNumber(it, locale) : it.text;
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
         s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
@@ -323,13 +365,14 @@ void writeCsv(const Report& r, const QString& path) {
     // table has columns, so that a spreadsheet lines them up.
     QByteArray out;
     QString record;
+    const QLocale locale = ui::formatLocale();
     const auto write = [&](const std::vector<const PlacedItem*>& cells) {
         record.clear();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 record += QLatin1Char(',');
             if (cells[i])
-                record += csvField(*cells[i]);
+                record += csvField(*cells[i], locale);
         }
         record += QLatin1String("\r\n");
         out += record.toUtf8();
@@ -527,27 +570,17 @@ namespace {
 
 // The spreadsheet number format that shows a number as the report prints
 // it: its decimals, thousands separators and prefix ("£"), read off the
-// printed text.
-std::string numberFormatOf(const PlacedItem& it) {
-    const QString& t = it.text;
-    qsizetype first = 0;
-    while (first < t.size() && !t.at(first).isDigit())
-        ++first;
-    QString prefix = t.left(first);
-    prefix.remove(QLatin1Char('-'));
-    const qsizetype point = t.lastIndexOf(QLatin1Char('.'));
-    int decimals = 0;
-    if (point >= 0)
-        while (point + 1 + decimals < t.size() && t.at(point + 1 + decimals).isDigit())
-            ++decimals;
-    const bool thousands = t.contains(QLatin1Char(','));
-    if (prefix.isEmpty() && decimals == 0 && !thousands)
+// printed text. The format is written in the workbook's own notation; the
+// spreadsheet shows it in its user's locale.
+std::string numberFormatOf(const PlacedItem& it, const QLocale& locale) {
+    const PrintedNumber n = printedNumber(it, locale);
+    if (n.prefix.isEmpty() && n.decimals == 0 && !n.thousands)
         return {};
-    QString f = thousands ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (decimals > 0)
-        f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    if (!prefix.isEmpty())
-        f = QLatin1Char('"') + prefix + QLatin1Char('"') + f;
+    QString f = n.thousands ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (n.decimals > 0)
+        f += QLatin1Char('.') + QString(n.decimals, QLatin1Char('0'));
+    if (!n.prefix.isEmpty())
+        f = QLatin1Char('"') + n.prefix + QLatin1Char('"') + f;
     return f.toStdString();
 }
 
@@ -685,6 +718,7 @@ private:
 
 void writeXlsx(const Report& r, const QString& path) {
     const ColumnGrid grid(tableLines(r, false));
+    const QLocale locale = ui::formatLocale();
     const CNumericLocale cNumbers;
     if (!CNumericLocale::pointed())
         writeFailed(r, path,
@@ -747,7 +781,7 @@ void writeXlsx(const Report& r, const QString& path) {
                 worksheet_write_datetime(ws, row, col, &d, formatFor(*it, "dd mmm yyyy"));
             } else if (it->numeric) {
                 worksheet_write_number(ws, row, col, it->number,
-                                       formatFor(*it, numberFormatOf(*it)));
+                                       formatFor(*it, numberFormatOf(*it, locale)));
             } else {
                 const QByteArray t = it->text.left(32000).toUtf8();
                 worksheet_write_string(ws, row, col, t.constData(), formatFor(*it, {}));
