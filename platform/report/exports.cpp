@@ -310,13 +310,18 @@ PrintedNumber printedNumber(const PlacedItem& it, const QLocale& locale) {
 }
 
 // A number as a file writes it, whatever the locale printed it in: a full
-// stop before its decimals, no thousands separators, and the prefix the
-// report printed before it ("-£12.50").
+// stop before the decimals it printed with, a comma between its thousands
+// where it printed them parted, and the prefix printed before it ("-£12.50",
+// "3,838.00" for the "3.838,00" printed in Germany).
 QString fileNumber(const PlacedItem& it, const QLocale& locale) {
     const PrintedNumber n = printedNumber(it, locale);
-    const QString digits = QString::number(std::abs(it.number), 'f', n.decimals);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(n.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    const QString digits = c.toString(std::abs(it.number), 'f', n.decimals);
     // A value that rounds to nought is written without its sign.
-    const bool negative = it.number < 0 && digits.toDouble() != 0;
+    const bool negative = it.number < 0 && std::any_of(digits.begin(), digits.end(), [](QChar d) {
+                              return d.isDigit() && d != u'0';
+                          });
     return (negative ? QStringLiteral("-") : QString()) + n.prefix + digits;
 }
 
@@ -326,8 +331,8 @@ QString fileNumber(const PlacedItem& it, const QLocale& locale) {
 // the apostrophe is part of the cell's text and shows (LibreOffice Calc
 // shows "'=SUM(A1)"): the cell holds text, never a formula, and the
 // apostrophe tells the reader the text was kept from running. Numbers are
-// written in the file's notation with the decimals they print with:
-// "-12,50" printed in Germany is "-12.50", and stays a number.
+// written in the file's notation as they print otherwise: "-12,50" printed
+// in Germany is "-12.50", and stays a number.
 QString csvField(const PlacedItem& it, const QLocale& locale) {
     QString s = it.numeric ? fileNumber(it, locale) : it.text;
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
