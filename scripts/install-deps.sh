@@ -14,6 +14,9 @@ packages=(
     # Faces of CFF and Type 1 outlines, which reports print through Qt's
     # PDF engine: the tests of that path run on them.
     fonts-urw-base35
+    # The export tests run a second time in a locale whose decimal sign is
+    # a comma (de_DE.UTF-8, made below from this package's sources).
+    locales
 )
 
 missing=()
@@ -23,14 +26,18 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A fresh Debian has no German locale made; the tests that export under it
+# need the C library to know it, or they would run in C and prove nothing.
+if ! locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null; then
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -370,31 +370,23 @@ void Glob_Date_Time_Formats() {
     Glob_Formats.Default_Formats = keepDefaultFlag;
     try {
         const ui::LocaleItems items = ui::localeItems();
-        const QString S = items.dateSeparator;
+        // The reports lay their dates out from the same layout.
+        const ui::DateLayout layout = ui::officeDateLayout();
+        const QString S = layout.separator;
         const QString& dd = QStringLiteral("dd");
         const QString& mmm = QStringLiteral("mmm");
         const QString& yyyy = QStringLiteral("yyyy");
-        if (items.shortDateOrder != items.longDateOrder) {
-            // The two orders disagree: day first, and the order says so too.
+        if (layout.order == 0) {
+            Glob_Formats.Fmt_Long_Date = mmm + S + dd + S + yyyy;
+            Glob_Formats.Fmt_Day_Month = mmm + S + dd;
+        } else if (layout.order == 2) {
+            Glob_Formats.Fmt_Long_Date = yyyy + S + mmm + S + dd;
+            Glob_Formats.Fmt_Day_Month = mmm + S + dd;
+        } else {
             Glob_Formats.Fmt_Long_Date = dd + S + mmm + S + yyyy;
             Glob_Formats.Fmt_Day_Month = dd + S + mmm;
-            Glob_Formats.Date_Order = 1;
-        } else {
-            const int N = items.longDateOrder;
-            if (N == 0) {
-                Glob_Formats.Fmt_Long_Date = mmm + S + dd + S + yyyy;
-                Glob_Formats.Fmt_Day_Month = mmm + S + dd;
-                Glob_Formats.Date_Order = 0;
-            } else if (N == 2) {
-                Glob_Formats.Fmt_Long_Date = yyyy + S + mmm + S + dd;
-                Glob_Formats.Fmt_Day_Month = mmm + S + dd;
-                Glob_Formats.Date_Order = 2;
-            } else {
-                Glob_Formats.Fmt_Long_Date = dd + S + mmm + S + yyyy;
-                Glob_Formats.Fmt_Day_Month = dd + S + mmm;
-                Glob_Formats.Date_Order = short(N);
-            }
         }
+        Glob_Formats.Date_Order = short(layout.order);
         Glob_Formats.Date_Sep = S;
         Glob_Formats.Fmt_Date = Glob_Formats.Fmt_Long_Date;
         QString T = items.timeSeparator;

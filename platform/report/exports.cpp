@@ -3,6 +3,7 @@
 // workbook through libxlsxwriter. Each reads the laid-out pages.
 #include "platform/report/model.h"
 #include "platform/report/textlayouts.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/savefile.h"
 
 #include <QFile>
@@ -15,11 +16,15 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
 #include <set>
 #include <tuple>
+
+#include <locale.h>
 
 namespace report {
 
@@ -65,14 +70,36 @@ bool zipIsWhole(const QByteArray& zip) {
     return offset + size == quint64(end);
 }
 
+// The height of the first printed line of an item: the whole item when it
+// is no taller than one line of its font, else that line. A text that wraps
+// grows downwards from its first line, which stands level with the other
+// items of its row whatever the number of lines below it.
+class FirstLines {
+public:
+    int heightOf(const PlacedItem& it) {
+        auto known = std::find_if(spacing_.begin(), spacing_.end(),
+                                  [&](const auto& f) { return f.first == it.font; });
+        if (known == spacing_.end()) {
+            const QFontMetricsF m(qfont(it.font));
+            spacing_.emplace_back(it.font, qMax(1, int(m.height() + 0.5)));
+            known = spacing_.end() - 1;
+        }
+        return qMax(1, qMin(it.h, known->second));
+    }
+
+private:
+    std::vector<std::pair<FontSpec, int>> spacing_;
+};
+
 // The items of one printed section split into the lines it prints (two
-// items share a line when each one's middle lies within the other's
-// height), top to bottom, each sorted from left to right; added to `out`.
+// items share a line when each one's first line has its middle within the
+// other's first line), top to bottom, each sorted from left to right; added
+// to `out`.
 void splitLines(std::vector<const PlacedItem*>& items,
-                std::vector<std::vector<const PlacedItem*>>& out) {
-    const auto middleWithin = [](const PlacedItem* a, const PlacedItem* b) {
-        const int middle = a->y + a->h / 2;
-        return middle >= b->y && middle < b->y + qMax(b->h, 1);
+                std::vector<std::vector<const PlacedItem*>>& out, FirstLines& firstLines) {
+    const auto middleWithin = [&](const PlacedItem* a, const PlacedItem* b) {
+        const int middle = a->y + firstLines.heightOf(*a) / 2;
+        return middle >= b->y && middle < b->y + firstLines.heightOf(*b);
     };
     std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
         return a->y != b->y ? a->y < b->y : a->x < b->x;
@@ -95,8 +122,7 @@ void splitLines(std::vector<const PlacedItem*>& items,
 }
 
 // The lines of a table made from the printed sections: each section split
-// into the lines it prints (two items share a line when each one's middle
-// lies within the other's height), in print order, each sorted from left to
+// into the lines it prints (splitLines), in print order, each sorted from left to
 // right. A table has one heading row: the page header and footer come once,
 // from the first page, and the page footer (the print date, the page count)
 // stands below the table rather than among its rows. The pages are let go
@@ -128,11 +154,12 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
         firstPage = false;
     });
     std::vector<std::vector<const PlacedItem*>> out;
+    FirstLines firstLines;
     for (auto& [row, items] : sections)
-        splitLines(items, out);
+        splitLines(items, out, firstLines);
     if (!pageFooter.empty()) {
         out.emplace_back(); // a blank row parts the footer from the table
-        splitLines(pageFooter, out);
+        splitLines(pageFooter, out, firstLines);
     }
     return out;
 }
@@ -233,11 +260,12 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
     std::vector<const PlacedItem*> section;
     std::vector<std::vector<const PlacedItem*>> lines;
     std::vector<std::vector<const PlacedItem*>> cells;
+    FirstLines firstLines;
     const auto flush = [&] {
         if (section.empty())
             return;
         lines.clear();
-        splitLines(section, lines);
+        splitLines(section, lines, firstLines);
         section.clear();
         for (const auto& line : lines) {
             cells.clear();
@@ -261,15 +289,61 @@ template <typename Record> bool eachGroupTableRecord(const Report& r, Record&& r
     return true;
 }
 
+// A number as the report printed it, read off its text as the office's
+// locale writes it: what stands before its digits (its sign apart), how
+// many decimals it shows and whether its thousands are parted.
+struct PrintedNumber {
+    QString prefix;
+    int decimals = 0;
+    bool thousands = false;
+};
+
+PrintedNumber printedNumber(const PlacedItem& it, const QLocale& locale) {
+    const QString& t = it.text;
+    PrintedNumber n;
+    qsizetype first = 0;
+    while (first < t.size() && !t.at(first).isDigit())
+        ++first;
+    n.prefix = t.left(first);
+    n.prefix.remove(locale.negativeSign());
+    n.prefix.remove(QLatin1Char('-'));
+    const QString point = locale.decimalPoint();
+    const qsizetype at = t.lastIndexOf(point);
+    if (at >= first)
+        while (at + point.size() + n.decimals < t.size() &&
+               t.at(at + point.size() + n.decimals).isDigit())
+            ++n.decimals;
+    const QString group = locale.groupSeparator();
+    n.thousands = !group.isEmpty() && t.indexOf(group, first) >= 0;
+    return n;
+}
+
+// A number as a file writes it, whatever the locale printed it in: a full
+// stop before the decimals it printed with, a comma between its thousands
+// where it printed them parted, and the prefix printed before it ("-£12.50",
+// "3,838.00" for the "3.838,00" printed in Germany).
+QString fileNumber(const PlacedItem& it, const QLocale& locale) {
+    const PrintedNumber n = printedNumber(it, locale);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(n.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    const QString digits = c.toString(std::abs(it.number), 'f', n.decimals);
+    // A value that rounds to nought is written without its sign.
+    const bool negative = it.number < 0 && std::any_of(digits.begin(), digits.end(), [](QChar d) {
+                              return d.isDigit() && d != u'0';
+                          });
+    return (negative ? QStringLiteral("-") : QString()) + n.prefix + digits;
+}
+
 // A text that a spreadsheet would run as a formula (it begins with "=",
 // "+", "-" or "@", or with a tab or carriage return that it drops before
 // reading on) is written with a leading apostrophe. Read from a CSV file,
 // the apostrophe is part of the cell's text and shows (LibreOffice Calc
 // shows "'=SUM(A1)"): the cell holds text, never a formula, and the
 // apostrophe tells the reader the text was kept from running. Numbers are
-// written as they print: "-12.50" stays a number.
-QString csvField(const PlacedItem& it) {
-    QString s = it.text;
+// written in the file's notation as they print otherwise: "-12,50" printed
+// in Germany is "-12.50", and stays a number.
+QString csvField(const PlacedItem& it, const QLocale& locale) {
+    QString s = it.numeric ? fileNumber(it, locale) : it.text;
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
         s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
@@ -305,13 +379,14 @@ void writeCsv(const Report& r, const QString& path) {
     // table has columns, so that a spreadsheet lines them up.
     QByteArray out;
     QString record;
+    const QLocale locale = ui::formatLocale();
     const auto write = [&](const std::vector<const PlacedItem*>& cells) {
         record.clear();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 record += QLatin1Char(',');
             if (cells[i])
-                record += csvField(*cells[i]);
+                record += csvField(*cells[i], locale);
         }
         record += QLatin1String("\r\n");
         out += record.toUtf8();
@@ -510,27 +585,17 @@ namespace {
 
 // The spreadsheet number format that shows a number as the report prints
 // it: its decimals, thousands separators and prefix ("£"), read off the
-// printed text.
-std::string numberFormatOf(const PlacedItem& it) {
-    const QString& t = it.text;
-    qsizetype first = 0;
-    while (first < t.size() && !t.at(first).isDigit())
-        ++first;
-    QString prefix = t.left(first);
-    prefix.remove(QLatin1Char('-'));
-    const qsizetype point = t.lastIndexOf(QLatin1Char('.'));
-    int decimals = 0;
-    if (point >= 0)
-        while (point + 1 + decimals < t.size() && t.at(point + 1 + decimals).isDigit())
-            ++decimals;
-    const bool thousands = t.contains(QLatin1Char(','));
-    if (prefix.isEmpty() && decimals == 0 && !thousands)
+// printed text. The format is written in the workbook's own notation; the
+// spreadsheet shows it in its user's locale.
+std::string numberFormatOf(const PlacedItem& it, const QLocale& locale) {
+    const PrintedNumber n = printedNumber(it, locale);
+    if (n.prefix.isEmpty() && n.decimals == 0 && !n.thousands)
         return {};
-    QString f = thousands ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (decimals > 0)
-        f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    if (!prefix.isEmpty())
-        f = QLatin1Char('"') + prefix + QLatin1Char('"') + f;
+    QString f = n.thousands ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (n.decimals > 0)
+        f += QLatin1Char('.') + QString(n.decimals, QLatin1Char('0'));
+    if (!n.prefix.isEmpty())
+        f = QLatin1Char('"') + n.prefix + QLatin1Char('"') + f;
     return f.toStdString();
 }
 
@@ -629,11 +694,51 @@ int headingRowOf(const ColumnGrid& grid) {
     return heading;
 }
 
+// The workbook library writes its numbers (values, column widths, margins)
+// through the C library's printf, which follows the numeric locale the
+// program took from its environment: under a locale whose decimal sign is a
+// comma it wrote "<v>100,5</v>", which spreadsheets misread or refuse. While
+// it lives, this thread formats numbers as C does; other threads, and the
+// locale the user's texts follow, are left alone.
+class CNumericLocale {
+public:
+    CNumericLocale() {
+        const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (!base)
+            return;
+        own_ = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!own_) {
+            freelocale(base);
+            return;
+        }
+        previous_ = uselocale(own_);
+    }
+    ~CNumericLocale() {
+        if (!own_)
+            return;
+        uselocale(previous_);
+        freelocale(own_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+    // Whether numbers are written with a full stop now.
+    static bool pointed() { return std::strcmp(localeconv()->decimal_point, ".") == 0; }
+
+private:
+    locale_t own_ = locale_t(nullptr);
+    locale_t previous_ = locale_t(nullptr);
+};
+
 } // namespace
 
 void writeXlsx(const Report& r, const QString& path) {
     std::deque<PlacedItem> kept;
     const ColumnGrid grid(tableLines(r, false, kept));
+    const QLocale locale = ui::formatLocale();
+    const CNumericLocale cNumbers;
+    if (!CNumericLocale::pointed())
+        writeFailed(r, path,
+                    QStringLiteral("numbers cannot be written in the workbook's notation"));
     // The library writes only to a path of its own choosing: it builds the
     // workbook in a folder of its own, and the bytes, once known whole, go to
     // the target through the one writer of export files.
@@ -692,7 +797,7 @@ void writeXlsx(const Report& r, const QString& path) {
                 worksheet_write_datetime(ws, row, col, &d, formatFor(*it, "dd mmm yyyy"));
             } else if (it->numeric) {
                 worksheet_write_number(ws, row, col, it->number,
-                                       formatFor(*it, numberFormatOf(*it)));
+                                       formatFor(*it, numberFormatOf(*it, locale)));
             } else {
                 const QByteArray t = it->text.left(32000).toUtf8();
                 worksheet_write_string(ws, row, col, t.constData(), formatFor(*it, {}));

@@ -418,45 +418,56 @@ void references(const NodePtr& node, QStringList& fields, QStringList& formulas)
         references(a, fields, formulas);
 }
 
-OfficeDates::OfficeDates() : locale_(ui::formatLocale()), format_(ui::shortDateFormat()) {}
-
-QString OfficeDates::dateText(const QDate& date) const {
-    return locale_.toString(date, format_);
+OfficeLocale::OfficeLocale() : grouped_(ui::formatLocale()), plain_(grouped_) {
+    grouped_.setNumberOptions(QLocale::DefaultNumberOptions);
+    plain_.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (int m = 1; m <= 12; ++m)
+        months_ << grouped_.monthName(m, QLocale::ShortFormat);
+    const ui::DateLayout layout = ui::officeDateLayout();
+    order_ = layout.order;
+    separator_ = layout.separator;
 }
 
-QString Context::dateText(const QDate& date) {
-    return ui::shortDate(date);
+QString OfficeLocale::dateText(const QDate& date, bool monthDigits) const {
+    return laidOutDate(date, order_, separator_, separator_, monthDigits);
 }
 
-QString laidOutDate(const QDate& date, int order, const QString& separator1,
-                    const QString& separator2, bool monthDigits) {
+QString OfficeLocale::laidOutDate(const QDate& date, int order, const QString& separator1,
+                                  const QString& separator2, bool monthDigits) const {
     const auto digits = [](int n, int width) {
         QString s = QString::number(n);
         if (s.size() < width)
             s.prepend(QString(width - s.size(), u'0'));
         return s;
     };
-    // The month's English abbreviation whatever the locale: the copies for
-    // a locale change the order and the separators only.
-    static const QStringList monthNames = [] {
-        QStringList names;
-        for (int m = 1; m <= 12; ++m)
-            names << QLocale::c().monthName(m, QLocale::ShortFormat);
-        return names;
-    }();
     const int y = date.year();
     const QString day = digits(date.day(), 2);
-    const QString month =
-        monthDigits ? digits(date.month(), 2) : monthNames.value(date.month() - 1);
+    const QString month = monthDigits ? digits(date.month(), 2) : months_.value(date.month() - 1);
     const QString year = y >= 0 ? digits(y, 4) : date.toString(QStringLiteral("yyyy"));
+    // An abbreviation that ends in a full stop ("Dez.") before a separator
+    // that begins with one: the stop is written once, as the screens write
+    // it ("16.Dez.2026").
+    const auto join = [](const QString& a, const QString& separator) {
+        if (a.endsWith(u'.') && separator.startsWith(u'.'))
+            return a + separator.mid(1);
+        return a + separator;
+    };
     switch (order) {
     case 0:
-        return month + separator1 + day + separator2 + year;
+        return join(month, separator1) + day + separator2 + year;
     case 2:
-        return year + separator1 + month + separator2 + day;
+        return year + separator1 + join(month, separator2) + day;
     default:
-        return day + separator1 + month + separator2 + year;
+        return day + separator1 + join(month, separator2) + year;
     }
+}
+
+QString OfficeLocale::numberText(double value, int decimals, bool thousands) const {
+    return (thousands ? grouped_ : plain_).toString(value, 'f', decimals);
+}
+
+QString Context::dateText(const QDate& date) {
+    return OfficeLocale().dateText(date);
 }
 
 QString toText(const FValue& v, Context& cx) {

@@ -60,9 +60,9 @@ public:
     // The date CurrentDate gives. A run asks the clock once, so every row of
     // a report sees the same day, even one printed across midnight.
     virtual QDate today() { return QDate::currentDate(); }
-    // A date as ToText (and a date joined to a text with &) writes it: the
-    // office's short date, in its locale's order with the year whole; a
-    // report may lay its dates out otherwise.
+    // A date as ToText (and a date joined to a text with &) writes it: as the
+    // office's screens show a date (OfficeLocale::dateText); a report may lay
+    // its dates out otherwise.
     virtual QString dateText(const QDate& date);
 };
 
@@ -84,26 +84,34 @@ struct FormulaRuntime {
 };
 FValue evaluate(const NodePtr& node, Context& context);
 
-// The office's short date as Context::dateText writes it, the locale and
-// its format read once: a long report writes many dates.
-class OfficeDates {
+// How the office's locale writes a report's dates and numbers, the locale
+// read once: a long report writes many. Dates as the screens show them
+// (ui::officeDateLayout), or in a layout the report file states, the month
+// named in the locale either way; numbers with the locale's decimal sign and
+// thousands separators.
+class OfficeLocale {
 public:
-    OfficeDates();
-    QString dateText(const QDate& date) const;
+    OfficeLocale();
+    // A date in the office's layout, the month named or as two digits.
+    QString dateText(const QDate& date, bool monthDigits = false) const;
+    // A date laid out in an order (0 month-day-year, 1 day-month-year, 2
+    // year-month-day) with two separators: the day as two digits, the
+    // month's name abbreviated (or two digits when monthDigits), the year
+    // whole.
+    QString laidOutDate(const QDate& date, int order, const QString& separator1,
+                        const QString& separator2, bool monthDigits = false) const;
+    // A number with this many decimals, its thousands parted or not.
+    QString numberText(double value, int decimals, bool thousands) const;
+    QString negativeSign() const { return grouped_.negativeSign(); }
 
 private:
-    QLocale locale_;
-    QString format_;
+    QLocale grouped_, plain_;
+    QStringList months_;
+    int order_ = 1;
+    QString separator_;
 };
 
 // The text of a value as ToText gives it, a date as the context writes it.
 QString toText(const FValue& v, Context& context);
-
-// A date laid out as a report's field objects and its locale-adjusted
-// copies lay it out: day, abbreviated month and year in the date order (0
-// month-day-year, 1 day-month-year, 2 year-month-day) with two separators;
-// the month as two digits when monthDigits.
-QString laidOutDate(const QDate& date, int order, const QString& separator1,
-                    const QString& separator2, bool monthDigits = false);
 
 } // namespace report::formula

@@ -15,7 +15,9 @@ namespace report::layout {
 
 namespace {
 
-QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, double& number) {
+// A value as a field object prints it, in the office's locale.
+QString formatValue(const FValue& v, const ReportObject& o, const formula::OfficeLocale& office,
+                    bool& numeric, double& number) {
     const NumberFormat& f = o.data().format;
     numeric = false;
     switch (v.type) {
@@ -25,25 +27,24 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
         return v.text;
     case FValue::Bool:
         return v.b ? QStringLiteral("True") : QStringLiteral("False");
-    case FValue::Date:
-        return formula::laidOutDate(v.date, o.dateOrder(), o.dateSeparator1(), o.dateSeparator2(),
-                                    f.dateFormat == QLatin1String("mm"));
+    case FValue::Date: {
+        const bool monthDigits = f.dateFormat == QLatin1String("mm");
+        if (!o.dateLayoutStated())
+            return office.dateText(v.date, monthDigits);
+        return office.laidOutDate(v.date, o.dateOrder(), o.dateSeparator1(), o.dateSeparator2(),
+                                  monthDigits);
+    }
     case FValue::Number: {
         numeric = true;
         number = v.num;
         int dec = f.decimals;
         if (dec < 0)
             dec = v.num == double(qint64(v.num)) ? 0 : 2;
-        QString s;
-        if (f.thousands) {
-            QLocale l = QLocale::c();
-            l.setNumberOptions(QLocale::DefaultNumberOptions);
-            s = l.toString(v.num, 'f', dec);
-        } else {
-            s = QString::number(v.num, 'f', dec);
+        QString s = office.numberText(v.num, dec, f.thousands);
+        if (!f.prefix.isEmpty()) {
+            const QString minus = office.negativeSign();
+            s = s.startsWith(minus) ? minus + f.prefix + s.mid(minus.size()) : f.prefix + s;
         }
-        if (!f.prefix.isEmpty())
-            s = s.startsWith('-') ? QStringLiteral("-") + f.prefix + s.mid(1) : f.prefix + s;
         return s;
     }
     }
@@ -54,7 +55,7 @@ QString formatValue(const FValue& v, const ReportObject& o, bool& numeric, doubl
 // value and object.
 template <typename Key>
 QString textOf(QHash<Key, QString>& texts, Key key, const FValue& v, const ReportObject& o,
-               bool& numeric, double& number) {
+               const formula::OfficeLocale& office, bool& numeric, double& number) {
     // Past this many values the texts kept are dropped and made again.
     constexpr qsizetype MaxTexts = 1 << 16;
     auto known = texts.constFind(key);
@@ -64,7 +65,7 @@ QString textOf(QHash<Key, QString>& texts, Key key, const FValue& v, const Repor
             number = v.num;
         return *known;
     }
-    const QString text = formatValue(v, o, numeric, number);
+    const QString text = formatValue(v, o, office, numeric, number);
     if (texts.size() >= MaxTexts)
         texts.clear();
     texts.insert(key, text);
@@ -269,19 +270,20 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             if (f.special == QLatin1String("printdate")) {
                 bool num = false;
                 double d = 0;
-                it.text = formatValue(FValue::fromDate(run_.today), o, num, d);
+                it.text = formatValue(FValue::fromDate(run_.today), o, run_.office, num, d);
             } else if (!f.special.isEmpty()) {
                 it.text = SpecialMark + f.special;
             } else {
                 FValue v = evalIn(run_, f.node, row, begin, end, od.field);
                 if (v.type == FValue::Date) {
-                    it.text = textOf(f.dates, v.date.toJulianDay(), v, o, it.numeric, it.number);
+                    it.text = textOf(f.dates, v.date.toJulianDay(), v, o, run_.office, it.numeric,
+                                     it.number);
                 } else if (v.type == FValue::Number) {
                     quint64 bits = 0;
                     std::memcpy(&bits, &v.num, sizeof bits);
-                    it.text = textOf(f.numbers, bits, v, o, it.numeric, it.number);
+                    it.text = textOf(f.numbers, bits, v, o, run_.office, it.numeric, it.number);
                 } else {
-                    it.text = formatValue(v, o, it.numeric, it.number);
+                    it.text = formatValue(v, o, run_.office, it.numeric, it.number);
                 }
                 if (v.type == FValue::Date)
                     it.date = v.date;

@@ -68,8 +68,8 @@ struct Run {
     QStringList extraTexts;
     // CurrentDate and PrintDate of the whole run: the clock read once.
     QDate today = QDate::currentDate();
-    // The office's short date, its locale read once for the run.
-    formula::OfficeDates office;
+    // How the office's locale writes dates and numbers, read once for the run.
+    formula::OfficeLocale office;
 
     NodePtr parsedText(const QString& text) {
         auto it = parsed.find(text);

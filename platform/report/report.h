@@ -128,12 +128,15 @@ public:
 
     // Field objects (kind 1): date order (0 month-day-year, 1 day-month-year,
     // 2 year-month-day), the two date separators and the time separator.
+    // A field whose file states none of the date's order and separators, and
+    // that none was set on, lays its dates out as the office's screens do.
     int dateOrder() const { return dateOrder_; }
-    void setDateOrder(int order) { dateOrder_ = order; }
+    void setDateOrder(int order) { dateOrder_ = order, dateLayoutStated_ = true; }
     QString dateSeparator1() const { return dateSep1_; }
-    void setDateSeparator1(const QString& s) { dateSep1_ = s; }
+    void setDateSeparator1(const QString& s) { dateSep1_ = s, dateLayoutStated_ = true; }
     QString dateSeparator2() const { return dateSep2_; }
-    void setDateSeparator2(const QString& s) { dateSep2_ = s; }
+    void setDateSeparator2(const QString& s) { dateSep2_ = s, dateLayoutStated_ = true; }
+    bool dateLayoutStated() const { return dateLayoutStated_; }
     QString timeSeparator() const { return timeSep_; }
     void setTimeSeparator(const QString& s) { timeSep_ = s; }
 
@@ -160,6 +163,7 @@ private:
     int dateOrder_ = 1;
     QString dateSep1_ = QStringLiteral(" ");
     QString dateSep2_ = QStringLiteral(" ");
+    bool dateLayoutStated_ = false;
     QString timeSep_ = QStringLiteral(":");
     QString subreportName_;
     std::unique_ptr<Data> d_;

@@ -154,10 +154,10 @@ void ReportFile::loadJson(Report& report, const QJsonObject& json, const QString
     const Where w{path, placeIn};
 
     static const QStringList known = {
-        "format",  "version", "title", "paper",           "orientation",    "margins",
-        "printer", "tables",  "from",  "recordSelection", "groupSelection", "formulas",
-        "groups",  "sort",    "areas", "alerts",          "savedData",      "dateOrder",
-        "dateSep1", "dateSep2"};
+        "format",         "version",   "title",     "paper",    "orientation",
+        "margins",        "printer",   "tables",    "from",     "recordSelection",
+        "groupSelection", "formulas",  "groups",    "sort",     "areas",
+        "alerts",         "savedData", "dateOrder", "dateSep1", "dateSep2"};
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!known.contains(it.key()))
             d.extra.insert(it.key(), it.value());
@@ -369,6 +369,9 @@ ReportObject ReportFile::readObject(const QJsonObject& oo, const QString& path, 
         od.format.prefix = strOf(fo, "prefix", path, po);
         od.format.dateFormat = strOf(fo, "month", path, po, QStringLiteral("mmm"));
     }
+    obj.dateLayoutStated_ = oo.contains(QLatin1String("dateOrder")) ||
+                            oo.contains(QLatin1String("dateSep1")) ||
+                            oo.contains(QLatin1String("dateSep2"));
     obj.dateOrder_ = intOf(oo, "dateOrder", 1, path, po, 0, 2);
     obj.dateSep1_ = strOf(oo, "dateSep1", path, po, QStringLiteral(" "));
     obj.dateSep2_ = strOf(oo, "dateSep2", path, po, QStringLiteral(" "));
@@ -547,9 +550,12 @@ QJsonObject ReportFile::toJson(const Report& report) {
                                                                {"thousands", od.format.thousands},
                                                                {"prefix", od.format.prefix},
                                                                {"month", od.format.dateFormat}};
-                    oo[QStringLiteral("dateOrder")] = o.dateOrder_;
-                    oo[QStringLiteral("dateSep1")] = o.dateSep1_;
-                    oo[QStringLiteral("dateSep2")] = o.dateSep2_;
+                    // A layout left to the office's locale stays so in the copy.
+                    if (o.dateLayoutStated_) {
+                        oo[QStringLiteral("dateOrder")] = o.dateOrder_;
+                        oo[QStringLiteral("dateSep1")] = o.dateSep1_;
+                        oo[QStringLiteral("dateSep2")] = o.dateSep2_;
+                    }
                     oo[QStringLiteral("timeSep")] = o.timeSep_;
                 }
                 if (o.kind_ == kind::Subreport && od.subreport) {

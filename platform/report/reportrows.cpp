@@ -257,7 +257,7 @@ public:
     QString dateText(const QDate& date) override {
         const Report::Impl& d = *run_.d;
         if (d.dateOrder >= 0)
-            return formula::laidOutDate(date, d.dateOrder, d.dateSep1, d.dateSep2);
+            return run_.office.laidOutDate(date, d.dateOrder, d.dateSep1, d.dateSep2);
         return run_.office.dateText(date);
     }
 

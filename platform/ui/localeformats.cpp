@@ -134,6 +134,14 @@ LocaleItems localeItems() {
     return items;
 }
 
+DateLayout officeDateLayout() {
+    const LocaleItems items = localeItems();
+    DateLayout layout;
+    layout.separator = items.dateSeparator;
+    layout.order = items.shortDateOrder != items.longDateOrder ? 1 : items.longDateOrder;
+    return layout;
+}
+
 QString formatDateTime(const QDateTime& value, const QString& format) {
     const QLocale loc = formatLocale();
     const QDate date = value.date();

@@ -31,6 +31,17 @@ QLocale formatLocale();
 // The four locale items of formatLocale(), or the stand-in's exact items.
 LocaleItems localeItems();
 
+// How the screens lay a date out (dd mmm yyyy in the locale's order): the
+// locale's long date order, day first where its short and long orders
+// disagree (0 month-day-year, 1 day-month-year, 2 year-month-day), and its
+// date separator. The month is named in the locale: "16.Dez.2026" in
+// Germany, "Dec/16/2026" in the United States.
+struct DateLayout {
+    int order = 1;
+    QString separator = QStringLiteral(" ");
+};
+DateLayout officeDateLayout();
+
 // The step that builds the program's display formats from formatLocale(),
 // run once at start-up. The layer that keeps those formats installs it; a
 // test that sets a locale runs it again, so that it sees the formats a user

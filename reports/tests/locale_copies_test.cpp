@@ -3,6 +3,7 @@
 // cancelled, refused or impossible generation leaves nothing behind.
 #include "datastore/Global_DB_Handling.h"
 #include "platform/ui/ending.h"
+#include "platform/ui/localeformats.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -145,44 +146,43 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
     GCR_Request.Export_Type = QStringLiteral("9");
     GCR_Request.Export_File = out;
     ASSERT_TRUE(GCR_Run_Export());
-    EXPECT_TRUE(pdfText(out).contains(QString::fromLatin1(c.invoiceDate)))
-        << pdfText(out).toStdString();
+    // The month named in the office's locale.
+    const QString date =
+        QString::fromLatin1(c.invoiceDate)
+            .replace(QStringLiteral("Sep"), ui::formatLocale().monthName(9, QLocale::ShortFormat));
+    EXPECT_TRUE(pdfText(out).contains(date)) << pdfText(out).toStdString();
 }
 
 // The dates a report's formulas write into its texts follow the office's
-// locale: a shipped file in its short date order, a generated copy as its
+// locale: a shipped file as the screens show a date, a generated copy as its
 // field objects lay their dates out.
 TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
-    struct Case {
-        QLocale locale;
-        const char* shortDate; // the locale's short date, year whole
-    };
-    const Case cases[] = {
-        {QLocale::c(), "d MMM yyyy"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "M/d/yyyy"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), "dd/MM/yyyy"},
-        {QLocale(QLocale::German, QLocale::Germany), "dd.MM.yyyy"},
+    const QLocale locales[] = {
+        QLocale::c(),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::German, QLocale::Germany),
     };
     const QDate examDay = datastore::testing::FixtureSchool().examDay;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.locale.name().toStdString());
-        useLocale(c.locale);
-        const QString format = QString::fromLatin1(c.shortDate);
+    for (const QLocale& locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const auto shown = [](const QDate& d) {
+            return ui::formatDate(d, Glob_Formats.Fmt_Long_Date);
+        };
         request(source + QStringLiteral("/Invoice.rpt"), QStringLiteral("9"),
                 tempPath(QStringLiteral("invoice.pdf")));
         GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)")
                                            .arg(datastore::testing::FixtureSchool::invBrownExam);
         ASSERT_TRUE(GCR_Run_Export());
         EXPECT_TRUE(pdfText(tempPath(QStringLiteral("invoice.pdf")))
-                        .contains(QStringLiteral("Activity date: ") +
-                                  QLocale::c().toString(examDay, format)))
+                        .contains(QStringLiteral("Activity date: ") + shown(examDay)))
             << pdfText(tempPath(QStringLiteral("invoice.pdf"))).toStdString();
         request(source + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
                 tempPath(QStringLiteral("debts.pdf")));
         ASSERT_TRUE(GCR_Run_Export());
         EXPECT_TRUE(pdfText(tempPath(QStringLiteral("debts.pdf")))
-                        .contains(QStringLiteral("As at ") +
-                                  QLocale::c().toString(QDate::currentDate(), format)))
+                        .contains(QStringLiteral("As at ") + shown(QDate::currentDate())))
             << pdfText(tempPath(QStringLiteral("debts.pdf"))).toStdString();
     }
     // The copy made for an office whose dates go month first.
@@ -192,11 +192,76 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
     request(dest() + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
             tempPath(QStringLiteral("copy.pdf")));
     ASSERT_TRUE(GCR_Run_Export());
-    EXPECT_TRUE(pdfText(tempPath(QStringLiteral("copy.pdf")))
-                    .contains(QStringLiteral("As at ") +
-                              QLocale::c().toString(QDate::currentDate(),
-                                                    QStringLiteral("MMM dd yyyy"))))
+    EXPECT_TRUE(
+        pdfText(tempPath(QStringLiteral("copy.pdf")))
+            .contains(QStringLiteral("As at ") +
+                      QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM dd yyyy"))))
         << pdfText(tempPath(QStringLiteral("copy.pdf"))).toStdString();
+}
+
+// A report prints its dates and amounts as the office's locale writes them,
+// as the screens show them: the month named in the locale, the locale's
+// order and separators, its decimal sign and thousands separator; the dates
+// its formulas write alike. Each reads back as the same value. An export
+// keeps the amount a number in its own notation, and a copy generated for
+// the locale names its months in the locale too.
+TEST_F(LocaleCopies, ReportsPrintDatesAndAmountsAsTheOfficesLocaleWritesThem) {
+    using datastore::testing::FixtureSchool;
+    // A line that takes Brown's autumn invoice (10 Sep 2024) past a thousand.
+    execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                           "Description, Amount) VALUES (%1, 9, 'Costumes', 3623)")
+                .arg(FixtureSchool::invBrownAutumn));
+    const QDate invoiceDate(2024, 9, 10), examDay = FixtureSchool().examDay;
+    struct Case {
+        QLocale locale;
+        const char* invoiceDate;
+        const char* examDay;
+        const char* total;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "10/Sept/2024", "16/Nov/2024",
+         "3,838.00"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Sep/10/2024", "Nov/16/2024",
+         "3,838.00"},
+        {QLocale(QLocale::German, QLocale::Germany), "10.Sept.2024", "16.Nov.2024", "3.838,00"},
+    };
+    const auto run = [&](const QString& file, int invoice, const char* kind, const char* ext) {
+        const QString out = tempPath(QStringLiteral("printed.%1").arg(QLatin1String(ext)));
+        request(file, QLatin1String(kind), out);
+        GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+        EXPECT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        return QLatin1String(ext) == QLatin1String("pdf") ? pdfText(out) : readFile(out);
+    };
+    const QString invoice = source + QStringLiteral("/Invoice.rpt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        const QString printed = run(invoice, FixtureSchool::invBrownAutumn, "9", "pdf");
+        EXPECT_TRUE(printed.contains(QLatin1String(c.invoiceDate))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QLatin1String(c.total))) << printed.toStdString();
+        const QString exam = run(invoice, FixtureSchool::invBrownExam, "9", "pdf");
+        EXPECT_TRUE(exam.contains(QStringLiteral("Activity date: ") + QLatin1String(c.examDay)))
+            << exam.toStdString();
+        // As the screens show them, and read back as the same days.
+        EXPECT_EQ(ui::formatDate(invoiceDate, Glob_Formats.Fmt_Long_Date),
+                  QLatin1String(c.invoiceDate));
+        for (const auto& [text, day] :
+             {std::pair{c.invoiceDate, invoiceDate}, {c.examDay, examDay}}) {
+            const auto read = ui::readDateTime(QLatin1String(text));
+            EXPECT_TRUE(read && read->date == day) << text;
+        }
+        EXPECT_EQ(c.locale.toDouble(QLatin1String(c.total)), 3838.0);
+        // The comma-separated export keeps the amount a number in its own
+        // notation.
+        const QString csv = run(invoice, FixtureSchool::invBrownAutumn, "4", "csv");
+        EXPECT_TRUE(csv.contains(QStringLiteral(",\"3,838.00\"\r\n"))) << csv.toStdString();
+    }
+    // The copy generated for a German office.
+    Glob_Formats.Default_Formats = false;
+    ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+    const QString copy =
+        run(dest() + QStringLiteral("/Invoice.rpt"), FixtureSchool::invBrownAutumn, "9", "pdf");
+    EXPECT_TRUE(copy.contains(QStringLiteral("10 Sept. 2024"))) << copy.toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("3.838,00"))) << copy.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,

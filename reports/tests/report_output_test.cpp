@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <clocale>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -42,6 +44,16 @@ QByteArray bytesOf(const QString& path) {
 
 class ReportOutput : public ReportsTest {
 protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        // The run CTest makes under a locale whose decimal sign is a comma
+        // says so: one that fell back to C for want of the locale would
+        // prove nothing.
+        if (qEnvironmentVariableIsSet("BREVALTO_EXPECT_DECIMAL_COMMA")) {
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+                << "the C library's numeric locale is " << std::setlocale(LC_NUMERIC, nullptr);
+        }
+    }
     void TearDown() override {
         ui::testing::setWriteDevice(QString());
         ReportsTest::TearDown();
@@ -686,4 +698,153 @@ TEST_F(ReportOutput, CsvTextsThatLookLikeFormulasStayText) {
         expected << (t == QLatin1String("Plain text") ? t : QLatin1Char('\'') + t);
     EXPECT_EQ(descriptions, expected);
     EXPECT_EQ(amounts, QStringList(texts.size(), QStringLiteral("-12.50")));
+}
+
+namespace {
+
+// The C library's numeric locale set for the life of the object, as the
+// program's environment sets it at start-up, and put back.
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name) : before_(std::setlocale(LC_NUMERIC, nullptr)) {
+        set_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
+    bool set() const { return set_; }
+
+private:
+    std::string before_;
+    bool set_ = false;
+};
+
+} // namespace
+
+// Every number of every kind of file is written in the file's own notation
+// whatever decimal sign the C library's locale has: each file reads as the
+// one written under C, and the workbook's values, column widths and margins
+// are numbers with a full stop, a fraction among them.
+TEST_F(ReportOutput, EveryFileWritesItsNumbersInItsOwnNotationInEveryLocale) {
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
+    struct Locale {
+        const char* name;
+        const char* point; // its decimal sign
+    } locales[] = {{"C", "."}, {"de_DE.UTF-8", ","}, {"C.UTF-8", "."}};
+    struct Kind {
+        const char* type; // Export_Type
+        const char* ext;
+    } kinds[] = {{"2", "xlsx"}, {"3", "xlsx"}, {"4", "csv"}, {"5", "txt"},
+                 {"6", "rtf"},  {"7", "html"}, {"9", "pdf"}};
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?([eE][-+]?\\d+)?$"));
+    static const QRegularExpression sheetNumbers(QStringLiteral(
+        "<c [^>]*r=\"[A-Z]+\\d+\"(?: s=\"\\d+\")?><v>([^<]*)</v>|(?:width|left|right|top|bottom|"
+        "header|footer)=\"([^\"]*)\""));
+    std::map<std::string, QString> inC; // by kind, what the file holds when written under C
+    for (const Locale& l : locales) {
+        SCOPED_TRACE(l.name);
+        const NumericLocale numeric(l.name);
+        ASSERT_TRUE(numeric.set()) << "the locale " << l.name << " is not installed";
+        ASSERT_STREQ(std::localeconv()->decimal_point, l.point);
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.type);
+            const QString out = tempPath(QStringLiteral("costs-%1.%2").arg(k.type, k.ext));
+            request(shipped(QStringLiteral("Course_Costs.rpt")), QLatin1String(k.type), out);
+            ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+            QString content;
+            if (QLatin1String(k.ext) == QLatin1String("xlsx")) {
+                const QString sheet = unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+                int fractions = 0;
+                for (auto m = sheetNumbers.globalMatch(sheet); m.hasNext();) {
+                    const auto found = m.next();
+                    const QString n =
+                        found.captured(1).isNull() ? found.captured(2) : found.captured(1);
+                    EXPECT_TRUE(number.match(n).hasMatch()) << found.captured(0).toStdString();
+                    fractions += n.contains(u'.');
+                }
+                EXPECT_GT(fractions, 0) << sheet.left(900).toStdString();
+                content = sheet + unzipMember(out, QStringLiteral("xl/styles.xml"));
+            } else if (QLatin1String(k.ext) == QLatin1String("pdf")) {
+                content = pdfText(out);
+            } else {
+                content = readFile(out);
+            }
+            ASSERT_FALSE(content.isEmpty());
+            const auto earlier = inC.find(k.type);
+            if (earlier == inC.end())
+                inC[k.type] = content;
+            else
+                EXPECT_EQ(content, earlier->second);
+        }
+    }
+}
+
+// One line of an invoice is one row of every export that keeps a table,
+// however many lines its texts wrap to: a long first name and a description
+// of four printed lines stay on the row of the line's amount, below an
+// invoice heading with a long reason.
+TEST_F(ReportOutput, ALineWhoseTextsWrapStaysOneRowInEveryTable) {
+    const int invoice = datastore::testing::FixtureSchool::invBrownAutumn;
+    const QString name = QStringLiteral("Christopher Alexander Wolstenholme-Wainwright");
+    const QString description = QStringLiteral(
+        "Ballet Grade 3 with the extra Saturday coaching class, the exam "
+        "preparation workshop in the second half of the term, the costume fitting "
+        "and the shoes, tights and hair pieces for the show that the school puts on in "
+        "the town hall at the end of the term");
+    const QString reason = QStringLiteral("Autumn fees, with the coaching, the workshop and the "
+                                          "costume that the family asked for in September");
+    execute(QStringLiteral("UPDATE Pupils SET Pupil_FirstName = '%1' WHERE Pupil_id IN (SELECT "
+                           "Inv_Line_Pupil_id FROM Invoice_Lines WHERE Inv_Line_Inv_id = %2 AND "
+                           "Amount = 135)")
+                .arg(name)
+                .arg(invoice));
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Description = '%1' WHERE Inv_Line_Inv_id = "
+                           "%2 AND Amount = 135")
+                .arg(description)
+                .arg(invoice));
+    execute(QStringLiteral("UPDATE Invoices SET Invoice_Reason = '%1' WHERE Invoice_id = %2")
+                .arg(reason)
+                .arg(invoice));
+    request(shipped(QStringLiteral("Invoice.rpt")));
+    GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    // The description does wrap to four printed lines or more.
+    int descriptionHeight = 0, amountHeight = 0;
+    for (const report::PlacedItem& it : GCR_Report->pages().front().items) {
+        if (it.text == description)
+            descriptionHeight = it.h;
+        if (it.numeric && it.areaKind == report::area::Details && it.number == 135)
+            amountHeight = it.h;
+    }
+    ASSERT_GT(amountHeight, 0);
+    ASSERT_GE(descriptionHeight, amountHeight * 3) << "the description does not wrap";
+    for (const char* kind : {"2", "3", "4"}) {
+        SCOPED_TRACE(kind);
+        const bool csv = QLatin1String(kind) == QLatin1String("4");
+        const QString out = tempPath(QStringLiteral("wrapped.%1").arg(csv ? "csv" : "xlsx"));
+        request(shipped(QStringLiteral("Invoice.rpt")), QLatin1String(kind), out);
+        GCR_Request.Record_Selection = QStringLiteral("({Invoices.Invoice_id} = %1)").arg(invoice);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const Table table =
+            csv ? csvTable(readFile(out))
+                : sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                             unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+        // The row of each text, and the row of the line's amount.
+        std::map<QString, int> rowOf;
+        int amountRow = -1;
+        for (size_t r = 0; r < table.size(); ++r)
+            for (const Cell& cell : table[r]) {
+                for (const QString& t : {name, description})
+                    if (cell.text == t)
+                        rowOf[t] = int(r);
+                if (cell.number ? std::abs(cell.value - 135) < 0.005
+                                : cell.text == QLatin1String("135.00"))
+                    amountRow = int(r);
+            }
+        ASSERT_GE(amountRow, 0);
+        EXPECT_EQ(rowOf.count(name) ? rowOf.at(name) : -1, amountRow);
+        EXPECT_EQ(rowOf.count(description) ? rowOf.at(description) : -1, amountRow);
+    }
 }
