@@ -7,8 +7,10 @@
 #include "platform/db/tests/fault_vfs.h"
 
 #include "platform/db/transaction.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -536,6 +538,45 @@ TEST_F(ScriptRunner, AQuestionClosedWithoutAChoiceUndoesTheRun) {
         EXPECT_EQ(ui::defaultAnswer(shown->style), q.safe);
         boxes.clear();
     }
+}
+
+// The program asked to end just after a box of the run gave the user's
+// answer to go on (the signal heard the moment the box closed): the run
+// goes no further and is undone, whichever box it was.
+TEST_F(ScriptRunner, AskedToEndAfterABoxThatLetTheRunGoOnUndoesIt) {
+    const struct {
+        const char* script;
+        std::vector<int> answers; // the last given as the end comes
+    } cases[] = {
+        // The report of a failed statement under "on error cont".
+        {"bad_value_cont.sql", {ui::AnswerOk}},
+        // The question after a failed statement, answered to go on.
+        {"bad_value.sql", {ui::AnswerOk, ui::AnswerNo}},
+        // An unknown command, answered to go on.
+        {"unknown_command.sql", {ui::AnswerYes}},
+        // A question line, answered to go on: the last line of its script.
+        {"", {ui::AnswerYes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        boxes.clear();
+        ui::testing::resetEnding();
+        for (std::size_t i = 0; i + 1 < c.answers.size(); ++i)
+            boxes.queueAnswer(c.answers[i]);
+        boxes.queueAnswer(c.answers.back(), [] { ui::endProgram(); });
+        const QStringList before = dump();
+        QString result;
+        const QString path =
+            *c.script ? fixture(c.script)
+                      : writeScript("INSERT INTO Holidays (Day_Off) VALUES (#02/10/2030#);\r\n"
+                                    "question Save them\r\n");
+        EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        EXPECT_FALSE(result.contains(QStringLiteral("successfully")));
+        EXPECT_EQ(boxes.boxes().size(), int(c.answers.size()));
+    }
+    ui::testing::resetEnding();
 }
 
 // A disk that fills up while the run's changes are saved: nothing is stored,
