@@ -15,6 +15,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -45,19 +46,6 @@ constexpr int MaxCounter = 32767;
 
 [[noreturn]] void raiseTypeMismatch() {
     throw ui::RuntimeError(13, QStringLiteral("Type mismatch"));
-}
-
-// Only the space character is stripped; a tab stays part of the line.
-QString stripBlanks(const QString& line) {
-    qsizetype first = 0;
-    qsizetype last = line.size();
-    while (first < last && line.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && line.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return line.mid(first, last - first);
 }
 
 bool startsWithKeyword(const QString& line, const char* keyword) {
@@ -428,7 +416,7 @@ void callStoredQuery(QString& command, QString& step) {
             pos = positionChecked(pos + 1);
         }
 
-        if (stripBlanks(paramName).isEmpty()) {
+        if (frame::trimBlanks(paramName).isEmpty()) {
             continue;
         }
         step = QStringLiteral("setting up parameter called ") + paramName;
@@ -551,7 +539,8 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             if (raw.size() > MaxCounter) {
                 raiseOverflow();
             }
-            const QString line = stripBlanks(raw);
+            // Blanks only: a line indented by a tab is command text.
+            const QString line = frame::trimBlanks(raw);
 
             if (line.isEmpty() || startsWithKeyword(line, "comment")) {
                 continue;
