@@ -15,6 +15,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -47,40 +48,31 @@ constexpr int MaxCounter = 32767;
     throw ui::RuntimeError(13, QStringLiteral("Type mismatch"));
 }
 
-// Only the space character is stripped; a tab stays part of the line.
-QString stripBlanks(const QString& line) {
-    qsizetype first = 0;
-    qsizetype last = line.size();
-    while (first < last && line.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && line.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return line.mid(first, last - first);
-}
-
 bool startsWithKeyword(const QString& line, const char* keyword) {
     const QString word = QString::fromLatin1(keyword);
     return line.left(word.size()).toLower() == word;
 }
 
-// Splits the file's text into lines: a carriage return, or a carriage
-// return with a line feed, ends a line; a line feed alone belongs to it.
+// Splits the file's text into lines. A carriage return, a line feed, or the
+// two together end a line: a script saved by any editor, on any system,
+// reads as the same lines (a file of line feeds alone would otherwise be one
+// line, and all of it after its first ";" left unrun).
 class LineReader {
 public:
     explicit LineReader(QString text) : text_(std::move(text)) {}
     bool atEnd() const { return pos_ >= text_.size(); }
     QString next() {
-        const qsizetype cr = text_.indexOf(QLatin1Char('\r'), pos_);
-        QString line;
-        if (cr < 0) {
-            line = text_.mid(pos_);
-            pos_ = text_.size();
-        } else {
-            line = text_.mid(pos_, cr - pos_);
-            pos_ = cr + 1;
-            if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('\n')) {
+        qsizetype end = pos_;
+        while (end < text_.size() && text_.at(end) != QLatin1Char('\r') &&
+               text_.at(end) != QLatin1Char('\n')) {
+            ++end;
+        }
+        const QString line = text_.mid(pos_, end - pos_);
+        pos_ = end;
+        if (pos_ < text_.size()) {
+            const bool carriageReturn = text_.at(pos_) == QLatin1Char('\r');
+            ++pos_;
+            if (carriageReturn && pos_ < text_.size() && text_.at(pos_) == QLatin1Char('\n')) {
                 ++pos_;
             }
         }
@@ -335,6 +327,14 @@ db::Value convertScriptValue(const QString& text, db::DataType type) {
     }
 }
 
+// The opening of text left unrun, for the report: enough to find it in the
+// file, not the rest of the file.
+QString unrunText(const QString& pending) {
+    constexpr qsizetype Shown = 200;
+    const QString text = pending.trimmed();
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+}
+
 // --- Errors of a command ----------------------------------------------------------
 
 QString commitFailedMessage(const std::exception& e) {
@@ -416,7 +416,7 @@ void callStoredQuery(QString& command, QString& step) {
             pos = positionChecked(pos + 1);
         }
 
-        if (stripBlanks(paramName).isEmpty()) {
+        if (frame::trimBlanks(paramName).isEmpty()) {
             continue;
         }
         step = QStringLiteral("setting up parameter called ") + paramName;
@@ -539,7 +539,8 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             if (raw.size() > MaxCounter) {
                 raiseOverflow();
             }
-            const QString line = stripBlanks(raw);
+            // Blanks only: a line indented by a tab is command text.
+            const QString line = frame::trimBlanks(raw);
 
             if (line.isEmpty() || startsWithKeyword(line, "comment")) {
                 continue;
@@ -573,9 +574,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 continue;
             }
             QString command = pending + line.left(semicolon);
-            // A command that failed and was let go on, or a question, may
-            // have been answered while the program was asked to end: the run
-            // is undone rather than carried on.
+            // Asked to end while the command ran (a signal, heard here), or
+            // while a box about it was up (a failure let go on, the unknown
+            // command's question): the run is undone rather than carried on.
             if (!Obey_Command(command) || ui::endingRequested()) {
                 trans.reset();
                 ResultText = QStringLiteral("Script file abandoned and all changes undone");
@@ -585,6 +586,21 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             pending = line.mid(semicolon + 1);
         }
 
+        if (!pending.trimmed().isEmpty()) {
+            // Text after the last ";" is no command the run could carry out:
+            // the script is not what its writer meant (a ";" left off, or
+            // lines it was not read as), so nothing of it is stored.
+            trans.reset();
+            ui::pendingError().clear();
+            Glob_Handle_Error(Err_Runtime,
+                              QStringLiteral("Text after the last \";\" of the script file was "
+                                             "not run, so none of its changes is stored: ") +
+                                  unrunText(pending),
+                              0, Tag, QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+            file.close();
+            ResultText = QStringLiteral("Script file abandoned and all changes undone");
+            return false;
+        }
         try {
             trans->commit();
         } catch (const std::exception& e) {
@@ -596,13 +612,6 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             trans.reset();
             ResultText = QStringLiteral("Script file abandoned and all changes undone");
             return false;
-        }
-        if (!stripBlanks(pending).isEmpty()) {
-            // Text after the last ";" is not a command of the format; leave
-            // a trace of it for whoever wonders why it had no effect.
-            Glob_Handle_Error(Err_Log_Only,
-                              QStringLiteral("Text after the last \";\" was not run: ") + pending,
-                              0, Tag, QStringLiteral("Run_SQL_Script - ") + ScriptFile);
         }
         ResultText += QStringLiteral(" Script successfully applied");
         file.close();

@@ -10,12 +10,14 @@
 // still abandons the run).
 extern bool Run_SQL_On_Error_Cont;
 
-// Runs the script file ScriptFile against DB_Database. True when the file was
-// read to its end and its changes committed; ResultText then holds the last
-// display text followed by " Script successfully applied". False when the
-// file could not be opened, the user stopped the run or a command failed and
-// the run was abandoned; every change of the run is then undone. A run that
-// failed after the file was opened (a command, a line, the commit) leaves
+// Runs the script file ScriptFile against DB_Database. Lines end with CR LF,
+// LF or CR, alike. True when the file was read to its end, every command in
+// it run, and its changes committed; ResultText then holds the last display
+// text followed by " Script successfully applied". False when the file could
+// not be opened, the user stopped the run, a command failed and the run was
+// abandoned, or text after the last ";" was left unrun (reported); every
+// change of the run is then undone. A run that failed after the file was
+// opened (a command, a line, text left unrun, the commit) leaves
 // "Script file abandoned and all changes undone" in ResultText, never the
 // text of a display line; a run the user stopped at a question line leaves
 // the text of the last display line.

@@ -11,15 +11,17 @@ namespace people {
 
 namespace {
 
-bool isBlankChar(QChar c) {
+bool isSpaceOrTab(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-QString trimmedBlanks(const QString& s) {
+// A value of the file stands apart from its commas by spaces and tabs alike
+// (a spreadsheet's export, a hand-typed line), unlike the program's blanks.
+QString trimSpacesAndTabs(const QString& s) {
     qsizetype first = 0, last = s.size();
-    while (first < last && isBlankChar(s.at(first)))
+    while (first < last && isSpaceOrTab(s.at(first)))
         ++first;
-    while (last > first && isBlankChar(s.at(last - 1)))
+    while (last > first && isSpaceOrTab(s.at(last - 1)))
         --last;
     return s.mid(first, last - first);
 }
@@ -76,7 +78,7 @@ PupilImportFile PupilImportFile::parse(const QString& source) {
     // Blank lines at the very end are nothing.
     qsizetype end = text.size();
     while (end > 0 && (text.at(end - 1) == QLatin1Char('\n') ||
-                       text.at(end - 1) == QLatin1Char('\r') || isBlankChar(text.at(end - 1))))
+                       text.at(end - 1) == QLatin1Char('\r') || isSpaceOrTab(text.at(end - 1))))
         --end;
     text.truncate(end);
     if (text.isEmpty())
@@ -89,7 +91,7 @@ PupilImportFile PupilImportFile::parse(const QString& source) {
     bool inQuotes = false;   // between its quotes
     bool afterQuote = false; // its closing quote was read
     const auto endValue = [&] {
-        f.values_ << (quoted ? value : trimmedBlanks(value));
+        f.values_ << (quoted ? value : trimSpacesAndTabs(value));
         value.clear();
         quoted = inQuotes = afterQuote = false;
         ++onLine;
@@ -133,12 +135,12 @@ PupilImportFile PupilImportFile::parse(const QString& source) {
                 ++i;
             endValue();
             endLine();
-        } else if (c == QLatin1Char('"') && !quoted && trimmedBlanks(value).isEmpty()) {
+        } else if (c == QLatin1Char('"') && !quoted && trimSpacesAndTabs(value).isEmpty()) {
             value.clear();
             quoted = inQuotes = true;
         } else if (afterQuote) {
             // Text after the closing quote joins the value; blanks do not.
-            if (!isBlankChar(c))
+            if (!isSpaceOrTab(c))
                 value += c;
         } else {
             value += c;

@@ -3,6 +3,7 @@
 #include "platform/ui/files.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Global_Error_Handling.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -136,15 +137,6 @@ bool readListFile(const QString& path, QString& text) {
     return true;
 }
 
-QString trimmedBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 void changeEntry(Report_List_Entry& e, const Report_List_Entry& line) {
     QString Report_List_Entry::*const texts[] = {&Report_List_Entry::Report_File,
                                                  &Report_List_Entry::Title,
@@ -215,7 +207,7 @@ void Load_Report_List(Report_Catalogue& Catalogue, const QString& Path) {
             reportUnreadable(Path, count);
             return;
         }
-        if (trimmedBlanks(entry.Line_Type) == QLatin1String("'"))
+        if (frame::trimBlanks(entry.Line_Type) == QLatin1String("'"))
             continue;
         Catalogue.push_back(entry);
     }
@@ -238,7 +230,7 @@ void Merge_Personal_List(Report_Catalogue& Catalogue, const QString& Path, QStri
             return;
         }
         const QString& type = line.Line_Type;
-        if (trimmedBlanks(type).isEmpty() || type == QLatin1String("'"))
+        if (frame::trimBlanks(type).isEmpty() || type == QLatin1String("'"))
             continue;
         if (type == QLatin1String("+") || type == QLatin1String("*")) {
             line.Line_Type = type == QLatin1String("*") ? type : QString();

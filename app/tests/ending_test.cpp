@@ -236,6 +236,10 @@ const ScreenQuestion ScreenQuestions[] = {
      {"click frm_Main_Menu cmd_Import", "type frm_Pupil_Import txt_File_Name %1/pupils.csv",
       "click frm_Pupil_Import cmd_Add"},
      "Is this the header record?"},
+    {"Yes/No, safe at Yes: the import's question whether to stop",
+     {"click frm_Main_Menu cmd_Import", "type frm_Pupil_Import txt_File_Name %1/pupils.csv",
+      "click frm_Pupil_Import cmd_Add", "press Yes", "click frm_Pupil_Import cmd_Cancel"},
+     "Do you wish to stop processing?"},
 };
 
 // A script whose second statement fails between two that would store
@@ -282,7 +286,11 @@ void useTermRunScripts(const ProgramRun& run) {
                       QStringLiteral(BREVALTO_SHIPPED_SCRIPTS "/InTerms.sql"));
 }
 
+// A header record, then a pupil.
 void writePupilFile(const QString& path) {
+    QStringList header(27);
+    header[0] = QStringLiteral("First name");
+    header[1] = QStringLiteral("Family name");
     QStringList record(27);
     record[0] = QStringLiteral("Agnes");
     record[1] = QStringLiteral("Notagreed");
@@ -290,7 +298,9 @@ void writePupilFile(const QString& path) {
     record[17] = QStringLiteral("1 Quiet Lane");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write((record.join(u',') + QStringLiteral("\r\n")).toUtf8());
+    f.write(
+        (header.join(u',') + QStringLiteral("\r\n") + record.join(u',') + QStringLiteral("\r\n"))
+            .toUtf8());
 }
 
 TEST(ProgramEnding, EndingSignalsCloseTheDatabaseAsExitDoes) {
@@ -310,6 +320,123 @@ TEST(ProgramEnding, EndingSignalsCloseTheDatabaseAsExitDoes) {
         db::Workspace workspace;
         EXPECT_FALSE(workspace.openDatabase(run.school()).tableDefs().empty());
     }
+}
+
+// A statement that takes a while and changes nothing: the signal comes
+// while the script runs, with no box up.
+const QByteArray SlowStatement =
+    "UPDATE Holidays SET Day_Off = Day_Off WHERE (SELECT Count(*) FROM Pupils A, Pupils B, "
+    "Pupils C, Pupils D, Pupils E) < 0;\r\n";
+constexpr int SlowStatements = 25;
+
+// The script as shipped (none: a holiday added) with the slow statements
+// after its last command, before its closing display line.
+void writeSlowScript(const QString& path, const char* shipped) {
+    QByteArray script = "INSERT INTO Holidays (Day_Off) VALUES (#02/03/2030#);\r\n";
+    if (shipped) {
+        script = fileBytes(QStringLiteral(BREVALTO_SHIPPED_SCRIPTS "/") + QLatin1String(shipped));
+        ASSERT_FALSE(script.isEmpty()) << shipped;
+    }
+    const qsizetype display = script.lastIndexOf("display ");
+    script.insert(display < 0 ? script.size() : display, SlowStatement.repeated(SlowStatements));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script);
+}
+
+// The row, in the criteria screen's list of activity dates (latest first),
+// of a date with entries and without invoices: a run for it asks nothing.
+QString activityDateWithoutInvoices(const QString& school) {
+    db::Workspace workspace;
+    db::Database& database = workspace.openDatabase(school, true);
+    auto dates = database.openRecordset(
+        QStringLiteral("SELECT T.ActT_Date, (SELECT count(*) FROM Invoices I WHERE "
+                       "I.Invoice_Activity_Date = T.ActT_Date), (SELECT count(*) FROM "
+                       "Exam_Results R WHERE R.Results_Date = T.ActT_Date) FROM Activity_Titles "
+                       "T ORDER BY T.ActT_Date DESC"),
+        db::RecordsetType::Snapshot);
+    for (int row = 0; !dates->eof(); dates->moveNext(), ++row)
+        if (dates->field(1).toString() == QLatin1String("0") &&
+            dates->field(2).toString() != QLatin1String("0"))
+            return QString::number(row);
+    return QStringLiteral("-1");
+}
+
+// Each run of scripts, its script running and no box up when the signal
+// comes: the run stops at its next command and is undone, so the school is
+// as it was; nothing waits for the script's end to be committed.
+TEST(ProgramEnding, ASignalWhileARunsScriptRunsLeavesTheSchoolAsItWas) {
+    const struct {
+        const char* what;
+        const char* setting; // the script's setting, none for a chosen script
+        const char* shipped;
+        QStringList commands; // %1: the test's folder; %2: a term, %3: a date without invoices
+    } runs[] = {
+        {"a chosen script",
+         nullptr,
+         nullptr,
+         {"click frm_Main_Menu cmd_Auto_Invoice", "click frm_Auto_Invoice mnu_Script",
+          "type frm_Auto_Invoice txt_Filename %1/slow.sql", "click frm_Auto_Invoice cmd_Do"}},
+        {"the term run",
+         "$CT",
+         "InTerms.sql",
+         {"click frm_Main_Menu cmd_Auto_Invoice", "click frm_Auto_Invoice mnu_Criteria",
+          "click frm_Report_Params opt_Specific_Terms", "row frm_Report_Params dbg_Term %2",
+          "click frm_Report_Params cmd_Go", "click frm_Auto_Invoice cmd_Insert_Term"}},
+        {"the activity run",
+         "$CA",
+         "InActDts.sql",
+         {"click frm_Main_Menu cmd_Auto_Invoice", "click frm_Auto_Invoice mnu_Criteria",
+          "click frm_Report_Params opt_Specific_Exams",
+          "row frm_Report_Params dbg_Activity_Dates %3", "click frm_Report_Params cmd_Go",
+          "click frm_Auto_Invoice cmd_Insert_Activities"}},
+    };
+    int row = 0;
+    // Each row on its own: one that fails does not keep the next from running.
+    const auto check = [](const auto& r, const Ending& ending) {
+        SCOPED_TRACE(std::string(r.what) + ", " + ending.name);
+        ProgramRun run;
+        ASSERT_NO_FATAL_FAILURE(run.useSchool());
+        const QString script = run.path(QStringLiteral("slow.sql"));
+        ASSERT_NO_FATAL_FAILURE(writeSlowScript(script, r.shipped));
+        {
+            QSettings settings(run.settingsFile(), QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("Startup"));
+            settings.setValue(QStringLiteral("$CC"),
+                              QStringLiteral(BREVALTO_SHIPPED_SCRIPTS "/CrsCosts.sql"));
+            if (r.setting)
+                settings.setValue(QLatin1String(r.setting), script);
+        }
+        const QString term = termWithoutInvoices(run.school());
+        const QString date = activityDateWithoutInvoices(run.school());
+        const QStringList before = schoolContent(run.school());
+        ASSERT_NO_FATAL_FAILURE(run.start());
+        for (QString command : r.commands)
+            run.command(command.replace(QLatin1String("%1"), run.folder())
+                            .replace(QLatin1String("%2"), term)
+                            .replace(QLatin1String("%3"), date));
+        // The script's transaction open a good while: the work tables'
+        // fills as the screen opens take moments.
+        const QString journal = run.school() + QStringLiteral("-journal");
+        QElapsedTimer held;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!QFileInfo::exists(journal))
+                    held.invalidate();
+                else if (!held.isValid())
+                    held.start();
+                return (held.isValid() && held.elapsed() > 800) ||
+                       run.shown().contains(QStringLiteral("box "));
+            },
+            120000));
+        ASSERT_FALSE(run.shown().contains(QStringLiteral("box "))) << run.shown().toStdString();
+        run.end(ending);
+        ASSERT_NO_FATAL_FAILURE(run.expectEndedBy(ending));
+        run.expectClosedCleanly();
+        EXPECT_EQ(schoolContent(run.school()), before);
+    };
+    for (const auto& r : runs)
+        check(r, Endings[row++ % 3]);
 }
 
 // Every question open on a screen when the end comes gives its safe answer,

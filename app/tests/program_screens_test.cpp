@@ -159,15 +159,19 @@ TEST_F(ProgramScreensTest, TheProgramHasItsBuiltScreens) {
         EXPECT_TRUE(frame::isScreenRegistered(QString::fromLatin1(name))) << name;
 }
 
-TEST_F(ProgramScreensTest, EveryEnabledCommandOfTheMenuOpensItsScreen) {
+// Every command of the menu's table, in the program as it is linked to ship:
+// its screen is there, so the command is on and opens it. A screen library
+// left out of the program would leave its command greyed.
+TEST_F(ProgramScreensTest, EveryCommandOfTheMenuOpensItsScreen) {
     showMenu();
-    int opened = 0;
+    QStringList opened;
     for (QObject* command : screenCommands(menu())) {
         const QString control = command->objectName();
         SCOPED_TRACE(control.toStdString());
         const MenuCommand* expected = menuCommand(control);
         ASSERT_NE(expected, nullptr) << "a command the menu should not have";
         const QString screen = QString::fromLatin1(expected->screen);
+        EXPECT_TRUE(frame::isScreenRegistered(screen)) << "the program has no " << expected->screen;
         // A command is on exactly while its screen is there.
         ASSERT_EQ(command->property("enabled").toBool(), frame::isScreenRegistered(screen));
         if (!frame::isScreenRegistered(screen))
@@ -186,9 +190,9 @@ TEST_F(ProgramScreensTest, EveryEnabledCommandOfTheMenuOpensItsScreen) {
         }
         shown->close();
         expectBackOnTheMenu(screen);
-        ++opened;
+        opened << control;
     }
-    EXPECT_GE(opened, 8);
+    EXPECT_EQ(opened.size(), qsizetype(menuCommands().size())) << opened.join(u' ').toStdString();
 }
 
 TEST_F(ProgramScreensTest, TheCloseBoxOfEveryRegisteredScreenBringsTheMenuBack) {

@@ -7,8 +7,10 @@
 #include "platform/db/tests/fault_vfs.h"
 
 #include "platform/db/transaction.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -125,10 +127,9 @@ TEST_F(ScriptRunner, LinesAreClassifiedAsTheGrammarSays) {
 }
 
 // Line ends and the error-mode lines, from bytes written here: a carriage
-// return alone ends a line, a line feed alone does not (a file with only line
-// feeds is one line, and only its first command runs); "on error end" brings
-// the question after a failed command back; a last line without a line end
-// is still a line.
+// return, a line feed and the two together each end a line, in one file
+// alike; "on error end" brings the question after a failed command back; a
+// last line without a line end is still a line.
 TEST_F(ScriptRunner, LineEndsAndErrorModeLines) {
     const QByteArray dup = "INSERT INTO Holidays (Day_Off) VALUES (#10/30/2024#);";
     struct Case {
@@ -150,11 +151,20 @@ TEST_F(ScriptRunner, LineEndsAndErrorModeLines) {
          0,
          false},
         {"line feeds alone",
-         "INSERT INTO Holidays (Day_Off) VALUES (#03/03/2030#);\n"
+         "comment first\nINSERT INTO Holidays (Day_Off) VALUES (#03/03/2030#);\n"
          "INSERT INTO Holidays (Day_Off) VALUES (#03/04/2030#);\n",
          {},
-         {"03/03/2030"},
-         {"03/04/2030"},
+         {"03/03/2030", "03/04/2030"},
+         {},
+         0,
+         false},
+        {"mixed, a line feed before a carriage return ending two lines",
+         "comment first\r\nINSERT INTO Holidays (Day_Off)\nVALUES (#03/07/2030#);\r"
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/08/2030#);\n\r"
+         "INSERT INTO Holidays (Day_Off) VALUES (#03/09/2030#);",
+         {},
+         {"03/07/2030", "03/08/2030", "03/09/2030"},
+         {},
          0,
          false},
         {"on error end asks again",
@@ -199,13 +209,57 @@ TEST_F(ScriptRunner, LineEndsAndErrorModeLines) {
     }
 }
 
-TEST_F(ScriptRunner, CommittedChangesStayAndTextAfterTheLastSemicolonIsNotRun) {
+TEST_F(ScriptRunner, CommittedChangesStay) {
     QString result;
     ASSERT_TRUE(Run_SQL_Script(fixture("no_display.sql"), result));
     EXPECT_EQ(holidays("01/02/2030"), 1);
-    // The last statement has no ";": never executed, though the run succeeds.
-    EXPECT_EQ(holidays("01/03/2030"), 0);
-    EXPECT_TRUE(logText().contains(QStringLiteral("Text after the last \";\" was not run")));
+    EXPECT_EQ(holidays("01/03/2030"), 1);
+}
+
+// Text after the last ";" is no command the run could carry out, so the
+// script is not what its writer meant: the run stores nothing and says so,
+// never "successfully applied". Blanks and tabs alone are no text.
+TEST_F(ScriptRunner, TextLeftUnrunFailsTheRun) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool unrun;
+    } cases[] = {
+        {"a last statement without its \";\"",
+         "display Holidays added\r\nINSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n"
+         "INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#)\r\n",
+         true},
+        {"a statement after the last \";\" of its line",
+         "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#); INSERT INTO Holidays\r\n", true},
+        {"blanks and a tab after the last \";\"",
+         "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);  \t\r\n \r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = writeScript(c.bytes);
+        const QStringList before = dump();
+        if (c.unrun)
+            boxes.queueAnswer(ui::AnswerOk);
+        QString result;
+        EXPECT_EQ(Run_SQL_Script(path, result), !c.unrun);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        if (!c.unrun) {
+            EXPECT_EQ(result, QStringLiteral(" Script successfully applied"));
+            EXPECT_EQ(holidays("01/02/2030"), 1);
+            database().execute(
+                QStringLiteral("DELETE * FROM Holidays WHERE Day_Off > #01/01/2030#"));
+            continue;
+        }
+        EXPECT_EQ(result, QStringLiteral("Script file abandoned and all changes undone"));
+        EXPECT_EQ(dump(), before);
+        ASSERT_EQ(boxes.boxTexts().size(), 1);
+        EXPECT_TRUE(boxes.boxTexts()[0].startsWith(QStringLiteral(
+            "Text after the last \";\" of the script file was not run, so none of its "
+            "changes is stored: INSERT INTO Holidays")))
+            << boxes.boxTexts()[0].toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("Run_SQL_Script - ") + path));
+    }
 }
 
 TEST_F(ScriptRunner, StatementOverSeveralLinesIsJoinedWithOneBlank) {
@@ -484,6 +538,45 @@ TEST_F(ScriptRunner, AQuestionClosedWithoutAChoiceUndoesTheRun) {
         EXPECT_EQ(ui::defaultAnswer(shown->style), q.safe);
         boxes.clear();
     }
+}
+
+// The program asked to end just after a box of the run gave the user's
+// answer to go on (the signal heard the moment the box closed): the run
+// goes no further and is undone, whichever box it was.
+TEST_F(ScriptRunner, AskedToEndAfterABoxThatLetTheRunGoOnUndoesIt) {
+    const struct {
+        const char* script;
+        std::vector<int> answers; // the last given as the end comes
+    } cases[] = {
+        // The report of a failed statement under "on error cont".
+        {"bad_value_cont.sql", {ui::AnswerOk}},
+        // The question after a failed statement, answered to go on.
+        {"bad_value.sql", {ui::AnswerOk, ui::AnswerNo}},
+        // An unknown command, answered to go on.
+        {"unknown_command.sql", {ui::AnswerYes}},
+        // A question line, answered to go on: the last line of its script.
+        {"", {ui::AnswerYes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        boxes.clear();
+        ui::testing::resetEnding();
+        for (std::size_t i = 0; i + 1 < c.answers.size(); ++i)
+            boxes.queueAnswer(c.answers[i]);
+        boxes.queueAnswer(c.answers.back(), [] { ui::endProgram(); });
+        const QStringList before = dump();
+        QString result;
+        const QString path =
+            *c.script ? fixture(c.script)
+                      : writeScript("INSERT INTO Holidays (Day_Off) VALUES (#02/10/2030#);\r\n"
+                                    "question Save them\r\n");
+        EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        EXPECT_FALSE(result.contains(QStringLiteral("successfully")));
+        EXPECT_EQ(boxes.boxes().size(), int(c.answers.size()));
+    }
+    ui::testing::resetEnding();
 }
 
 // A disk that fills up while the run's changes are saved: nothing is stored,

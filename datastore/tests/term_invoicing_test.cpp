@@ -13,10 +13,15 @@
 #include "datastore/Global_Run_SQL.h"
 #include "datastore/tests/rules_support.h"
 
+#include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -214,6 +219,97 @@ TEST_F(TermInvoicing, ASecondRunOfTheSameTermIsRefusedWhole) {
                                          "try again.")});
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+}
+
+// The three scripts as a school saves them after adapting them: with the
+// line ends of whatever editor it used, and perhaps without the opening
+// comment. Each runs whole, as the scripts as they ship do, or the run fails
+// storing nothing; never a part of it.
+TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
+    struct LineEnd {
+        const char* name;
+        std::function<QByteArray(int)> end; // the end of the line of that number
+    };
+    const LineEnd lineEnds[] = {
+        {"CR LF", [](int) { return QByteArray("\r\n"); }},
+        {"LF", [](int) { return QByteArray("\n"); }},
+        {"CR", [](int) { return QByteArray("\r"); }},
+        {"mixed", [](int n) { return QByteArray(n % 3 == 0   ? "\r\n"
+                                                : n % 3 == 1 ? "\n"
+                                                             : "\r"); }},
+    };
+    const QString folder = tempPath(QStringLiteral("adapted"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The script as shipped, its lines ended anew, the opening comment lines
+    // kept or left out.
+    auto adapted = [&](const char* name, const LineEnd& lineEnd, bool comment) {
+        QFile shipped(sampleScript(name));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = shipped.readAll().split('\n');
+        QByteArray bytes;
+        bool opening = true;
+        int n = 0;
+        // The shipped file ends with a line end: nothing follows the last.
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            QByteArray line = lines[i];
+            if (line.endsWith('\r'))
+                line.chop(1);
+            opening = opening && line.startsWith("comment");
+            if (opening && !comment)
+                continue;
+            bytes += line + lineEnd.end(n++);
+        }
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    };
+    // What a term run and an activity run store: costs, invoices and lines.
+    auto runAll = [&](const std::function<QString(const char*)>& script, bool& done) {
+        db::Transaction trans(*DB_Workspace);
+        removeTermInvoices();
+        choose(school.autumn, {});
+        exec(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id, Tmp_Date) SELECT "
+                            "DISTINCT Results_Exam_id, Results_Date FROM Exam_Results"));
+        const QStringList before = dump();
+        done = true;
+        for (const char* name : {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"}) {
+            QString result;
+            done = Run_SQL_Script(script(name), result) && done;
+        }
+        Rows stored = costs();
+        for (const Rows& more :
+             {invoices(school.autumn), lines(school.autumn),
+              rows(QStringLiteral("SELECT F.Family_Name, I.Invoice_Reason, L.Description, L.Amount "
+                                  "FROM (Invoice_Lines L INNER JOIN Invoices I ON "
+                                  "L.Inv_Line_Inv_id = I.Invoice_id) INNER JOIN Families F ON "
+                                  "I.Invoice_Family_Id = F.Family_id WHERE "
+                                  "I.Invoice_Activity_Date IS NOT NULL ORDER BY F.Family_Name, "
+                                  "I.Invoice_Reason, L.Description"))})
+            stored.insert(stored.end(), more.begin(), more.end());
+        if (!done) {
+            EXPECT_EQ(dump(), before) << "a failed run stores nothing";
+        }
+        trans.rollback();
+        return stored;
+    };
+    bool shippedDone = false;
+    const Rows shipped = runAll([](const char* name) { return sampleScript(name); }, shippedDone);
+    ASSERT_TRUE(shippedDone);
+    ASSERT_GE(shipped.size(), 15u);
+    for (const LineEnd& lineEnd : lineEnds) {
+        for (const bool comment : {true, false}) {
+            SCOPED_TRACE(std::string(lineEnd.name) + (comment ? ", opening comment" : ", none"));
+            boxes.clear();
+            bool done = false;
+            const Rows stored =
+                runAll([&](const char* name) { return adapted(name, lineEnd, comment); }, done);
+            EXPECT_TRUE(done);
+            EXPECT_EQ(stored, shipped);
+            EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -49,7 +49,8 @@ TEST_F(DefaultScripts, AreInTheScriptRunnersFormat) {
         QFile file(defaultScript(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        // Lines end with CR LF: a line feed alone would belong to its line.
+        // Lines end with CR LF, as the format's files always have (the
+        // runner reads a line feed or a carriage return alone alike).
         EXPECT_TRUE(bytes.endsWith("\r\n"));
         EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
         EXPECT_EQ(bytes.count("\r"), bytes.count("\r\n"));

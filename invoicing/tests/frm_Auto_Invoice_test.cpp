@@ -30,7 +30,9 @@
 #include "frame/testing/File_Chooser_Answers.h"
 #include "platform/data/datagrid.h"
 #include "platform/db/tests/fault_vfs.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/help.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -456,6 +458,52 @@ TEST_F(AutoInvoiceScreen, EveryQuestionClosedWithoutAChoiceChangesNothing) {
         EXPECT_EQ(boxes.boxes()[0].answer, q.safe);
         EXPECT_EQ(ui::defaultAnswer(boxes.boxes()[0].style), q.safe);
         EXPECT_EQ(dumpInvoicing(), before);
+        EXPECT_NE(s->txt_Status->text(), TermDone);
+        EXPECT_NE(s->txt_Status->text(), ActivitiesDone);
+    }
+}
+
+// The program asked to end just after a run's question was answered to go
+// on (the signal heard the moment the box closed): the run starts no script
+// after its question, so no invoice is made and the next script is not even
+// opened.
+TEST_F(AutoInvoiceScreen, AskedToEndJustAfterARunsQuestionStartsNoFurtherScript) {
+    frm_Auto_Invoice* s = openScreen();
+    const struct {
+        const char* question; // its opening
+        std::function<void()> choose;
+        QPushButton* frm_Auto_Invoice::*button;
+        int goOn;
+        QString shownScript; // the script named last on the screen
+    } runs[] = {
+        {"There are no costs set up for Jazz",
+         [this] {
+             removeTermInvoices();
+             chooseTerms({school.spring});
+         },
+         &frm_Auto_Invoice::cmd_Insert_Term, ui::AnswerNo, defaultScript("CrsCosts.sql")},
+        {"There are already 1 invoices for these dates.",
+         [this] {
+             chooseDates({school.examDay, school.showDay});
+         },
+         &frm_Auto_Invoice::cmd_Insert_Activities, ui::AnswerYes, QString()},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.question);
+        Glob_Init_Globals();
+        r.choose();
+        reactivate(s);
+        s->txt_Filename->clear();
+        const QStringList before = dumpInvoicing();
+        boxes.clear();
+        boxes.queueAnswer(r.goOn, [] { ui::endProgram(); });
+        (s->*r.button)->click();
+        ui::testing::resetEnding();
+        flushEvents();
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QLatin1String(r.question)));
+        EXPECT_EQ(dumpInvoicing(), before);
+        EXPECT_EQ(s->txt_Filename->text(), r.shownScript);
         EXPECT_NE(s->txt_Status->text(), TermDone);
         EXPECT_NE(s->txt_Status->text(), ActivitiesDone);
     }

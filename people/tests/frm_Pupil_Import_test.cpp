@@ -340,26 +340,49 @@ TEST_F(PupilImportTest, NulInANameIsRefused) {
     EXPECT_EQ(pupils(), before);
 }
 
-// Cancel answered Yes during a run: the record in hand is finished and no
-// further record is read.
+// Cancel during a run asks whether to stop: Yes, or the box closed without
+// a choice (Escape, its close box, an ending signal), which gives Yes, the
+// answer that stores no more: the record in hand is finished and no further
+// record is read. No goes on to the end of the file.
 TEST_F(PupilImportTest, CancelDuringARunStopsAfterTheRecordInHand) {
-    QStringList lines;
-    for (const char* name : {"Ann", "Bea", "Cat", "Dot"})
-        lines << record({{1, name}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}});
-    auto* s = openImport(writeLines(QStringLiteral("cancel.csv"), lines));
-    boxes.queueAnswers({7, 6}); // not a header; yes, stop
-    // Cancel is pressed while the first record's events run.
-    QTimer::singleShot(0, s, [s] {
-        s->cmd_Cancel->click();
-        // Exit is refused while the run goes on.
-        EXPECT_TRUE(s->Import_Processing);
-    });
-    s->cmd_Add->click();
-    EXPECT_EQ(boxes.boxTexts().last(), QStringLiteral("Do you wish to stop processing?"));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils P INNER JOIN Families F ON "
-                                   "P.Pupil_Family_id = F.Family_id WHERE Family_Name = 'Ford'")),
-              1);
-    EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+    const struct {
+        const char* family;
+        int answer;
+        long long imported;
+    } cases[] = {
+        {"Ford", ui::AnswerYes, 1},
+        {"Gale", ui::ClosedWithoutChoice, 1},
+        {"Hart", ui::AnswerNo, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        QStringList lines;
+        for (const char* name : {"Ann", "Bea", "Cat", "Dot"})
+            lines << record({{1, name}, {2, c.family}, {5, "F"}, {18, "1 Way"}});
+        auto* s = openImport(writeLines(QStringLiteral("cancel.csv"), lines));
+        boxes.clear();
+        boxes.queueAnswers({7, c.answer}); // not a header; whether to stop
+        // Cancel is pressed while the first record's events run.
+        QTimer::singleShot(0, s, [s] {
+            s->cmd_Cancel->click();
+            // Exit is refused while the run goes on.
+            EXPECT_TRUE(s->Import_Processing);
+        });
+        s->cmd_Add->click();
+        ASSERT_EQ(boxes.boxes().size(), 2);
+        EXPECT_EQ(boxes.boxTexts().last(), QStringLiteral("Do you wish to stop processing?"));
+        EXPECT_EQ(boxes.boxes().last().answer == ui::AnswerYes, c.imported == 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils P INNER JOIN Families F ON "
+                                       "P.Pupil_Family_id = F.Family_id WHERE Family_Name = '%1'")
+                            .arg(QLatin1String(c.family))),
+                  c.imported);
+        if (c.imported == 1)
+            EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+        else
+            EXPECT_NE(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+        s->mnu_Exit->trigger();
+        flushEvents();
+    }
 }
 
 TEST_F(PupilImportTest, ExitIsRefusedWhileProcessing) {

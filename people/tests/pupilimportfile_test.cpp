@@ -24,6 +24,7 @@ TEST(PupilImportFile, ValuesAsTheFileWritesThem) {
     } cases[] = {
         {"a,b,c", {"a", "b", "c"}},
         {"  a  , b ,c", {"a", "b", "c"}},              // blanks around go
+        {"\ta\t, \tb\t ,c", {"a", "b", "c"}},          // and tabs, as spreadsheets put them
         {"\"a, b\",\" c \",d", {"a, b", " c ", "d"}},  // quoted commas and blanks stay
         {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}}, // doubled quotes
         {"\"two\r\nlines\",x", {"two\nlines", "x"}},   // a line end inside quotes

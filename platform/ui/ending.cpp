@@ -36,6 +36,20 @@ void onEndingSignal(int signal) {
 
 const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// Obeys the signals written since last heard. The event loop hears them as
+// they come; work that runs without the loop (a script, a copy) hears them
+// when it asks whether the program is ending, so that it stops at its next
+// safe point rather than carry on to its end and commit.
+void hearSignals() {
+    if (signalPipe[0] < 0)
+        return;
+    char bytes[16];
+    ssize_t n = 0;
+    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            requestEnding(int(static_cast<unsigned char>(bytes[i])));
+}
+
 } // namespace
 
 void watchEndingSignals() {
@@ -48,13 +62,7 @@ void watchEndingSignals() {
     // The notifier stays armed: a second signal while the first is being
     // obeyed ends whatever loop has started since.
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char bytes[16];
-        ssize_t n = 0;
-        while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
-            for (ssize_t i = 0; i < n; ++i)
-                requestEnding(int(static_cast<unsigned char>(bytes[i])));
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { hearSignals(); });
     struct sigaction action = {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
@@ -81,6 +89,7 @@ void endProgram() {
 }
 
 bool endingRequested() {
+    hearSignals();
     return state().requested;
 }
 

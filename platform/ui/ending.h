@@ -25,7 +25,10 @@ void requestEnding(int signal);
 // own path.
 void endProgram();
 // True once either has happened: the program is ending. From then on no
-// box waits for an answer and no modal screen for the user.
+// box waits for an answer and no modal screen for the user. A signal that
+// came while no event loop ran (a script running, a long step) counts from
+// the first time this is asked after it, so work that runs without the loop
+// stops at its next check rather than at its end.
 bool endingRequested();
 // True when the system asked (requestEnding): the end procedure then runs
 // once the application's event loop has stopped, not from inside a screen.

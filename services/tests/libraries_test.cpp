@@ -250,6 +250,23 @@ TEST_F(LibrariesTest, SearchComboAndListByItemData) {
                                             "block variable not set"});
 }
 
+// --- Texts -------------------------------------------------------------------
+
+// Blanks are spaces: a tab or a line break is part of the text, at its ends
+// too (the script runner's lines and the report list's fields read so).
+TEST_F(LibrariesTest, TrimBlanksTakesSpacesOnly) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {"  a b  ", "a b"},  {"\ta \t", "\ta \t"}, {" \tcomment", "\tcomment"},
+        {"x\r\n ", "x\r\n"}, {"   ", ""},          {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frame::trimBlanks(QString::fromLatin1(c.text)), QString::fromLatin1(c.trimmed))
+            << c.text;
+}
+
 // --- Files and paths ---------------------------------------------------------
 
 TEST_F(LibrariesTest, SplitAndBuildPaths) {

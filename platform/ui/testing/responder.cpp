@@ -6,12 +6,16 @@
 namespace ui {
 
 void Responder::queueAnswer(int answer) {
-    answers_.push_back(answer);
+    answers_.push_back({answer, {}});
 }
 
 void Responder::queueAnswers(std::initializer_list<int> answers) {
     for (int a : answers)
-        answers_.push_back(a);
+        answers_.push_back({a, {}});
+}
+
+void Responder::queueAnswer(int answer, std::function<void()> afterwards) {
+    answers_.push_back({answer, std::move(afterwards)});
 }
 
 void Responder::queueDialog(std::function<void(Screen&)> driver) {
@@ -38,16 +42,20 @@ int Responder::answerBox(const QString& text, int style, const QString& title) {
 
 int Responder::answerBox(const QString& text, int style, const QString& title, int safe) {
     int answer;
+    std::function<void()> afterwards;
     if (answers_.empty()) {
         answer = safe;
         unexpected_ << QStringLiteral("message box (style %1): %2").arg(style).arg(text);
     } else {
-        answer = answers_.front();
+        answer = answers_.front().answer;
+        afterwards = std::move(answers_.front().afterwards);
         answers_.pop_front();
         if (answer == ClosedWithoutChoice)
             answer = safe;
     }
     boxes_.append({text, style, title, answer, safe});
+    if (afterwards)
+        afterwards();
     return answer;
 }
 

@@ -40,6 +40,9 @@ public:
     // ClosedWithoutChoice).
     void queueAnswer(int answer);
     void queueAnswers(std::initializer_list<int> answers);
+    // An answer, and what happens just after the box gives it (the program
+    // asked to end between the user's choice and what follows it).
+    void queueAnswer(int answer, std::function<void()> afterwards);
 
     // Drivers for the next modal screens, in order. The driver runs once the
     // screen is loaded, shown and activated; it should close the screen (a
@@ -62,7 +65,11 @@ public:
     bool driveDialog(Screen& screen); // false: nothing was queued
 
 private:
-    std::deque<int> answers_;
+    struct Queued {
+        int answer = 0;
+        std::function<void()> afterwards;
+    };
+    std::deque<Queued> answers_;
     std::deque<std::function<void(Screen&)>> dialogs_;
     QList<ShownBox> boxes_;
     QStringList unexpected_;
