@@ -175,21 +175,12 @@ void frm_ExamRegister::Form_Load() {
 void frm_ExamRegister::Setup_Controls() {
     moving_ = true;
     try {
-        screenkit::installDataStoreLocator();
-        const QString courseOrder = Glob_Settings.Course_Order_Qry.isEmpty()
-                                        ? QStringLiteral("Qry_Order_Courses_Title")
-                                        : Glob_Settings.Course_Order_Qry;
-        const std::pair<data::RecordSource*, QString> sources[] = {
+        screenkit::openRecordSources({
             {Data_Dates, QStringLiteral("Select * from Activity_Titles order by ActT_Date desc")},
             {data_Exams,
              QStringLiteral("Select * from Exams order by Exam_Type, Exam_Dance, Exam_Level")},
-            {data_Courses, courseOrder},
-        };
-        for (const auto& [source, recordSource] : sources) {
-            source->setDatabaseName(DB_Database_Name);
-            source->setRecordSource(recordSource);
-            source->refresh();
-        }
+            {data_Courses, screenkit::courseOrderQuery()},
+        });
         // The pupils are read by every activation (all of them, or those of
         // the course chosen), which follows at once: read here too, a large
         // school's whole list would be read twice on opening.

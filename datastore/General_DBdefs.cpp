@@ -305,6 +305,18 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
     QString label;
     bool failedA = false;
     std::optional<db::Transaction> trans;
+    // Whichever step fails, the error is shown, the transaction rolled back
+    // and the half-made file removed, and the database open before is open
+    // again.
+    const auto abandon = [&](const QString& message) {
+        Glob_Handle_Error(Err_Runtime, message, ui::MbCritical, TagGenDbDe);
+        ui::pendingError().clear();
+        trans.reset();
+        closeNewDatabase(created);
+        discard();
+        restoreDatabase(previous);
+        return false;
+    };
     try {
         trans.emplace(workspace());
         for (const datastore::schema::SchemaStep& step : steps) {
@@ -331,14 +343,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         failedA = true;
     }
     if (failedA) {
-        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database table ") + label,
-                          ui::MbCritical, TagGenDbDe);
-        ui::pendingError().clear();
-        trans.reset();
-        closeNewDatabase(created);
-        discard();
-        restoreDatabase(previous);
-        return false;
+        return abandon(QStringLiteral("Cannot create database table ") + label);
     }
 
     // Failure handling B: the tables are made, the transaction still open.
@@ -360,14 +365,7 @@ bool DB_Create_Database(QString& Name, bool WithDefaults) {
         failedB = true;
     }
     if (failedB) {
-        Glob_Handle_Error(Err_Runtime, QStringLiteral("Cannot create database ") + file,
-                          ui::MbCritical, TagGenDbDe);
-        ui::pendingError().clear();
-        trans.reset();
-        closeNewDatabase(created);
-        discard();
-        restoreDatabase(previous);
-        return false;
+        return abandon(QStringLiteral("Cannot create database ") + file);
     }
 
     if (!db::renameDatabaseFile(building, file)) {

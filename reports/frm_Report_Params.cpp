@@ -183,28 +183,16 @@ void frm_Report_Params::Form_Load() {
 void frm_Report_Params::Setup_Controls() {
     moving_ = true;
     try {
-        screenkit::installDataStoreLocator();
-        const QString courseOrder = Glob_Settings.Course_Order_Qry.isEmpty()
-                                        ? QStringLiteral("Qry_Order_Courses_Title")
-                                        : Glob_Settings.Course_Order_Qry;
-        // In this order; a failure leaves the ones after it unbound.
-        const std::pair<data::RecordSource*, QString> sources[] = {
+        Data_Stndrd->bind(txt_Course_Hourly_Rate, QStringLiteral("Deflt_Course_Hourly_Rate"));
+        Data_Stndrd->bind(txt_Exam_Hourly_Rate, QStringLiteral("Deflt_Exam_Hourly_Rate"));
+        screenkit::openRecordSources({
             {data_Pupils, QStringLiteral("Qry_Select_Pupils_Not_Hidden")},
-            {Data_Courses, courseOrder},
+            {Data_Courses, screenkit::courseOrderQuery()},
             {data_Exams, QStringLiteral("Select * from Exams order by Exam_Dance, Exam_Level")},
             {data_Term_Dates, QStringLiteral("Qry_Select_Terms")},
             {data_Activity_Dates, QStringLiteral("Qry_Select_Activity_Dates")},
             {Data_Stndrd, QStringLiteral("Standard_Values")},
-        };
-        for (const auto& [source, recordSource] : sources) {
-            source->setDatabaseName(DB_Database_Name);
-            source->setRecordSource(recordSource);
-            if (source == Data_Stndrd) {
-                source->bind(txt_Course_Hourly_Rate, QStringLiteral("Deflt_Course_Hourly_Rate"));
-                source->bind(txt_Exam_Hourly_Rate, QStringLiteral("Deflt_Exam_Hourly_Rate"));
-            }
-            source->refresh();
-        }
+        });
         dbg_Term->setColumnFormat(1, Glob_Formats.Fmt_Date);
         dbg_Term->setColumnFormat(2, Glob_Formats.Fmt_Date);
         dbg_Activity_Dates->setColumnFormat(0, Glob_Formats.Fmt_Date);

@@ -1,5 +1,6 @@
 // The editing pattern shared by the screens that keep one table each (the
-// family, teacher and course screens): a record source bound to the screen's
+// family, pupil, teacher, course, activity and activity-date screens): a
+// record source bound to the screen's
 // fields, a quick-find list of names, the move buttons, Add New, Update,
 // Cancel and Delete, the edit that starts when a changed field is left, the
 // field colours, the refusals while an edit is pending and the Exit

@@ -1,6 +1,9 @@
 #include "screenkit/screenparts.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "platform/ui/screen.h"
+#include "screenkit/recordscreen.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -32,6 +35,20 @@ data::DataGrid* addShowingGrid(QWidget* parent, const QString& name, const QStri
         grid->setColumns(columns);
     grid->setDataSource(source);
     return grid;
+}
+
+QString courseOrderQuery() {
+    return Glob_Settings.Course_Order_Qry.isEmpty() ? QStringLiteral("Qry_Order_Courses_Title")
+                                                    : Glob_Settings.Course_Order_Qry;
+}
+
+void openRecordSources(std::initializer_list<std::pair<data::RecordSource*, QString>> sources) {
+    installDataStoreLocator();
+    for (const auto& [source, recordSource] : sources) {
+        source->setDatabaseName(DB_Database_Name);
+        source->setRecordSource(recordSource);
+        source->refresh();
+    }
 }
 
 } // namespace screenkit

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QAction;
 
@@ -37,5 +39,13 @@ ScreenMenu openScreen(ui::Screen* screen, const QString& title, int width, int h
 data::DataGrid* addShowingGrid(QWidget* parent, const QString& name, const QString& caption,
                                data::RecordSource* source, int left, int top, int width, int height,
                                const QList<data::GridColumn>& columns = {});
+
+// The stored query the course lists are ordered by: the school's choice
+// ("Change Defaults"), or by title.
+QString courseOrderQuery();
+
+// Points each record source at the open database and its source and reads
+// it, in the order given: a failure leaves the ones after it unbound.
+void openRecordSources(std::initializer_list<std::pair<data::RecordSource*, QString>> sources);
 
 } // namespace screenkit

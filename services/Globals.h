@@ -1,6 +1,7 @@
-// Shared variables and types of the frame: message-box title and answer,
-// the program-ending flag, the error-log path, the standard background
-// colour, the settings and display-format records, the selection lists, the
+// Shared variables and types of the program, kept in the services layer so
+// that every layer above reads them: message-box title and answer, the
+// program-ending flag, the error-log path, the standard background colour,
+// the settings and display-format records, the selection lists, the
 // hand-over ids, the changed-pupil list and the file-chooser request.
 #pragma once
 

@@ -184,15 +184,12 @@ TEST_F(PupilImportTest, WindowsFileIsReadAsWindows1252) {
 // record on the fifth line.
 TEST_F(PupilImportTest, WindowsRecordsAreNamedByTheNumbersOfTheOtherMessages) {
     const QString header = record({{1, "First Name"}, {2, "Family Name"}, {5, "Gender"}});
-    const QString noted = record({{1, "Ann"},
-                                  {2, "Ford"},
-                                  {5, "F"},
-                                  {11, "\"three\r\nline\r\nnote\""},
-                                  {18, "1 Way"}});
+    const QString noted = record(
+        {{1, "Ann"}, {2, "Ford"}, {5, "F"}, {11, "\"three\r\nline\r\nnote\""}, {18, "1 Way"}});
     const QString refused = record({{1, "Zo\xc3\xab"}, {2, "Grey"}, {5, "X"}, {18, "2 Way"}});
-    const QString path = writeFile(QStringLiteral("numbers.csv"),
-                                   (header + CrLf + noted + CrLf).toUtf8() +
-                                       refused.toLatin1() + CrLf.toLatin1());
+    const QString path =
+        writeFile(QStringLiteral("numbers.csv"),
+                  (header + CrLf + noted + CrLf).toUtf8() + refused.toLatin1() + CrLf.toLatin1());
     auto* s = openImport(path);
     boxes.queueAnswers({ui::AnswerOk, ui::AnswerYes, ui::AnswerYes});
     s->cmd_Add->click();
@@ -269,6 +266,12 @@ TEST_F(PupilImportTest, RunStoppedHalfWayKeepsEarlierRecordsAndNothingOfTheFaile
 TEST_F(PupilImportTest, AValueTooLongForItsFieldRefusesOnlyItsRecord) {
     const QByteArray huge(100000, 'x');
     const QByteArray tenMegabytes(10 * 1024 * 1024, 'y');
+    const auto wide = [](int characters) {
+        QString text;
+        for (int i = 0; i < characters; ++i)
+            text += QStringLiteral("\U0001F600");
+        return text;
+    };
     const struct {
         const char* name;
         QByteArray line;
@@ -284,6 +287,13 @@ TEST_F(PupilImportTest, AValueTooLongForItsFieldRefusesOnlyItsRecord) {
          record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {18, "2 Way"}, {26, "m"}})
              .toUtf8()
              .replace(",m,", "," + QByteArray(256, 'm') + ","),
+         QStringLiteral("Family Marker is 256 characters long; it can hold at most 255")},
+        // A character beyond the first plane counts once, as the column
+        // counts it (it takes two places of a QString).
+        {"family marker of wide characters, one over",
+         record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {18, "2 Way"}, {26, "m"}})
+             .toUtf8()
+             .replace(",m,", "," + wide(256).toUtf8() + ","),
          QStringLiteral("Family Marker is 256 characters long; it can hold at most 255")},
     };
     for (const auto& c : cases) {
@@ -312,6 +322,20 @@ TEST_F(PupilImportTest, AValueTooLongForItsFieldRefusesOnlyItsRecord) {
         EXPECT_LT(logText().size(), 2000);
         EXPECT_TRUE(logText().contains(c.message));
     }
+
+    // Wide characters that fill the column exactly are stored whole.
+    boxes.clear();
+    const QString marker = wide(255);
+    const QString path =
+        writeLines(QStringLiteral("wide.csv"),
+                   {record({{1, "Bo"}, {2, "Gale"}, {5, "M"}, {18, "2 Way"}, {26, "m"}})
+                        .replace(QStringLiteral(",m,"), u',' + marker + u',')});
+    auto* s = openImport(path);
+    boxes.queueAnswers({7});
+    s->cmd_Add->click();
+    EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(text(QStringLiteral("SELECT Family_Marker FROM Families WHERE Family_Name = 'Gale'")),
+              marker);
 }
 
 // A NUL in a name is refused as a quote is; the values named in an

@@ -211,12 +211,6 @@ RecordSource::~RecordSource() {
 
 void RecordSource::setDatabaseName(const QString& path) {
     databaseName_ = path;
-    database_ = nullptr;
-}
-
-void RecordSource::setDatabase(db::Database* database) {
-    database_ = database;
-    databaseName_ = database ? database->name() : QString();
 }
 
 void RecordSource::setRecordSource(const QString& source) {
@@ -258,7 +252,7 @@ void RecordSource::refresh() {
         type = db::RecordsetType::Snapshot;
     std::unique_ptr<db::Recordset> opened;
     try {
-        db::Database* database = database_ ? database_ : locateDatabase(databaseName_);
+        db::Database* database = locateDatabase(databaseName_);
         if (!database)
             throw db::EngineError(db::err::CannotFindFile,
                                   QStringLiteral("Could not find file '%1'.").arg(databaseName_));

@@ -76,9 +76,10 @@ enum DataErrResponse : int {
     vbDataErrDisplay = 1,
 };
 
-// Finds the open database object for a DatabaseName. The data store installs
-// one that answers its one open database; without a locator (or when it
-// answers nullptr) Refresh fails with error 3024.
+// Finds the open database object for a DatabaseName. The screen kit
+// (screenkit::installDataStoreLocator) installs one that answers the data
+// store's one open database; without a locator (or when it answers nullptr)
+// Refresh fails with error 3024.
 using DatabaseLocator = std::function<db::Database*(const QString& path)>;
 void setDatabaseLocator(DatabaseLocator locator);
 db::Database* locateDatabase(const QString& path);
@@ -117,8 +118,6 @@ public:
     // --- Properties (take effect at the next refresh) -----------------------
     void setDatabaseName(const QString& path);
     QString databaseName() const { return databaseName_; }
-    // Binds straight to a database object instead of a path.
-    void setDatabase(db::Database* database);
     // Table name, stored query name or SQL text in the engine's dialect.
     void setRecordSource(const QString& source);
     QString recordSource() const { return source_; }
@@ -262,7 +261,6 @@ private:
     void setRecordsetInternal(std::unique_ptr<db::Recordset> rs);
 
     QString databaseName_;
-    db::Database* database_ = nullptr;
     QString source_;
     int type_ = vbRSTypeDynaset;
     bool readOnly_ = false;

@@ -652,9 +652,20 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryAsksAboutCoursesWithoutACostAsTheTerm
 // The entries that make invoices and print them, sent to the printer and
 // cancelled at the print dialog: the invoices made are stored, and a second
 // run would be refused, so the status says so and names the entry that
-// prints them; that entry then prints them.
-TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsThem) {
+// prints them; that entry then prints them. The count is of the invoices the
+// run made, on a school with other terms' invoices and on one with none.
+class InvoicesNotPrinted : public ShippedReports, public testing::WithParamInterface<bool> {};
+
+TEST_P(InvoicesNotPrinted, AreCountedAndNamedWithTheEntryThatPrintsThem) {
     const qint32 spring = springNotYetInvoiced();
+    const bool noneBefore = GetParam();
+    if (noneBefore) {
+        execute(QStringLiteral("DELETE FROM Receipts"));
+        execute(QStringLiteral("DELETE FROM Invoice_Lines"));
+        execute(QStringLiteral("DELETE FROM Invoices"));
+    }
+    const qint32 before = count(QStringLiteral("SELECT Count(*) FROM Invoices"));
+    ASSERT_EQ(before == 0, noneBefore);
     Glob_Sel_Terms.append(spring);
     report::testing::setDefaultPrinter(std::nullopt);
     report::testing::setPrintFolder(QString());
@@ -673,6 +684,7 @@ TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsTh
     const qint32 made = count(
         QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Term_Id = %1").arg(spring));
     ASSERT_GT(made, 1);
+    ASSERT_EQ(count(QStringLiteral("SELECT Count(*) FROM Invoices")), before + made);
     EXPECT_EQ(status(), QStringLiteral("%1 invoices were made and not printed; \"Invoices of a "
                                        "term, printed again\" prints them")
                             .arg(made));
@@ -691,6 +703,12 @@ TEST_F(ShippedReports, InvoicesMadeButNotPrintedAreNamedWithTheEntryThatPrintsTh
     screen->cmd_Do_Click();
     EXPECT_EQ(status(), QStringLiteral("run cancelled"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedReports, InvoicesNotPrinted, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnASchoolWithNoInvoice"
+                                               : "BesideOtherTermsInvoices";
+                         });
 
 // The same entry sent to the screen: the preview closed without printing
 // leaves the invoices made unprinted, and the status says so as a cancelled
@@ -757,12 +775,20 @@ TEST_F(ShippedReports, CharactersNoInstalledFontHasAreNamedInTheStatusAndTheLog)
 }
 
 // The course costs report works the term's costs out first, as a term run
-// does; a course left without a cost (Tap 1 has no price and the school no
-// default rate) is listed with no cost set up, where a term run would ask
-// about it, rather than left out.
+// does; a course left without a cost (Tap 1 has no price, no type and the
+// school no default rate) is listed with no cost set up, where a term run
+// would ask about it, rather than left out; so is one costed at nothing (Tap
+// 2 has a type that is no fixed cost).
 TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
     Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
     execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
+    execute(QStringLiteral(
+        "INSERT INTO Courses (Course_Title, Description, Lesson_Duration, Day_of_Week, "
+        "Course_Time, Course_Start_txt, Course_End_txt, Course_LessonPrice, Course_Type, "
+        "Course_Suppressed, Course_Cancelled, Course_Location, Course_Teacher_id) SELECT 'Tap 2', "
+        "Description, Lesson_Duration, Day_of_Week, #18:00:00#, '18:00', '18:45', Null, 'Tap', "
+        "False, False, Course_Location, Course_Teacher_id FROM Courses WHERE Course_Title = 'Tap "
+        "1'"));
     Glob_Sel_Terms.append(S::autumn);
     open();
     choose(QStringLiteral("Course costs for a term (worked out first)"));
@@ -782,6 +808,7 @@ TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
     EXPECT_EQ(line(QStringLiteral("Ballet 1")), QStringLiteral("Ballet 1 Monday 45 8.00 80.00"));
     EXPECT_EQ(line(QStringLiteral("Jazz")), QStringLiteral("Jazz Saturday 60 40.00"));
     EXPECT_EQ(line(QStringLiteral("Tap 1")), QStringLiteral("Tap 1 (no cost set up) Wednesday 45"));
+    EXPECT_EQ(line(QStringLiteral("Tap 2")), QStringLiteral("Tap 2 (no cost set up) Wednesday 45"));
     EXPECT_TRUE(line(QStringLiteral("Modern")).isEmpty());
     EXPECT_TRUE(line(QStringLiteral("Drama")).isEmpty());
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();

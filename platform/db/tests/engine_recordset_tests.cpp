@@ -557,6 +557,57 @@ TEST_F(EngineRecordset, TextsOfNeighbouringRowsComeBackAsStoredWhetherKeptChange
     }
 }
 
+// Neighbouring texts of every length a short-text comparison may take in
+// words, differing from the row before in one byte only (the first, one in
+// the middle, the last), each come back as stored through every kind of
+// recordset: a comparison that skips any byte hands out the row before's text.
+TEST_F(EngineRecordset, NeighbouringTextsDifferingInOneByteComeBackAsStoredAtEveryLength) {
+    db->execute(QStringLiteral("CREATE TABLE Towns (T_id COUNTER CONSTRAINT T_PK PRIMARY KEY, "
+                               "T_Name TEXT(40))"),
+                160);
+    QStringList names;
+    for (int length = 1; length <= 40; ++length) {
+        QString base;
+        for (int i = 0; i < length; ++i)
+            base.append(QChar(u'a' + i % 26));
+        names << base;
+        for (int at : {0, length / 2, length - 1}) {
+            QString other = base;
+            other[at] = u'Z';
+            names << other << base;
+        }
+    }
+    {
+        auto rs = db->openRecordset(QStringLiteral("Towns"), RecordsetType::Dynaset);
+        for (const QString& n : names) {
+            rs->addNew();
+            rs->setField(1, Value(n));
+            rs->update();
+        }
+    }
+    const QString sql = QStringLiteral("SELECT T_Name, T_id FROM Towns ORDER BY T_id");
+    const struct {
+        RecordsetType type;
+        QString source;
+    } kinds[] = {
+        {RecordsetType::Table, QStringLiteral("Towns")},
+        {RecordsetType::Dynaset, sql},
+        {RecordsetType::Snapshot, sql},
+        {RecordsetType::ForwardOnly, sql},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(int(kind.type));
+        auto rs = db->openRecordset(kind.source, kind.type);
+        int i = 0;
+        for (; !rs->eof(); rs->moveNext(), ++i) {
+            ASSERT_LT(i, names.size());
+            EXPECT_EQ(rs->field(QStringLiteral("T_Name")), Value(names[i]))
+                << "row " << i << " of length " << names[i].size();
+        }
+        EXPECT_EQ(i, names.size());
+    }
+}
+
 // What another program wrote into a text column as a blob (SQLite keeps
 // whatever it is given) comes back as the text of its bytes, however long.
 TEST_F(EngineRecordset, BlobsWrittenByAnotherProgramComeBackAsTheirText) {

@@ -3,11 +3,17 @@
 // wrapped as a printed text wraps.
 #include "platform/report/textlayouts.h"
 
+#include "platform/report/layout_bands.h"
+
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextOption>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -136,4 +142,43 @@ TEST(ReportTextLayouts, KeepOneLayoutPerTextFontAndBox) {
     // Another device: made for it anew.
     EXPECT_EQ(drawn(c.box, c.font, 600), 0);
     EXPECT_EQ(drawn(c.box, c.font, 600), 1);
+}
+
+// Whether a details text wraps is answered from its letters' advances when
+// the text is far from its width, and kept per font and width: each name
+// asked at two widths of one font within two units of it (just short of it
+// and just past it, every name at each width in turn) wraps as Qt's own
+// measure of the whole text says. Capitals that kern apart ("SA", "AA",
+// "LA", "-O") make a text wider than its letters added up.
+TEST(ReportTextLayouts, AnswerWhetherATextWrapsAsQtMeasuresIt) {
+    const report::FontSpec font;
+    const QFontMetricsF metrics(report::qfont(font));
+    const QStringList names = {
+        QStringLiteral("ISAAC SALAAM"), QStringLiteral("LAASAAR O-QUINN"),
+        QStringLiteral("Ava Watts"),    QStringLiteral("Yvonne Tovey"),
+        QStringLiteral("Wyatt LaTour"), QStringLiteral("Zo\u00eb Kravitz-Fawkes"),
+        QStringLiteral("Tavi Yeovil"),  QStringLiteral("William Attwater"),
+    };
+    const auto lettersAdded = [&](const QString& text) {
+        qreal sum = 0;
+        for (const QChar c : text)
+            sum += metrics.horizontalAdvance(c);
+        return sum;
+    };
+    std::vector<int> widths;
+    bool widerThanItsLetters = false;
+    for (const QString& name : names) {
+        const int shortOf = int(std::ceil(metrics.horizontalAdvance(name))) - 1;
+        widths.push_back(shortOf);
+        widths.push_back(shortOf + 2);
+        widerThanItsLetters = widerThanItsLetters || lettersAdded(name) <= shortOf;
+    }
+    ASSERT_TRUE(widerThanItsLetters);
+    report::layout::TextHeights heights;
+    for (const int width : widths) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(width));
+            EXPECT_EQ(heights.wraps(font, width, name), metrics.horizontalAdvance(name) > width);
+        }
+    }
 }
