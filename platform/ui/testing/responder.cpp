@@ -6,12 +6,17 @@
 namespace ui {
 
 void Responder::queueAnswer(int answer) {
-    answers_.push_back(answer);
+    queueAnswer(answer, {});
 }
 
 void Responder::queueAnswers(std::initializer_list<int> answers) {
     for (int a : answers)
-        answers_.push_back(a);
+        queueAnswer(a);
+}
+
+void Responder::queueAnswer(int answer, std::function<void()> whileShown) {
+    answers_.push_back(answer);
+    whileShown_.push_back(std::move(whileShown));
 }
 
 void Responder::queueDialog(std::function<void(Screen&)> driver) {
@@ -27,6 +32,7 @@ QStringList Responder::boxTexts() const {
 
 void Responder::clear() {
     answers_.clear();
+    whileShown_.clear();
     dialogs_.clear();
     boxes_.clear();
     unexpected_.clear();
@@ -44,6 +50,10 @@ int Responder::answerBox(const QString& text, int style, const QString& title, i
     } else {
         answer = answers_.front();
         answers_.pop_front();
+        const std::function<void()> whileShown = std::move(whileShown_.front());
+        whileShown_.pop_front();
+        if (whileShown)
+            whileShown();
         if (answer == ClosedWithoutChoice)
             answer = safe;
     }

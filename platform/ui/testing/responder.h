@@ -40,6 +40,9 @@ public:
     // ClosedWithoutChoice).
     void queueAnswer(int answer);
     void queueAnswers(std::initializer_list<int> answers);
+    // An answer given after `whileShown` has run, as what happens elsewhere
+    // (another user's change) while the box waits for the user.
+    void queueAnswer(int answer, std::function<void()> whileShown);
 
     // Drivers for the next modal screens, in order. The driver runs once the
     // screen is loaded, shown and activated; it should close the screen (a
@@ -63,6 +66,7 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::deque<std::function<void()>> whileShown_; // one for each answer, may be empty
     std::deque<std::function<void(Screen&)>> dialogs_;
     QList<ShownBox> boxes_;
     QStringList unexpected_;
