@@ -4,6 +4,7 @@
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "screenkit/criteria.h"
 #include "screenkit/storedqueries.h"
@@ -34,7 +35,7 @@ screenkit::RecordScreenParameters parameters() {
     p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");
     p.recordSourceError = QStringLiteral("Error accessing Activity Titles Control ");
     p.deletionRefused = QStringLiteral("Deletion abandoned");
-    p.duplicateMessage = QStringLiteral("The Activity Title must be unique");
+    p.duplicateMessage = QStringLiteral("There is already an activity on this date");
     p.savedNotFound =
         QStringLiteral("Could not find the Activity Date that has just been updated!");
     p.deletionError = QStringLiteral("Unexpected error deleting Activity Date");
@@ -42,6 +43,15 @@ screenkit::RecordScreenParameters parameters() {
     p.moduleTag = QStringLiteral("fActDate");
     p.listModuleTag = QStringLiteral("fActDates");
     return p;
+}
+
+// The refusal of a date that already has a row, naming the date as the
+// school writes it.
+QString dateTakenMessage(const QString& typed) {
+    const std::optional<db::Value> day = screenkit::readDay(typed);
+    const QString date =
+        day ? ui::formatDate(screenkit::dayOf(*day), Glob_Formats.Fmt_Long_Date) : typed;
+    return QStringLiteral("There is already an activity on %1: a date can have only one").arg(date);
 }
 
 QString countText(qint64 n) {
@@ -282,8 +292,11 @@ void frm_Activity_Dates::cmd_Update_Click() {
     } catch (const std::exception& e) {
         const auto* engine = dynamic_cast<const db::EngineError*>(&e);
         if (engine && engine->number() == db::err::DuplicateKey && !stored) {
-            ui::messageBox(QStringLiteral("The Activity Title must be unique"), 0);
-            txt_Activity_Title->setFocus(Qt::OtherFocusReason);
+            // Only the date is a key: whatever the title, the clash is on
+            // the date, so the message names the date and the focus goes
+            // there.
+            ui::messageBox(dateTakenMessage(txt_Date->text()), 0);
+            txt_Date->setFocus(Qt::OtherFocusReason);
         } else {
             reportUnexpected(e, QStringLiteral("cmd_Update"));
         }

@@ -648,6 +648,35 @@ void frm_ExamList::refreshRegister() {
     dbg_Register->clearSelBookmarks();
     moving_ = wasMoving;
     rememberRegister();
+    // The entries just timed or untimed are counted again, as a load of the
+    // day counts them.
+    showCounters();
+}
+
+void frm_ExamList::showCounters() {
+    try {
+        if (!Data_Dates->isOpen() || Data_Dates->isEmpty())
+            return;
+        const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
+        QString text;
+        if (const std::optional<qint64> total =
+                screenkit::storedCount(QStringLiteral("Qry_Exam_Timetable_Count_Pupils"),
+                                       {{"par_date", date}}, QStringLiteral("TotalPupils")))
+            text = QStringLiteral("There are ") + QString::number(*total) +
+                   QStringLiteral(" registered exams");
+        std::unique_ptr<db::Recordset> rs = screenkit::openStoredQuery(
+            QStringLiteral("Qry_Exam_Timetable_Pupils_Times"), {{"par_date", date}});
+        qint64 timed = 0;
+        for (; !rs->eof(); rs->moveNext())
+            ++timed;
+        rs->close();
+        if (timed > 0)
+            text += QStringLiteral(" of which, ") + QString::number(timed) +
+                    QStringLiteral(" pupils have times");
+        lbl_Counters->setText(text);
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("showCounters"));
+    }
 }
 
 void frm_ExamList::rememberRegister() {

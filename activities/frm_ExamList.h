@@ -106,6 +106,8 @@ private:
     void registerRowChanged();
     void showMessages(const QStringList& messages);
     void refreshRegister();
+    // The counter label from the stored entries of the date shown.
+    void showCounters();
     void appendRow(const activities::examtimetable::Row& row, bool noRedisplay);
     // Keeps an entry's time and order as read for display.
     void rememberShownEntry(const db::Recordset& entry);

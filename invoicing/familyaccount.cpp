@@ -479,6 +479,7 @@ void AccountScreen::Get_Invoices() {
             if (!activityDate.isNull())
                 text += QStringLiteral(" on ") + data::formatValue(activityDate, format);
             addListEntry(lst_Invoices, text, rs->field(QStringLiteral("Invoice_id")).toLong());
+            Invoice_Listed(*rs);
         }
         const bool none = lst_Invoices->count() == 0;
         if (none)

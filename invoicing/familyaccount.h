@@ -127,6 +127,8 @@ protected:
     virtual void Invoice_List_Emptied() {}
     // The family has no invoice to list ("(None)").
     virtual void Invoice_List_None() {}
+    // An invoice listed, as the row of Invoices it was read from.
+    virtual void Invoice_Listed(const db::Recordset& Invoice) { Q_UNUSED(Invoice); }
     // Loading steps of the screen's own, after the record source is set up.
     virtual void Load_Extra() {}
     // Whether a move may discard what is on display (true: it may).

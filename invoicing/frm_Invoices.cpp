@@ -1,6 +1,5 @@
 #include "invoicing/frm_Invoices.h"
 
-#include "screenkit/storedqueries.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/frm_Invoice_Lines.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "screenkit/storedqueries.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <memory>
 
 using invoicing::addListEntry;
 using invoicing::listItemData;
@@ -40,6 +42,32 @@ invoicing::AccountPanelParameters parameters() {
 }
 
 const QString Tag = QStringLiteral("fInvoice");
+
+// An invoice's own stored columns, and a line's, but their keys.
+const std::initializer_list<const char*> InvoiceColumns = {
+    "Invoice_Family_Id", "Invoice_Term_Id", "Invoice_Date",     "Invoice_Activity_Date",
+    "Invoice_Reason",    "Invoice_Notes",   "Invoice_Generated"};
+const std::initializer_list<const char*> LineColumns = {"Inv_Line_Inv_id",
+                                                        "Inv_Line_Pupil_id",
+                                                        "Inv_Line_Course_id",
+                                                        "Inv_Line_Exam_id",
+                                                        "Inv_Line_Type",
+                                                        "Description",
+                                                        "Amount"};
+
+// The stored rows of an invoice's lines, by their ids.
+QHash<std::int32_t, datastore::ShownRow> readLines(db::Database& database, std::int32_t invoice) {
+    db::QueryDef select = database.createQueryDef(
+        QString(), QStringLiteral("PARAMETERS par_Invoice_id LONG;\nSELECT * FROM Invoice_Lines "
+                                  "WHERE Inv_Line_Inv_id = par_Invoice_id;"));
+    select.setParameter(QStringLiteral("par_Invoice_id"), db::Value::fromLong(invoice));
+    QHash<std::int32_t, datastore::ShownRow> lines;
+    const std::unique_ptr<db::Recordset> rs = select.openRecordset(db::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext())
+        lines.insert(rs->field(QStringLiteral("Invoice_Line_id")).toLong(),
+                     datastore::shownRow(*rs, LineColumns));
+    return lines;
+}
 
 } // namespace
 
@@ -89,13 +117,21 @@ void frm_Invoices::Load_Extra() {
 
 void frm_Invoices::Invoice_List_Emptied() {
     lst_Lines->clear();
+    Shown_Invoices.clear();
+    Shown_Lines.clear();
+    Shown_Lines_Invoice = 0;
+}
+
+void frm_Invoices::Invoice_Listed(const db::Recordset& Invoice) {
+    Shown_Invoices.insert(Invoice.field(QStringLiteral("Invoice_id")).toLong(),
+                          datastore::shownRow(Invoice, InvoiceColumns));
 }
 
 void frm_Invoices::Clear_screen() {
     try {
         const QSignalBlocker blocker(lst_Invoices);
         lst_Invoices->clear();
-        lst_Lines->clear();
+        Invoice_List_Emptied();
         txt_Invoice_id->setText(QStringLiteral("0"));
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Clear_screen"));
@@ -115,19 +151,24 @@ void frm_Invoices::lst_Invoices_Click() {
 void frm_Invoices::Get_Invoice_Lines() {
     try {
         lst_Lines->clear();
+        Shown_Lines.clear();
+        Shown_Lines_Invoice = 0;
         bool ok = false;
         const int id = txt_Invoice_id->text().trimmed().toInt(&ok);
         if (!ok || id == 0) {
             addListEntry(lst_Lines, QStringLiteral("(None)"), 0);
             return;
         }
+        // The texts listed and the stored rows kept for a deletion are read
+        // as one: no other user's change falls between them.
+        db::Transaction reading(*DB_Workspace);
         const QLocale locale = ui::formatLocale();
         auto amount = [&](const db::Recordset& rs) {
             const db::Value v = rs.field(QStringLiteral("Amount"));
             return v.isNull() ? QString() : invoicing::formatAmount(v.toCurrency(), locale);
         };
         auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
-                                              {{"par_Invoice_Id", db::Value::fromLong(id)}});
+                                             {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
                          rs->field(QStringLiteral("Pupil_Name")).toString() + QLatin1Char(' ') +
@@ -135,12 +176,16 @@ void frm_Invoices::Get_Invoice_Lines() {
                              rs->field(QStringLiteral("Description")).toString(),
                          rs->field(QStringLiteral("Line_id")).toLong());
         rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
-                                         {{"par_Invoice_Id", db::Value::fromLong(id)}});
+                                        {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
                          amount(*rs) + QStringLiteral(" for ") +
                              rs->field(QStringLiteral("Description")).toString(),
                          rs->field(QStringLiteral("Line_id")).toLong());
+        rs.reset();
+        Shown_Lines = readLines(*DB_Database, id);
+        Shown_Lines_Invoice = id;
+        reading.commit();
         if (lst_Lines->count() == 0)
             addListEntry(lst_Lines,
                          QStringLiteral("**** (None) - Why are there no lines for this invoice?"),
@@ -225,7 +270,7 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
     }
     try {
         auto receipts = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Receipts"),
-                                                    {{"par_Invoice_Id", db::Value::fromLong(*id)}});
+                                                   {{"par_Invoice_Id", db::Value::fromLong(*id)}});
         if (!receipts->eof()) {
             const long long n = receipts->recordCount();
             ui::messageBox(QStringLiteral("There are ") + QString::number(n) +
@@ -241,23 +286,42 @@ void frm_Invoices::cmd_Delete_Invoice_Click() {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
-        // All or nothing: the lines go only with the invoice itself, so a
-        // failure at any step leaves invoice and lines as they were.
-        db::Transaction transaction(*DB_Workspace);
-        screenkit::runStoredQuery(QStringLiteral("Qry_Delete_All_Invoice_Lines"),
-                                   {{"par_Invoice_Id", db::Value::fromLong(*id)}});
-        DB_Database->execute(QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
-                                 QString::number(*id) + QStringLiteral(" ;"),
-                             db::dbFailOnError);
-        const long long deleted = screenkit::runStoredQuery(
-            QStringLiteral("Qry_Delete_Invoice"), {{"par_Invoice_Id", db::Value::fromLong(*id)}});
-        if (deleted != 1) {
-            transaction.rollback();
-            setStatus(QStringLiteral("COULD NOT DELETE"));
-        } else {
-            transaction.commit();
-            setStatus(QStringLiteral("Deletion successful"));
+        if (Shown_Lines_Invoice != *id || !Shown_Invoices.contains(*id)) {
+            // Deleted as shown, or not at all.
+            showChangedInvoice(db::engineError(db::err::WriteConflict), *id);
+            return;
         }
+        bool deleted = false;
+        try {
+            // All or nothing: the invoice goes only with the lines shown, each
+            // as shown and none besides, so a change by another user since, or
+            // a failure at any step, leaves invoice and lines as they were.
+            db::Transaction transaction(*DB_Workspace);
+            for (auto line = Shown_Lines.constBegin(); line != Shown_Lines.constEnd(); ++line)
+                if (!datastore::executeShownRowDelete(*DB_Database, QStringLiteral("Invoice_Lines"),
+                                                      QStringLiteral("Invoice_Line_id"),
+                                                      db::Value::fromLong(line.key()),
+                                                      line.value()))
+                    datastore::raiseChangedByAnotherUser();
+            if (!readLines(*DB_Database, *id).isEmpty())
+                datastore::raiseChangedByAnotherUser();
+            DB_Database->execute(
+                QStringLiteral("DELETE * FROM tmp_Invoices WHERE tmp_Invoice_id = ") +
+                    QString::number(*id) + QStringLiteral(" ;"),
+                db::dbFailOnError);
+            deleted = datastore::executeShownRowDelete(
+                *DB_Database, QStringLiteral("Invoices"), QStringLiteral("Invoice_id"),
+                db::Value::fromLong(*id), Shown_Invoices.value(*id));
+            if (deleted)
+                transaction.commit();
+        } catch (const db::EngineError& e) {
+            if (e.number() != db::err::WriteConflict)
+                throw;
+            showChangedInvoice(e, *id);
+            return;
+        }
+        setStatus(deleted ? QStringLiteral("Deletion successful")
+                          : QStringLiteral("COULD NOT DELETE"));
         Get_Invoices();
         if (lst_Invoices->count() > 0)
             selectInvoiceEntry(0);
@@ -299,10 +363,25 @@ void frm_Invoices::cmd_Delete_Line_Click() {
             setStatus(QStringLiteral("Deletion cancelled"));
             return;
         }
-        const long long n =
-            screenkit::runStoredQuery(QStringLiteral("Qry_Delete_Invoice_Line"),
-                                       {{"par_Line_id", db::Value::fromLong(line)},
-                                        {"par_Invoice_Id", db::Value::fromLong(invoice)}});
+        if (Shown_Lines_Invoice != invoice || !Shown_Lines.contains(line)) {
+            showChangedInvoice(db::engineError(db::err::WriteConflict), invoice);
+            return;
+        }
+        long long n = 0;
+        try {
+            // The line goes only as shown: another user's change since is
+            // not thrown away with it unseen.
+            n = datastore::executeShownRowDelete(*DB_Database, QStringLiteral("Invoice_Lines"),
+                                                 QStringLiteral("Invoice_Line_id"),
+                                                 db::Value::fromLong(line), Shown_Lines.value(line))
+                    ? 1
+                    : 0;
+        } catch (const db::EngineError& e) {
+            if (e.number() != db::err::WriteConflict)
+                throw;
+            showChangedInvoice(e, invoice);
+            return;
+        }
         setStatus(n == 1 ? QStringLiteral("Deletion successful")
                          : QStringLiteral("COULD NOT DELETE"));
         Get_Invoice_Lines();
@@ -312,4 +391,16 @@ void frm_Invoices::cmd_Delete_Line_Click() {
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Delete_Line"));
     }
+}
+
+void frm_Invoices::showChangedInvoice(const db::EngineError& e, std::int32_t invoice) {
+    const QString failure = QStringLiteral("COULD NOT DELETE");
+    setStatus(failure);
+    ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+    Get_Invoices();
+    const int row = Glob_Search_List(lst_Invoices, invoice);
+    if (lst_Invoices->count() > 0)
+        selectInvoiceEntry(row >= 0 ? row : 0);
+    Calculate_Overall_Posn();
+    setStatus(failure);
 }

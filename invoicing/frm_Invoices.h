@@ -2,10 +2,15 @@
 // receipts screen) with the lines of the selected invoice, and the commands
 // that add, change and delete invoices and lines. Additions and changes are
 // made in the invoice editor, opened modally; the screen itself writes only
-// when it deletes.
+// when it deletes, and then only what it showed: an invoice or a line
+// another user changed, or an invoice given a line, since it was shown is
+// not deleted.
 #pragma once
 
+#include "datastore/Shown_Row.h"
 #include "invoicing/familyaccount.h"
+
+#include <QHash>
 
 class frm_Invoices : public invoicing::AccountScreen {
     Q_OBJECT
@@ -38,4 +43,17 @@ protected:
     void lst_Invoices_Click() override;
     void Load_Extra() override;
     void Invoice_List_Emptied() override;
+    void Invoice_Listed(const db::Recordset& Invoice) override;
+
+private:
+    // Another user changed what was to be deleted: the engine's message, and
+    // the invoice shown as it is now stored.
+    void showChangedInvoice(const db::EngineError& e, std::int32_t invoice);
+
+    // Each listed invoice's row of Invoices, and each listed line's row of
+    // Invoice_Lines, as read for the lists: the lists show display texts,
+    // while a deletion checks the stored columns.
+    QHash<std::int32_t, datastore::ShownRow> Shown_Invoices;
+    QHash<std::int32_t, datastore::ShownRow> Shown_Lines;
+    std::int32_t Shown_Lines_Invoice = 0; // the invoice whose lines are listed
 };

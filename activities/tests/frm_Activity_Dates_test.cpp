@@ -137,16 +137,21 @@ TEST_F(ActivityDatesTest, BadTitlesAndDatesAreRefused) {
         EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd);
         s->cmd_Cancel_Click();
     }
-    // A date that already has a row.
-    s->cmd_Add_Click();
-    s->txt_Activity_Title->setText(QStringLiteral("Again"));
-    s->txt_Date->setText(QStringLiteral("8 Mar 2025"));
-    boxes.queueAnswer(ui::AnswerOk);
-    s->cmd_Update_Click();
-    EXPECT_EQ(lastBox(), "The Activity Title must be unique");
-    EXPECT_EQ(status(s), "Update cancelled");
-    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd);
-    s->cmd_Cancel_Click();
+    // A date that already has a row, whatever the title: the clash is on the
+    // date, and the message names it.
+    for (const char* title : {"Again", "Winter Exam Day", "Spring Festival"}) {
+        SCOPED_TRACE(title);
+        s->cmd_Add_Click();
+        s->txt_Activity_Title->setText(QString::fromUtf8(title));
+        s->txt_Date->setText(QStringLiteral("8 Mar 2025"));
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), "There is already an activity on 08/Mar/2025: a date can have only "
+                             "one");
+        EXPECT_EQ(status(s), "Update cancelled");
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd);
+        s->cmd_Cancel_Click();
+    }
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Activity_Titles")), 3);
 
     // Blanking the title of a row starts no edit.

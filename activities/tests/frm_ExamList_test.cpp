@@ -202,6 +202,52 @@ TEST_F(ExamListTest, AddedEntriesAreStoredAtOnceAndMovedTimesOnUpdate) {
     EXPECT_EQ(s->dbg_Register->rowCount(), 0);
 }
 
+// The counter says what is stored after each command that stores times at
+// once, as a fresh load of the day would say it.
+TEST_F(ExamListTest, TheCounterFollowsTheEntriesTimedAndUntimedAtOnce) {
+    frm_ExamList* s = openList();
+    ASSERT_EQ(s->lbl_Counters->text(),
+              "There are 4 registered exams of which, 2 pupils have times");
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        const char* counter;
+    } steps[] = {
+        {"Delete the first slot",
+         [&] {
+             txg_highlight(s, s->Grid, 1);
+             s->cmd_Delete_Slot_Click();
+         },
+         "There are 4 registered exams of which, 1 pupils have times"},
+        {"Add two pupils to the end",
+         [&] {
+             chooseEntries(s, QStringLiteral("Ballet Grade 1"));
+             s->cmd_Add_Pupil_Click();
+         },
+         "There are 4 registered exams of which, 3 pupils have times"},
+        {"Delete the last slot",
+         [&] {
+             txg_highlight(s, s->Grid, s->Grid.Row_Count);
+             s->cmd_Delete_Slot_Click();
+         },
+         "There are 4 registered exams of which, 1 pupils have times"},
+        {"Delete the only slot",
+         [&] {
+             txg_highlight(s, s->Grid, 1);
+             s->cmd_Delete_Slot_Click();
+         },
+         "There are 4 registered exams"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        step.run();
+        EXPECT_EQ(s->lbl_Counters->text(), QString::fromLatin1(step.counter));
+        const QString shown = s->lbl_Counters->text();
+        s->Get_Register();
+        EXPECT_EQ(s->lbl_Counters->text(), shown) << "a load of the day says the same";
+    }
+}
+
 TEST_F(ExamListTest, EntriesFillABreakAndRefuseAnotherExamsSlot) {
     frm_ExamList* s = openList();
     // A break after Tap (10:40), lengthened to 15 minutes; the 10-minute

@@ -1,13 +1,19 @@
+#include "activities/frm_ExamList.h"
+#include "activities/frm_ExamRegister.h"
 #include "activities/frm_ExamTimes.h"
 #include "people/tests/people_test_support.h"
 
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+
+#include <functional>
 
 using namespace people_test;
 
@@ -338,6 +344,63 @@ TEST_F(ExamTimesTest, ExitAsksOnlyWhileRowsAreUnsaved) {
     flushEvents();
     EXPECT_EQ(boxes.boxes().size(), before);
     EXPECT_TRUE(s.isNull() || !s->isLoaded());
+}
+
+// The lists of activity dates show each date whole, however long the
+// titles beside them, on an office display in a locale whose dates start
+// with the month: a date cut to its month reads as every day of it.
+TEST_F(ExamTimesTest, TheListsOfActivityDatesShowEachDateWhole) {
+    useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ui::setDisplaySize(QSize(1366, 768) * ui::TwipsPerPixel);
+    execute(QStringLiteral("UPDATE Activity_Titles SET ActT_Title = 'Winter Exam Day for the "
+                           "Grade Five Ballet and Tap Pupils'"));
+    const struct {
+        const char* screen;
+        std::function<ui::Screen*()> open;
+        int dateColumn;
+    } lists[] = {
+        {"frm_ExamTimes", [this] { return openTimes(); }, 1},
+        {"frm_ExamList",
+         [this] {
+             auto* s = ui::screen<frm_ExamList>();
+             open(s);
+             return s;
+         },
+         0},
+        {"frm_ExamRegister",
+         [this] {
+             auto* s = ui::screen<frm_ExamRegister>();
+             open(s);
+             return s;
+         },
+         0},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.screen);
+        QPointer<ui::Screen> s = l.open();
+        ASSERT_NE(s, nullptr);
+        flushEvents();
+        auto* grid = s->findChild<data::DataGrid*>(QStringLiteral("DBG_Dates"));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->rowCount(), 0);
+        // The cell's text stands inside the focus frame's margin twice on
+        // each side.
+        const int margin =
+            4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const QFontMetrics metrics(grid->font());
+        const int column = l.dateColumn;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QString date = grid->cellText(row, column);
+            ASSERT_TRUE(date.contains(QStringLiteral("/20"))) << date.toStdString();
+            EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(date) + margin)
+                << date.toStdString();
+        }
+        EXPECT_LE(grid->columnViewportPosition(column) + grid->columnWidth(column),
+                  grid->viewport()->width())
+            << "the date stands in the list, not beyond its edge";
+        s->close();
+        flushEvents();
+    }
 }
 
 } // namespace

@@ -418,6 +418,140 @@ TEST_F(InvoiceScreensTest, DeletingALine) {
     EXPECT_EQ(s->overallPosition(), money("125"));
 }
 
+// Another user changes a line of the invoice on show, or gives it a line,
+// after it was shown (also while the question is open): neither Delete
+// Invoice nor Delete Line deletes anything, the user is told and sees the
+// invoice as now stored; deleted again from there, it goes.
+TEST_F(InvoiceScreensTest, AnInvoiceOrLineAnotherUserChangedIsNotDeletedUnseen) {
+    const QString conflict = db::engineError(db::err::WriteConflict).description();
+    const QString bella = QStringLiteral("Bella £135.00 --- Bella's Tap 1");
+    const QString changed = QStringLiteral("UPDATE Invoice_Lines SET Amount = 120 WHERE "
+                                           "Invoice_Line_id = %1")
+                                .arg(school.lineBobBallet);
+    const QString added = QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, "
+                                         "Inv_Line_Type, Description, Amount) VALUES (%1, 6, "
+                                         "'Late fee', 5)")
+                              .arg(school.invBrownAutumn);
+    const struct {
+        const char* what;
+        bool wholeInvoice;
+        bool whileAsked; // the change comes while the question is open
+        QString theirs;
+        QString undo;
+        QStringList shown; // the lines shown afterwards
+    } cases[] = {
+        {"invoice, line changed",
+         true,
+         false,
+         changed,
+         QStringLiteral("UPDATE Invoice_Lines SET Amount = 80 WHERE Invoice_Line_id = %1")
+             .arg(school.lineBobBallet),
+         {bella, QStringLiteral("Bob £120.00 --- Bob's Ballet 1")}},
+        {"invoice, line changed while asked",
+         true,
+         true,
+         changed,
+         QStringLiteral("UPDATE Invoice_Lines SET Amount = 80 WHERE Invoice_Line_id = %1")
+             .arg(school.lineBobBallet),
+         {bella, QStringLiteral("Bob £120.00 --- Bob's Ballet 1")}},
+        {"invoice, line added",
+         true,
+         false,
+         added,
+         QStringLiteral("DELETE FROM Invoice_Lines WHERE Description = 'Late fee'"),
+         {bella, QStringLiteral("Bob £80.00 --- Bob's Ballet 1"),
+          QStringLiteral("£5.00 for Late fee")}},
+        {"invoice, line added while asked",
+         true,
+         true,
+         added,
+         QStringLiteral("DELETE FROM Invoice_Lines WHERE Description = 'Late fee'"),
+         {bella, QStringLiteral("Bob £80.00 --- Bob's Ballet 1"),
+          QStringLiteral("£5.00 for Late fee")}},
+        {"line changed",
+         false,
+         false,
+         changed,
+         QStringLiteral("UPDATE Invoice_Lines SET Amount = 80 WHERE Invoice_Line_id = %1")
+             .arg(school.lineBobBallet),
+         {bella, QStringLiteral("Bob £120.00 --- Bob's Ballet 1")}},
+        {"line changed while asked",
+         false,
+         true,
+         changed,
+         QStringLiteral("UPDATE Invoice_Lines SET Amount = 80 WHERE Invoice_Line_id = %1")
+             .arg(school.lineBobBallet),
+         {bella, QStringLiteral("Bob £120.00 --- Bob's Ballet 1")}},
+    };
+    const int invoices = invoiceCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+        ASSERT_EQ(s->selectedInvoiceId(), school.invBrownAutumn);
+        ASSERT_EQ(entries(s->lst_Lines),
+                  (QStringList{bella, QStringLiteral("Bob £80.00 --- Bob's Ballet 1")}));
+        s->lst_Lines->setCurrentRow(1);
+        const int lines = c.shown.size();
+        {
+            db::Workspace other;
+            db::Database& theirs = other.openDatabase(path);
+            const auto change = [&] { theirs.execute(c.theirs, db::dbFailOnError); };
+            boxes.clear();
+            if (c.whileAsked) {
+                boxes.queueAnswerWhileShown(ui::AnswerYes, change);
+            } else {
+                change();
+                boxes.queueAnswer(ui::AnswerYes);
+            }
+            boxes.queueAnswer(ui::AnswerOk);
+            if (c.wholeInvoice)
+                s->cmd_Delete_Invoice_Click();
+            else
+                s->cmd_Delete_Line_Click();
+            other.close();
+        }
+        EXPECT_EQ(lastBox(), conflict);
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_EQ(s->txt_Status->text(), "COULD NOT DELETE");
+        EXPECT_EQ(invoiceCount(), invoices);
+        EXPECT_EQ(lineCount(school.invBrownAutumn), lines);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Invoice_Lines WHERE Amount = 120")),
+                  c.theirs == changed ? 1 : 0);
+        EXPECT_EQ(s->selectedInvoiceId(), school.invBrownAutumn);
+        EXPECT_EQ(entries(s->lst_Lines), c.shown);
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+
+        s->mnu_Exit_Click();
+        flushEvents();
+        execute(c.undo);
+    }
+
+    // From what is then shown, the line goes, and then the invoice.
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    s->lst_Lines->setCurrentRow(1);
+    execute(changed);
+    boxes.clear();
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Line_Click();
+    ASSERT_EQ(s->txt_Status->text(), "COULD NOT DELETE");
+    s->lst_Lines->setCurrentRow(1);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Line_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
+    EXPECT_EQ(entries(s->lst_Lines), QStringList{bella});
+    execute(added);
+    boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+    s->cmd_Delete_Invoice_Click();
+    ASSERT_EQ(s->txt_Status->text(), "COULD NOT DELETE");
+    EXPECT_EQ(lineCount(school.invBrownAutumn), 2);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Invoice_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
+    EXPECT_EQ(invoiceCount(), invoices - 1);
+    EXPECT_EQ(lineCount(school.invBrownAutumn), 0);
+    EXPECT_EQ(boxes.pendingAnswers(), 0);
+}
+
 // --- The invoice editor ------------------------------------------------------------------
 
 class InvoiceEditorTest : public InvoiceScreensTest {

@@ -110,8 +110,12 @@ void DataGrid::applyColumns() {
 
 // A column is never narrower than its heading, and where the grid has room
 // it widens to its longest value, so names and titles are not cut; a
-// column the user sized stays as the user left it. Only the first rows are
-// measured: a long list has the scroll bar anyway.
+// column the user sized stays as the user left it. A date is never cut: a
+// cut date reads as another one ("Dec/..." is every day of December), so
+// the dates take the room first and the other columns give way to them,
+// below their headings when they must, their texts then ending in an
+// ellipsis. Only the first rows are measured: a long list has the scroll
+// bar anyway.
 void DataGrid::fitColumns() {
     constexpr int MeasuredRows = 100;
     const int n = columnCount();
@@ -126,6 +130,8 @@ void DataGrid::fitColumns() {
     std::vector<int> widths(n, 0);
     std::vector<int> longest(n, 0);
     std::vector<int> needed(n, 0); // heading or longest value, whichever is wider
+    std::vector<int> headings(n, 0);
+    std::vector<bool> dates(n, false);
     const int rows = std::min(shownRows(), MeasuredRows);
     int used = 0;
     for (int i = 0; i < n; ++i) {
@@ -138,16 +144,26 @@ void DataGrid::fitColumns() {
             const int heading =
                 QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + 4 * focus +
                 style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) * 2;
+            headings[i] = heading;
             widths[i] = std::max(widths[i], heading);
-            for (int r = 0; r < rows; ++r)
+            for (int r = 0; r < rows; ++r) {
                 longest[i] =
                     std::max(longest[i], metrics.horizontalAdvance(cellText(r, i)) + margin);
+                const auto& values = model_->rows_[r].values;
+                if (i < int(values.size()) && values[i].type() == db::DataType::Date)
+                    dates[i] = true;
+            }
             needed[i] = std::max(heading, longest[i]);
         }
         used += widths[i];
     }
     const int frame = 2 * frameWidth();
-    const int selectors = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    // The record selectors' width as the view lays them out, which it may
+    // not have done yet.
+    const int selectors =
+        verticalHeader()->isHidden()
+            ? 0
+            : std::max(verticalHeader()->minimumWidth(), verticalHeader()->sizeHint().width());
     // The scroll bar takes its room only when the rows do not all fit: a
     // short list would otherwise cut a value beside an empty strip.
     const int shownHeight = height() - frame - horizontalHeader()->sizeHint().height();
@@ -159,7 +175,8 @@ void DataGrid::fitColumns() {
         scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
     // What the grid has spare, plus what columns wider than their heading and
     // their values give up while a value elsewhere is cut.
-    int room = std::max(0, width() - frame - selectors - scrollBar - used);
+    const int spare = width() - frame - selectors - scrollBar - used;
+    int room = std::max(0, spare);
     int cut = 0;
     for (int i = 0; i < n; ++i)
         cut += std::max(0, longest[i] - widths[i]);
@@ -170,14 +187,57 @@ void DataGrid::fitColumns() {
         widths[i] -= give;
         room += give;
     }
+    // The dates still cut, or standing beyond the grid's edge, take what the
+    // other columns hold: first down to their headings, then down to a
+    // letter and the ellipsis.
+    bool anyDate = false;
+    int beyond = 0; // what the columns stand beyond the grid's edge
+    int datesCut = 0;
     for (int i = 0; i < n; ++i) {
-        if (!columns_[i].Visible)
+        if (!dates[i] || !columns_[i].Visible || userSized_.count(i))
             continue;
-        if (longest[i] > widths[i] && room > 0) {
+        anyDate = true;
+        datesCut += std::max(0, longest[i] - widths[i]);
+    }
+    if (anyDate) {
+        beyond = std::max(0, -spare);
+        const int covered = std::min(room, beyond);
+        room -= covered;
+        beyond -= covered;
+        const int least = metrics.horizontalAdvance(QStringLiteral("M\u2026")) + margin;
+        int wanted = datesCut + beyond - room;
+        int freed = 0;
+        for (const bool belowHeading : {false, true}) {
+            for (int i = n - 1; i >= 0 && wanted > 0; --i) {
+                if (!columns_[i].Visible || userSized_.count(i) || dates[i])
+                    continue;
+                const int keep = belowHeading ? std::min(least, widths[i]) : headings[i];
+                const int give = std::min(widths[i] - keep, wanted);
+                if (give <= 0)
+                    continue;
+                widths[i] -= give;
+                wanted -= give;
+                freed += give;
+            }
+        }
+        room += freed;
+    }
+    // The room goes to the dates first, and what is left, less what stands
+    // beyond the edge, to the others.
+    for (const bool datePass : {true, false}) {
+        if (!datePass)
+            room = std::max(0, room - beyond);
+        for (int i = 0; i < n && room > 0; ++i) {
+            if (!columns_[i].Visible || dates[i] != datePass || longest[i] <= widths[i])
+                continue;
             const int grow = std::min(longest[i] - widths[i], room);
             widths[i] += grow;
             room -= grow;
         }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!columns_[i].Visible)
+            continue;
         QTableView* view = (pane_ && i < splitColumns_) ? pane_ : this;
         if (view->columnWidth(i) != widths[i]) {
             setColumnWidth(i, widths[i]);

@@ -9,6 +9,7 @@
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/help.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -139,6 +141,33 @@ TEST_F(ReportParamsTest, TheGridsListWhatCanBeChosen) {
     s->opt_All_Exams->click();
     EXPECT_TRUE(s->dbg_Exam->isHidden());
     EXPECT_TRUE(s->dbg_Activity_Dates->isHidden());
+}
+
+// The list of activity dates shows each date whole beside a long title, on
+// an office display in a locale whose dates start with the month: the dates
+// chosen are the dates invoiced, and a date cut to its month reads as every
+// day of it.
+TEST_F(ReportParamsTest, TheActivityDatesShowWholeBesideALongTitle) {
+    useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ui::setDisplaySize(QSize(1366, 768) * ui::TwipsPerPixel);
+    execute(QStringLiteral("UPDATE Activity_Titles SET ActT_Title = 'Winter Exam Day for the "
+                           "Grade Five Ballet and Tap Pupils'"));
+    frm_Report_Params* s = openCriteria();
+    s->opt_Specific_Exams->click();
+    data::DataGrid* grid = s->dbg_Activity_Dates;
+    ASSERT_EQ(grid->rowCount(), 3);
+    const int margin =
+        4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const QFontMetrics metrics(grid->font());
+    QStringList dates;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        dates << grid->cellText(row, 0);
+        EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(dates.last()) + margin)
+            << dates.last().toStdString();
+    }
+    EXPECT_EQ(dates, QStringList({"Jun/21/2025", "Mar/08/2025", "Nov/16/2024"}));
+    EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width())
+        << "the title gives way within the list";
 }
 
 TEST_F(ReportParamsTest, FinishedWritesEachSpecificGroupInTheOrderChosen) {

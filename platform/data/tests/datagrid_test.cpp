@@ -514,6 +514,54 @@ TEST_F(DataGridTest, AListThatFitsLeavesNoRoomForAScrollBar) {
     }
 }
 
+// A date in a grid too narrow for a long title beside it shows whole,
+// whichever column comes first: the title gives way, below its heading
+// when it must.
+TEST_F(DataGridTest, ADateShowsWholeAndALongTitleGivesWay) {
+    database->execute(QStringLiteral("CREATE TABLE Days (Day_Title TEXT, Day_Date DATE)"),
+                      db::dbFailOnError);
+    database->execute(QStringLiteral("INSERT INTO Days VALUES ('Winter Exam Day for the Grade "
+                                     "Five Ballet Pupils', #12/20/2026#)"),
+                      db::dbFailOnError);
+    database->execute(QStringLiteral("INSERT INTO Days VALUES ('Show', #12/6/2026#)"),
+                      db::dbFailOnError);
+    const GridColumn title{
+        QStringLiteral("Title"), QStringLiteral("Day_Title"), QString(), true, false, 1560};
+    const GridColumn date{
+        QStringLiteral("Date"), QStringLiteral("Day_Date"), QString(), true, false, 1140};
+    const struct {
+        const char* order;
+        bool dateFirst;
+        int gridWidth; // twips
+    } cases[] = {{"date first", true, 3000},
+                 {"title first", false, 3000},
+                 {"date first, narrow", true, 2100},
+                 {"title first, wide", false, 5160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        grid->setColumns(c.dateFirst ? QList<GridColumn>{date, title}
+                                     : QList<GridColumn>{title, date});
+        grid->resize(ui::twipsToPixels(c.gridWidth), 300);
+        source->setRecordset(
+            database->openRecordset(QStringLiteral("SELECT * FROM Days ORDER BY Day_Date DESC"),
+                                    db::RecordsetType::Dynaset));
+        const int dateColumn = c.dateFirst ? 0 : 1;
+        const int titleColumn = 1 - dateColumn;
+        grid->setColumnFormat(dateColumn, QStringLiteral("mmm/dd/yyyy"));
+        const QFontMetrics metrics(grid->font());
+        ASSERT_EQ(grid->rowCount(), 2);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            EXPECT_GE(grid->columnWidth(dateColumn),
+                      metrics.horizontalAdvance(grid->cellText(row, dateColumn)) + 8)
+                << grid->cellText(row, dateColumn).toStdString();
+        EXPECT_LT(grid->columnWidth(titleColumn),
+                  metrics.horizontalAdvance(grid->cellText(0, titleColumn)))
+            << "the title gave way";
+        EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width())
+            << "the grid shows both";
+    }
+}
+
 } // namespace
 
 namespace {

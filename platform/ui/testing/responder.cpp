@@ -6,16 +6,20 @@
 namespace ui {
 
 void Responder::queueAnswer(int answer) {
-    answers_.push_back({answer, {}});
+    answers_.push_back({answer, {}, {}});
 }
 
 void Responder::queueAnswers(std::initializer_list<int> answers) {
     for (int a : answers)
-        answers_.push_back({a, {}});
+        queueAnswer(a);
 }
 
 void Responder::queueAnswer(int answer, std::function<void()> afterwards) {
-    answers_.push_back({answer, std::move(afterwards)});
+    answers_.push_back({answer, std::move(afterwards), {}});
+}
+
+void Responder::queueAnswerWhileShown(int answer, std::function<void()> whileShown) {
+    answers_.push_back({answer, {}, std::move(whileShown)});
 }
 
 void Responder::queueDialog(std::function<void(Screen&)> driver) {
@@ -49,7 +53,10 @@ int Responder::answerBox(const QString& text, int style, const QString& title, i
     } else {
         answer = answers_.front().answer;
         afterwards = std::move(answers_.front().afterwards);
+        const std::function<void()> whileShown = std::move(answers_.front().whileShown);
         answers_.pop_front();
+        if (whileShown)
+            whileShown();
         if (answer == ClosedWithoutChoice)
             answer = safe;
     }

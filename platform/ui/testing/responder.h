@@ -43,6 +43,9 @@ public:
     // An answer, and what happens just after the box gives it (the program
     // asked to end between the user's choice and what follows it).
     void queueAnswer(int answer, std::function<void()> afterwards);
+    // An answer given after `whileShown` has run, as what happens elsewhere
+    // (another user's change) while the box waits for the user.
+    void queueAnswerWhileShown(int answer, std::function<void()> whileShown);
 
     // Drivers for the next modal screens, in order. The driver runs once the
     // screen is loaded, shown and activated; it should close the screen (a
@@ -68,6 +71,7 @@ private:
     struct Queued {
         int answer = 0;
         std::function<void()> afterwards;
+        std::function<void()> whileShown;
     };
     std::deque<Queued> answers_;
     std::deque<std::function<void(Screen&)>> dialogs_;
