@@ -819,9 +819,10 @@ private:
             target->setFocus(Qt::MouseFocusReason);
             return true;
         }
-        if (field && !isScreenGoing(field)) {
-            // Back where it was, without the field's entry handler: to the
-            // user the focus never moved.
+        if (field && !QApplication::focusWidget() && !isScreenGoing(field)) {
+            // Back where it was (unless the leave handler put it elsewhere),
+            // without the field's entry handler: to the user the focus never
+            // moved.
             FieldHooks* hooks = FieldHooks::find(field);
             std::function<void()> gotFocus =
                 hooks ? std::exchange(hooks->gotFocus, nullptr) : std::function<void()>();
