@@ -39,9 +39,12 @@ frm_About::frm_About() : ui::Screen(QStringLiteral("frm_About")) {
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     int top = 480;
-    auto row = [this, &top](const char* captionName, const QString& caption, const char* name) {
-        QLabel* value = frame::addValueRow(this, QString::fromLatin1(captionName), caption,
-                                           QString::fromLatin1(name), top, 1800);
+    // The help folder and the settings file are named whole, however deep
+    // they lie.
+    auto row = [this, &top](const char* captionName, const QString& caption, const char* name,
+                            bool path = false) {
+        QLabel* value = (path ? frame::addPathValueRow : frame::addValueRow)(
+            this, QString::fromLatin1(captionName), caption, QString::fromLatin1(name), top, 1800);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         top += 540;
         return value;
@@ -52,8 +55,8 @@ frm_About::frm_About() : ui::Screen(QStringLiteral("frm_About")) {
     lbl_company_name = row("lbl_Caption_Company", QStringLiteral("Company:"), "lbl_company_name");
     lbl_copyright = row("lbl_Caption_Copyright", QStringLiteral("Copyright:"), "lbl_copyright");
     lbl_comments = row("lbl_Caption_Comments", QStringLiteral("Comments :"), "lbl_comments");
-    lbl_helpfile = row("lbl_Caption_Help", QStringLiteral("Help File :"), "lbl_helpfile");
-    lbl_ini_file = row("lbl_Caption_Ini", QStringLiteral("Ini File :"), "lbl_ini_file");
+    lbl_helpfile = row("lbl_Caption_Help", QStringLiteral("Help File :"), "lbl_helpfile", true);
+    lbl_ini_file = row("lbl_Caption_Ini", QStringLiteral("Ini File :"), "lbl_ini_file", true);
 
     connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
     connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });

@@ -95,7 +95,7 @@ frm_DBChange::frm_DBChange() : ui::Screen(QStringLiteral("frm_DBChange")) {
     cmd_Help = ui::addMenuEntry(bar, QStringLiteral("cmd_Help"), QStringLiteral("&Help"));
 
     frame::addLabel(this, "lbl_Current", QStringLiteral("Current Database Name :"), 240, 300, 2340);
-    lbl_Current_DB_Name = frame::addLabel(this, "lbl_Current_DB_Name", QString(), 2640, 270, 6720);
+    lbl_Current_DB_Name = frame::addPathLabel(this, "lbl_Current_DB_Name", 2640, 270, 6720);
     lbl_Current_DB_Name->setFrameShape(QFrame::Box);
 
     frame::addLabel(this, "lbl_New", QStringLiteral("New Database Name :"), 240, 840, 2340);

@@ -68,7 +68,7 @@ frm_DBControl::frm_DBControl() : ui::Screen(QStringLiteral("frm_DBControl")) {
     cmd_Help = ui::addMenuEntry(menuBar(), QStringLiteral("cmd_Help"), QStringLiteral("&Help"));
 
     frame::addLabel(this, "lbl_Current", QStringLiteral("Current Database Name :"), 240, 480, 2580);
-    lbl_Current_DB_Name = frame::addLabel(this, "lbl_Current_DB_Name", QString(), 2880, 450, 6480);
+    lbl_Current_DB_Name = frame::addPathLabel(this, "lbl_Current_DB_Name", 2880, 450, 6480);
     lbl_Current_DB_Name->setFrameShape(QFrame::Box);
 
     lbl_posn = frame::addLabel(this, "lbl_posn", QString(), 240, 1200, 2580);

@@ -32,14 +32,16 @@ frm_db_stats::frm_db_stats() : ui::Screen(QStringLiteral("frm_db_stats")) {
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     int top = 600;
-    auto row = [this, &top](const char* captionName, const QString& caption, const char* name) {
-        QLabel* value = frame::addValueRow(this, QString::fromLatin1(captionName), caption,
-                                           QString::fromLatin1(name), top, 2640);
+    // The file is named whole, however deep it lies.
+    auto row = [this, &top](const char* captionName, const QString& caption, const char* name,
+                            bool path = false) {
+        QLabel* value = (path ? frame::addPathValueRow : frame::addValueRow)(
+            this, QString::fromLatin1(captionName), caption, QString::fromLatin1(name), top, 2640);
         top += 600;
         return value;
     };
     lbl_dbfilename =
-        row("lbl_Caption_File", QStringLiteral("Database file name :"), "lbl_dbfilename");
+        row("lbl_Caption_File", QStringLiteral("Database file name :"), "lbl_dbfilename", true);
     lbl_filesize = row("lbl_Caption_Size", QStringLiteral("Size (bytes) :"), "lbl_filesize");
     lbl_Created = row("lbl_Caption_Created", QStringLiteral("Created on :"), "lbl_Created");
     lbl_BU_date =

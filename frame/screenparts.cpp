@@ -3,10 +3,13 @@
 #include "platform/ui/runtimeerror.h"
 #include "services/Global_Error_Handling.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 namespace frame {
 
@@ -27,13 +30,76 @@ void logCloseFailure(const std::exception& e, const QString& module) {
     ui::pendingError().clear();
 }
 
-QLabel* addValueRow(QWidget* screen, const QString& captionName, const QString& caption,
-                    const QString& valueName, int top, int captionWidth) {
+namespace {
+
+// Paints its text elided in the middle where the whole does not fit, the
+// whole as its tip; the text itself, read and selected, stays whole.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QString shown() const {
+        return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRoom().width());
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // The tip is the whole name, when the row shows less of it.
+        if (event->type() == QEvent::ToolTip)
+            setToolTip(shown() == text() ? QString() : text());
+        return QLabel::event(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        const QString elided = shown();
+        if (elided == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, textRoom(),
+                              int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                              palette(), isEnabled(), elided, foregroundRole());
+    }
+
+private:
+    QRect textRoom() const {
+        const int m = margin();
+        return contentsRect().adjusted(m, m, -m, -m);
+    }
+};
+
+template <class Value>
+Value* valueRow(QWidget* screen, const QString& captionName, const QString& caption,
+                const QString& valueName, int top, int captionWidth) {
     constexpr int Left = 240, Gap = 120, Right = 9360, Height = 315;
     auto* c = ui::addControl<QLabel>(screen, captionName, Left, top, captionWidth, Height, caption);
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const int valueLeft = Left + captionWidth + Gap;
-    return ui::addControl<QLabel>(screen, valueName, valueLeft, top, Right - valueLeft, Height);
+    return ui::addControl<Value>(screen, valueName, valueLeft, top, Right - valueLeft, Height);
+}
+
+} // namespace
+
+QLabel* addValueRow(QWidget* screen, const QString& captionName, const QString& caption,
+                    const QString& valueName, int top, int captionWidth) {
+    return valueRow<QLabel>(screen, captionName, caption, valueName, top, captionWidth);
+}
+
+QLabel* addPathValueRow(QWidget* screen, const QString& captionName, const QString& caption,
+                        const QString& valueName, int top, int captionWidth) {
+    return valueRow<PathLabel>(screen, captionName, caption, valueName, top, captionWidth);
+}
+
+QLabel* addPathLabel(QWidget* screen, const char* name, int left, int top, int width) {
+    return ui::addControl<PathLabel>(screen, QString::fromLatin1(name), left, top, width, 315);
+}
+
+QString shownText(const QLabel* label) {
+    if (const auto* path = dynamic_cast<const PathLabel*>(label))
+        return path->shown();
+    return label->text();
 }
 
 QLabel* addLabel(QWidget* screen, const char* name, const QString& caption, int left, int top,

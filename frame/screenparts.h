@@ -33,6 +33,18 @@ void logCloseFailure(const std::exception& e, const QString& module);
 QLabel* addValueRow(QWidget* screen, const QString& captionName, const QString& caption,
                     const QString& valueName, int top, int captionWidth);
 
+// A value row, or a label one line high, whose text is a file or folder
+// name: a name longer than the label is shown elided in the middle, so that
+// both its start and its file show, with the whole name as the label's tip.
+// The label's text() stays the whole name. However deep the folders lie,
+// the name is there whole.
+QLabel* addPathValueRow(QWidget* screen, const QString& captionName, const QString& caption,
+                        const QString& valueName, int top, int captionWidth);
+QLabel* addPathLabel(QWidget* screen, const char* name, int left, int top, int width);
+
+// The text a label shows: its text, or a path row's text as elided.
+QString shownText(const QLabel* label);
+
 // A label one line high (315 twips) and a command button (480 twips high),
 // named and placed as the database screens lay them out.
 QLabel* addLabel(QWidget* screen, const char* name, const QString& caption, int left, int top,

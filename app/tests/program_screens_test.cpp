@@ -8,12 +8,15 @@
 #include "app/demoschool.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/testing/Fixture_School.h"
+#include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/help.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/settings.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -279,7 +282,35 @@ TEST_F(DemoScreensTest, EveryScreenOpensOnTheDemoSchoolWithoutAMessage) {
 // Every registered screen, opened on the demo school, fits the display it
 // opens on at the sizes offices have, and none of its controls lies outside
 // it: a screen laid out larger than the design display is scaled down.
-class ScreensFitTest : public DemoScreensTest, public ::testing::WithParamInterface<QSize> {};
+// The files the screens name (the school's database, the settings) lie in
+// folders deeper than any row is long, as a machine's temporary folder may
+// be: the screens fit wherever the machine keeps its files.
+class ScreensFitTest : public DemoScreensTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        DemoScreensTest::SetUp();
+        const QString settings = deepFolder() + QStringLiteral("/Velmora.ini");
+        QFile::remove(settings);
+        if (QFile::exists(ui::settingsFile())) {
+            ASSERT_TRUE(QFile::copy(ui::settingsFile(), settings));
+        }
+        ui::setSettingsFile(settings);
+    }
+    QString makeSchool() override {
+        const QString path = deepFolder() + QStringLiteral("/Demo.mdb");
+        QString error;
+        EXPECT_TRUE(demo::makeDemoDatabase(path, QDate(2026, 12, 14), &error))
+            << error.toStdString();
+        return path;
+    }
+    QString deepFolder() const {
+        const QString folder =
+            tempPath(QStringLiteral("a folder kept deep down by the machine/").repeated(4) +
+                     QStringLiteral("school"));
+        QDir().mkpath(folder);
+        return folder;
+    }
+};
 
 // The controls of a screen that the user sees and that lie outside it.
 QStringList controlsOutside(ui::Screen* screen) {
@@ -301,7 +332,9 @@ QStringList controlsOutside(ui::Screen* screen) {
 }
 
 // Texts the program put in a box or label that the box cuts off: read-only
-// boxes and single-line labels, which the user cannot scroll.
+// boxes and single-line labels, which the user cannot scroll. A label that
+// names a file shows it elided in the middle, with the whole as its tip:
+// what it shows must fit.
 QStringList textsCut(ui::Screen* screen) {
     QStringList out;
     for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
@@ -317,7 +350,7 @@ QStringList textsCut(ui::Screen* screen) {
         if (!label->isVisibleTo(screen) || label->wordWrap() || label->text().isEmpty() ||
             !label->pixmap().isNull())
             continue;
-        const QString text = QString(label->text()).remove(u'&');
+        const QString text = QString(frame::shownText(label)).remove(u'&');
         if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
             out << QStringLiteral("%1: \"%2\"").arg(label->objectName(), text);
     }

@@ -357,6 +357,34 @@ TEST_F(DatesScreenTest, DateBoxRulesAndTheDefaultEnd) {
     }
 }
 
+// A date box refuses a date with a character that is no part of one (a
+// superscript or circled digit, a sign or dash before a part, a format
+// character) with its own message, rather than taking another day than the
+// one typed ("1/9/202\u2075" as 0202, "1/9/+2025" as 2025).
+TEST_F(DatesScreenTest, ADateWithAStrayCharacterIsRefusedByItsBox) {
+    frm_Dates* f = openDates();
+    f->cmd_Add_Click();
+    const char* hostile[] = {"1/9/202\u2075",  "1/9/2025\u00B2", "+1/9/2025",      "1/9/+2025",
+                             "1/9/\u20102025", "1/9/\u20132025", "1/9/\uFE632025", "\u202E5202/9/1",
+                             "\u2460/9/2025",  "1/9/2025\u2082"};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        useLocale(locale);
+        for (const char* typed : hostile) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + typed);
+            f->txt_End_Date->clear();
+            boxes.queueAnswer(ui::AnswerOk);
+            // Pasted, as such characters mostly come: no key types them.
+            focus(f->txt_Start_Date);
+            f->txt_Start_Date->setText(QString::fromUtf8(typed));
+            focus(f->txt_End_Date);
+            EXPECT_EQ(lastBox(), "Invalid start date");
+            EXPECT_FALSE(f->calendarLaid());
+            f->txt_Start_Date->clear();
+        }
+    }
+}
+
 TEST_F(DatesScreenTest, DuplicatesAndTheInvoiceReminder) {
     frm_Dates* f = openDates();
     // Another term's name: nothing stored, still a new term.

@@ -14,6 +14,7 @@
 #include "services/Globals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -151,6 +152,39 @@ TEST_F(DBChangeTest, ANameWithoutExtensionIsTheMdbFileForEveryCommand) {
     EXPECT_EQ(DB_Database_Name, tempPath(QStringLiteral("Term.mdb")));
     EXPECT_EQ(Glob_Settings.Default_DB, tempPath(QStringLiteral("Term.mdb")));
     EXPECT_EQ(menu()->lbl_Current_DB_Name->text(), QStringLiteral("Term"));
+}
+
+// The exit is greyed until the new name is left: a click on it with the
+// focus still in the name leaves the name first, as the click on any other
+// button does, and acts on the name typed - it neither does nothing nor
+// needs a Tab first. A click that leaves the current name typed stays greyed.
+TEST_F(DBChangeTest, AClickOnTheExitWithTheFocusInTheNameUsesTheNameTyped) {
+    frm_DBChange* s = openWithSchool();
+    const QString other = makeDatabase(QStringLiteral("Other.mdb"));
+    focusOn(s);
+    s->txt_New_DB_Name->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), s->txt_New_DB_Name);
+    ASSERT_FALSE(s->cmd_Use_New->isEnabled());
+
+    // The current name, typed again: leaving it enables nothing, the click
+    // does nothing and the focus stays in the name.
+    s->txt_New_DB_Name->clear();
+    QTest::keyClicks(s->txt_New_DB_Name, school);
+    QTest::mouseClick(s->cmd_Use_New, Qt::LeftButton);
+    EXPECT_FALSE(s->cmd_Use_New->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), s->txt_New_DB_Name);
+    EXPECT_EQ(DB_Database_Name, school);
+    EXPECT_EQ(activeName(), QStringLiteral("frm_DBChange"));
+
+    s->txt_New_DB_Name->clear();
+    QTest::keyClicks(s->txt_New_DB_Name, other);
+    ASSERT_EQ(QApplication::focusWidget(), s->txt_New_DB_Name);
+    boxes.queueAnswer(ui::AnswerOk); // the default database has been changed
+    QTest::mouseClick(s->cmd_Use_New, Qt::LeftButton);
+    EXPECT_EQ(DB_Database_Name, other);
+    EXPECT_EQ(Glob_Settings.Default_DB, other);
+    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$DF")), other);
+    EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
 }
 
 TEST_F(DBChangeTest, ANameWithoutItsFolderIsRefusedByEveryCommandThatMakesOrOpensAFile) {

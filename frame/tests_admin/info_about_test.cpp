@@ -4,15 +4,19 @@
 #include "frame/Main.h"
 #include "frame/frm_About.h"
 #include "frame/frm_db_stats.h"
+#include "frame/screenparts.h"
 #include "platform/db/value.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/settings.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Globals.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 
 namespace {
@@ -66,6 +70,48 @@ TEST_F(InfoAboutTest, AboutShowsTitleVersionHelpFileAndSettingsLocation) {
     EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
     EXPECT_EQ(ui::findScreen(QStringLiteral("frm_About")), nullptr);
     ui::setHelpFolder(QString());
+}
+
+// A settings file deep in its folders is named whole: the row shows its
+// start and its end with the middle elided, in the room it has, and its tip
+// and its text are the whole name; a short name shows as it stands.
+TEST_F(InfoAboutTest, AboutNamesADeepSettingsFileWhole) {
+    const QString deep =
+        tempPath(QStringLiteral("a folder kept deep down by the machine/").repeated(5)) +
+        QStringLiteral("Velmora.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(deep).path()));
+    openAsDefault(makeDatabase(QStringLiteral("School.mdb")));
+    for (const QString& file : {deep, tempPath(QStringLiteral("V.ini"))}) {
+        ui::setSettingsFile(file);
+        showMenu();
+        menu()->findChild<QAction*>(QStringLiteral("mnu_About"))->trigger();
+        auto* s = static_cast<frm_About*>(ui::findScreen(QStringLiteral("frm_About")));
+        ASSERT_NE(s, nullptr);
+        flushEvents();
+        const QString whole = QDir::toNativeSeparators(file) + QStringLiteral(" [Startup]");
+        QLabel* row = s->lbl_ini_file;
+        EXPECT_EQ(row->text(), whole);
+        const QString shown = frame::shownText(row);
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_LE(row->fontMetrics().horizontalAdvance(shown), row->contentsRect().width());
+        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), row->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(row, &tip);
+        if (file == deep) {
+            ASSERT_NE(shown, whole);
+            const qsizetype dots = shown.indexOf(QChar(0x2026));
+            ASSERT_GT(dots, 0);
+            EXPECT_TRUE(whole.startsWith(shown.left(dots)));
+            EXPECT_TRUE(whole.endsWith(shown.mid(dots + 1)));
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("Velmora.ini [Startup]")));
+            EXPECT_EQ(row->toolTip(), whole);
+        } else {
+            EXPECT_EQ(shown, whole);
+            EXPECT_TRUE(row->toolTip().isEmpty());
+        }
+        s->mnu_Exit->trigger();
+        flushEvents();
+        EXPECT_EQ(ui::findScreen(QStringLiteral("frm_About")), nullptr);
+    }
 }
 
 } // namespace

@@ -577,4 +577,55 @@ TEST_F(PupilImportTest, TwoDigitYearsAreReadInOneWindow) {
     }
 }
 
+// A date in the file holds decimal digits of any script and its
+// separators: a superscript, a sign or dash before a part, or a format
+// character refuses the record as a bad date and stores nothing of it,
+// rather than a pupil born on another day ("03/04/201\u2075" read as 0201).
+TEST_F(PupilImportTest, ADateWithAStrayCharacterRefusesItsRecord) {
+    const char* hostile[] = {"03/04/201\u2075",
+                             "03/04/2015\u00B2",
+                             "+03/04/2015",
+                             "03/04/+2015",
+                             "03/04/\u20102015",
+                             "\u2014"
+                             "03/04/2015",
+                             "03/04/\uFF0D2015",
+                             "\u202E5102/40/30",
+                             "03/04/2015\u200B",
+                             "\u2462/04/2015"};
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::Arabic, QLocale::Egypt),
+                               QLocale(QLocale::Hindi, QLocale::India)};
+    for (const QLocale& locale : locales) {
+        useLocale(locale);
+        QStringList lines;
+        QList<QString> messages;
+        for (const char* date : hostile) {
+            lines << record({{1, "Hal"}, {2, "Stray"}, {5, "F"}, {4, date}});
+            messages << QStringLiteral("invalid birthdate");
+            lines << record({{1, "Ivy"}, {2, "Stray"}, {5, "F"}, {4, "03/04/2015"}, {16, date}});
+            messages << QStringLiteral("invalid start date");
+        }
+        const QString path = writeLines(QStringLiteral("stray.csv"), lines);
+        auto* s = openImport(path);
+        boxes.queueAnswer(7); // no header
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            boxes.queueAnswer(6);
+        const qsizetype before = boxes.boxTexts().size();
+        s->cmd_Add->click();
+        const QStringList shown = boxes.boxTexts().mid(before);
+        SCOPED_TRACE(locale.name().toStdString());
+        ASSERT_EQ(shown.size(), messages.size() + 1) << shown.join(u'|').toStdString();
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(shown[i + 1], errorBox(path, int(i + 1), messages[i]));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_Name = 'Stray'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName IN "
+                                       "('Hal', 'Ivy')")),
+                  0);
+        s->close();
+        flushEvents();
+    }
+}
+
 } // namespace

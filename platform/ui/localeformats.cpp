@@ -229,12 +229,18 @@ QString formatTime(const QTime& value, const QString& format) {
 
 namespace {
 
-// A name as typed names are compared: lower case, letters only ("Sept." and
-// "sept" are the same abbreviation).
+// A character of a name: a letter, or a mark combined with one (the vowel
+// signs of a Devanagari month name).
+bool isWordCharacter(QChar c) {
+    return c.isLetter() || c.isMark();
+}
+
+// A name as typed names are compared: lower case, letters and their marks
+// only ("Sept." and "sept" are the same abbreviation).
 QString folded(const QString& name) {
     QString out;
     for (const QChar c : name.toLower())
-        if (c.isLetter())
+        if (isWordCharacter(c))
             out += c;
     return out;
 }
@@ -340,7 +346,7 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
         qsizetype j = i + 1;
-        if (c.isDigit() || c.isLetter()) {
+        if (c.isDigit() || isWordCharacter(c)) {
             if (gapHoldsSign(text, gapStart, i))
                 return std::nullopt;
         }
@@ -355,8 +361,8 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
                 value = value * 10 + text.at(k).digitValue();
             numbers.append({value, j - i});
             gapStart = j;
-        } else if (c.isLetter()) {
-            while (j < text.size() && text.at(j).isLetter())
+        } else if (isWordCharacter(c)) {
+            while (j < text.size() && isWordCharacter(text.at(j)))
                 ++j;
             const QString word = text.mid(i, j - i);
             const int m = monthNamed(word, loc);
@@ -408,10 +414,45 @@ QString withAsciiDigits(const QString& text) {
     for (const char32_t c : text.toUcs4()) {
         if (QChar::isDigit(c) && QChar::digitValue(c) >= 0)
             out += QChar(u'0' + QChar::digitValue(c));
-        else
-            out += QString::fromUcs4(&c, 1);
+        else // as it stands: converted alone, a byte order mark would be dropped
+            out += QStringView(QChar::fromUcs4(c));
     }
     return out;
+}
+
+// The marks a date or a time may hold besides decimal digits, the letters
+// (and their combining marks) of names and spaces: the separators every
+// form reads, and the literal marks of the locale's own formats, names and
+// designators (the right-to-left mark in an Arabic short date, the Arabic
+// comma in its long one). Anything else - a superscript or circled digit, a
+// plus, a dash that is no separator, a format character - is no part of a
+// date, and skipping it would store another day than the one typed.
+bool isDateMark(QChar c, const QLocale& loc, const LocaleItems& items) {
+    if (QStringLiteral("/.-,:").contains(c))
+        return true;
+    const auto holds = [c](const QString& literal) { return c != u'\'' && literal.contains(c); };
+    if (holds(items.dateSeparator) || holds(items.timeSeparator) || holds(loc.amText()) ||
+        holds(loc.pmText()))
+        return true;
+    for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        for (const QString& format : {loc.dateFormat(f), loc.timeFormat(f)})
+            if (holds(format))
+                return true;
+        for (int m = 1; m <= 12; ++m)
+            if (holds(loc.monthName(m, f)) || holds(loc.standaloneMonthName(m, f)))
+                return true;
+        for (int d = 1; d <= 7; ++d)
+            if (holds(loc.dayName(d, f)))
+                return true;
+    }
+    return false;
+}
+
+bool holdsOnlyDateCharacters(const QString& text, const QLocale& loc, const LocaleItems& items) {
+    return std::all_of(text.begin(), text.end(), [&](QChar c) {
+        return (c.isDigit() && c.digitValue() >= 0) || isWordCharacter(c) || c.isSpace() ||
+               isDateMark(c, loc, items);
+    });
 }
 
 } // namespace
@@ -455,6 +496,8 @@ std::optional<DateTimeText> readDateTime(const QString& input) {
         return std::nullopt;
     const QLocale loc = formatLocale();
     const LocaleItems items = localeItems();
+    if (!holdsOnlyDateCharacters(text, loc, items))
+        return std::nullopt;
     QString sep = QStringLiteral(":");
     if (!items.timeSeparator.trimmed().isEmpty() && items.timeSeparator != sep)
         sep += QLatin1Char('|') + QRegularExpression::escape(items.timeSeparator);

@@ -60,7 +60,8 @@ QString formatTime(const QTime& value, const QString& format);
 // One form of date the reader takes: the numbers typed (besides a month
 // name, when the form has one) and what each is, in the order typed. Weekday
 // names may stand anywhere and are passed over; the month name may stand
-// before, between or after the numbers; any mark but a sign separates them.
+// before, between or after the numbers; a separator (see readDateTime) but
+// a sign separates them.
 struct DateForm {
     enum Part { Day, Month, Year };
     enum Digits { AnyDigits, UpToTwo, ThreeOrFour };
@@ -84,7 +85,11 @@ const std::vector<DateForm>& dateForms();
 // locale's or a colon separator and the locale's or the English morning and
 // afternoon designators, alone or after the date and a blank. Digits are
 // read by their value in any script (Arabic-Indic, full-width); a sign is
-// no part of a date ("1/9/-25" is none). A year of one or two digits is
+// no part of a date ("1/9/-25" is none). A text holds decimal digits, names,
+// spaces, and as separators "/", ".", "-", ",", ":" and the marks of the
+// locale's own formats and names; any other character (a superscript or
+// circled digit, "+", a dash that is none of these, a format character the
+// locale does not write) makes it no date. A year of one or two digits is
 // read in the program's one window (db::windowYear).
 struct DateTimeText {
     QDate date; // null when the text holds no date

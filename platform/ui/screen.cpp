@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -731,6 +732,9 @@ protected:
                 }
                 swallowWindow_ = nullptr;
             }
+            if (event->type() == QEvent::MouseButtonPress &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                return !leaveBeforeGreyedControl(widget);
             return false;
         case QEvent::MouseButtonRelease:
             if (swallowWindow_ && widget->window() == swallowWindow_ && pressSwallowed_) {
@@ -786,6 +790,47 @@ private:
             return QApplication::focusWidget() != focus;
         }
         return check(focus, hooks);
+    }
+
+    // A press on a greyed button while the focus is in a field that acts
+    // when it is left: the field is left first, as a press on a control that
+    // takes the focus leaves it, and the press goes on to the control when
+    // the leave enabled it ("Exit Using New database", enabled when the new
+    // name is left, takes the click that leaves the name: the click acts on
+    // what was typed). A control the leave did not enable does nothing, as
+    // before, and the focus stays in the field. False when the field's check
+    // refused the leave and the press must not reach the control.
+    bool leaveBeforeGreyedControl(QWidget* control) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!qobject_cast<QAbstractButton*>(control) || control->isEnabled() ||
+            !(control->focusPolicy() & Qt::ClickFocus) || !focus || focus == control ||
+            focus->window() != control->window() || isScreenGoing(focus))
+            return true;
+        FieldHooks* leaving = FieldHooks::find(focus);
+        if (!leaving || !leaving->lostFocus)
+            return true;
+        if (FieldHooks* hooks = pendingCheck(focus, control); hooks && !check(focus, hooks))
+            return false;
+        const QPointer<QWidget> field(focus);
+        const QPointer<QWidget> target(control);
+        // The focus leaves by the mouse, as it would for an enabled control.
+        field->clearFocus();
+        if (target && target->isEnabled()) {
+            target->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        if (field && !QApplication::focusWidget() && !isScreenGoing(field)) {
+            // Back where it was (unless the leave handler put it elsewhere),
+            // without the field's entry handler: to the user the focus never
+            // moved.
+            FieldHooks* hooks = FieldHooks::find(field);
+            std::function<void()> gotFocus =
+                hooks ? std::exchange(hooks->gotFocus, nullptr) : std::function<void()>();
+            field->setFocus(Qt::OtherFocusReason);
+            if (hooks && !hooks->gotFocus)
+                hooks->gotFocus = std::move(gotFocus);
+        }
+        return true;
     }
 
     bool running_ = false;

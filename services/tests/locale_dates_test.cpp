@@ -22,6 +22,8 @@ inline void PrintTo(const QDateTime& d, std::ostream* os) {
 }
 QT_END_NAMESPACE
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class LocaleDates : public ::testing::Test {
@@ -286,6 +288,74 @@ TEST_F(LocaleDates, ADateWithASignIsRefused) {
     // Where '-' is the locale's own separator.
     startIn(QLocale(QLocale::Dutch, QLocale::Netherlands));
     EXPECT_EQ(readBack(QStringLiteral("1-9-2025")).toQDate(), QDate(2025, 9, 1));
+}
+
+// A date holds decimal digits, names, spaces and separators: a character
+// the reader passed over would store another day than the one typed
+// ("1/9/202\u2075" as 0202, "1/9/+2025" as though the "+" were not there), so the
+// text is refused whole. Each hostile text is typed plain and made from the
+// date as the locale shows it, in the locales the users work in.
+TEST_F(LocaleDates, AStrayCharacterRefusesTheDate) {
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Arabic, QLocale::Egypt),
+        QLocale(QLocale::Hindi, QLocale::India),
+    };
+    // Before a part: signs and dashes that are no separator ('-' and the
+    // minus sign are refused there as signs).
+    const QString before[] = {u"+"_s,      u"\u2010"_s, u"\u2011"_s, u"\u2013"_s, u"\u2014"_s,
+                              u"\uFE63"_s, u"\uFF0D"_s, u"-"_s,      u"\u2212"_s};
+    // Characters that are no part of any date anywhere: format characters
+    // (overrides, isolates, joiners, the byte order mark, a left-to-right
+    // mark no locale here writes), a soft hyphen.
+    const QString formatCharacters[] = {u"\u202E"_s, u"\u202D"_s, u"\u2066"_s, u"\u200D"_s,
+                                        u"\u200B"_s, u"\uFEFF"_s, u"\u200E"_s, u"\u00AD"_s};
+    // A digit written as no decimal digit: superscript, subscript, circled.
+    const auto lookalikes = [](int digit) {
+        const char16_t superscripts[] =
+            u"\u2070\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079";
+        return QList<QChar>{QChar(superscripts[digit]), QChar(char16_t(0x2080 + digit)),
+                            QChar(char16_t(digit ? 0x2460 + digit - 1 : 0x24EA))};
+    };
+    const QDate day(2025, 9, 1);
+    for (const QLocale& locale : locales) {
+        startIn(locale);
+        const QString shown = ui::shortDate(day);
+        QStringList hostile = {u"1/9/202\u2075"_s,  u"1/9/2025\u00B2"_s, u"+1/9/2025"_s,
+                               u"1/9/+2025"_s,      u"1/9/\u20102025"_s, u"\u202E5202/9/1"_s,
+                               u"03/04/201\u2075"_s};
+        // The year stands last in every one of these locales' short dates.
+        const qsizetype year = shown.size() - 4;
+        ASSERT_GE(year, 0);
+        for (const QString& sign : before) {
+            hostile << sign + shown << shown.left(year) + sign + shown.mid(year);
+            hostile << sign + ui::formatDate(day, Glob_Formats.Fmt_Long_Date);
+        }
+        for (const QChar digit : lookalikes(shown.back().digitValue()))
+            hostile << shown.chopped(1) + digit << shown + digit;
+        for (const QChar digit : lookalikes(shown.front().digitValue()))
+            hostile << QString(shown).replace(0, 1, digit);
+        for (const QString& format : formatCharacters) {
+            hostile << format + shown << shown + format
+                    << shown.left(year) + format + shown.mid(year);
+            QString reversed(shown);
+            std::reverse(reversed.begin(), reversed.end());
+            hostile << format + reversed;
+        }
+        // What the locale shows reads, so what is refused is the stray character.
+        for (const QString& plain : {shown, ui::formatDate(day, Glob_Formats.Fmt_Long_Date)}) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + plain.toStdString());
+            EXPECT_EQ(readBack(plain).toQDate(), day);
+        }
+        for (const QString& typed : hostile) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + typed.toStdString());
+            EXPECT_FALSE(ui::readDateTime(typed).has_value());
+            EXPECT_NE(readBack(typed).type(), db::DataType::Date);
+        }
+    }
 }
 
 // A month abbreviation that ends in a full stop ("Sept.") is not followed by
