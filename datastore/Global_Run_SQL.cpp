@@ -416,7 +416,7 @@ void callStoredQuery(QString& command, QString& step) {
             pos = positionChecked(pos + 1);
         }
 
-        if (frame::trimBlanks(paramName).isEmpty()) {
+        if (services::trimBlanks(paramName).isEmpty()) {
             continue;
         }
         step = QStringLiteral("setting up parameter called ") + paramName;
@@ -540,7 +540,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 raiseOverflow();
             }
             // Blanks only: a line indented by a tab is command text.
-            const QString line = frame::trimBlanks(raw);
+            const QString line = services::trimBlanks(raw);
 
             if (line.isEmpty() || startsWithKeyword(line, "comment")) {
                 continue;

@@ -2,10 +2,10 @@
 
 #include "services/Global_Libraries.h"
 
-#include "services/Global_Error_Handling.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/screen.h"
+#include "services/Global_Error_Handling.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -52,7 +52,7 @@ private:
     bool v_, h_, c_;
 };
 
-using frame::trimBlanks;
+using services::trimBlanks;
 
 QString toText(const QVariant& v) {
     if (!v.isValid() || v.isNull())
@@ -244,7 +244,7 @@ void txg_Initialise(QWidget* frm, txg_Grid& grd, qint16 Highlight_Type,
     grd.Cols.resize(std::max<int>(1, int(Columns.size())));
     for (int i = 0; i < Columns.size(); ++i) {
         txg_Column col = Columns.at(i);
-        col.Header = trimBlanks(col.Header);
+        col.Header = services::trimBlanks(col.Header);
         if (col.col_type < 0 || col.col_type > 2) {
             report(Err_Programming,
                    QStringLiteral("Programming Error - invalid col_type at ") + QString::number(i),

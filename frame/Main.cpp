@@ -109,7 +109,7 @@ void Main() {
     Glob_Settings.Default_DB.clear();
     Glob_Settings.Log_File.clear();
     Glob_Init_Globals();
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
     frame::registerScreen(QStringLiteral("frm_Main_Menu"),
                           []() -> ui::Screen* { return new frm_Main_Menu(); });
 

@@ -23,7 +23,7 @@ namespace {
 
 const QString ModuleTag = QStringLiteral("ffilesel");
 
-using frame::trimBlanks;
+using services::trimBlanks;
 
 QString cleanFolder(const QString& path) {
     if (path.isEmpty())
@@ -321,7 +321,7 @@ void frm_Select_File::Show_Modal(QWidget* Owner) {
 void frm_Select_File::Form_Load() {
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     File_Select& fs = Glob_File_Select;
-    if (trimBlanks(fs.Start_Dir).isEmpty())
+    if (services::trimBlanks(fs.Start_Dir).isEmpty())
         fs.Start_Dir = ui::programFolder();
 
     const bool newFile = fs.Want_File && !fs.Existing_File;
@@ -503,7 +503,7 @@ void frm_Select_File::fileListEnter() {
 }
 
 bool frm_Select_File::Check_New_Name() {
-    QString name = trimBlanks(txt_New_File->text());
+    QString name = services::trimBlanks(txt_New_File->text());
     const QString ext = Glob_File_Select.Default_Ext;
     // With no default extension the name is taken as typed: a bare point
     // would make another file name on this system.
@@ -556,7 +556,7 @@ void frm_Select_File::cmd_Select_Click() {
         fs.Result_Dir = lst_Directory->highlighted();
     } else if (!fs.Existing_File) {
         if (fs.New_Name_Required) {
-            if (trimBlanks(txt_New_File->text()).isEmpty()) {
+            if (services::trimBlanks(txt_New_File->text()).isEmpty()) {
                 ui::messageBox(QStringLiteral("Please enter a new file"), ui::MbInformation);
                 return;
             }
@@ -567,7 +567,7 @@ void frm_Select_File::cmd_Select_Click() {
         } else {
             fs.Result_Dir = lst_Directory->highlighted();
             fs.Result_File = lst_File->fileName();
-            if (!trimBlanks(txt_New_File->text()).isEmpty()) {
+            if (!services::trimBlanks(txt_New_File->text()).isEmpty()) {
                 if (!Check_New_Name())
                     return;
                 fs.Result_File = txt_New_File->text();

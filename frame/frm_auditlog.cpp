@@ -1,10 +1,10 @@
 #include "frame/frm_auditlog.h"
 
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/screenparts.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ const QString BeginMarker = QStringLiteral("  --  Beginning of File  --  ");
 const QString EndMarker = QStringLiteral("  --  End of File  --  ");
 const QString CrLf = QStringLiteral("\r\n");
 
-using frame::trimBlanks;
+using services::trimBlanks;
 
 bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -220,8 +220,8 @@ void frm_auditlog::Split_Page(QString& First, QString& Last) {
         // text appears once.
         return;
     }
-    Last = trimBlanks(Page_Text.mid(lastPair + 2));
-    First = trimBlanks(Page_Text.left(firstPair + 2));
+    Last = services::trimBlanks(Page_Text.mid(lastPair + 2));
+    First = services::trimBlanks(Page_Text.left(firstPair + 2));
     Page_Text =
         lastPair > firstPair ? Page_Text.mid(firstPair + 2, lastPair - firstPair) : QString();
 }

@@ -285,7 +285,7 @@ void frm_Auto_Invoice::cmd_Insert_Activities_Click() {
 }
 
 void frm_Auto_Invoice::cmd_Do_Click() {
-    if (frame::trimBlanks(txt_Filename->text()).isEmpty()) {
+    if (services::trimBlanks(txt_Filename->text()).isEmpty()) {
         ui::messageBox(QStringLiteral("Please choose a script file"), ui::MbOkOnly);
         return;
     }

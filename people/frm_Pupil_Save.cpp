@@ -438,7 +438,7 @@ bool frm_Pupil::Update_Pupil() {
         q.setParameter(QStringLiteral("P_Family_id"), db::Value::fromLong(idOf(txt_Family_id)));
         q.setParameter(QStringLiteral("P_Birthdate"), people::dateValue(txt_BirthDate->text()));
         q.setParameter(QStringLiteral("P_Startdate"), people::dateValue(txt_StartDate->text()));
-        const QString gender = frame::trimBlanks(txt_Gender->text());
+        const QString gender = services::trimBlanks(txt_Gender->text());
         q.setParameter(QStringLiteral("P_Gender"), textValue(gender.left(1)));
         const std::optional<long long> stored = storeRow(
             q, QStringLiteral("This pupil already exists"), adding ? nullptr : &shownPupil_,

@@ -246,7 +246,7 @@ void frm_Size::Setup_Controls() {
         data_Sizes->setDatabaseName(DB_Database_Name);
         data_Sizes->setRecordsetType(data::vbRSTypeDynaset);
         data_Sizes->setReadOnly(false);
-        const QString courseOrder = frame::trimBlanks(Glob_Settings.Course_Order_Qry);
+        const QString courseOrder = services::trimBlanks(Glob_Settings.Course_Order_Qry);
         const struct {
             data::RecordSource* source;
             QString recordSource;

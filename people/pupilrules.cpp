@@ -7,7 +7,7 @@
 namespace people {
 
 bool blank(const QString& text) {
-    return frame::trimBlanks(text).isEmpty();
+    return services::trimBlanks(text).isEmpty();
 }
 
 db::Value textValue(const QString& text) {

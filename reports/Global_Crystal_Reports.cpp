@@ -27,7 +27,7 @@ namespace {
 const QString Module = QStringLiteral("Glob_Crystal_Reports");
 
 bool isBlank(const QString& s) {
-    return frame::trimBlanks(s).isEmpty();
+    return services::trimBlanks(s).isEmpty();
 }
 
 // The engine reads a table's location through the open databases of the
@@ -96,7 +96,7 @@ bool GCR_End_Crystal() {
 }
 
 bool Set_and_Check_Formula(report::FormulaField& Field, const QString& Name, const QString& Value) {
-    Field.setText(frame::trimBlanks(Value));
+    Field.setText(services::trimBlanks(Value));
     QString message;
     if (!Field.check(message)) {
         Glob_Handle_Error(Err_Program_Detected,

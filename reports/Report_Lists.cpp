@@ -207,7 +207,7 @@ void Load_Report_List(Report_Catalogue& Catalogue, const QString& Path) {
             reportUnreadable(Path, count);
             return;
         }
-        if (frame::trimBlanks(entry.Line_Type) == QLatin1String("'"))
+        if (services::trimBlanks(entry.Line_Type) == QLatin1String("'"))
             continue;
         Catalogue.push_back(entry);
     }
@@ -230,7 +230,7 @@ void Merge_Personal_List(Report_Catalogue& Catalogue, const QString& Path, QStri
             return;
         }
         const QString& type = line.Line_Type;
-        if (frame::trimBlanks(type).isEmpty() || type == QLatin1String("'"))
+        if (services::trimBlanks(type).isEmpty() || type == QLatin1String("'"))
             continue;
         if (type == QLatin1String("+") || type == QLatin1String("*")) {
             line.Line_Type = type == QLatin1String("*") ? type : QString();

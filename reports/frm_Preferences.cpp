@@ -138,7 +138,7 @@ void frm_Preferences::Form_Load() {
 
         QString personalDir, headerFile;
         GCR_Find_Personal_Header(personalDir, headerFile);
-        lbl_Persnl_Header->setVisible(!frame::trimBlanks(headerFile).isEmpty());
+        lbl_Persnl_Header->setVisible(!services::trimBlanks(headerFile).isEmpty());
     } catch (const std::exception& e) {
         reportException(e, Err_Runtime, QStringLiteral("Unexpected error "), ui::MbInformation,
                         Module, QStringLiteral("Form_Load"));

@@ -110,7 +110,7 @@ void fileRequest(const QString& startDir, bool existing, const std::array<File_F
 }
 
 QString blanksTrimmed(const QString& s) {
-    return frame::trimBlanks(s);
+    return services::trimBlanks(s);
 }
 
 void builder(int criterion, bool family, bool invoice, QString& selection, QString& description,

@@ -238,11 +238,11 @@ void Glob_Change_Form(ui::Screen* From, ui::Screen* To, bool Replace) {
     hideScreen(from);
 }
 
-ui::Screen* frame::savedForm() {
+ui::Screen* services::savedForm() {
     return savedName().isEmpty() ? nullptr : resolveSaved();
 }
 
-void frame::setSavedForm(ui::Screen* screen) {
+void services::setSavedForm(ui::Screen* screen) {
     setSaved(screen);
 }
 
@@ -464,7 +464,7 @@ bool Glob_Recycle_Files(const QStringList& Files) {
     return all;
 }
 
-QString frame::trimBlanks(const QString& s) {
+QString services::trimBlanks(const QString& s) {
     int start = 0;
     int end = int(s.size());
     while (start < end && s.at(start) == QLatin1Char(' '))

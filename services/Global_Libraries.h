@@ -32,7 +32,7 @@ void Glob_Set_Form_Colours(QWidget* Form, qint32& BackColour);
 // remembered screen. The main menu is reached by the name "frm_Main_Menu"
 // (ui::registerScreen). An unloaded From is deleted later.
 void Glob_Change_Form(ui::Screen* From, ui::Screen* To, bool Replace);
-namespace frame {
+namespace services {
 
 // Trims blanks only, as the old runtime's Trim did: tabs and line breaks are
 // part of a text.
@@ -41,7 +41,7 @@ QString trimBlanks(const QString& s);
 ui::Screen* savedForm();
 // Sets (nullptr: forgets) the remembered screen; for program start and tests.
 void setSavedForm(ui::Screen* screen);
-} // namespace frame
+} // namespace services
 
 // --- Input -------------------------------------------------------------------
 

@@ -97,7 +97,7 @@ void FrameTest::SetUp() {
     Glob_Log_File.clear();
     DB_Database_Name.clear();
     Glob_Init_Globals();
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
     frame::registerScreen(QStringLiteral("frm_Main_Menu"),
                           []() -> ui::Screen* { return new frm_Main_Menu(); });
 }
@@ -113,7 +113,7 @@ void FrameTest::TearDown() {
     Glob_Log_File.clear();
     frame::releaseInstanceLock();
     frame::setInstanceLockFile(QString());
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
 }
 
 frm_Main_Menu* FrameTest::showMenu() {

@@ -50,7 +50,7 @@ frm_Auto_Invoice* AutoInvoiceTest::openScreen() {
     auto* s = ui::screen<frm_Auto_Invoice>();
     // Opened from the main menu, which remembers it as the screen the
     // criteria screen and the error log come back to.
-    frame::setSavedForm(s);
+    services::setSavedForm(s);
     open(s);
     return s;
 }

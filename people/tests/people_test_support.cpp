@@ -19,7 +19,7 @@ void PeopleTest::SetUp() {
     Glob_Log_File = tempPath(QStringLiteral("brevalto.log"));
     Glob_App_Title = QStringLiteral("Brevalto 1.0");
     Glob_Form_BackColour = 0x02C0FFC0;
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
     DB_Create_Workspace();
     ASSERT_NE(DB_Workspace, nullptr);
     path = tempPath(QStringLiteral("school.mdb"));
@@ -44,7 +44,7 @@ void PeopleTest::TearDown() {
     DB_Close_Workspace();
     DB_Database = nullptr;
     DB_Database_Name.clear();
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
     Glob_Log_File.clear();
     ui::testing::UiTest::TearDown();
 }

@@ -55,7 +55,7 @@ protected:
     // Opened from the caller, as the main menu and the other screens do.
     frm_Report_Params* openCriteria() {
         // The caller was opened from the main menu, which remembers it.
-        frame::setSavedForm(caller);
+        services::setSavedForm(caller);
         EXPECT_TRUE(frame::openScreen(caller, QStringLiteral("frm_Report_Params")));
         flushEvents();
         return qobject_cast<frm_Report_Params*>(ui::findScreen("frm_Report_Params"));

@@ -1,11 +1,11 @@
 #include "reports/tests/reports_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "reports/Global_Crystal_Reports.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,7 @@ void ReportsTest::SetUp() {
     ui::testing::UiTest::SetUp();
     Glob_Log_File = tempPath(QStringLiteral("brevalto.log"));
     Glob_App_Title = QStringLiteral("Brevalto 1.0");
-    frame::setSavedForm(nullptr);
+    services::setSavedForm(nullptr);
     DB_Create_Workspace();
     ASSERT_NE(DB_Workspace, nullptr);
     dbPath = tempPath(QStringLiteral("school.mdb"));

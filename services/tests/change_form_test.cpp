@@ -1,5 +1,5 @@
-#include "services/Global_Libraries.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Global_Libraries.h"
 
 #include <QLineEdit>
 
@@ -23,10 +23,10 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ui::registerScreen("frm_Main_Menu", [] { return new Work("frm_Main_Menu"); });
-        frame::setSavedForm(nullptr);
+        services::setSavedForm(nullptr);
     }
     void TearDown() override {
-        frame::setSavedForm(nullptr);
+        services::setSavedForm(nullptr);
         UiTest::TearDown();
     }
     static Work* menu() { return static_cast<Work*>(ui::screenNamed("frm_Main_Menu")); }
@@ -47,11 +47,11 @@ protected:
         return names;
     }
     static QString savedName() {
-        ui::Screen* s = frame::savedForm();
+        ui::Screen* s = services::savedForm();
         return s ? s->objectName() : QString();
     }
     void takeDown() {
-        frame::setSavedForm(nullptr);
+        services::setSavedForm(nullptr);
         const auto screens = ui::loadedScreens();
         for (auto it = screens.rbegin(); it != screens.rend(); ++it)
             (*it)->unload();
@@ -135,10 +135,10 @@ TEST_F(ChangeFormTest, EveryCaseOfTheSwitch) {
         m->hideScreen();
         auto* t = new Work("frm_T");
         const QString remembered = c.remembered;
-        frame::setSavedForm(remembered == "M"   ? static_cast<ui::Screen*>(m)
-                            : remembered == "F" ? f
-                            : remembered == "A" ? a
-                                                : nullptr);
+        services::setSavedForm(remembered == "M"   ? static_cast<ui::Screen*>(m)
+                               : remembered == "F" ? f
+                               : remembered == "A" ? a
+                                                   : nullptr);
         const QString to = c.to;
         ui::Screen* target = to == "M"   ? static_cast<ui::Screen*>(m)
                              : to == "A" ? a

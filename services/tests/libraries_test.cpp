@@ -263,7 +263,7 @@ TEST_F(LibrariesTest, TrimBlanksTakesSpacesOnly) {
         {"x\r\n ", "x\r\n"}, {"   ", ""},          {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(frame::trimBlanks(QString::fromLatin1(c.text)), QString::fromLatin1(c.trimmed))
+        EXPECT_EQ(services::trimBlanks(QString::fromLatin1(c.text)), QString::fromLatin1(c.trimmed))
             << c.text;
 }
 
