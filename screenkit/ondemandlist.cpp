@@ -352,23 +352,8 @@ void OnDemandList::readForText(const QString& Text, bool Whole) {
 }
 
 int OnDemandList::readToCurrent() {
-    if (pendingId_ != -1 && !ids_.contains(pendingId_) && !read_ && keyReader_ &&
-        combo_->isEditable()) {
-        // The box shows the entry waiting (the screen's own row): its
-        // entries are read from its text's key, as far as it.
-        const QString key = keyOf(combo_->currentText());
-        if (!key.isEmpty()) {
-            startFrom(key);
-            // The entries that can be it start with the key and come
-            // together.
-            while (pendingId_ != -1 && !ids_.contains(pendingId_) && !allRead_ &&
-                   !texts_.isEmpty() && texts_.last().startsWith(key, Qt::CaseInsensitive))
-                readMore(NextChunk);
-            selectPending();
-        }
-    }
-    // Not found from its key (another entry's text, or none read from a
-    // key): from the first, as far as it.
+    // From the first, as far as the entry waiting (rows the screens and
+    // their users count from the first).
     if (!read_ || (pendingId_ != -1 && !ids_.contains(pendingId_)))
         read();
     return combo_->currentIndex();

@@ -126,8 +126,7 @@ private:
     // matches: one it starts (or, Whole, one it is), ignoring case.
     void readForText(const QString& Text, bool Whole);
     // Reads the entry the box stands on (its selection, or the one waiting
-    // to be made) and gives its row (-1: none): from the key of the box's
-    // text when the entry waiting is the one it shows, else from the first.
+    // to be made) and gives its row (-1: none).
     int readToCurrent();
     // Reads what a key that steps through the entries (or opens the
     // drop-down) moves through, from the entry the box stands on.
