@@ -735,6 +735,7 @@ bool frm_Pupil::Deletion_Rule(std::int32_t Id) {
 
 void frm_Pupil::Delete_Row(std::int32_t Id, const QString& Name) {
     // The list comes back on the pupil after the one deleted.
+    std::int32_t next = -1;
     {
         std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
         copy->setBookmark(data_Navigation->bookmark());
@@ -742,24 +743,21 @@ void frm_Pupil::Delete_Row(std::int32_t Id, const QString& Name) {
         if (copy->eof())
             copy->moveFirst();
         Selected_Pupil_Name = Make_Display_Name(copy.get(), false);
+        next = copy->field(QStringLiteral("Pupil_id")).toLong();
         copy->close();
     }
     if (Deletion_Rule(Id)) {
         setStatus(Name + QStringLiteral(" deleted but the Family still exists"));
-        Refresh_Navigation();
+        Refresh_Navigation(next);
         return;
     }
     const QString status = QStringLiteral("Could not delete ") + Name;
     setStatus(status);
     Selected_Pupil_Name = Make_Display_Name(data_Navigation->recordset(), false);
-    Refresh_Navigation();
     // The pupil stays, as now stored: found by number, since another user
     // may have changed the name the list shows.
-    const int index = navigationList_->rowOf(Id);
-    if (index >= 0) {
-        selectNavigationEntry(index);
-        setStatus(status);
-    }
+    Refresh_Navigation(Id);
+    setStatus(status);
 }
 
 void frm_Pupil::cmd_Add_Family_Click() {

@@ -107,7 +107,9 @@ public:
     void Move_Selected_Navigation(std::int32_t PupilId);
     void Setup_Family_List();
     void Setup_Course_List();
-    void Refresh_Navigation();
+    // Reads the pupils again and shows the one carrying PupilId (-1, or
+    // one gone: the first row, none chosen).
+    void Refresh_Navigation(std::int32_t PupilId);
     int Find_Family_Name(const QString& Name) const;
 
     void cmb_Navigation_Click();

@@ -195,13 +195,29 @@ void frm_Pupil::selectFamilyEntry(int Index) {
     cmb_Family_Names_Click();
 }
 
-void frm_Pupil::Refresh_Navigation() {
+void frm_Pupil::Refresh_Navigation(std::int32_t PupilId) {
+    // The record source is read again from its first rows and the names
+    // list when next needed, its entry for the pupil then selected: a name
+    // stored moves its pupil in the list, a pupil deleted leaves it, and
+    // nothing that did not change is read for it now.
     data_Navigation->requery();
-    data_Navigation->updateControls();
-    int index = -1;
-    Setup_Navig_List(index);
-    if (index >= 0)
-        selectNavigationEntry(index);
+    navigationList_->markStale();
+    cmb_Navigation->setCurrentIndex(-1);
+    cmb_Navigation->clearEditText();
+    std::int32_t pupil = -1;
+    if (PupilId != -1) {
+        // The pupil may have gone meanwhile (another user deleted her).
+        std::unique_ptr<db::Recordset> copy = data_Navigation->clone();
+        if (copy->findFirst(QStringLiteral("Pupil_id = ") + QString::number(PupilId)))
+            pupil = PupilId;
+        copy->close();
+    }
+    if (pupil == -1) {
+        data_Navigation->updateControls();
+        return;
+    }
+    navigationList_->selectWhenRead(pupil);
+    choosePupil(pupil);
 }
 
 void frm_Pupil::Activate_Extra() {

@@ -257,16 +257,11 @@ void frm_Pupil::cmd_Update_Click() {
         }
         familyLeft_.clear();
         familyRenamed_.clear();
-        const QString saved = txt_Pupil_id->text();
+        // The pupil just stored is shown, found by number: two pupils may
+        // share a display name.
+        const std::int32_t saved = isNumericId(txt_Pupil_id) ? idOf(txt_Pupil_id) : -1;
         Clear_Pupil_Highlights();
-        Refresh_Navigation();
-        // Two pupils may share a display name: the one just stored is shown,
-        // not the other.
-        if (isNumericId(txt_Pupil_id) && saved.trimmed() != txt_Pupil_id->text().trimmed()) {
-            const int index = navigationList_->rowOf(saved.trimmed().toInt());
-            if (index >= 0)
-                selectNavigationEntry(index);
-        }
+        Refresh_Navigation(saved);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));
     }
@@ -282,10 +277,7 @@ void frm_Pupil::showChangedPupil(const QString& message, std::int32_t pupil,
         Lock_Family(false);
         Setup_Family_List();
         Selected_Pupil_Name.clear();
-        Refresh_Navigation();
-        const int index = navigationList_->rowOf(pupil);
-        if (index >= 0)
-            selectNavigationEntry(index);
+        Refresh_Navigation(pupil);
         setStatus(status);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));

@@ -351,6 +351,41 @@ void OnDemandList::readForText(const QString& Text, bool Whole) {
     }
 }
 
+int OnDemandList::readToCurrent() {
+    // From the first, as far as the entry waiting (rows the screens and
+    // their users count from the first).
+    if (!read_ || (pendingId_ != -1 && !ids_.contains(pendingId_)))
+        read();
+    return combo_->currentIndex();
+}
+
+void OnDemandList::readForStep(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_End) {
+        readAll();
+        return;
+    }
+    if (key == Qt::Key_Home) {
+        read();
+        return;
+    }
+    const bool opens = key == Qt::Key_F4 || ((key == Qt::Key_Up || key == Qt::Key_Down) &&
+                                             (modifiers & Qt::AltModifier));
+    // Entries read from a key have no drop-down (it reads from the first),
+    // and no entry before the first one held: the drop-down, and a key
+    // that moves up from there or from no entry, read from the first.
+    const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+    int row = readToCurrent();
+    if (!from_.isEmpty() && (opens || row < 0 || (up && row == 0))) {
+        read();
+        row = combo_->currentIndex();
+    }
+    // The drop-down shows a page about the entry and its view asks for
+    // more as it scrolls; a step down needs the entry after it.
+    const int wanted = opens ? row + FirstChunk : up ? row : row + 1;
+    while (!allRead_ && wanted >= texts_.size())
+        readMore(opens ? NextChunk : FirstChunk);
+}
+
 // Reads on until the entry waiting to be selected is among those read.
 // Read from a typed key, the entries before the key are not there to read
 // on to: the selection waits for a reading from the first.
@@ -411,10 +446,14 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
         }
+        if (stepsThroughEntries(key)) {
+            readForStep(key, keyEvent->modifiers());
+            return false;
+        }
         // A box only chosen from looks a typed letter up among all of its
         // entries. Other keys (Tab, Escape, a modifier held for the next
         // letter) need none of them.
-        if (stepsThroughEntries(key) || (!edit && !typedBy(keyEvent).isEmpty()))
+        if (!edit && !typedBy(keyEvent).isEmpty())
             readAll();
         return false;
     }

@@ -15,7 +15,9 @@
 //
 // The entries are read a chunk at a time: the drop-down opening reads the
 // first ones, and its view asks for more as it scrolls down to them. A key
-// that steps through the entries reads them all. Typed text, in a list
+// that steps through the entries reads from the entry the box stands on as
+// far as the entry it moves to (End: to the last); F4 as far as a page
+// past it. Typed text, in a list
 // given a reading from a key (readFromKey), reads from where the entries it
 // can match begin and only as far as they go; the list then holds the
 // entries from there on, and is read again from the first when something
@@ -123,6 +125,12 @@ private:
     // Reads from the key of Text as far as the first entry the text
     // matches: one it starts (or, Whole, one it is), ignoring case.
     void readForText(const QString& Text, bool Whole);
+    // Reads the entry the box stands on (its selection, or the one waiting
+    // to be made) and gives its row (-1: none).
+    int readToCurrent();
+    // Reads what a key that steps through the entries (or opens the
+    // drop-down) moves through, from the entry the box stands on.
+    void readForStep(int key, Qt::KeyboardModifiers modifiers);
     // Reads on from the entries read until the one carrying Id is among
     // them; its row, or -1 when the rest of the list lacks it.
     int readOnTo(std::int32_t Id);

@@ -21,12 +21,22 @@
 // the first screen and at the end of the walk; the last line reads "worst
 // open N ms (screen), worst cold open N ms (screen), worst move N ms
 // (screen), worst list N ms (screen), worst End N ms (screen), worst letter
-// N ms (screen), peak RSS N MB". The screens that fill a table as they
+// N ms (screen), worst Page Down N ms (screen list), worst Down ..., worst
+// Up ..., worst F4 ..., save N ms, delete N ms (frm_Pupil), peak RSS N MB".
+// Page Down, Down, Up and F4 are each pressed in each long list on an
+// opening of their own after the three, the list unread and the screen's
+// row waiting to be selected in it, as a freshly opened screen has it
+// (timed with the repaint, F4's drop-down then closed again); on the pupil
+// screen two more openings time a note typed and saved by Update, and the
+// deletion (answered Yes) of a pupil of no course or invoice added in the
+// family of the pupil it opens on, and opened on her; each prints its line.
+// The screens that fill a table as they
 // open (Pupil Sizes, Automated Invoices) have a line of their own below
 // theirs: the median of their openings and closings beside the same writes
 // on SQLite itself (app/bench/bare_writes.h), measured before the walk.
 // Targets: an opening within 100 ms, a move within 16 ms, a list's first
-// use, End and a letter within 100 ms, the walk ending under 1.5 times the
+// use, End, a letter, each step key, F4, a save and a delete within 100 ms,
+// the walk ending under 1.5 times the
 // memory after its first screen.
 //
 //   screens_bench [scale] [school file] [screen]
@@ -49,6 +59,7 @@
 #include "platform/ui/ending.h"
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/settings.h"
 #include "platform/ui/testing/Test_Stand_In.h"
@@ -60,6 +71,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,12 +81,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -318,6 +333,114 @@ KeyTimes keysInLongLists(ui::Screen* screen, bool end) {
     return out;
 }
 
+// The keys that step through a long list's entries (Page Down, Down, Up)
+// or open its drop-down (F4), each timed with the repaint after it (F4's
+// drop-down then closed again), on the list as the opening left it,
+// unread, with the screen's row waiting to be selected in it.
+struct StepKey {
+    Qt::Key key;
+    const char* name;
+};
+constexpr StepKey StepKeys[] = {
+    {Qt::Key_PageDown, "Page Down"},
+    {Qt::Key_Down, "Down"},
+    {Qt::Key_Up, "Up"},
+    {Qt::Key_F4, "F4"},
+};
+constexpr int StepKeyCount = int(std::size(StepKeys));
+
+QList<QComboBox*> longLists(ui::Screen* screen) {
+    QList<QComboBox*> out;
+    for (QComboBox* c : screen->findChildren<QComboBox*>()) {
+        auto* list = qobject_cast<screenkit::OnDemandList*>(c->model());
+        if (list && c->isVisibleTo(screen) && c->isEnabled() && c->isEditable() && !list->isRead())
+            out << c;
+    }
+    return out;
+}
+
+// The key in the list'th long list of the screen (negative when the screen
+// has no such list), naming the list.
+double stepKeyIn(ui::Screen* screen, int list, Qt::Key key, QString& which) {
+    const QList<QComboBox*> lists = longLists(screen);
+    if (list >= lists.size())
+        return -1;
+    QComboBox* c = lists.at(list);
+    which = c->objectName();
+    c->setFocus();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(c, key);
+    QCoreApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    c->hidePopup();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+// On the pupil screen as it opened: a note typed on the pupil's tab and
+// Update pressed, timed until the pupil saved stands repainted; the status
+// the screen then shows in `status`.
+double saveANote(ui::Screen* screen, QString& status) {
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    auto* notes = screen->findChild<QLineEdit*>(QStringLiteral("txt_Pupil_Notes"));
+    auto* update = screen->findChild<QPushButton*>(QStringLiteral("cmd_Update"));
+    auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
+    if (!tabs || !notes || !update || !shown)
+        return -1;
+    tabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    notes->setFocus();
+    QCoreApplication::processEvents();
+    notes->selectAll();
+    QTest::keyClicks(
+        notes, QStringLiteral("Bench note %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000));
+    QElapsedTimer t;
+    t.start();
+    update->click();
+    QCoreApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    status = shown->text();
+    return ms;
+}
+
+// On the pupil screen opened on a pupil of no course, invoice or result
+// (added for it): Delete pressed and answered Yes, timed until the pupil
+// after her stands repainted.
+double deleteThePupil(ui::Screen* screen, ui::Responder& boxes, QString& status) {
+    auto* remove = screen->findChild<QPushButton*>(QStringLiteral("cmd_Delete"));
+    auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
+    if (!remove || !shown)
+        return -1;
+    boxes.queueAnswer(ui::AnswerYes);
+    QElapsedTimer t;
+    t.start();
+    remove->click();
+    QCoreApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    status = shown->text();
+    return ms;
+}
+
+// A pupil that sorts first in the family of the pupil the screen opens on:
+// her id (-1 when none could be added).
+std::int32_t addDeletablePupil(std::int32_t family) {
+    try {
+        DB_Database->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                                            "Pupil_Family_Id) VALUES ('A', 'F', %1)")
+                                 .arg(family),
+                             db::dbFailOnError);
+        std::unique_ptr<db::Recordset> rs =
+            DB_Database->openRecordset(QStringLiteral("SELECT Max(Pupil_id) AS Added FROM Pupils"),
+                                       db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no pupil to delete: %s\n", e.what());
+        return -1;
+    }
+}
+
 QString makeSchool(const QString& path, int scale) {
     DB_Create_Workspace();
     if (!QFileInfo::exists(path)) {
@@ -405,9 +528,11 @@ int main(int argc, char** argv) {
     const QString only = args.size() > 3 ? args.at(3) : QString();
     QSet<QString> measured;
     double worstOpen = 0, worstCold = 0, worstMove = 0, worstList = 0, worstEnd = 0,
-           worstLetter = 0, firstRss = 0, lastRss = 0;
+           worstLetter = 0, firstRss = 0, lastRss = 0, saveMs = -1, deleteMs = -1;
     QString worstOpenName, worstColdName, worstMoveName, worstListName, worstEndName,
         worstLetterName;
+    std::array<double, StepKeyCount> worstStep{};
+    std::array<QString, StepKeyCount> worstStepName;
     QStringList names;
     {
         frm_Main_Menu* menu = showMenu();
@@ -423,7 +548,21 @@ int main(int argc, char** argv) {
             int moves = 0;
             QString how, name, list;
             bool skip = false;
-            for (int run = 0; run < Openings && !skip; ++run) {
+            // After the openings measured, one for each step key in each
+            // long list, and on the pupil screen one for a save and one for
+            // a delete: each on the screen as it opens.
+            int runs = Openings, longListCount = 0;
+            int saveRun = -1, deleteRun = -1;
+            std::array<double, StepKeyCount> steps;
+            steps.fill(-1);
+            std::array<QString, StepKeyCount> stepLists;
+            std::int32_t toDelete = -1;
+            for (int run = 0; run < runs && !skip; ++run) {
+                if (run == deleteRun) {
+                    toDelete = addDeletablePupil(Glob_Family_Id);
+                    Glob_Pupil_Id = toDelete;
+                    Glob_Family_Id = -1;
+                }
                 menu = showMenu();
                 QObject* again = nullptr;
                 for (QObject* c : screenCommands(menu))
@@ -440,6 +579,43 @@ int main(int argc, char** argv) {
                     closeScreen(shown);
                     skip = true;
                     break;
+                }
+                if (run == 0) {
+                    longListCount = int(longLists(shown).size());
+                    runs += StepKeyCount * longListCount;
+                    if (name == QLatin1String("frm_Pupil")) {
+                        saveRun = runs++;
+                        deleteRun = runs++;
+                    }
+                }
+                if (run >= Openings) {
+                    Glob_Pupil_Id = -1;
+                    const int step = run - Openings;
+                    QString what;
+                    if (run == saveRun) {
+                        // The family of the pupil it opens on, for the delete.
+                        if (auto* family =
+                                shown->findChild<QLineEdit*>(QStringLiteral("txt_Family_id")))
+                            Glob_Family_Id = family->text().toInt();
+                        saveMs = saveANote(shown, what);
+                        std::printf("%-22s save of a note %.1f ms (%s)\n", qPrintable(name), saveMs,
+                                    qPrintable(what));
+                    } else if (run == deleteRun) {
+                        deleteMs = toDelete == -1 ? -1 : deleteThePupil(shown, boxes, what);
+                        std::printf("%-22s delete %.1f ms (%s)\n", qPrintable(name), deleteMs,
+                                    qPrintable(what));
+                    } else if (longListCount > 0) {
+                        const int k = step / longListCount;
+                        QString which;
+                        const double ms =
+                            stepKeyIn(shown, step % longListCount, StepKeys[k].key, which);
+                        if (ms > steps[std::size_t(k)]) {
+                            steps[std::size_t(k)] = ms;
+                            stepLists[std::size_t(k)] = which;
+                        }
+                    }
+                    closeScreen(shown);
+                    continue;
                 }
                 openings.push_back(ms);
                 cpuOpenings.push_back(cpu);
@@ -496,6 +672,11 @@ int main(int argc, char** argv) {
                 worstLetter = keys.letter;
                 worstLetterName = name + QLatin1Char(' ') + keys.letterList;
             }
+            for (std::size_t k = 0; k < std::size_t(StepKeyCount); ++k)
+                if (steps[k] > worstStep[k]) {
+                    worstStep[k] = steps[k];
+                    worstStepName[k] = name + QLatin1Char(' ') + stepLists[k];
+                }
             if (moveWorst > worstMove) {
                 worstMove = moveWorst;
                 worstMoveName = name;
@@ -513,6 +694,12 @@ int main(int argc, char** argv) {
                                 .arg(keys.end, 0, 'f', 1)
                                 .arg(keys.letter, 0, 'f', 1)
                                 .arg(keys.endList);
+            for (std::size_t k = 0; k < std::size_t(StepKeyCount); ++k)
+                if (steps[k] >= 0)
+                    listText += QStringLiteral(", %1 %2 ms (%3)")
+                                    .arg(QLatin1String(StepKeys[k].name))
+                                    .arg(steps[k], 0, 'f', 1)
+                                    .arg(stepLists[k]);
             if (moves > 0)
                 std::printf("%-22s open %6.1f ms (cpu %6.1f, cold %6.1f), worst move %6.1f ms (%d "
                             "x %s), %s, RSS %4.0f MB\n",
@@ -548,13 +735,19 @@ int main(int argc, char** argv) {
             texts << box.text;
     std::printf("boxes answered on the way: %d (%s)\n", int(boxes.boxes().size()),
                 qPrintable(texts.join(QStringLiteral(" | ")).left(600)));
+    QString stepText;
+    for (std::size_t k = 0; k < std::size_t(StepKeyCount); ++k)
+        stepText += QStringLiteral("worst %1 %2 ms (%3), ")
+                        .arg(QLatin1String(StepKeys[k].name))
+                        .arg(worstStep[k], 0, 'f', 0)
+                        .arg(worstStepName[k]);
     std::printf("worst open %.0f ms (%s), worst cold open %.0f ms (%s), worst move %.0f ms (%s), "
-                "worst list %.0f ms (%s), worst End %.0f ms (%s), worst letter %.0f ms (%s), peak "
-                "RSS %.0f MB\n",
+                "worst list %.0f ms (%s), worst End %.0f ms (%s), worst letter %.0f ms (%s), "
+                "%ssave %.0f ms, delete %.0f ms (frm_Pupil), peak RSS %.0f MB\n",
                 worstOpen, qPrintable(worstOpenName), worstCold, qPrintable(worstColdName),
                 worstMove, qPrintable(worstMoveName), worstList, qPrintable(worstListName),
                 worstEnd, qPrintable(worstEndName), worstLetter, qPrintable(worstLetterName),
-                peakRssMb());
+                qPrintable(stepText), saveMs, deleteMs, peakRssMb());
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.

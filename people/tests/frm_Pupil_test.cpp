@@ -505,6 +505,48 @@ TEST_F(PupilScreenTest, SaveShowsThePupilStoredAmongEqualNames) {
     EXPECT_EQ(p->txt_Medical->text(), "Glasses");
 }
 
+// A save and a delete read neither the pupils' list nor the pupils past
+// those the screen has read: the list is read when next needed, and holds
+// the pupils as stored, a renamed pupil in her new place and chosen in it, a
+// deleted one gone and the one after him chosen.
+TEST_F(PupilScreenTest, AfterASaveOrADeleteTheListHoldsThePupilsAsStored) {
+    frm_Pupil* p = openPupils();
+    ASSERT_EQ(pupilList(p).size(), 6);
+    choosePupil(p, QStringLiteral("BROWN Bella"));
+    p->SSTab1->setCurrentIndex(1);
+    flushEvents();
+    typeAndLeave(p->txt_First_Name, QStringLiteral("Bonnie"), p->txt_Medical);
+    p->cmd_Update->click();
+    EXPECT_EQ(status(p), "Pupil updated successfully");
+    EXPECT_FALSE(isRead(p->cmb_Navigation));
+    EXPECT_EQ(p->txt_First_Name->text(), "Bonnie");
+    EXPECT_EQ(p->txt_Pupil_id->text().toInt(), school.bella);
+    const QStringList renamed{"ADAMS Alice",  "ADAMS Arthur (Smith)", "BROWN Bob",
+                              "BROWN Bonnie", "CLARK Cara",           "DYER Dan (Jones)"};
+    EXPECT_EQ(pupilList(p), renamed);
+    EXPECT_EQ(p->cmb_Navigation->currentIndex(), 3);
+    EXPECT_EQ(p->cmb_Navigation->itemData(3).toInt(), school.bella);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "BROWN Bonnie");
+
+    // Browsing from her goes by the order as stored.
+    p->cmd_Prev->click();
+    EXPECT_EQ(p->txt_First_Name->text(), "Bob");
+
+    // Dan, the last: the first pupil is shown after him.
+    p->cmd_Last->click();
+    ASSERT_EQ(p->txt_First_Name->text(), "Dan");
+    readAll(p->cmb_Navigation);
+    boxes.queueAnswer(6);
+    p->cmd_Delete->click();
+    EXPECT_EQ(status(p), "Dan Dyer deleted but the Family still exists");
+    EXPECT_FALSE(isRead(p->cmb_Navigation));
+    EXPECT_EQ(p->txt_First_Name->text(), "Alice");
+    EXPECT_EQ(pupilList(p), QStringList({"ADAMS Alice", "ADAMS Arthur (Smith)", "BROWN Bob",
+                                         "BROWN Bonnie", "CLARK Cara"}));
+    EXPECT_EQ(p->cmb_Navigation->currentIndex(), 0);
+    EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
+}
+
 TEST_F(PupilScreenTest, NothingToSaveOrCancel) {
     frm_Pupil* p = openPupils();
     p->cmd_Update->click();

@@ -136,6 +136,55 @@ TEST_F(OnDemandListTest, AKeyReadsEveryEntryAndAStaleListIsReadAgain) {
     EXPECT_EQ(combo->itemText(0), entryText(0));
 }
 
+// A key that steps through the entries reads from the entry the box stands
+// on (its selection, or the screen's row waiting to be selected) as far as
+// the one it moves to, and selects that one.
+TEST_F(OnDemandListTest, AStepReadsAsFarAsTheEntryItMovesTo) {
+    const struct {
+        Qt::Key key;
+        int standsOn; // -1: no entry
+        int movesTo;
+        int readAtMost;
+    } cases[] = {
+        {Qt::Key_Down, -1, 0, 64},
+        {Qt::Key_Down, 63, 64, 128}, // the last of the first entries read
+        {Qt::Key_PageDown, 3000, 3001, Entries - 1},
+        {Qt::Key_Up, 3000, 2999, Entries - 1},
+        {Qt::Key_PageUp, 0, 0, 64},
+        {Qt::Key_Down, Entries - 1, Entries - 1, Entries},
+    };
+    combo->setFocus();
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " from " << c.standsOn);
+        list->markStale();
+        given = 0;
+        // The box shows the screen's row, as the screen put it there.
+        combo->setEditText(c.standsOn >= 0 ? entryText(c.standsOn) : QString());
+        if (c.standsOn >= 0)
+            list->selectWhenRead(100000 + c.standsOn);
+        QTest::keyClick(combo.get(), c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), c.movesTo);
+        EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 100000 + c.movesTo);
+        EXPECT_EQ(combo->currentText(), entryText(c.movesTo));
+        EXPECT_GT(given, c.movesTo);
+        EXPECT_LE(given, c.readAtMost);
+    }
+
+    // The drop-down opened by its key shows the entry among those read,
+    // with a page after it.
+    list->markStale();
+    given = 0;
+    list->selectWhenRead(100000 + 3000);
+    QTest::keyClick(combo.get(), Qt::Key_F4);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->currentIndex().row(), 3000);
+    EXPECT_GT(given, 3000 + 32);
+    EXPECT_LT(given, Entries);
+}
+
 // In a box that is typed into, the keys that move the cursor along the
 // text are the text's alone: the entries stay unread and nothing is chosen.
 // In a box only chosen from, End still goes to the last entry.
@@ -280,9 +329,11 @@ TEST_F(KeyedListTest, ATypedNameIsChosenAndTheEntriesBeforeItAreReadWhenNeeded) 
     EXPECT_EQ(heldFrom(), 2500);
     EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 2500);
 
+    // The entry before the key: read from the first, as far as the entry.
     QTest::keyClick(combo.get(), Qt::Key_Up);
     EXPECT_EQ(heldFrom(), 0);
-    EXPECT_EQ(combo->count(), Entries);
+    EXPECT_GT(combo->count(), 2500);
+    EXPECT_LT(combo->count(), Entries);
     EXPECT_EQ(combo->itemData(combo->currentIndex()).toInt(), 2499);
     EXPECT_EQ(combo->currentText(), "c0499");
 
