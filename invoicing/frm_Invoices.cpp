@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "invoicing/frm_Invoice_Lines.h"
+#include "invoicing/invoiceeditor_support.h"
 #include "invoicing/invoicerules.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
@@ -43,17 +44,10 @@ invoicing::AccountPanelParameters parameters() {
 
 const QString Tag = QStringLiteral("fInvoice");
 
-// An invoice's own stored columns, and a line's, but their keys.
-const std::initializer_list<const char*> InvoiceColumns = {
-    "Invoice_Family_Id", "Invoice_Term_Id", "Invoice_Date",     "Invoice_Activity_Date",
-    "Invoice_Reason",    "Invoice_Notes",   "Invoice_Generated"};
-const std::initializer_list<const char*> LineColumns = {"Inv_Line_Inv_id",
-                                                        "Inv_Line_Pupil_id",
-                                                        "Inv_Line_Course_id",
-                                                        "Inv_Line_Exam_id",
-                                                        "Inv_Line_Type",
-                                                        "Description",
-                                                        "Amount"};
+// An invoice's own stored columns, and a line's, but their keys: those the
+// invoice editor checks a change against.
+using invoicing::editor::InvoiceColumns;
+using invoicing::editor::LineColumns;
 
 // The stored rows of an invoice's lines, by their ids.
 QHash<std::int32_t, datastore::ShownRow> readLines(db::Database& database, std::int32_t invoice) {
