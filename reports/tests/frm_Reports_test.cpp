@@ -778,7 +778,7 @@ TEST_F(ShippedReports, CharactersNoInstalledFontHasAreNamedInTheStatusAndTheLog)
 // does; a course left without a cost (Tap 1 has no price, no type and the
 // school no default rate) is listed with no cost set up, where a term run
 // would ask about it, rather than left out; so is one costed at nothing (Tap
-// 2 has a type that is no fixed cost).
+// 2 has a type that is no fixed cost), beside its cost of 0.00.
 TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
     Glob_Settings.CrCosts_File = QStringLiteral(BREVALTO_DEFAULT_SCRIPTS "/CrsCosts.sql");
     execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 0"));
@@ -808,7 +808,8 @@ TEST_F(ShippedReports, CourseCostsListACourseWithoutACost) {
     EXPECT_EQ(line(QStringLiteral("Ballet 1")), QStringLiteral("Ballet 1 Monday 45 8.00 80.00"));
     EXPECT_EQ(line(QStringLiteral("Jazz")), QStringLiteral("Jazz Saturday 60 40.00"));
     EXPECT_EQ(line(QStringLiteral("Tap 1")), QStringLiteral("Tap 1 (no cost set up) Wednesday 45"));
-    EXPECT_EQ(line(QStringLiteral("Tap 2")), QStringLiteral("Tap 2 (no cost set up) Wednesday 45"));
+    EXPECT_EQ(line(QStringLiteral("Tap 2")),
+              QStringLiteral("Tap 2 (no cost set up) Wednesday 45 0.00"));
     EXPECT_TRUE(line(QStringLiteral("Modern")).isEmpty());
     EXPECT_TRUE(line(QStringLiteral("Drama")).isEmpty());
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
