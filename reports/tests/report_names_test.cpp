@@ -11,8 +11,6 @@
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 using namespace reports_test;
@@ -63,32 +61,6 @@ QString outOfItsBox(const report::PlacedItem& it) {
     if (widest > it.w + 1)
         return QStringLiteral("a line %1 twips wide in a box %2 wide").arg(widest).arg(it.w);
     return {};
-}
-
-// The words a page of a PDF draws, with their boxes in points.
-struct Word {
-    QString text;
-    QRectF box;
-};
-std::vector<Word> wordsOf(const QString& pdf, int page) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(20000));
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    std::vector<Word> words;
-    for (auto m = QRegularExpression(
-                      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
-                                     "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"))
-                      .globalMatch(html);
-         m.hasNext();) {
-        const auto w = m.next();
-        words.push_back(
-            {w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
-                                   QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
-    }
-    return words;
 }
 
 class LongNames : public ReportsTest {
@@ -157,9 +129,9 @@ TEST_F(LongNames, EveryNameAndAddressOnALetterStatementOrLabelShowsWhole) {
             SCOPED_TRACE(writer);
             ASSERT_TRUE(bytes.startsWith("%PDF"));
             const QString pdf = writeText(QStringLiteral("names.pdf"), bytes);
-            std::vector<std::vector<Word>> words(pages.size());
+            std::vector<std::vector<PdfWord>> words(pages.size());
             for (size_t p = 0; p < pages.size(); ++p)
-                words[p] = wordsOf(pdf, int(p) + 1);
+                words[p] = pdfWords(pdf, int(p) + 1);
             for (const auto& [page, it] : found) {
                 // pdftotext reads a right-to-left run of letters in an order
                 // of its own.
@@ -169,7 +141,7 @@ TEST_F(LongNames, EveryNameAndAddressOnALetterStatementOrLabelShowsWhole) {
                     continue;
                 const QRectF box = QRectF(it.x, it.y, it.w, it.h).adjusted(-20, -20, 20, 20);
                 QString inside;
-                for (const Word& w : words[size_t(page - 1)])
+                for (const PdfWord& w : words[size_t(page - 1)])
                     if (box.contains(QRectF(w.box.topLeft() * 20, w.box.bottomRight() * 20)))
                         inside += w.text;
                 // Qt's writer draws "ff" as one letter.

@@ -263,24 +263,15 @@ TEST_F(ReportSet, AWrappedNameInAnInvoiceLineGrowsItsRow) {
         ASSERT_TRUE(pdf.startsWith("%PDF"));
         const QString path = writeText(QStringLiteral("wrapped.pdf"), pdf);
         // Each word's box, top to bottom, in points.
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-        ASSERT_TRUE(p.waitForFinished(20000));
-        const QString html = QString::fromUtf8(p.readAllStandardOutput());
         QMap<QString, QRectF> words;
-        for (auto m = QRegularExpression(
-                          QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
-                                         "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"))
-                          .globalMatch(html);
-             m.hasNext();) {
-            const auto w = m.next();
-            words.insert(w.captured(5),
-                         QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
-                                QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())));
+        QStringList html;
+        for (const PdfWord& w : pdfWords(path)) {
+            words.insert(w.text, w.box);
+            html << w.text;
         }
         for (const char* word : {"Alexandra", "Josephine", "Arthur", "Ballet", "Jazz"})
             ASSERT_TRUE(words.contains(QLatin1String(word)))
-                << word << " in " << html.toStdString();
+                << word << " in " << html.join(u' ').toStdString();
         const QRectF first = words.value(QStringLiteral("Alexandra"));
         const QRectF last = words.value(QStringLiteral("Josephine"));
         EXPECT_GT(last.top(), first.bottom() - 1) << "the name did not wrap";

@@ -13,9 +13,34 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace reports_test {
+
+std::vector<PdfWord> pdfWords(const QString& pdf, int page) {
+    QStringList arguments = {QStringLiteral("-bbox")};
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                  << QString::number(page);
+    arguments << pdf << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), arguments);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<PdfWord> words;
+    for (auto m = QRegularExpression(
+                      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                     "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"))
+                      .globalMatch(html);
+         m.hasNext();) {
+        const auto w = m.next();
+        words.push_back(
+            {w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                   QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+    }
+    return words;
+}
 
 void ReportsTest::SetUpTestSuite() {
     // Made before the first test's fixture, outside the time of its screens.

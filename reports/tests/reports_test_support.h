@@ -8,10 +8,21 @@
 #include "platform/ui/testing/uitest.h"
 
 #include <QJsonObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace reports_test {
+
+// A word a page of a PDF draws, with its box in points.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+// The words pdftotext finds on a page of a PDF (0: every page), in its order.
+std::vector<PdfWord> pdfWords(const QString& pdf, int page = 0);
 
 class ReportsTest : public ui::testing::UiTest {
 protected:
