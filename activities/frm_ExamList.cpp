@@ -9,7 +9,6 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
-#include "screenkit/recordscreen.h"
 #include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/textboxgridboxes.h"
@@ -236,7 +235,6 @@ void frm_ExamList::Setup_Controls() {
     const bool wasMoving = moving_;
     moving_ = true;
     try {
-        screenkit::installDataStoreLocator();
         data_Register->setDatabaseName(DB_Database_Name);
         data_Register->setRecordSource(
             QStringLiteral("Select Results_id from Exam_Results where Results_id = 0"));

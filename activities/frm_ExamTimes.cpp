@@ -10,7 +10,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
 #include "screenkit/criteria.h"
-#include "screenkit/recordscreen.h"
 #include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/textboxgridboxes.h"
@@ -177,7 +176,6 @@ void frm_ExamTimes::Form_Load() {
 void frm_ExamTimes::Setup_Controls() {
     rowChanging_ = true;
     try {
-        screenkit::installDataStoreLocator();
         const std::pair<data::RecordSource*, QString> sources[] = {
             {Data_Dates, QStringLiteral("Qry_Select_Dates_Of_Exam")},
             {data_Teachers, QStringLiteral("Select * from Teachers")},

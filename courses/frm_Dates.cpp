@@ -9,7 +9,6 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
-#include "screenkit/recordscreen.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -207,7 +206,6 @@ void frm_Dates::Form_Load() {
 
 void frm_Dates::Setup_Controls() {
     try {
-        screenkit::installDataStoreLocator();
         Data_Dates->setDatabaseName(DB_Database_Name);
         Data_Dates->setRecordSource(QStringLiteral("Qry_Select_Terms"));
         Data_Dates->setRecordsetType(data::vbRSTypeSnapShot);

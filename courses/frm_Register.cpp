@@ -8,7 +8,6 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
-#include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -132,7 +131,6 @@ void frm_Register::Setup_Controls() {
     // chooses one.
     const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
-        screenkit::installDataStoreLocator();
         const QString courseOrder = Glob_Settings.Course_Order_Qry.trimmed();
         const struct {
             data::RecordSource* source;

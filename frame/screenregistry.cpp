@@ -1,5 +1,8 @@
 #include "frame/screenregistry.h"
 
+#include "datastore/Global_DB_Handling.h"
+#include "frame/screenregistrystate.h"
+#include "platform/data/recordsource.h"
 #include "services/Global_Libraries.h"
 
 #include <QPointer>
@@ -12,6 +15,18 @@ namespace frame {
 namespace {
 
 struct Registry {
+    // Every screen registers when the program starts, before any of them
+    // opens a record source, so the first registration gives the screens'
+    // record sources the data store's database: one bound to
+    // DB_Database_Name works on DB_Database.
+    Registry() {
+        data::setDatabaseLocator([](const QString& path) -> db::Database* {
+            if (!DB_Database || DB_Database_Name.isEmpty() || path != DB_Database_Name)
+                return nullptr;
+            return DB_Database;
+        });
+    }
+
     std::set<QString> names;
     std::map<int, std::function<void()>> listeners;
     int nextListener = 1;
@@ -22,7 +37,13 @@ Registry& reg() {
     return r;
 }
 
-void notify() {
+} // namespace
+
+std::set<QString>& registry::names() {
+    return reg().names;
+}
+
+void registry::notifyListeners() {
     // A listener may remove itself (or another) while being told.
     const auto listeners = reg().listeners;
     for (const auto& [id, listener] : listeners)
@@ -30,12 +51,10 @@ void notify() {
             listener();
 }
 
-} // namespace
-
 void registerScreen(const QString& name, ui::ScreenFactory factory) {
     ui::registerScreen(name, std::move(factory));
     if (reg().names.insert(name).second)
-        notify();
+        registry::notifyListeners();
 }
 
 bool isScreenRegistered(const QString& name) {
@@ -47,11 +66,6 @@ QStringList registeredScreens() {
     for (const QString& n : reg().names)
         out << n;
     return out;
-}
-
-void unregisterScreen(const QString& name) {
-    if (reg().names.erase(name))
-        notify();
 }
 
 int addRegistryListener(std::function<void()> listener) {

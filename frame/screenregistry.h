@@ -20,6 +20,10 @@
 // The factory is also registered with the screen framework
 // (ui::registerScreen), so Glob_Change_Form and ui::screenNamed find the
 // screen by name.
+//
+// The first registration, when the program starts, also points the screens'
+// record sources at the data store's open database
+// (data::setDatabaseLocator), so that no screen has to.
 #pragma once
 
 #include "platform/ui/screen.h"
@@ -36,9 +40,6 @@ namespace frame {
 void registerScreen(const QString& name, ui::ScreenFactory factory);
 bool isScreenRegistered(const QString& name);
 QStringList registeredScreens();
-// Takes a name off this registry again (tests); the command behind it is
-// switched off. The screen framework keeps its factory.
-void unregisterScreen(const QString& name);
 
 // Called after every change of the registry; returns an id for
 // removeRegistryListener.

@@ -2,7 +2,7 @@
 # the main menu, and the registry of screens that the menu opens by name.
 brevalto_frame_library(brevalto_frame
     MODULES Main frm_Startup frm_Main_Menu screenregistry
-    LIBS brevalto_services brevalto_frame_dialogs brevalto_datastore brevalto_ui
+    LIBS brevalto_services brevalto_frame_dialogs brevalto_datastore brevalto_data brevalto_ui
     TESTS tests)
 target_compile_definitions(brevalto_frame PRIVATE
     BREVALTO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}

@@ -205,7 +205,6 @@ void AccountScreen::Form_Load() {
 
 void AccountScreen::Setup_Controls() {
     try {
-        screenkit::installDataStoreLocator();
         data_Families->setDatabaseName(DB_Database_Name);
         data_Families->setRecordSource(QStringLiteral("Qry_Select_Family_Details"));
         data_Families->setRecordsetType(data::vbRSTypeDynaset);

@@ -9,7 +9,6 @@
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
-#include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -242,7 +241,6 @@ void frm_Size::Setup_Controls() {
     const QScopedValueRollback<bool> quiet(quiet_, true);
     try {
         Setup_Sizes();
-        screenkit::installDataStoreLocator();
         data_Sizes->setDatabaseName(DB_Database_Name);
         data_Sizes->setRecordsetType(data::vbRSTypeDynaset);
         data_Sizes->setReadOnly(false);

@@ -6,7 +6,6 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
-#include "screenkit/recordscreen.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -295,7 +294,6 @@ void frm_Standard_Text::Form_Load() {
 
 void frm_Standard_Text::Setup_Controls() {
     try {
-        screenkit::installDataStoreLocator();
         Data1->setDatabaseName(DB_Database_Name);
         Data1->setRecordSource(QStringLiteral("Standard_Values"));
         Data1->setOptions(data::dbConsistent | data::dbSeeChanges);

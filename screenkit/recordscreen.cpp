@@ -70,14 +70,6 @@ QString moveWithin(data::RecordSource& source, int which) {
     return QString();
 }
 
-void installDataStoreLocator() {
-    data::setDatabaseLocator([](const QString& path) -> db::Database* {
-        if (!DB_Database || DB_Database_Name.isEmpty() || path != DB_Database_Name)
-            return nullptr;
-        return DB_Database;
-    });
-}
-
 RecordScreen::RecordScreen(const RecordScreenParameters& parameters, QWidget* parent)
     : ui::Screen(parameters.screenName, parent), p_(parameters) {
     const ScreenMenu menu = openScreen(
@@ -240,7 +232,6 @@ void RecordScreen::Form_Load() {
 
 void RecordScreen::Setup_Controls() {
     try {
-        installDataStoreLocator();
         data_->setDatabaseName(DB_Database_Name);
         data_->setRecordSource(p_.recordSource);
         data_->setRecordsetType(data::vbRSTypeDynaset);

@@ -34,11 +34,6 @@ class QPushButton;
 
 namespace screenkit {
 
-// The record source locator of the data store: a record source bound to
-// DB_Database_Name works on DB_Database. Installed by every record screen;
-// other screens with record sources may call it too.
-void installDataStoreLocator();
-
 // The values that set the pattern's screens apart; each screen gives its
 // own.
 struct RecordScreenParameters {

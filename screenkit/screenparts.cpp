@@ -2,7 +2,6 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "platform/ui/screen.h"
-#include "screenkit/recordscreen.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -43,7 +42,6 @@ QString courseOrderQuery() {
 }
 
 void openRecordSources(std::initializer_list<std::pair<data::RecordSource*, QString>> sources) {
-    installDataStoreLocator();
     for (const auto& [source, recordSource] : sources) {
         source->setDatabaseName(DB_Database_Name);
         source->setRecordSource(recordSource);

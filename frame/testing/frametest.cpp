@@ -3,6 +3,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/Main.h"
 #include "frame/screenregistry.h"
+#include "frame/screenregistrystate.h"
 #include "platform/ui/ending.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -15,6 +16,11 @@
 namespace frame {
 void setInstanceLockFile(const QString& path) {
     ui::testing::setPlace(seam::Place::InstanceLockFile, path);
+}
+
+void unregisterScreen(const QString& name) {
+    if (registry::names().erase(name))
+        registry::notifyListeners();
 }
 } // namespace frame
 

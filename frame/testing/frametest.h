@@ -22,6 +22,9 @@ namespace frame {
 // The lock file by which a second running copy is found (Main.h), in a
 // place of the test's own; empty: the default again.
 void setInstanceLockFile(const QString& path);
+// Takes a name off the screen registry again; the command behind it is
+// switched off. The screen framework keeps its factory.
+void unregisterScreen(const QString& name);
 } // namespace frame
 
 namespace frame::testing {

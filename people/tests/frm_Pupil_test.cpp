@@ -9,6 +9,7 @@
 #include "datastore/Global_DB_Rules.h"
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
+#include "frame/testing/frametest.h"
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/ending.h"

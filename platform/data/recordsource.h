@@ -76,10 +76,11 @@ enum DataErrResponse : int {
     vbDataErrDisplay = 1,
 };
 
-// Finds the open database object for a DatabaseName. The screen kit
-// (screenkit::installDataStoreLocator) installs one that answers the data
-// store's one open database; without a locator (or when it answers nullptr)
-// Refresh fails with error 3024.
+// Finds the open database object for a DatabaseName. The frame's screen
+// registry (frame/screenregistry.cpp) installs one when the program starts,
+// with the first screen registered, that answers the data store's one open
+// database; without a locator (or when it answers nullptr) Refresh fails
+// with error 3024.
 using DatabaseLocator = std::function<db::Database*(const QString& path)>;
 void setDatabaseLocator(DatabaseLocator locator);
 db::Database* locateDatabase(const QString& path);
