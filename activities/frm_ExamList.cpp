@@ -1,5 +1,6 @@
 #include "activities/frm_ExamList.h"
 
+#include "activities/datesscreen.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
@@ -73,20 +74,11 @@ bool entryStored(qint64 id) {
 BREVALTO_REGISTER_SCREEN(frm_ExamList);
 
 frm_ExamList::frm_ExamList() : ui::Screen(QStringLiteral("frm_ExamList")) {
-    const screenkit::ScreenMenu menu = screenkit::openScreen(
-        this, QStringLiteral("Pupils taking part in Exams"), 16860, 6960,
-        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
-    mnu_Exit = menu.exit;
-    mnu_Help = menu.help;
-
-    Data_Dates = new data::RecordSource(QStringLiteral("Data_Dates"), this);
+    activities::openDatesScreen(this, QStringLiteral("Pupils taking part in Exams"), 16860, 6960,
+                                QStringLiteral("Activity Dates"), 120, 120, 3000, 4920,
+                                {data::lockedColumn("Date", "ActT_Date", 1260),
+                                 data::lockedColumn("Title", "ActT_Title", 1500)});
     data_Register = new data::RecordSource(QStringLiteral("data_Register"), this);
-
-    DBG_Dates = screenkit::addShowingGrid(this, QStringLiteral("DBG_Dates"),
-                                          QStringLiteral("Activity Dates"), Data_Dates, 120, 120,
-                                          3000, 4920,
-                                          {data::lockedColumn("Date", "ActT_Date", 1260),
-                                           data::lockedColumn("Title", "ActT_Title", 1500)});
 
     dbg_Register =
         screenkit::addShowingGrid(this, QStringLiteral("dbg_Register"), QStringLiteral("Register"),

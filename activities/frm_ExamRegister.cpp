@@ -34,11 +34,7 @@ const QString Tag = QStringLiteral("fexamreg");
 BREVALTO_REGISTER_SCREEN(frm_ExamRegister);
 
 frm_ExamRegister::frm_ExamRegister() : ui::Screen(QStringLiteral("frm_ExamRegister")) {
-    const screenkit::ScreenMenu menu = screenkit::openScreen(
-        this, QStringLiteral("Pupils taking part in Activities"), 9600, 7200,
-        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
-    mnu_Exit = menu.exit;
-    mnu_Help = menu.help;
+    screenkit::openWorkScreen(this, QStringLiteral("Pupils taking part in Activities"), 9600, 7200);
 
     Data_Dates = data::readOnlySource("Data_Dates", this);
     data_Exams = data::readOnlySource("data_Exams", this);

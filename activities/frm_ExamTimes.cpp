@@ -1,5 +1,6 @@
 #include "activities/frm_ExamTimes.h"
 
+#include "activities/datesscreen.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
@@ -84,19 +85,12 @@ std::unique_ptr<db::Recordset> storedResult(std::int32_t id) {
 BREVALTO_REGISTER_SCREEN(frm_ExamTimes);
 
 frm_ExamTimes::frm_ExamTimes() : ui::Screen(QStringLiteral("frm_ExamTimes")) {
-    const screenkit::ScreenMenu menu = screenkit::openScreen(
+    activities::openDatesScreen(
         this, QStringLiteral("Activity Times and Results"), 9600, 7200,
-        [this] { mnu_Exit_Click(); }, [this] { mnu_Help_Click(); });
-    mnu_Exit = menu.exit;
-    mnu_Help = menu.help;
-
-    Data_Dates = new data::RecordSource(QStringLiteral("Data_Dates"), this);
-    data_Teachers = new data::RecordSource(QStringLiteral("data_Teachers"), this);
-    DBG_Dates = screenkit::addShowingGrid(
-        this, QStringLiteral("DBG_Dates"), QStringLiteral("Dates of Exams and Competitions"),
-        Data_Dates, 2160, 120, 5160, 1800,
+        QStringLiteral("Dates of Exams and Competitions"), 2160, 120, 5160, 1800,
         {data::GridColumn{QStringLiteral("Title"), QStringLiteral("ActT_Title"), QString()},
          data::GridColumn{QStringLiteral("Date"), QStringLiteral("ActT_Date"), QString()}});
+    data_Teachers = new data::RecordSource(QStringLiteral("data_Teachers"), this);
     cmd_Teachers =
         frame::addButton(this, "cmd_Teachers", QStringLiteral("&Reset Teachers"), 7560, 120, 1920);
 

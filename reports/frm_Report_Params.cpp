@@ -35,11 +35,7 @@ const QString CrLf = QStringLiteral("\r\n");
 BREVALTO_REGISTER_SCREEN(frm_Report_Params);
 
 frm_Report_Params::frm_Report_Params() : ui::Screen(QStringLiteral("frm_Report_Params")) {
-    const screenkit::ScreenMenu menu = screenkit::openScreen(
-        this, QStringLiteral("Select Report Criteria"), 9600, 7200, [this] { mnu_Exit_Click(); },
-        [this] { mnu_Help_Click(); });
-    mnu_Exit = menu.exit;
-    mnu_Help = menu.help;
+    screenkit::openWorkScreen(this, QStringLiteral("Select Report Criteria"), 9600, 7200);
 
     data_Pupils = data::readOnlySource("data_Pupils", this);
     Data_Courses = data::readOnlySource("Data_Courses", this);

@@ -33,6 +33,17 @@ struct ScreenMenu {
 ScreenMenu openScreen(ui::Screen* screen, const QString& title, int width, int height,
                       std::function<void()> exit, std::function<void()> help);
 
+// openScreen for a screen that keeps its entries as mnu_Exit and mnu_Help
+// and answers them with its mnu_Exit_Click and mnu_Help_Click.
+template <class WorkScreen>
+void openWorkScreen(WorkScreen* screen, const QString& title, int width, int height) {
+    const ScreenMenu menu = openScreen(
+        screen, title, width, height, [screen] { screen->mnu_Exit_Click(); },
+        [screen] { screen->mnu_Help_Click(); });
+    screen->mnu_Exit = menu.exit;
+    screen->mnu_Help = menu.help;
+}
+
 // A grid that shows its record source and edits nothing: named, placed
 // (twips), captioned, and bound to the source; its columns, when given,
 // are set before it is bound.
