@@ -27,5 +27,12 @@ std::span<const QueryDefinition> generalQueryDefinitions();
 const char* pupilNamesStatement();
 const char* pupilNamesFromKeyStatement();
 const char* familyNamesFromKeyStatement();
+// The same from the place of one pupil or family, the long parameter
+// par_Id: the families from that family on; the pupils from the first of
+// those who share that pupil's family name and first name (their order
+// beyond those names is the plan's own, so the list holds them all from
+// the first of them). None when the id names no row or its name is empty.
+const char* pupilNamesFromPlaceStatement();
+const char* familyNamesFromPlaceStatement();
 
 } // namespace datastore

@@ -270,6 +270,23 @@ const char* pupilNamesFromKeyStatement() {
         BREVALTO_PUPIL_DETAILS_ROWS R"( AND F.Family_Name >= par_From)" BREVALTO_PUPIL_DETAILS_ORDER;
 }
 
+const char* pupilNamesFromPlaceStatement() {
+    return R"(PARAMETERS par_Id Long; SELECT P.Pupil_id, F.Family_Name, P.Pupil_FirstName, P.Pupil_SurName)"
+        R"( FROM Families F, Pupils P, Pupils C, Families CF WHERE P.Pupil_Family_id = F.Family_id)"
+        R"( AND C.Pupil_id = par_Id AND CF.Family_id = C.Pupil_Family_id AND F.Family_Name >= CF.Family_Name)"
+        R"( AND (F.Family_Name > CF.Family_Name OR P.Pupil_FirstName >= C.Pupil_FirstName OR C.Pupil_FirstName Is Null))"
+        BREVALTO_PUPIL_DETAILS_ORDER;
+}
+
+// Two tables of families: the order of BREVALTO_FAMILY_DETAILS_ORDER, named
+// in full.
+const char* familyNamesFromPlaceStatement() {
+    return R"(PARAMETERS par_Id Long; SELECT F.Family_id, F.Family_Name FROM Families F, Families C)"
+        R"( WHERE C.Family_id = par_Id AND F.Family_Name >= C.Family_Name)"
+        R"( AND (F.Family_Name > C.Family_Name OR F.Family_id >= C.Family_id))"
+        R"( ORDER BY F.Family_Name, F.Family_id)";
+}
+
 const char* familyNamesFromKeyStatement() {
     return R"(PARAMETERS par_From Text; SELECT Family_id, Family_Name FROM Families WHERE Family_Name >= par_From)"
         BREVALTO_FAMILY_DETAILS_ORDER;

@@ -70,6 +70,7 @@ AccountScreen::AccountScreen(const AccountPanelParameters& parameters)
     // Every family: read when first needed, not on opening.
     familyList_ = new screenkit::OnDemandList(cmb_Names, [this] { return readFamilyList(); });
     familyList_->readFromKey([this](const QString& key) { return readFamilyList(key); });
+    familyList_->readFromPlace([this](std::int32_t id) { return readFamilyList(QString(), id); });
     const char* const names[] = {"cmd_First", "cmd_Prev", "cmd_Next", "cmd_Last"};
     const char* const captions[] = {"&First", "&Previous", "&Next", "&Last"};
     QPushButton** const buttons[] = {&cmd_First, &cmd_Prev, &cmd_Next, &cmd_Last};
@@ -289,10 +290,15 @@ void AccountScreen::Setup_Family_List() {
     cmb_Names->clearEditText();
 }
 
-screenkit::OnDemandList::Step AccountScreen::readFamilyList(const QString& From) {
+screenkit::OnDemandList::Step AccountScreen::readFamilyList(const QString& From, std::int32_t At) {
     std::shared_ptr<db::Recordset> copy;
     try {
-        if (!From.isEmpty()) {
+        if (At != -1) {
+            // The families of the record source, in its order, from one's
+            // place.
+            copy = screenkit::OnDemandList::rowsFromPlace(
+                *DB_Database, QString::fromUtf8(datastore::familyNamesFromPlaceStatement()), At);
+        } else if (!From.isEmpty()) {
             // The families of the record source, in its order, from a typed
             // key.
             copy = screenkit::OnDemandList::rowsFromKey(

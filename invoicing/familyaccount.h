@@ -160,7 +160,9 @@ private:
     void data_Families_Reposition();
     void data_Families_Error(int DataErr, int* Response);
     // The quick-find list's entries, for the list to read when first needed.
-    screenkit::OnDemandList::Step readFamilyList(const QString& From = QString());
+    // From the first, a typed key or (At, not -1) the place of a family.
+    screenkit::OnDemandList::Step readFamilyList(const QString& From = QString(),
+                                                 std::int32_t At = -1);
     // The family the first display shows: the one handed over, else the
     // first; std::nullopt when there is none.
     std::optional<std::int32_t> familyToShow();

@@ -25,6 +25,7 @@ screenkit::RecordScreenParameters parameters() {
     p.nameColumn = QStringLiteral("Family_Name");
     p.idColumn = QStringLiteral("Family_id");
     p.listFromKey = QString::fromUtf8(datastore::familyNamesFromKeyStatement());
+    p.listFromPlace = QString::fromUtf8(datastore::familyNamesFromPlaceStatement());
     p.addingStatus = QStringLiteral("Adding a new Family");
     p.noRecordHint = QStringLiteral("Choose a Family Name to edit, or ");
     p.listOutOfDate = QStringLiteral("Unexpected error - titles are out of date");

@@ -273,8 +273,11 @@ private:
     // Setup_Family_List mark them to be read again, these read them, from
     // the first entry or from the first family whose name comes at or
     // after a typed key.
-    screenkit::OnDemandList::Step readNavigationList(const QString& FamilyFrom = QString());
-    screenkit::OnDemandList::Step readFamilyList(const QString& FamilyFrom = QString());
+    // From the first, a typed key or (At, not -1) the place of a row.
+    screenkit::OnDemandList::Step readNavigationList(const QString& FamilyFrom = QString(),
+                                                     std::int32_t At = -1);
+    screenkit::OnDemandList::Step readFamilyList(const QString& FamilyFrom = QString(),
+                                                 std::int32_t At = -1);
     // The choice of a pupil from the pupil list, by the pupil's id.
     void choosePupil(std::int32_t PupilId);
 

@@ -208,6 +208,10 @@ void frm_Pupil::buildTopBands() {
     // Both begin with the family name, in the order of family names.
     navigationList_->readFromKey([this](const QString& key) { return readNavigationList(key); });
     familyList_->readFromKey([this](const QString& key) { return readFamilyList(key); });
+    // F4 opens either on the row the screen shows, read from its place.
+    navigationList_->readFromPlace(
+        [this](std::int32_t id) { return readNavigationList(QString(), id); });
+    familyList_->readFromPlace([this](std::int32_t id) { return readFamilyList(QString(), id); });
 }
 
 void frm_Pupil::buildFamilyTab(QWidget* page) {

@@ -72,7 +72,8 @@ void frm_Pupil::Setup_Navig_List(int& Index) {
             Index = i;
 }
 
-screenkit::OnDemandList::Step frm_Pupil::readNavigationList(const QString& FamilyFrom) {
+screenkit::OnDemandList::Step frm_Pupil::readNavigationList(const QString& FamilyFrom,
+                                                            std::int32_t At) {
     // The list shows a name and carries an id: it reads those columns alone
     // rather than stepping a copy of the record source, whose every column
     // of every pupil would be read for them. Like any long recordset it
@@ -80,12 +81,18 @@ screenkit::OnDemandList::Step frm_Pupil::readNavigationList(const QString& Famil
     // them.
     std::shared_ptr<db::Recordset> rows;
     try {
-        rows = FamilyFrom.isEmpty()
-                   ? DB_Database->openRecordset(QString::fromUtf8(datastore::pupilNamesStatement()),
-                                                db::RecordsetType::Snapshot)
-                   : screenkit::OnDemandList::rowsFromKey(
-                         *DB_Database, QString::fromUtf8(datastore::pupilNamesFromKeyStatement()),
-                         FamilyFrom);
+        if (At != -1)
+            rows = screenkit::OnDemandList::rowsFromPlace(
+                *DB_Database, QString::fromUtf8(datastore::pupilNamesFromPlaceStatement()), At);
+        else
+            rows =
+                FamilyFrom.isEmpty()
+                    ? DB_Database->openRecordset(
+                          QString::fromUtf8(datastore::pupilNamesStatement()),
+                          db::RecordsetType::Snapshot)
+                    : screenkit::OnDemandList::rowsFromKey(
+                          *DB_Database, QString::fromUtf8(datastore::pupilNamesFromKeyStatement()),
+                          FamilyFrom);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
         rows.reset();
@@ -134,15 +141,20 @@ void frm_Pupil::Setup_Family_List() {
     cmb_Family_Names->clearEditText();
 }
 
-screenkit::OnDemandList::Step frm_Pupil::readFamilyList(const QString& FamilyFrom) {
+screenkit::OnDemandList::Step frm_Pupil::readFamilyList(const QString& FamilyFrom,
+                                                        std::int32_t At) {
     std::shared_ptr<db::Recordset> rs;
     try {
-        rs = FamilyFrom.isEmpty()
-                 ? DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
-                       .openRecordset(db::RecordsetType::Dynaset)
-                 : screenkit::OnDemandList::rowsFromKey(
-                       *DB_Database, QString::fromUtf8(datastore::familyNamesFromKeyStatement()),
-                       FamilyFrom);
+        if (At != -1)
+            rs = screenkit::OnDemandList::rowsFromPlace(
+                *DB_Database, QString::fromUtf8(datastore::familyNamesFromPlaceStatement()), At);
+        else
+            rs = FamilyFrom.isEmpty()
+                     ? DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Details"))
+                           .openRecordset(db::RecordsetType::Dynaset)
+                     : screenkit::OnDemandList::rowsFromKey(
+                           *DB_Database,
+                           QString::fromUtf8(datastore::familyNamesFromKeyStatement()), FamilyFrom);
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Family_List"), true);
         rs.reset();

@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -22,6 +25,10 @@ namespace {
 // chunk at a time as it scrolls.
 constexpr int FirstChunk = 64;
 constexpr int NextChunk = 2048;
+// Read from an entry's place: its name's entries before it and what the
+// drop-down shows after it, within the first page a long recordset reads
+// when it opens (the rest of it would be read with one more).
+constexpr int PlaceChunk = 96;
 
 // Keys an editable box hands to its text without looking at its entries.
 bool movesAlongText(int key) {
@@ -133,6 +140,13 @@ QString OnDemandList::keyOf(const QString& typed) {
     return typed.left(n);
 }
 
+std::unique_ptr<db::Recordset> OnDemandList::rowsFromPlace(db::Database& database,
+                                                           const QString& sql, std::int32_t Id) {
+    db::QueryDef query = database.createQueryDef(QString(), sql);
+    query.setParameter(QStringLiteral("par_Id"), db::Value::fromLong(Id));
+    return query.openRecordset(db::RecordsetType::Snapshot);
+}
+
 OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     : QAbstractListModel(combo), combo_(combo), reader_(std::move(reader)) {
     {
@@ -151,12 +165,34 @@ OnDemandList::OnDemandList(QComboBox* combo, Reader reader)
     // The box takes the keys and the focus for its text and hands them on,
     // so its events are the ones to watch, before the box acts on them.
     combo_->installEventFilter(this);
+    // The open drop-down's keys, wheel and scroll bar, watched for a move up
+    // past the first of the entries read from a place.
+    view_ = combo_->view();
+    if (view_) {
+        view_->installEventFilter(this);
+        view_->viewport()->installEventFilter(this);
+        view_->verticalScrollBar()->installEventFilter(this);
+    }
     // An entry the user chooses replaces any selection still waiting.
     connect(combo_, &QComboBox::activated, this, [this] { pendingId_ = -1; });
 }
 
 void OnDemandList::readFromKey(KeyReader reader) {
     keyReader_ = std::move(reader);
+}
+
+void OnDemandList::readFromPlace(PlaceReader reader) {
+    placeReader_ = std::move(reader);
+}
+
+void OnDemandList::viewFromTop() {
+    // Left where it showed the entries of before, the view would find
+    // itself past the last of the new ones and ask for more at once.
+    if (view_) {
+        QScrollBar* bar = view_->verticalScrollBar();
+        const QSignalBlocker blocker(bar);
+        bar->setValue(bar->minimum());
+    }
 }
 
 void OnDemandList::markStale() {
@@ -167,6 +203,7 @@ void OnDemandList::markStale() {
     const QSignalBlocker blocker(combo_);
     const QString text = combo_->currentText();
     detachCompleter();
+    viewFromTop();
     beginResetModel();
     texts_.clear();
     ids_.clear();
@@ -174,6 +211,7 @@ void OnDemandList::markStale() {
     read_ = false;
     allRead_ = false;
     from_.clear();
+    placed_ = false;
     endResetModel();
     combo_->setCurrentIndex(-1);
     if (combo_->isEditable())
@@ -184,9 +222,9 @@ void OnDemandList::selectWhenRead(std::int32_t Id) {
     pendingId_ = Id;
     if (Id == -1 || !read_)
         return;
-    // Read from a typed key on, the list may lack the entries before it:
-    // read again when next needed rather than now.
-    if (!from_.isEmpty() && !ids_.contains(Id)) {
+    // Read from a typed key or a place on, the list may lack the entries
+    // before it: read again when next needed rather than now.
+    if (!holdsFromFirst() && !ids_.contains(Id)) {
         markStale();
         pendingId_ = Id;
         return;
@@ -195,7 +233,7 @@ void OnDemandList::selectWhenRead(std::int32_t Id) {
 }
 
 void OnDemandList::read() {
-    if (!read_ || !from_.isEmpty())
+    if (!read_ || !holdsFromFirst())
         startFrom(QString());
 }
 
@@ -210,7 +248,7 @@ void OnDemandList::readAll() {
 }
 
 int OnDemandList::rowOf(std::int32_t Id) {
-    if (!read_ || (!from_.isEmpty() && !ids_.contains(Id)))
+    if (!read_ || (!holdsFromFirst() && !ids_.contains(Id)))
         startFrom(QString());
     return readOnTo(Id);
 }
@@ -236,7 +274,8 @@ int OnDemandList::rowOfText(const QString& Text) {
 
 // Entries read from a typed key are read on by the typing alone: their
 // viewers are the completer, which would ask for more each time it is told
-// of more, and no drop-down (it reads from the first).
+// of more, and no drop-down (it reads from the first). Those read from a
+// place are the drop-down's, read on as it scrolls down.
 bool OnDemandList::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && read_ && !allRead_ && from_.isEmpty();
 }
@@ -262,6 +301,7 @@ void OnDemandList::startFrom(const QString& key) {
         const QSignalBlocker blocker(combo_);
         const TextKept kept(combo_);
         detachCompleter();
+        viewFromTop();
         beginResetModel();
         texts_ = std::move(texts);
         ids_ = std::move(ids);
@@ -269,12 +309,127 @@ void OnDemandList::startFrom(const QString& key) {
         read_ = true;
         allRead_ = !more;
         from_ = key;
+        placed_ = false;
         endResetModel();
         fitCompleter();
         combo_->setCurrentIndex(-1);
         kept.restore();
     }
     selectPending();
+}
+
+void OnDemandList::startAt(std::int32_t Id) {
+    const Step step = placeReader_(Id);
+    QStringList texts;
+    QList<std::int32_t> ids;
+    const bool more = step && step(texts, ids, PlaceChunk);
+    const qsizetype n = qMin(texts.size(), ids.size());
+    texts.resize(n);
+    ids.resize(n);
+    pendingId_ = Id;
+    // Stored or deleted since, or among more entries of its name than the
+    // first page holds: the entry is looked for from the first.
+    if (!ids.contains(Id)) {
+        startFrom(QString());
+        return;
+    }
+    {
+        const QSignalBlocker blocker(combo_);
+        const TextKept kept(combo_);
+        detachCompleter();
+        viewFromTop();
+        beginResetModel();
+        texts_ = std::move(texts);
+        ids_ = std::move(ids);
+        step_ = more ? step : nullptr;
+        read_ = true;
+        allRead_ = !more;
+        from_.clear();
+        placed_ = true;
+        endResetModel();
+        fitCompleter();
+        combo_->setCurrentIndex(-1);
+        kept.restore();
+    }
+    selectPending();
+}
+
+void OnDemandList::readAbove() {
+    if (!placed_)
+        return;
+    // The entries from the first up to those held: every entry before the
+    // place comes before the first entry of its name.
+    QStringList texts;
+    QList<std::int32_t> ids;
+    if (const Step step = reader_()) {
+        const QSet<std::int32_t> held(ids_.cbegin(), ids_.cend());
+        ui::setMousePointer(ui::MousePointer::Hourglass);
+        for (bool more = true, met = false; more && !met;) {
+            QStringList someTexts;
+            QList<std::int32_t> someIds;
+            more = step(someTexts, someIds, NextChunk);
+            const qsizetype n = qMin(someTexts.size(), someIds.size());
+            for (qsizetype i = 0; i < n && !met; ++i) {
+                met = held.contains(someIds[i]);
+                if (!met) {
+                    texts << someTexts[i];
+                    ids << someIds[i];
+                }
+            }
+        }
+        ui::setMousePointer(ui::MousePointer::Default);
+    }
+    QAbstractItemView* view = view_;
+    const int top = view && view->isVisible() ? view->indexAt(QPoint(0, 0)).row() : -1;
+    placed_ = false;
+    if (!texts.isEmpty()) {
+        // The entry chosen stays chosen, now further down.
+        const QSignalBlocker blocker(combo_);
+        const TextKept kept(combo_);
+        beginInsertRows(QModelIndex(), 0, int(texts.size() - 1));
+        texts_ = texts + texts_;
+        ids_ = ids + ids_;
+        endInsertRows();
+        kept.restore();
+    }
+    fitCompleter();
+    if (top >= 0) {
+        view->doItemsLayout();
+        view->scrollTo(index(top + int(texts.size())), QAbstractItemView::PositionAtTop);
+    }
+}
+
+void OnDemandList::beforeDropDownMoves(QObject* watched, QEvent* event) {
+    // Only these, never met while the view goes away, look at the view.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::MouseButtonPress) ||
+        !placed_ || !view_ || !view_->isVisible())
+        return;
+    bool up = false;
+    switch (type) {
+    case QEvent::KeyPress:
+        if (watched == view_) {
+            // Up, or a letter the view looks up from the entry it is on to
+            // the last and then from the first.
+            const auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
+            up = key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_Home ||
+                 !typedBy(keyEvent).isEmpty();
+        }
+        break;
+    case QEvent::Wheel:
+        up = (watched == view_->viewport() || watched == view_->verticalScrollBar()) &&
+             static_cast<QWheelEvent*>(event)->angleDelta().y() > 0;
+        break;
+    case QEvent::MouseButtonPress:
+        // The scroll bar's arrow, groove or handle, as it may move up.
+        up = watched == view_->verticalScrollBar();
+        break;
+    default:
+        break;
+    }
+    if (up)
+        readAbove();
 }
 
 void OnDemandList::readMore(int count) {
@@ -314,7 +469,7 @@ void OnDemandList::fitCompleter() {
     QCompleter* completer = combo_->completer();
     if (!completer)
         return;
-    QAbstractItemModel* wanted = allRead_ || !from_.isEmpty() ? this : nullptr;
+    QAbstractItemModel* wanted = (allRead_ && !placed_) || !from_.isEmpty() ? this : nullptr;
     if (completer->model() != wanted)
         completer->setModel(wanted);
 }
@@ -332,7 +487,7 @@ void OnDemandList::readForText(const QString& Text, bool Whole) {
         readAll();
         return;
     }
-    if (!read_ || from_ != key)
+    if (!read_ || placed_ || from_ != key)
         startFrom(key);
     const auto matches = [&](const QString& entry) {
         return Whole ? entry.compare(Text, Qt::CaseInsensitive) == 0
@@ -370,27 +525,36 @@ void OnDemandList::readForStep(int key, Qt::KeyboardModifiers modifiers) {
     }
     const bool opens = key == Qt::Key_F4 || ((key == Qt::Key_Up || key == Qt::Key_Down) &&
                                              (modifiers & Qt::AltModifier));
+    // The drop-down opens on the entry the box stands on: given a reading
+    // from a place, from its place, whatever entries were read before it.
+    if (opens && placeReader_) {
+        const std::int32_t id = pendingId_ != -1 ? pendingId_ : selectedId();
+        if (id != -1 && (!read_ || !from_.isEmpty() || !ids_.contains(id)))
+            startAt(id);
+    }
     // Entries read from a key have no drop-down (it reads from the first),
-    // and no entry before the first one held: the drop-down, and a key
-    // that moves up from there or from no entry, read from the first.
+    // and none read from a key or a place has an entry before the first
+    // one held: the drop-down there, and a key that moves up from there or
+    // from no entry, read from the first.
     const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
     int row = readToCurrent();
-    if (!from_.isEmpty() && (opens || row < 0 || (up && row == 0))) {
+    if (!holdsFromFirst() && ((opens && !placed_) || row < 0 || (up && row == 0))) {
         read();
         row = combo_->currentIndex();
     }
-    // The drop-down shows a page about the entry and its view asks for
-    // more as it scrolls; a step down needs the entry after it.
-    const int wanted = opens ? row + FirstChunk : up ? row : row + 1;
+    // The drop-down shows the entry with at most a page of them after it
+    // (its view asks for more when it shows the last one read, as it
+    // scrolls); a step down needs the entry after it.
+    const int wanted = opens ? row + qMax(1, combo_->maxVisibleItems()) : up ? row : row + 1;
     while (!allRead_ && wanted >= texts_.size())
-        readMore(opens ? NextChunk : FirstChunk);
+        readMore(opens ? int(wanted + 1 - texts_.size()) : FirstChunk);
 }
 
 // Reads on until the entry waiting to be selected is among those read.
 // Read from a typed key, the entries before the key are not there to read
 // on to: the selection waits for a reading from the first.
 void OnDemandList::selectPending() {
-    if (pendingId_ == -1 || !read_ || (!from_.isEmpty() && !ids_.contains(pendingId_)))
+    if (pendingId_ == -1 || !read_ || (!holdsFromFirst() && !ids_.contains(pendingId_)))
         return;
     const int row = readOnTo(std::exchange(pendingId_, -1));
     if (row >= 0)
@@ -416,8 +580,12 @@ QVariant OnDemandList::data(const QModelIndex& index, int role) const {
 }
 
 bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != combo_) {
+        beforeDropDownMoves(watched, event);
+        return false;
+    }
     // A box going away (its focus given up) is a box no more.
-    if (watched != combo_ || !qobject_cast<QComboBox*>(watched))
+    if (!qobject_cast<QComboBox*>(watched))
         return false;
     QLineEdit* edit = combo_->lineEdit();
     switch (event->type()) {
@@ -486,7 +654,7 @@ bool OnDemandList::eventFilter(QObject* watched, QEvent* event) {
 // screen's own or that of the entry chosen, and needs no look-up.
 bool OnDemandList::withoutLookUp(QEvent* event) {
     QLineEdit* edit = combo_->lineEdit();
-    if (!edit || allRead_)
+    if (!edit || (allRead_ && !placed_))
         return false;
     if (typedInto_) {
         readForText(edit->text(), true);

@@ -16,8 +16,11 @@
 // The entries are read a chunk at a time: the drop-down opening reads the
 // first ones, and its view asks for more as it scrolls down to them. A key
 // that steps through the entries reads from the entry the box stands on as
-// far as the entry it moves to (End: to the last); F4 as far as a page
-// past it. Typed text, in a list
+// far as the entry it moves to (End: to the last); F4 as far as the
+// drop-down shows past it. In a list given a reading from an entry's place
+// (readFromPlace), F4 reads from the place of the entry the box stands on
+// rather than from the first; the entries above it are read from the first
+// when the open drop-down moves up to them. Typed text, in a list
 // given a reading from a key (readFromKey), reads from where the entries it
 // can match begin and only as far as they go; the list then holds the
 // entries from there on, and is read again from the first when something
@@ -26,6 +29,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +38,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QComboBox;
 
 namespace db {
@@ -57,6 +62,11 @@ public:
     // Starts a reading of the entries from the first whose text, in the
     // list's order, comes at or after the key given (see keyOf).
     using KeyReader = std::function<Step(const QString& key)>;
+    // Starts a reading of the entries from the place of the entry carrying
+    // Id: the entries in the list's order from one at or before it, no
+    // further before it than the entries of its own name, so that it comes
+    // within the first few dozen.
+    using PlaceReader = std::function<Step(std::int32_t Id)>;
     // The steps over a recordset from its first row: `take` appends the
     // entry of the current row (or none); `fail` reports a failure.
     static Step
@@ -68,6 +78,10 @@ public:
     // par_From holds the key, a bound value whatever the user typed.
     static std::unique_ptr<db::Recordset> rowsFromKey(db::Database& database, const QString& sql,
                                                       const QString& key);
+    // The rows of a statement read from an entry's place: its long
+    // parameter par_Id holds the entry's id.
+    static std::unique_ptr<db::Recordset> rowsFromPlace(db::Database& database, const QString& sql,
+                                                        std::int32_t Id);
 
     // The key typed text is read from: its leading plain letters and
     // digits. An entry the box can complete the text to (its text starts
@@ -86,6 +100,8 @@ public:
     // The reader's entries are ordered as the full list's, by a text
     // each entry's own text starts with.
     void readFromKey(KeyReader reader);
+    // F4 then reads from the place of the entry the box stands on.
+    void readFromPlace(PlaceReader reader);
 
     // The entries are read again when next needed. The box keeps its text
     // and shows no entry as selected.
@@ -120,6 +136,21 @@ private:
     // Starts reading again from the key (empty: the first), the entries
     // read so far dropped; the box keeps its text and its selection.
     void startFrom(const QString& key);
+    // Starts reading again from the place of the entry carrying Id, the
+    // entries read so far dropped, and selects it; from the first when the
+    // place's first entries lack it.
+    void startAt(std::int32_t Id);
+    // The entries before those read from a place, read from the first and
+    // put before them, the open drop-down showing the same entries.
+    void readAbove();
+    // Puts the drop-down's view at its top before the entries are read
+    // again.
+    void viewFromTop();
+    // Whether the entries held begin at the first.
+    bool holdsFromFirst() const { return from_.isEmpty() && !placed_; }
+    // A key, the wheel or the scroll bar of the open drop-down: reads the
+    // entries above those read from a place when it may move up to them.
+    void beforeDropDownMoves(QObject* watched, QEvent* event);
     // Reads up to count further entries, telling the viewers.
     void readMore(int count);
     // Reads from the key of Text as far as the first entry the text
@@ -144,6 +175,9 @@ private:
     QComboBox* combo_;
     Reader reader_;
     KeyReader keyReader_;
+    PlaceReader placeReader_;
+    // The drop-down's view, watched for moves up (null once gone).
+    QPointer<QAbstractItemView> view_;
     QStringList texts_;
     QList<std::int32_t> ids_;
     Step step_;
@@ -151,6 +185,8 @@ private:
     bool allRead_ = false;
     // The key the entries read begin at; empty when they begin at the first.
     QString from_;
+    // The entries read begin at an entry's place rather than the first.
+    bool placed_ = false;
     // Typed into since the list was last marked stale: leaving the box
     // looks its text up among the entries.
     bool typedInto_ = false;

@@ -179,6 +179,8 @@ void RecordScreen::readListWhenNeeded() {
     namesOnDemand_ = new screenkit::OnDemandList(cmb_Names, [this] { return readList(); });
     if (!p_.listFromKey.isEmpty())
         namesOnDemand_->readFromKey([this](const QString& key) { return readList(key); });
+    if (!p_.listFromPlace.isEmpty())
+        namesOnDemand_->readFromPlace([this](std::int32_t id) { return readList(QString(), id); });
 }
 
 void RecordScreen::setLostFocusHandler(QWidget* field, std::function<void()> handler) {
@@ -349,10 +351,12 @@ void RecordScreen::Setup_List() {
     }
 }
 
-screenkit::OnDemandList::Step RecordScreen::readList(const QString& From) {
+screenkit::OnDemandList::Step RecordScreen::readList(const QString& From, std::int32_t At) {
     std::shared_ptr<db::Recordset> copy;
     try {
-        if (!From.isEmpty()) {
+        if (At != -1) {
+            copy = screenkit::OnDemandList::rowsFromPlace(*DB_Database, p_.listFromPlace, At);
+        } else if (!From.isEmpty()) {
             copy = screenkit::OnDemandList::rowsFromKey(*DB_Database, p_.listFromKey, From);
         } else if (data_->isOpen() && !data_->isEmpty()) {
             copy = data_->clone();

@@ -47,6 +47,10 @@ struct RecordScreenParameters {
     // after a typed key, the text parameter par_From. Typed text then reads
     // from there; without it typed text reads the whole list.
     QString listFromKey;
+    // The same from the place of a row, the long parameter par_Id (its
+    // name's rows before it may come first): the drop-down opened by its
+    // key reads from there. Without it, it reads from the first.
+    QString listFromPlace;
     QString idColumn;          // "Family_id"
     QString addingStatus;      // "Adding a new Family"
     QString noRecordHint;      // "Choose a Family Name to edit, or "
@@ -248,7 +252,8 @@ protected:
     QAction* mnu_Help = nullptr;
 
 private:
-    screenkit::OnDemandList::Step readList(const QString& From = QString());
+    // From the first, a typed key or (At, not -1) the place of a row.
+    screenkit::OnDemandList::Step readList(const QString& From = QString(), std::int32_t At = -1);
     void data_Reposition();
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);

@@ -415,6 +415,117 @@ TEST_F(PupilScreenTest, TheListsFollowTheirQueriesWholeAndFromATypedKey) {
     EXPECT_EQ(p->txt_First_Name->text(), "Kim");
 }
 
+// F4 opens each long list on the screen's row read from its place in the
+// record source's order rather than from the first: a family from itself,
+// a pupil from the first of the pupils of her family name and first name.
+// Moving up in the open drop-down shows the rows above it, each once and in
+// that order, among equal names, accents, other scripts and letter case as
+// the engine sorts them, and an entry chosen there is the row shown.
+TEST_F(PupilScreenTest, F4OpensTheListsOnTheScreensRowReadFromItsPlace) {
+    int n = 0;
+    for (const char* name : {"Clark", "clark", "CLARK", "Ébert", "Ωmega", "Zoë", "ZOË", "Öz"})
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES "
+                               "('%1', 'at %2')")
+                    .arg(QString::fromUtf8(name))
+                    .arg(++n));
+    // Pupils of one name in the families of one name.
+    for (const char* first : {"Kim", "Zoë"})
+        execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                               "Pupil_Family_Id) SELECT '%1', 'F', Family_id FROM Families "
+                               "WHERE Family_Address LIKE 'at *'")
+                    .arg(QString::fromUtf8(first)));
+    // The rows in the record source's order, each with the names that place
+    // it.
+    struct Row {
+        int id;
+        QString names;
+    };
+    const auto rows = [](const QString& query, const QString& id, const QStringList& names) {
+        QList<Row> out;
+        auto rs = DB_Database->openRecordset(query, db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList parts;
+            for (const QString& name : names)
+                parts << rs->field(name).toString();
+            out.push_back({int(rs->field(id).toLong()), parts.join(QLatin1Char('\n'))});
+        }
+        return out;
+    };
+    const auto held = [](QComboBox* list) {
+        QList<int> out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemData(i).toInt();
+        return out;
+    };
+    frm_Pupil* p = openPupils();
+    const struct {
+        QComboBox* list;
+        QList<Row> rows;
+        bool fromItsName; // else from itself
+    } lists[] = {
+        {p->cmb_Navigation,
+         rows(QStringLiteral("Qry_Select_Pupil_Details"), QStringLiteral("Pupil_id"),
+              {QStringLiteral("Family_Name"), QStringLiteral("Pupil_FirstName")}),
+         true},
+        {p->cmb_Family_Names,
+         rows(QStringLiteral("Qry_Select_Family_Details"), QStringLiteral("Family_id"),
+              {QStringLiteral("Family_Name")}),
+         false},
+    };
+    for (const auto& l : lists) {
+        QList<int> whole;
+        for (const Row& r : l.rows)
+            whole << r.id;
+        ASSERT_GT(whole.size(), 10);
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            SCOPED_TRACE(l.list->objectName().toStdString() + " row " + std::to_string(i));
+            entries(l.list)->markStale();
+            l.list->clearEditText();
+            entries(l.list)->selectWhenRead(whole[i]);
+            focus(l.list);
+            QTest::keyClick(l.list, Qt::Key_F4);
+            flushEvents();
+            ASSERT_TRUE(l.list->view()->isVisible());
+            EXPECT_EQ(l.list->itemData(l.list->view()->currentIndex().row()).toInt(), whole[i]);
+            EXPECT_EQ(l.list->itemData(l.list->currentIndex()).toInt(), whole[i]);
+            // From its place: the first row of its names, or itself.
+            qsizetype place = i;
+            while (l.fromItsName && place > 0 &&
+                   l.rows[place - 1].names.compare(l.rows[i].names, Qt::CaseInsensitive) == 0)
+                --place;
+            const QList<int> part = held(l.list);
+            ASSERT_FALSE(part.isEmpty());
+            EXPECT_EQ(part.first(), whole[place]);
+            EXPECT_EQ(part, whole.mid(place, part.size()));
+            // Up in the open drop-down: every row from the first, once.
+            QTest::keyClick(l.list->view(), Qt::Key_Up);
+            flushEvents();
+            const QList<int> above = held(l.list);
+            EXPECT_EQ(above, whole.mid(0, above.size()));
+            EXPECT_GT(above.size(), i);
+            EXPECT_EQ(l.list->itemData(l.list->view()->currentIndex().row()).toInt(),
+                      whole[qMax<qsizetype>(i - 1, 0)]);
+            l.list->hidePopup();
+            flushEvents();
+        }
+        l.list->clearEditText();
+    }
+
+    // Chosen in the drop-down, above the row it opened on: the pupil shown.
+    const QList<Row>& pupils = lists[0].rows;
+    const int last = pupils.last().id;
+    const int chosen = pupils[pupils.size() - 3].id;
+    entries(p->cmb_Navigation)->markStale();
+    entries(p->cmb_Navigation)->selectWhenRead(last);
+    focus(p->cmb_Navigation);
+    QTest::keyClick(p->cmb_Navigation, Qt::Key_F4);
+    QTest::keyClick(p->cmb_Navigation->view(), Qt::Key_Up);
+    QTest::keyClick(p->cmb_Navigation->view(), Qt::Key_Up);
+    QTest::keyClick(p->cmb_Navigation->view(), Qt::Key_Return);
+    flushEvents();
+    EXPECT_EQ(p->txt_Pupil_id->text().toInt(), chosen);
+}
+
 // A family stored marks the family list stale rather than reading it at
 // once; the next use reads it again, the new family in it.
 TEST_F(PupilScreenTest, AStaleFamilyListIsReadAgainWhenNextNeeded) {

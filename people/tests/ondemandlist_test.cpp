@@ -11,10 +11,13 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -214,6 +217,166 @@ TEST_F(OnDemandListTest, KeysThatMoveAlongTheTextReadNothing) {
     QTest::keyClick(combo.get(), Qt::Key_End);
     EXPECT_EQ(combo->count(), Entries);
     EXPECT_EQ(combo->currentIndex(), Entries - 1);
+}
+
+// A list whose F4 reads from the place of the entry the box stands on:
+// "n0000" to "n0999", three entries of each name, the place of an entry
+// being the first of its name.
+class PlacedListTest : public ::testing::Test {
+protected:
+    static constexpr int Entries = 3000;
+    static QString text(int i) { return QStringLiteral("n%1").arg(i / 3, 4, 10, QLatin1Char('0')); }
+    static int placeOf(int i) { return i - i % 3; }
+    screenkit::OnDemandList::Step stepsFrom(int first) {
+        auto next = std::make_shared<int>(first);
+        return [this, next](QStringList& texts, QList<std::int32_t>& ids, int count) {
+            for (; *next < Entries && ids.size() < count; ++*next) {
+                texts << text(*next);
+                ids << *next;
+                ++given;
+            }
+            return *next < Entries;
+        };
+    }
+    void SetUp() override {
+        combo = std::make_unique<QComboBox>();
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        list = new screenkit::OnDemandList(combo.get(), [this] { return stepsFrom(0); });
+        list->readFromPlace([this](std::int32_t id) { return stepsFrom(placeOf(id)); });
+        QObject::connect(combo.get(), &QComboBox::activated,
+                         [this](int row) { activated << combo->itemData(row).toInt(); });
+        combo->show();
+        combo->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        combo->hidePopup();
+        combo.reset();
+    }
+    // Stands on the entry as a screen opened on it, and opens the
+    // drop-down by its key.
+    void openOn(int entry) {
+        combo->hidePopup();
+        list->markStale();
+        given = 0;
+        combo->setEditText(text(entry));
+        list->selectWhenRead(entry);
+        QTest::keyClick(combo.get(), Qt::Key_F4);
+        QCoreApplication::processEvents();
+    }
+    int idAt(int row) const { return combo->itemData(row).toInt(); }
+    int shownId() const { return idAt(combo->view()->currentIndex().row()); }
+    int topId() const { return idAt(combo->view()->indexAt(QPoint(1, 1)).row()); }
+    // Each entry held is the one of its row in the whole list.
+    void expectHeldFrom(int first) const {
+        ASSERT_GT(combo->count(), 0);
+        for (int row = 0; row < combo->count(); ++row)
+            ASSERT_EQ(idAt(row), first + row) << "row " << row;
+    }
+
+    std::unique_ptr<QComboBox> combo;
+    screenkit::OnDemandList* list = nullptr;
+    QList<int> activated;
+    int given = 0;
+};
+
+// F4 reads from the entry's place no further than the drop-down shows past
+// it; a move up in the open drop-down (a key, the wheel, the scroll bar)
+// reads the entries above from the first, the same entries in view.
+TEST_F(PlacedListTest, F4ReadsFromThePlaceAndAMoveUpReadsTheEntriesAbove) {
+    const int shown = combo->maxVisibleItems();
+    const struct {
+        int standsOn;
+        const char* moveUp; // "wheel", "bar" or a key
+    } cases[] = {
+        {0, "wheel"},     {1, "Up"},      {2000, "wheel"}, {2001, "bar"},
+        {2002, "PageUp"}, {1502, "Home"}, {2999, "wheel"}, {2999, "letter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.standsOn << " " << c.moveUp);
+        openOn(c.standsOn);
+        ASSERT_TRUE(combo->view()->isVisible());
+        EXPECT_EQ(shownId(), c.standsOn);
+        EXPECT_EQ(idAt(combo->currentIndex()), c.standsOn);
+        EXPECT_EQ(combo->currentText(), text(c.standsOn));
+        // From its place, with a page after it (or the rest of the list).
+        const int place = placeOf(c.standsOn);
+        expectHeldFrom(place);
+        const int after = std::min(shown, Entries - 1 - c.standsOn);
+        EXPECT_GE(combo->count(), c.standsOn - place + 1 + after);
+        EXPECT_LE(given, 96);
+
+        const int top = topId();
+        QWidget* viewport = combo->view()->viewport();
+        const std::string how = c.moveUp;
+        if (how == "wheel") {
+            QWheelEvent wheel(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(viewport, &wheel);
+        } else if (how == "bar") {
+            QTest::mousePress(combo->view()->verticalScrollBar(), Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::mouseRelease(combo->view()->verticalScrollBar(), Qt::LeftButton, {},
+                                QPoint(2, 2));
+        } else if (how == "letter") {
+            QTest::keyClick(combo->view(), Qt::Key_N);
+        } else {
+            QTest::keyClick(combo->view(), how == "Up"       ? Qt::Key_Up
+                                           : how == "PageUp" ? Qt::Key_PageUp
+                                                             : Qt::Key_Home);
+        }
+        QCoreApplication::processEvents();
+        // Every entry from the first, each once and in its order.
+        expectHeldFrom(0);
+        EXPECT_GT(combo->count(), c.standsOn + after);
+        if (how == "Up" || how == "PageUp" || how == "Home" || how == "letter") {
+            // The key acts on the entries above as the whole list has them
+            // (a letter from the last entry looks from the first on).
+            const int to = how == "Up" ? c.standsOn - 1 : how == "PageUp" ? -2 : 0;
+            if (to >= 0)
+                EXPECT_EQ(shownId(), to);
+            else
+                EXPECT_LT(shownId(), c.standsOn);
+        } else {
+            EXPECT_EQ(shownId(), c.standsOn);
+            // The wheel or the bar moved on from the same entries.
+            EXPECT_LE(topId(), top);
+            EXPECT_GE(topId(), top - 2 * shown);
+        }
+        EXPECT_EQ(combo->currentText(), text(c.standsOn));
+        EXPECT_EQ(idAt(combo->currentIndex()), c.standsOn);
+    }
+
+    // Chosen in the drop-down, the entry above the one it opened on.
+    activated.clear();
+    openOn(2001);
+    QTest::keyClick(combo->view(), Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activated, QList<int>({1999}));
+    EXPECT_EQ(combo->currentText(), text(1999));
+
+    // Closed again: code finds the entry among those held and counts the
+    // list whole; Up from the place's first entry reads the entries above.
+    openOn(2001);
+    combo->hidePopup();
+    EXPECT_EQ(idAt(list->rowOf(2001)), 2001);
+    EXPECT_EQ(idAt(list->rowOf(5)), 5);
+    expectHeldFrom(0);
+    openOn(2001);
+    combo->hidePopup();
+    list->readAll();
+    EXPECT_EQ(combo->count(), Entries);
+    expectHeldFrom(0);
+    EXPECT_EQ(idAt(combo->currentIndex()), 2001);
+    openOn(2001);
+    combo->hidePopup();
+    QTest::keyClick(combo.get(), Qt::Key_Up);
+    EXPECT_EQ(idAt(combo->currentIndex()), 2000);
+    EXPECT_EQ(combo->currentText(), text(2000));
+    expectHeldFrom(0);
 }
 
 // A list whose entries are read from a typed key: "a0000" to "e0999", in
