@@ -91,6 +91,18 @@ bool sortsWithinFirstColumns(sqlite3* conn, const QString& sql) {
     return within;
 }
 
+// The same, asked of SQLite once per statement: a register read at each
+// move would otherwise have its plan made a second time at each.
+bool sortsWithinFirstColumns(Database::Impl* db, const QString& sql) {
+    const auto known = db->sortsWithinFirstColumns.constFind(sql);
+    if (known != db->sortsWithinFirstColumns.constEnd()) {
+        return known.value();
+    }
+    const bool within = sortsWithinFirstColumns(db->conn, sql);
+    db->sortsWithinFirstColumns.insert(sql, within);
+    return within;
+}
+
 } // namespace
 
 namespace detail {
@@ -138,7 +150,7 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         if (d.rows.size() == FirstPage &&
             ((sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage &&
               sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 0) == 0) ||
-             sortsWithinFirstColumns(db->conn, d.sql))) {
+             sortsWithinFirstColumns(db, d.sql))) {
             d.complete = false;
             break;
         }

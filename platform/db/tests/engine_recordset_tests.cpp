@@ -783,6 +783,11 @@ TEST_F(EngineRecordset, AListSortedWithinItsIndexedFirstColumnOpensOnItsFirstRow
         EXPECT_EQ(seen.size(), rows);
         EXPECT_EQ(seen, expected);
     }
+    // Without the index the same list is sorted as a whole.
+    db->execute(QStringLiteral("DROP INDEX Names_Surname ON Names"), 160);
+    auto rs = db->openRecordset(QLatin1String(cases[0].sql), RecordsetType::Dynaset);
+    EXPECT_TRUE(rs->allRead());
+    EXPECT_EQ(rs->recordCount(), rows);
 }
 
 TEST_F(EngineLongList, OpensOnItsFirstRowsAndReadsTheRestWhenFirstNeeded) {
