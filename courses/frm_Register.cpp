@@ -215,6 +215,12 @@ void frm_Register::dbg_Course_SelChange() {
         // A selection of columns is no choice of course.
         if (adding_ || quiet_ || dbg_Course->SelStartCol() >= 0 || !data_Courses->hasCurrentRow())
             return;
+        // A click or an arrow key selects the row it moves to before it
+        // makes it current: a selection that leaves out the current course
+        // is a move on its way, and the register read is that of the course
+        // it arrives on, not of the one it leaves.
+        if (!dbg_Course->SelBookmarks().contains(data_Courses->bookmark()))
+            return;
         loadCurrentCourse();
     } catch (const std::exception& e) {
         report(e, QStringLiteral("dbg_course_SelChange"));

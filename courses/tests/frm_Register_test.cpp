@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace people_test;
 
@@ -260,6 +261,45 @@ TEST_F(RegisterScreenTest, EachMoveReadsTheRegisterOnce) {
     flushEvents();
     EXPECT_EQ(f->registerLoads(), before + 1);
     RecordProperty("worst_move_ms", int(worst));
+}
+
+// The first move on a freshly opened screen, whichever row it goes to and
+// however it is made, reads only the register of the course it arrives on,
+// and shows that course's pupils.
+TEST_F(RegisterScreenTest, TheFirstMoveReadsOnlyTheRegisterOfTheCourseItArrivesOn) {
+    const struct {
+        const char* how;
+        int row; // the row the move arrives on
+        std::function<void(frm_Register*)> move;
+    } moves[] = {
+        {"click on the second course", 1, [this](frm_Register* f) { clickRow(f->dbg_Course, 1); }},
+        {"click on the fourth course", 3, [this](frm_Register* f) { clickRow(f->dbg_Course, 3); }},
+        {"arrow down", 1,
+         [](frm_Register* f) {
+             f->dbg_Course->setFocus();
+             QTest::keyClick(f->dbg_Course, Qt::Key_Down);
+             flushEvents();
+         }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.how);
+        frm_Register* f = openRegister();
+        ASSERT_EQ(f->registerLoads(), 0);
+        m.move(f);
+        EXPECT_EQ(f->registerLoads(), 1);
+        EXPECT_EQ(f->dbg_Course->Row(), m.row);
+        const QString title = f->dbg_Course->cellText(m.row, 0);
+        const int course = f->data_Courses->field(QStringLiteral("Course_id")).toLong();
+        EXPECT_EQ(f->data_Courses->field(QStringLiteral("Course_Title")).toString(), title);
+        EXPECT_EQ(f->dbg_Register->caption(), "Register for " + title);
+        EXPECT_EQ(f->txt_Num_Records->text(), QString::number(places(course)));
+        EXPECT_EQ(f->dbg_Register->rowCount(), places(course));
+        for (int row = 0; row < f->dbg_Register->rowCount(); ++row)
+            EXPECT_EQ(f->dbg_Register->cellText(row, 4).toInt(), course) << "row " << row;
+        f->close();
+        flushEvents();
+        ASSERT_EQ(ui::findScreen(QStringLiteral("frm_Register")), nullptr);
+    }
 }
 
 } // namespace

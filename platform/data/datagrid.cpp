@@ -127,6 +127,10 @@ void DataGrid::fitColumns() {
     const int focus = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int margin = 4 * focus + (showGrid() ? 1 : 0);
     const QFontMetrics metrics(font());
+    if (textWidthsFont_ != font()) {
+        textWidths_.clear();
+        textWidthsFont_ = font();
+    }
     std::vector<int> widths(n, 0);
     std::vector<int> longest(n, 0);
     std::vector<int> needed(n, 0); // heading or longest value, whichever is wider
@@ -147,8 +151,7 @@ void DataGrid::fitColumns() {
             headings[i] = heading;
             widths[i] = std::max(widths[i], heading);
             for (int r = 0; r < rows; ++r) {
-                longest[i] =
-                    std::max(longest[i], metrics.horizontalAdvance(cellText(r, i)) + margin);
+                longest[i] = std::max(longest[i], textWidth(metrics, cellText(r, i)) + margin);
                 const auto& values = model_->rows_[r].values;
                 if (i < int(values.size()) && values[i].type() == db::DataType::Date)
                     dates[i] = true;
@@ -245,6 +248,18 @@ void DataGrid::fitColumns() {
                 pane_->setColumnWidth(i, widths[i]);
         }
     }
+}
+
+int DataGrid::textWidth(const QFontMetrics& metrics, const QString& text) {
+    const auto known = textWidths_.constFind(text);
+    if (known != textWidths_.constEnd())
+        return known.value();
+    // A long walk through many lists keeps no more than a few screens' worth.
+    if (textWidths_.size() >= 20000)
+        textWidths_.clear();
+    const int width = metrics.horizontalAdvance(text);
+    textWidths_.insert(text, width);
+    return width;
 }
 
 void DataGrid::setRecordSelectors(bool shown) {

@@ -19,6 +19,7 @@
 #include "platform/data/recordsource.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -179,6 +180,9 @@ private:
     void headingClicked(int col);
     void applyColumns();
     void fitColumns();
+    // A text's width in the grid's font: a grid given new rows at each move
+    // of another list measures the same names again and again.
+    int textWidth(const QFontMetrics& metrics, const QString& text);
     void layOutCaptionAndPane();
     void reportError(int number, const QString& description);
 
@@ -203,6 +207,9 @@ private:
     // which it leaves as the user left them.
     int fitting_ = 0;
     std::set<int> userSized_;
+    // The widths measured so far, and the font they were measured in.
+    QHash<QString, int> textWidths_;
+    QFont textWidthsFont_;
 
     QByteArray pendingBm_;
     QMap<int, QString> pending_; // column -> text

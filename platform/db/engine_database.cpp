@@ -250,6 +250,7 @@ void Database::Impl::dropReadStatements() {
         sqlite3_finalize(s);
     }
     readStatements.clear();
+    sortsWithinFirstColumns.clear();
 }
 
 detail::LentStatement::LentStatement(Database::Impl* db, const QString& sql)

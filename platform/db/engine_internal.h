@@ -173,6 +173,10 @@ struct Database::Impl : public dialect::Catalog {
     // The prepared statements that recordsets read through, by their text
     // (detail::LentStatement); dropped with the translations.
     QHash<QString, sqlite3_stmt*> readStatements;
+    // Whether SQLite's plan for a read statement sorts only within the
+    // first columns of its order (by the statement's text); dropped with
+    // the statements, as the plans are made again.
+    QHash<QString, bool> sortsWithinFirstColumns;
     std::shared_ptr<detail::DbHandle> handle;
     // Recordsets that have read only their first rows.
     std::vector<std::weak_ptr<RecordsetData>> unfinished;

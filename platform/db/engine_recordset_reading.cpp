@@ -91,6 +91,18 @@ bool sortsWithinFirstColumns(sqlite3* conn, const QString& sql) {
     return within;
 }
 
+// The same, asked of SQLite once per statement: a register read at each
+// move would otherwise have its plan made a second time at each.
+bool sortsWithinFirstColumns(Database::Impl* db, const QString& sql) {
+    const auto known = db->sortsWithinFirstColumns.constFind(sql);
+    if (known != db->sortsWithinFirstColumns.constEnd()) {
+        return known.value();
+    }
+    const bool within = sortsWithinFirstColumns(db->conn, sql);
+    db->sortsWithinFirstColumns.insert(sql, within);
+    return within;
+}
+
 } // namespace
 
 namespace detail {
@@ -106,6 +118,7 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     d.complete = true;
     // The statement is reused: its counters start again for this reading.
     sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 1);
     int rc;
     sqlite3_int64 n = 0;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -127,12 +140,17 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         }
         // A statement that had to go through the whole of a table before
         // its first rows (a sort without an index, a search without one)
-        // would do so again for the rest: it is read whole now. One that
-        // sorts only what an index gives in the order of its first columns
-        // has gone no further than the rows those columns share.
+        // would do so again for the rest: it is read whole now. So is one
+        // that sorted all its rows before giving the first, however few
+        // rows of its tables it searched for them (a course's register
+        // sorted by name): a second run would search and sort them all
+        // again. One that sorts only what an index gives in the order of
+        // its first columns has gone no further than the rows those
+        // columns share.
         if (d.rows.size() == FirstPage &&
-            (sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage ||
-             sortsWithinFirstColumns(db->conn, d.sql))) {
+            ((sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage &&
+              sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 0) == 0) ||
+             sortsWithinFirstColumns(db, d.sql))) {
             d.complete = false;
             break;
         }

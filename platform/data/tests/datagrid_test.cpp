@@ -461,6 +461,36 @@ TEST_F(DataGridTest, ACutValueTakesWhatOtherColumnsDoNotNeed) {
     EXPECT_EQ(grid->columnWidth(2), 90) << "sized by the user";
 }
 
+// Rows that come after the grid's font changed are measured in the new font,
+// though the same texts were measured before in the old one.
+TEST_F(DataGridTest, RowsAfterAFontChangeAreMeasuredInTheNewFont) {
+    const QString town = QStringLiteral("Kingston upon Hull, East Riding");
+    database->execute(
+        QStringLiteral("UPDATE People SET Person_Town = '%1' WHERE Person_Name = 'Bob'").arg(town),
+        db::dbFailOnError);
+    grid->setColumns({
+        GridColumn{QStringLiteral("Name"), QStringLiteral("Person_Name"), QString(), true, false,
+                   900},
+        GridColumn{QStringLiteral("Town"), QStringLiteral("Person_Town"), QString(), true, false,
+                   900},
+    });
+    grid->resize(900, 300);
+    const auto showRows = [this] {
+        source->setRecordset(
+            database->openRecordset(QStringLiteral("SELECT * FROM People ORDER BY Person_Name"),
+                                    db::RecordsetType::Dynaset));
+    };
+    showRows();
+    const int before = grid->columnWidth(1);
+    EXPECT_GE(before, QFontMetrics(grid->font()).horizontalAdvance(town));
+    QFont larger = grid->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    grid->setFont(larger);
+    showRows();
+    EXPECT_GE(grid->columnWidth(1), QFontMetrics(larger).horizontalAdvance(town));
+    EXPECT_GT(grid->columnWidth(1), before);
+}
+
 // A screen gives a column its display format (the locale's dates) after the
 // rows are shown: the longer texts take what other columns do not need, as
 // values read with the rows do.
