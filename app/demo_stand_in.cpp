@@ -27,7 +27,7 @@ public:
     std::optional<QLocale> formatLocale() override { return std::nullopt; }
     std::optional<ui::LocaleItems> localeItems() override { return std::nullopt; }
     seam::EndingState* ending() override { return nullptr; }
-    std::optional<int> writeInstead(const QByteArray&) override { return std::nullopt; }
+    std::optional<int> writeInstead(QByteArrayView, bool) override { return std::nullopt; }
 };
 
 DemoUiSide& demoSide() {

@@ -39,19 +39,43 @@ namespace {
 } // namespace
 
 // Every export file, and the PDF, goes to the disk here: whole or not at all.
-void saveExport(const Report& r, const QString& path, const QByteArray& bytes) {
+ExportFile::ExportFile(const Report& report, const QString& path) : report_(report), path_(path) {
     try {
-        ui::saveWholeFile(path, bytes);
+        saver_ = std::make_unique<ui::FileSaver>(path);
     } catch (const ui::FileWriteError& e) {
-        writeFailed(r, path, e.reason());
+        writeFailed(report_, path_, e.reason());
     }
 }
 
-namespace {
+ExportFile::~ExportFile() = default;
 
-void saveText(const Report& r, const QString& path, const QByteArray& bytes) {
-    saveExport(r, path, bytes);
+void ExportFile::write(QByteArrayView bytes) {
+    try {
+        saver_->write(bytes);
+    } catch (const ui::FileWriteError& e) {
+        writeFailed(report_, path_, e.reason());
+    }
 }
+
+qint64 ExportFile::size() const {
+    return saver_->size();
+}
+
+void ExportFile::finish() {
+    try {
+        saver_->finish();
+    } catch (const ui::FileWriteError& e) {
+        writeFailed(report_, path_, e.reason());
+    }
+}
+
+void saveExport(const Report& r, const QString& path, const QByteArray& bytes) {
+    ExportFile file(r, path);
+    file.write(bytes);
+    file.finish();
+}
+
+namespace {
 
 // A zip archive is whole when its end record lies at its end and the
 // central directory it points at ends just before that record.
@@ -377,7 +401,7 @@ QString rtfText(const QString& s) {
 void writeCsv(const Report& r, const QString& path) {
     // One record per printed section, every record as many fields as the
     // table has columns, so that a spreadsheet lines them up.
-    QByteArray out;
+    ExportFile out(r, path);
     QString record;
     const QLocale locale = ui::formatLocale();
     const auto write = [&](const std::vector<const PlacedItem*>& cells) {
@@ -389,7 +413,7 @@ void writeCsv(const Report& r, const QString& path) {
                 record += csvField(*cells[i], locale);
         }
         record += QLatin1String("\r\n");
-        out += record.toUtf8();
+        out.write(record.toUtf8());
     };
     if (!eachGroupTableRecord(r, write)) {
         std::deque<PlacedItem> kept;
@@ -397,11 +421,12 @@ void writeCsv(const Report& r, const QString& path) {
         for (const auto& cells : grid.cells)
             write(cells);
     }
-    saveText(r, path, out);
+    out.finish();
 }
 
 void writeText(const Report& r, const QString& path) {
     constexpr int ColTwips = 120, LineTwips = 240;
+    ExportFile file(r, path);
     QString out;
     bool firstPage = true;
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
@@ -452,11 +477,14 @@ void writeText(const Report& r, const QString& path) {
             out += l.left(e);
         }
         out += QLatin1String("\r\n");
+        file.write(out.toUtf8());
+        out.clear();
     });
-    saveText(r, path, out.toUtf8());
+    file.finish();
 }
 
 void writeRtf(const Report& r, const QString& path) {
+    ExportFile file(r, path);
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
                                  "{\\fonttbl{\\f0\\fswiss Arial;}}\r\n");
@@ -525,12 +553,16 @@ void writeRtf(const Report& r, const QString& path) {
         }
         if (pageBreak) // a page without text still starts a page
             out += QLatin1String("\\pard\\plain\\pagebb\\par\r\n");
+        file.write(out.toLatin1());
+        out.clear();
     });
     out += QLatin1String("}\r\n");
-    saveText(r, path, out.toLatin1());
+    file.write(out.toLatin1());
+    file.finish();
 }
 
 void writeHtml(const Report& r, const QString& path) {
+    ExportFile file(r, path);
     const PageSetup ps = const_cast<Report&>(r).pageSetup();
     auto px = [](int twips) { return QString::number(twips / 15.0, 'f', 1); };
     QString out =
@@ -576,9 +608,12 @@ void writeHtml(const Report& r, const QString& path) {
             }
         }
         out += QLatin1String("</div>\n");
+        file.write(out.toUtf8());
+        out.clear();
     });
     out += QLatin1String("</body></html>\n");
-    saveText(r, path, out.toUtf8());
+    file.write(out.toUtf8());
+    file.finish();
 }
 
 namespace {

@@ -5,11 +5,17 @@
 #include "platform/report/formula.h"
 #include "platform/report/report.h"
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QPageSize>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace ui {
+class FileSaver;
+}
 
 namespace report {
 
@@ -221,5 +227,27 @@ QPageSize pageSizeOf(const PageSetup& ps);
 QByteArray qtPdfDocument(Report& report);
 // Writes an export file whole or not at all; throws ReportError naming why.
 void saveExport(const Report& report, const QString& path, const QByteArray& bytes);
+
+// An export file written as it is made, so that a long report's file is
+// never held whole in memory: under a temporary name until finish() puts it
+// in the target's place; let go unfinished, it leaves the target as it was
+// and no temporary file. Its failures throw ReportError naming why.
+class ExportFile {
+public:
+    ExportFile(const Report& report, const QString& path);
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    void write(QByteArrayView bytes);
+    // The bytes written so far.
+    qint64 size() const;
+    void finish();
+
+private:
+    const Report& report_;
+    QString path_;
+    std::unique_ptr<ui::FileSaver> saver_;
+};
 
 } // namespace report

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace report::pdf {
@@ -94,17 +95,31 @@ template <typename Out> void addHex4(Out& out, quint32 v) {
 }
 
 // The file as it is written: each object's place, for the table at its end.
+// With a sink, the bytes made so far are handed to it a piece at a time
+// (handOver), so that a long document is never held whole.
 class PdfFile {
 public:
     QByteArray out;
     std::vector<qint64> offsets{0};
+    std::function<void(QByteArrayView)> sink;
 
+    // Where the next byte stands in the file.
+    qint64 position() const { return handed_ + out.size(); }
     void begin(int n) {
         if (size_t(n) >= offsets.size())
             offsets.resize(size_t(n) + 1, 0);
-        offsets[size_t(n)] = out.size();
+        offsets[size_t(n)] = position();
         addInt(out, n);
         out.append(" 0 obj\n");
+    }
+    // Hands the bytes made to the sink once there are at least `least` of
+    // them; the room they took is kept for those to come.
+    void handOver(qsizetype least = 0) {
+        if (!sink || out.isEmpty() || out.size() < least)
+            return;
+        sink(QByteArrayView(out));
+        handed_ += out.size();
+        out.resize(0);
     }
     static QByteArray ref(int n) {
         QByteArray r;
@@ -112,6 +127,9 @@ public:
         r.append(" 0 R");
         return r;
     }
+
+private:
+    qint64 handed_ = 0;
 };
 
 // A stream object, compressed.

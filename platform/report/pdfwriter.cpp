@@ -122,7 +122,9 @@ qreal Style::kerning(char16_t a, char16_t b, quint32 ga, quint32 gb) {
 class Writer {
 public:
     explicit Writer(Report& report) : report_(report) {}
-    QByteArray document();
+    // False when this writer cannot write the document; the bytes go to
+    // `sink` as they are made, else into `whole`.
+    bool document(const std::function<void(QByteArrayView)>& sink, QByteArray* whole);
 
 private:
     Face* faceOf(const QRawFont& raw);
@@ -511,9 +513,9 @@ void Writer::line(const PlacedItem& it, bool box) {
     }
 }
 
-QByteArray Writer::document() {
+bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArray* whole) {
     if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
-        return {};
+        return false;
     const PageSetup setup = report_.pageSetup();
     // The paper as a printer takes it.
     QSizeF points = pageSizeOf(setup).size(QPageSize::Point);
@@ -525,6 +527,7 @@ QByteArray Writer::document() {
     // document's information; then each page's contents and page; the
     // faces last, once every glyph printed is known.
     PdfFile pdf;
+    pdf.sink = sink;
     QByteArray& out = pdf.out;
     std::vector<qint64>& offsets = pdf.offsets;
     out.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
@@ -536,10 +539,14 @@ QByteArray Writer::document() {
     addNumber(mediaBox, points.height(), 3);
     mediaBox.append(']');
 
-    const int pageCount = report_.pageCount();
-    // Room for what a page of a report mostly takes, and the faces: the file
-    // then grows without being copied again and again.
-    out.reserve(qsizetype(qMax(1, pageCount)) * 2048 + (qsizetype(1) << 20));
+    // The bytes made go to the sink a piece this size at a time.
+    constexpr qsizetype Piece = qsizetype(1) << 16;
+    if (!sink) {
+        // Room for what a page of a report mostly takes, and the faces: the
+        // file then grows without being copied again and again.
+        const int pageCount = report_.pageCount();
+        out.reserve(qsizetype(qMax(1, pageCount)) * 2048 + (qsizetype(1) << 20));
+    }
     // Each page is written as it is laid out, and let go.
     const auto writePage = [&](const Page& pg) {
         if (failed_)
@@ -578,13 +585,14 @@ QByteArray Writer::document() {
         addInt(out, contents);
         out.append(" 0 R >>\nendobj\n");
         kids.push_back(page);
+        pdf.handOver(Piece);
     };
     eachPage(report_, writePage);
     // A report of no pages prints one blank page, as a printer does.
     if (kids.empty())
         writePage(Page());
     if (failed_)
-        return {};
+        return false;
 
     QByteArray fonts;
     for (const auto& face : faces_) {
@@ -618,7 +626,7 @@ QByteArray Writer::document() {
         out.append(" /Title " + textString(title));
     out.append(" >>\nendobj\n");
 
-    const qint64 xref = out.size();
+    const qint64 xref = pdf.position();
     out.append("xref\n0 ");
     addInt(out, qsizetype(offsets.size()));
     out.append("\n0000000000 65535 f \n");
@@ -633,14 +641,23 @@ QByteArray Writer::document() {
     out.append(" /Root 1 0 R /Info 4 0 R >>\nstartxref\n");
     addInt(out, xref);
     out.append("\n%%EOF\n");
-    return out;
+    pdf.handOver();
+    if (whole)
+        *whole = std::move(out);
+    return true;
 }
 
 } // namespace
 
 QByteArray pdfDocument(Report& report) {
     Writer writer(report);
-    return writer.document();
+    QByteArray whole;
+    return writer.document({}, &whole) ? whole : QByteArray();
+}
+
+bool writePdfDocument(Report& report, const std::function<void(QByteArrayView)>& sink) {
+    Writer writer(report);
+    return writer.document(sink, nullptr);
 }
 
 } // namespace report

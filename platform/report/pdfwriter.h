@@ -6,6 +6,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
 
 namespace report {
 
@@ -15,5 +18,9 @@ class Report;
 // writer cannot embed (outlines other than TrueType) or the program lays
 // text out right to left: Qt's engine then writes the document.
 QByteArray pdfDocument(Report& report);
+// The same document handed to `sink` a piece at a time as it is made; false
+// where pdfDocument gives an empty array (what was handed over is then no
+// document).
+bool writePdfDocument(Report& report, const std::function<void(QByteArrayView)>& sink);
 
 } // namespace report

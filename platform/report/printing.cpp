@@ -408,12 +408,18 @@ QPageSize pageSizeOf(const PageSetup& ps) {
 }
 
 void writePdf(Report& report, const QString& path) {
-    // Made in memory, then written whole: a half-written file never takes
-    // the place of the earlier one.
-    QByteArray pdf = pdfDocument(report);
-    if (pdf.isEmpty())
-        pdf = qtPdfDocument(report);
-    saveExport(report, path, pdf);
+    // Written as it is made into a temporary file that takes the place of
+    // the earlier one only when whole.
+    {
+        ExportFile file(report, path);
+        if (writePdfDocument(report, [&](QByteArrayView bytes) { file.write(bytes); })) {
+            file.finish();
+            return;
+        }
+    }
+    // The engine's writer could not write it, and what it began is gone:
+    // Qt's engine makes the document whole in memory.
+    saveExport(report, path, qtPdfDocument(report));
 }
 
 } // namespace report

@@ -7,6 +7,7 @@
 #include "platform/ui/localeformats.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLocale>
 #include <QSize>
 #include <QString>
@@ -62,10 +63,11 @@ public:
     // Where the program keeps whether it is ending; nullptr: its own.
     virtual EndingState* ending() = 0;
 
-    // The bytes of a whole-file save written by the stand-in instead of into
+    // A piece of a file being saved (ui::FileSaver), the pieces in order,
+    // `first` the first of its file, written by the stand-in instead of into
     // the temporary file (whose name and rename are still used): the system
     // error of the write, 0 when written; nullopt: into the temporary file.
-    virtual std::optional<int> writeInstead(const QByteArray& bytes) = 0;
+    virtual std::optional<int> writeInstead(QByteArrayView bytes, bool first) = 0;
 };
 
 } // namespace seam

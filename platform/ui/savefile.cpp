@@ -39,7 +39,7 @@ int numberFor(int systemError) {
 }
 
 // Writes all of bytes to fd, going on after a partial write or a signal.
-int writeAll(int fd, const QByteArray& bytes) {
+int writeAll(int fd, QByteArrayView bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -106,51 +106,96 @@ QString writeFailureReason(int systemError, const QString& path) {
     }
 }
 
-void saveWholeFile(const QString& path, const QByteArray& bytes) {
+namespace {
+// A piece large enough that its system call costs nothing beside it, small
+// enough to be nothing beside what the maker of a long file holds.
+constexpr qsizetype PieceBytes = qsizetype(1) << 18;
+} // namespace
+
+FileSaver::FileSaver(const QString& path) : path_(path) {
     if (path.trimmed().isEmpty())
         fail(ENOENT, path);
     QFileInfo info(path);
     if (info.isSymLink())
         info = QFileInfo(info.symLinkTarget());
-    const QString target = info.absoluteFilePath();
+    target_ = info.absoluteFilePath();
     if (info.isDir())
         fail(EISDIR, path);
     if (!QFileInfo(info.absolutePath()).isDir())
         fail(ENOENT, path);
-
-    QByteArray temporary;
-    const int fd = openTemporary(target, temporary);
-    if (fd < 0)
+    fd_ = openTemporary(target_, temporary_);
+    if (fd_ < 0)
         fail(errno, path);
-    auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        fail(error, path);
-    };
     // The new file takes the permissions of the one it replaces.
     struct stat old {};
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(QFile::encodeName(target_).constData(), &old) == 0)
+        ::fchmod(fd_, old.st_mode & 07777);
+}
 
+FileSaver::~FileSaver() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.constData());
+    }
+}
+
+void FileSaver::abandon(int systemError) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temporary_.constData());
+    }
+    fail(systemError, path_);
+}
+
+void FileSaver::write(QByteArrayView bytes) {
+    if (fd_ < 0)
+        fail(EBADF, path_);
+    pending_.append(bytes);
+    if (pending_.size() >= PieceBytes)
+        flush();
+}
+
+void FileSaver::flush() {
+    if (pending_.isEmpty() && !first_)
+        return;
     seam::UiSide* standIn = seam::uiSide();
-    const std::optional<int> written = standIn ? standIn->writeInstead(bytes) : std::nullopt;
-    int error = written ? *written : writeAll(fd, bytes);
+    const std::optional<int> written =
+        standIn ? standIn->writeInstead(QByteArrayView(pending_), first_) : std::nullopt;
+    first_ = false;
+    const int error = written ? *written : writeAll(fd_, pending_);
     if (error != 0)
         abandon(error);
+    written_ += pending_.size();
+    pending_.clear();
+}
+
+void FileSaver::finish() {
+    if (fd_ < 0)
+        fail(EBADF, path_);
+    flush();
     // A disk that fills while the data is flushed says so here, not at the
     // write.
-    if (::fsync(fd) != 0 && errno != EINVAL)
+    if (::fsync(fd_) != 0 && errno != EINVAL)
         abandon(errno);
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0) {
-        error = errno;
-        ::unlink(temporary.constData());
-        fail(error, path);
+        const int error = errno;
+        ::unlink(temporary_.constData());
+        fail(error, path_);
     }
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        error = errno;
-        ::unlink(temporary.constData());
-        fail(error, path);
+    if (::rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.constData());
+        fail(error, path_);
     }
+}
+
+void saveWholeFile(const QString& path, const QByteArray& bytes) {
+    FileSaver saver(path);
+    saver.write(bytes);
+    saver.finish();
 }
 
 } // namespace ui

@@ -1,12 +1,14 @@
 // The one way a file for the user is written: under a temporary name beside
 // the target, every write checked, flushed to the disk, and renamed over the
 // target only when whole. A failure leaves the earlier file as it was and
-// says why in words the user can act on.
+// says why in words the user can act on. A long file is written as it is
+// made (FileSaver), so that it never needs to be held whole in memory.
 #pragma once
 
 #include "platform/ui/runtimeerror.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace ui {
@@ -21,6 +23,39 @@ public:
 
 private:
     QString path_, reason_;
+};
+
+// A file written piece by piece into its temporary file, which takes the
+// target's place at finish(). Until then the target stays as it was; a saver
+// let go unfinished (a failure, or an exception of the maker of the bytes)
+// removes its temporary file. Every function throws FileWriteError, after
+// which the saver is finished with.
+class FileSaver {
+public:
+    explicit FileSaver(const QString& path);
+    ~FileSaver();
+    FileSaver(const FileSaver&) = delete;
+    FileSaver& operator=(const FileSaver&) = delete;
+
+    // The next bytes of the file, gathered and written a large piece at a
+    // time.
+    void write(QByteArrayView bytes);
+    // The bytes written so far, those still gathered included.
+    qint64 size() const { return written_ + qint64(pending_.size()); }
+    // Writes what is gathered, flushes the file to the disk and puts it in
+    // the target's place.
+    void finish();
+
+private:
+    void flush();
+    [[noreturn]] void abandon(int systemError);
+
+    QString path_, target_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    QByteArray pending_;
+    qint64 written_ = 0;
+    bool first_ = true; // no piece handed over yet
 };
 
 // Writes bytes as the whole new content of path; throws FileWriteError.

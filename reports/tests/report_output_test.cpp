@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +57,7 @@ protected:
     }
     void TearDown() override {
         ui::testing::setWriteDevice(QString());
+        ui::testing::setWriteRoom(-1);
         ReportsTest::TearDown();
     }
     // Files left in the temporary folder under a temporary name.
@@ -135,6 +137,32 @@ TEST_F(ReportOutput, FullDiskKeepsTheEarlierFileOfEveryKindAndSaysSo) {
     ui::testing::setWriteDevice(QString());
     EXPECT_EQ(bytesOf(copy), earlierCopy);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The disk fills while a file of each kind that was not there before is
+// written, a piece of it on the disk or none: no file is left, under its name
+// or a temporary one, and the run fails with the one box that says why.
+TEST_F(ReportOutput, AFileTheDiskCannotTakeWholeIsNotLeftAndTheRunFails) {
+    const char* kinds[][2] = {{"1", "doc"}, {"2", "xlsx"}, {"4", "csv"}, {"5", "txt"},
+                              {"6", "rtf"}, {"7", "html"}, {"9", "pdf"}};
+    for (const auto& k : kinds) {
+        for (const qint64 room : {qint64(0), qint64(64)}) {
+            SCOPED_TRACE(std::string(k[0]) + " with room for " + std::to_string(room));
+            const QString out =
+                tempPath(QStringLiteral("new-%1-%2.%3").arg(k[0]).arg(room).arg(k[1]));
+            boxes.clear();
+            boxes.queueAnswer(ui::AnswerOk);
+            ui::testing::setWriteRoom(room);
+            request(shipped(QStringLiteral("Money_Received.rpt")), QLatin1String(k[0]), out);
+            EXPECT_FALSE(GCR_Run_Export());
+            ui::testing::setWriteRoom(-1);
+            EXPECT_TRUE(failureBox().contains(out + QStringLiteral(" cannot be written: the disk "
+                                                                   "is full")))
+                << failureBox().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        }
+    }
 }
 
 TEST_F(ReportOutput, AFileInAMissingFolderNamesTheFolder) {

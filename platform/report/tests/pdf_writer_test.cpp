@@ -527,3 +527,71 @@ TEST_F(PdfWriter, ArabicFromQtsEngineReadsBackAsLetters) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
 }
+
+// A long document handed over a piece at a time as it is made (as it is
+// written into its file) is the very document made whole, and its table of
+// objects points at each object where the pieces put it.
+TEST_F(PdfWriter, ALongDocumentHandedOverInPiecesIsTheDocumentMadeWhole) {
+    database->execute(QStringLiteral("CREATE TABLE Lines (Line_id LONG, Line_Text TEXT(40))"));
+    workspace.beginTrans();
+    for (int i = 1; i <= 3000; ++i)
+        database->execute(QStringLiteral("INSERT INTO Lines VALUES (%1, 'Line %2 of the list')")
+                              .arg(i)
+                              .arg(i * 7919 % 10007));
+    workspace.commitTrans();
+    QJsonArray details;
+    for (int c = 0; c < 4; ++c) {
+        QJsonObject f = text(QString(), c * 2400, 0, 2300, 240, "left");
+        f[QStringLiteral("kind")] = 1;
+        f[QStringLiteral("field")] = c % 2 ? QStringLiteral("{Lines.Line_Text}")
+                                           : QStringLiteral("{Lines.Line_id} * %1").arg(c + 1);
+        details.append(f);
+    }
+    QJsonArray areas;
+    for (int kind : {1, 2, 4, 7, 8})
+        areas.append(QJsonObject{
+            {"kind", kind},
+            {"sections",
+             QJsonArray{QJsonObject{{"height", kind == 4 ? 240 : 0},
+                                    {"objects", kind == 4 ? details : QJsonArray()}}}}});
+    auto r = openReport(
+        QJsonObject{{"format", "brevalto-report"},
+                    {"version", 1},
+                    {"title", "Lines"},
+                    {"paper", 9},
+                    {"orientation", 1},
+                    {"tables", QJsonArray{QJsonObject{{"alias", "Lines"}, {"name", "Lines"}}}},
+                    {"areas", areas}});
+    r->run();
+
+    QByteArray pieced;
+    int pieces = 0;
+    ASSERT_TRUE(report::writePdfDocument(*r, [&](QByteArrayView bytes) {
+        pieced.append(bytes);
+        ++pieces;
+    }));
+    EXPECT_GE(pieces, 2) << pieced.size() << " bytes";
+    // Made at another second, the two differ in their date of making only.
+    static const QRegularExpression made(QStringLiteral("/CreationDate \\(D:\\d{14}Z\\)"));
+    const QByteArray whole = report::pdfDocument(*r);
+    EXPECT_TRUE(QString::fromLatin1(pieced).replace(made, QString()) ==
+                QString::fromLatin1(whole).replace(made, QString()))
+        << pieced.size() << " bytes pieced, " << whole.size() << " whole";
+
+    // Every object stands where the table says.
+    const qsizetype table = pieced.lastIndexOf("\nxref\n") + 1;
+    ASSERT_GT(table, 0);
+    EXPECT_EQ(pieced.mid(pieced.lastIndexOf("startxref\n") + 10).trimmed().split('\n').value(0),
+              QByteArray::number(table));
+    const QList<QByteArray> entries = pieced.mid(table).split('\n');
+    const int count = entries.value(1).split(' ').value(1).toInt();
+    ASSERT_GT(count, 100);
+    for (int n = 1; n < count; ++n) {
+        const qint64 at = entries.value(2 + n).left(10).toLongLong();
+        EXPECT_TRUE(pieced.mid(at).startsWith(QByteArray::number(n) + " 0 obj\n"))
+            << "object " << n << " at " << at;
+        if (HasFailure())
+            break;
+    }
+    run(QStringLiteral("pdfinfo"), {save(pieced, QStringLiteral("long.pdf"))});
+}

@@ -30,6 +30,8 @@ public:
     std::optional<ui::LocaleItems> items;
     seam::EndingState endingState;
     QString writeDevice;
+    qint64 room = -1; // of each saved file, -1 as the disk has
+    qint64 taken = 0; // of the room, by the file being saved
 
     std::optional<int> answerBox(const QString& text, int style, const QString& title,
                                  int safe) override {
@@ -66,14 +68,24 @@ public:
     std::optional<ui::LocaleItems> localeItems() override { return items; }
     seam::EndingState* ending() override { return &endingState; }
 
-    std::optional<int> writeInstead(const QByteArray& bytes) override {
+    std::optional<int> writeInstead(QByteArrayView bytes, bool first) override {
+        if (first)
+            taken = 0;
+        if (room >= 0) {
+            // The disk fills at the piece that would pass its room.
+            if (taken + bytes.size() > room)
+                return ENOSPC;
+            taken += bytes.size();
+        }
         if (writeDevice.isEmpty())
             return std::nullopt;
-        const int fd = ::open(QFile::encodeName(writeDevice).constData(), O_WRONLY | O_CLOEXEC);
+        // A file's pieces follow one another on the device.
+        const int fd = ::open(QFile::encodeName(writeDevice).constData(),
+                              O_WRONLY | O_CLOEXEC | (first ? O_TRUNC : O_APPEND));
         if (fd < 0)
             return errno;
         int error = 0;
-        const char* p = bytes.constData();
+        const char* p = bytes.data();
         qsizetype left = bytes.size();
         while (left > 0 && error == 0) {
             const ssize_t n = ::write(fd, p, size_t(left));
@@ -176,6 +188,10 @@ void resetEnding() {
 
 void setWriteDevice(const QString& device) {
     testSide().writeDevice = device;
+}
+
+void setWriteRoom(qint64 bytes) {
+    testSide().room = bytes;
 }
 
 } // namespace testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace ui::testing {
 
@@ -11,5 +12,10 @@ namespace ui::testing {
 // temporary file; the temporary name and the rename are still used. Empty:
 // the temporary file again.
 void setWriteDevice(const QString& device);
+
+// Each saved file has room for this many bytes, then the disk is full: a
+// file written as it is made fails part way, once some of it is written.
+// -1: as much room as the disk has.
+void setWriteRoom(qint64 bytes);
 
 } // namespace ui::testing

@@ -15,6 +15,7 @@ class SaveWholeFile : public ui::testing::UiTest {
 protected:
     void TearDown() override {
         ui::testing::setWriteDevice(QString());
+        ui::testing::setWriteRoom(-1);
         ui::testing::UiTest::TearDown();
     }
     static QByteArray contents(const QString& path) {
@@ -101,3 +102,61 @@ TEST_F(SaveWholeFile, FolderWithoutWritePermissionIsNamed) {
 }
 
 } // namespace
+
+// A file written as it is made goes to the disk a piece at a time, under its
+// temporary name: whole, it takes the target's place; when the disk fills
+// part way, or its maker gives up part way, the target stays as it was (or
+// is not there) and no temporary file is left.
+TEST_F(SaveWholeFile, AFileWrittenAsItIsMadeIsWholeOrNotThere) {
+    const QString folder = tempPath(QStringLiteral("pieces"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/list.csv");
+    QByteArray line(1000, 'x');
+    line[999] = '\n';
+    const auto temporaries = [&] {
+        return QDir(folder).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    };
+    {
+        ui::FileSaver saver(path);
+        for (int i = 0; i < 1000; ++i)
+            saver.write(line);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(saver.size(), 1000000);
+        saver.finish();
+    }
+    EXPECT_EQ(contents(path), line.repeated(1000));
+    EXPECT_TRUE(temporaries().isEmpty());
+
+    const QString fresh = folder + QStringLiteral("/new.csv");
+    for (const QString& target : {path, fresh}) {
+        SCOPED_TRACE(target.toStdString());
+        // The disk fills once some pieces are written.
+        ui::testing::setWriteRoom(600000);
+        try {
+            ui::FileSaver saver(target);
+            for (int i = 0; i < 1000; ++i)
+                saver.write(QByteArray(1000, 'y'));
+            saver.finish();
+            ADD_FAILURE() << "written past the room of the disk";
+        } catch (const ui::FileWriteError& e) {
+            EXPECT_EQ(e.number(), ui::rterr::DiskFull);
+            EXPECT_EQ(e.reason(), QStringLiteral("the disk is full"));
+        }
+        ui::testing::setWriteRoom(-1);
+        EXPECT_TRUE(temporaries().isEmpty());
+
+        // The maker of the bytes gives up (an exception) with some of them
+        // on the disk.
+        {
+            ui::FileSaver saver(target);
+            for (int i = 0; i < 600; ++i)
+                saver.write(QByteArray(1000, 'z'));
+            const QFileInfoList begun = temporaries();
+            ASSERT_EQ(begun.size(), 1);
+            EXPECT_GT(begun.first().size(), 500000) << "the pieces were held, not written";
+        }
+        EXPECT_TRUE(temporaries().isEmpty());
+    }
+    EXPECT_EQ(contents(path), line.repeated(1000));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
