@@ -26,12 +26,19 @@
 #
 # In the optimised build the test programs' own units (and their object
 # fixtures) are compiled without optimisation: optimising GoogleTest's
-# expanded cases takes the better part of their compile time and gains the
-# tests nothing. The product libraries they link are built exactly as the
-# program is, as are the static test libraries the benchmarks link, the
-# benchmarks themselves, and cold_catch_test, which proves the linking of
-# the optimiser's cold parts and so keeps the product's flags and its units
-# apart (BREVALTO_PRODUCT_FLAGS).
+# expanded cases costs compile time and gains the tests nothing. The product
+# libraries they link are built exactly as the program is (though an inline
+# function of a product header that a test unit compiles too may be linked
+# from the test's copy, as from any one of its units' copies), as are the
+# static test libraries the benchmarks link, the benchmarks themselves, and
+# cold_catch_test, which proves the linking of the optimiser's cold parts
+# and so keeps the product's flags and its units apart
+# (BREVALTO_PRODUCT_FLAGS).
+#
+# Measured on engine_tests and ui_layer_test (16 files, CPU time of their
+# own units): 213 s file by file against 74 s batched in the sanitizer
+# build; 204 s file by file at -O2 against 46 s batched at -O0 in the
+# optimised build.
 #
 # Precompiled headers are not used: on these machines a unit reads a
 # precompiled QtCore and standard library (some 160 MB) in about the time it
