@@ -13,7 +13,7 @@ namespace {
 
 using rules_test::SchoolFixture;
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString BoxLineEnd = QStringLiteral("\r\n");
 
 class Deletion : public SchoolFixture {
 protected:
@@ -69,8 +69,8 @@ TEST_F(Deletion, PupilWithInvoiceLinesIsRefused) {
     EXPECT_FALSE(DB_Delete_Pupil(school.alice));
     ASSERT_EQ(boxes.boxTexts().size(), 1);
     EXPECT_EQ(boxes.boxTexts()[0],
-              QStringLiteral("There are 2 invoices that reference this pupil.") + CrLf +
-                  QStringLiteral("Please delete them manually. ") + CrLf +
+              QStringLiteral("There are 2 invoices that reference this pupil.") + BoxLineEnd +
+                  QStringLiteral("Please delete them manually. ") + BoxLineEnd +
                   QStringLiteral("Abandoning Deletion"));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
@@ -121,8 +121,8 @@ TEST_F(Deletion, TermWithInvoicesIsRefused) {
     boxes.queueAnswer(1);
     EXPECT_FALSE(DB_Delete_Term(school.autumn));
     EXPECT_EQ(boxes.boxTexts(),
-              QStringList{QStringLiteral("There are 3 invoices that reference this term.") + CrLf +
-                          QStringLiteral("So the term cannot be deleted.")});
+              QStringList{QStringLiteral("There are 3 invoices that reference this term.") +
+                          BoxLineEnd + QStringLiteral("So the term cannot be deleted.")});
     EXPECT_EQ(dump(), before);
 }
 
@@ -161,16 +161,16 @@ TEST_F(Deletion, CourseCheckEmptiesRegisterAndDetachesLinesAfterTwoYes) {
     EXPECT_TRUE(Check_Course_Deletion(school.ballet));
     ASSERT_EQ(boxes.boxTexts().size(), 2);
     EXPECT_EQ(boxes.boxTexts()[0], QStringLiteral("There are 3 pupils left in the register.") +
-                                       CrLf + QStringLiteral("About to delete them.") + CrLf +
-                                       QStringLiteral("Continue ?"));
+                                       BoxLineEnd + QStringLiteral("About to delete them.") +
+                                       BoxLineEnd + QStringLiteral("Continue ?"));
     // Going on deletes: No is the default button.
     EXPECT_EQ(boxes.boxes()[0].style, 36 | ui::MbDefaultButton2);
     EXPECT_EQ(
         boxes.boxTexts()[1],
-        QStringLiteral("There are 3 invoices that reference this course.") + CrLf +
+        QStringLiteral("There are 3 invoices that reference this course.") + BoxLineEnd +
             QStringLiteral("About to re-name them. The detail of the course will no-longer be "
                            "available on the invoices.") +
-            CrLf + QStringLiteral("Continue ?"));
+            BoxLineEnd + QStringLiteral("Continue ?"));
     EXPECT_EQ(rows(QStringLiteral("Register_Courses"),
                    QStringLiteral("Course_id = %1").arg(school.ballet)),
               0);
@@ -212,7 +212,7 @@ TEST_F(Deletion, ActivityCheckEmptiesRegisterAndResults) {
     EXPECT_TRUE(Check_Exam_Deletion(school.balletGrade1));
     EXPECT_EQ(boxes.boxTexts()[0],
               QStringLiteral("There are %1 pupils left in the register or results.").arg(entries) +
-                  CrLf + QStringLiteral("About to delete them.") + CrLf +
+                  BoxLineEnd + QStringLiteral("About to delete them.") + BoxLineEnd +
                   QStringLiteral("Continue ?"));
     EXPECT_TRUE(boxes.boxTexts()[1].startsWith(
         QStringLiteral("There are %1 invoices that reference this activity.").arg(lines)));
@@ -233,11 +233,11 @@ TEST_F(Deletion, FamilyWithInvoicesIsRefused) {
     ASSERT_EQ(boxes.boxTexts().size(), 1);
     EXPECT_EQ(
         boxes.boxTexts()[0],
-        QStringLiteral("There are 1 invoices that reference this Family.") + CrLf +
-            QStringLiteral("Please delete these manually.") + CrLf +
+        QStringLiteral("There are 1 invoices that reference this Family.") + BoxLineEnd +
+            QStringLiteral("Please delete these manually.") + BoxLineEnd +
             QStringLiteral("Note that deleting these Invoices will affect your full accounts - "
                            "the totals Owed and Received will change. ") +
-            CrLf + QStringLiteral("Unable to Continue"));
+            BoxLineEnd + QStringLiteral("Unable to Continue"));
     EXPECT_EQ(dump(), before);
 }
 
@@ -263,8 +263,8 @@ TEST_F(Deletion, FamilyPupilsGoTogetherOrNotAtAll) {
     boxes.queueAnswer(1);
     EXPECT_FALSE(Check_Family_Deletion(family));
     EXPECT_EQ(boxes.boxTexts().last(),
-              QStringLiteral("There are 1 invoices that reference this pupil.") + CrLf +
-                  QStringLiteral("Please delete them manually. ") + CrLf +
+              QStringLiteral("There are 1 invoices that reference this pupil.") + BoxLineEnd +
+                  QStringLiteral("Please delete them manually. ") + BoxLineEnd +
                   QStringLiteral("Abandoning Deletion"));
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(DB_Workspace->transactionLevel(), 0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString Startup = QStringLiteral("Startup");
+const QString StartupSection = QStringLiteral("Startup");
 constexpr qint32 White = frm_Change_Defaults::ColourUnchanged;
 
 class ChangeDefaultsTest : public AdminTest {
@@ -168,7 +168,7 @@ TEST_F(ChangeDefaultsTest, ARefusedFieldKeepsTheFocusAndCancelsTheClick) {
     EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("This is not a valid directory.")});
     EXPECT_TRUE(s->txt_Report_dir->hasFocus());
     EXPECT_EQ(activeName(), QStringLiteral("frm_Change_Defaults")) << "nothing stored, not left";
-    EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
+    EXPECT_TRUE(ui::settingKeys(StartupSection).isEmpty());
 
     // The same for a click on an option, and for the access keys of
     // "Use &New Values" and of a "Display Files" button.
@@ -207,7 +207,7 @@ TEST_F(ChangeDefaultsTest, ARefusedFieldKeepsTheFocusAndCancelsTheClick) {
     EXPECT_TRUE(
         QTest::qWaitFor([] { return activeName() == QStringLiteral("frm_Main_Menu"); }, 2000));
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
+    EXPECT_TRUE(ui::settingKeys(StartupSection).isEmpty());
 }
 
 TEST_F(ChangeDefaultsTest, StoringSameValuesForAllSchoolsWritesTheSettingsAndMovesTheLog) {
@@ -221,11 +221,12 @@ TEST_F(ChangeDefaultsTest, StoringSameValuesForAllSchoolsWritesTheSettingsAndMov
     ASSERT_EQ(boxes.boxTexts(), QStringList({QStringLiteral("Logfile changed to ") + newLog,
                                              QStringLiteral("Default values replaced")}));
     EXPECT_EQ(boxes.boxes()[1].style, ui::MbInformation);
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$LF")), newLog);
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$GD")), tempPath(QStringLiteral("other")));
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$RL")), Glob_Settings.RepLst_File);
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$FL")), QStringLiteral("2"));
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$CQ")), QStringLiteral("2"));
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$LF")), newLog);
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$GD")),
+              tempPath(QStringLiteral("other")));
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$RL")), Glob_Settings.RepLst_File);
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$FL")), QStringLiteral("2"));
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$CQ")), QStringLiteral("2"));
     EXPECT_EQ(Glob_Settings.Report_Dir, tempPath(QStringLiteral("other")));
     EXPECT_EQ(Glob_Settings.Log_File, newLog);
     EXPECT_EQ(Glob_Log_File, newLog);
@@ -254,9 +255,9 @@ TEST_F(ChangeDefaultsTest, DifferentValuesForEachSchoolGoToTheSystemRowAndBack) 
     EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Default values replaced")});
 
     // The registry keeps its list and scripts and says "per database".
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$FL")), QStringLiteral("1"));
-    EXPECT_TRUE(ui::getSetting(Startup, QStringLiteral("$RL")).isEmpty());
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$GD")), Glob_Settings.Report_Dir);
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$FL")), QStringLiteral("1"));
+    EXPECT_TRUE(ui::getSetting(StartupSection, QStringLiteral("$RL")).isEmpty());
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$GD")), Glob_Settings.Report_Dir);
     Sys_Record row;
     ASSERT_TRUE(DB_Read_Sys(row));
     EXPECT_EQ(row.s_Style_Type, 1);
@@ -283,9 +284,9 @@ TEST_F(ChangeDefaultsTest, DifferentValuesForEachSchoolGoToTheSystemRowAndBack) 
     QTest::mouseClick(s->Opt_Store_Registry, Qt::LeftButton);
     boxes.queueAnswer(ui::AnswerOk);
     QTest::mouseClick(s->cmd_Accept, Qt::LeftButton);
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$FL")), QStringLiteral("2"));
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$RL")), registryList);
-    EXPECT_EQ(ui::getSetting(Startup, QStringLiteral("$CT")), terms);
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$FL")), QStringLiteral("2"));
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$RL")), registryList);
+    EXPECT_EQ(ui::getSetting(StartupSection, QStringLiteral("$CT")), terms);
     ASSERT_TRUE(DB_Read_Sys(row));
     EXPECT_EQ(row.s_Style_Type, 2);
     EXPECT_TRUE(row.s_Filename_zrepfmt.isEmpty());
@@ -323,8 +324,8 @@ TEST_F(ChangeDefaultsTest, LocationsChangedByAnotherUserAreNotOverwritten) {
     };
     const auto stored = [] {
         QStringList values;
-        for (const QString& key : ui::settingKeys(Startup))
-            values << key + QLatin1Char('=') + ui::getSetting(Startup, key);
+        for (const QString& key : ui::settingKeys(StartupSection))
+            values << key + QLatin1Char('=') + ui::getSetting(StartupSection, key);
         return values;
     };
     const auto sql = [](const QString& statement) {
@@ -402,7 +403,7 @@ TEST_F(ChangeDefaultsTest, LeavingAsksOnlyAboutChangedFields) {
     // Nothing changed: "Use &New Values" leaves at once, writing nothing.
     QTest::mouseClick(s->cmd_Accept, Qt::LeftButton);
     EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
+    EXPECT_TRUE(ui::settingKeys(StartupSection).isEmpty());
     EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
 
     // Only blanks added, and the storage choice changed: Exit asks nothing.
@@ -430,7 +431,7 @@ TEST_F(ChangeDefaultsTest, LeavingAsksOnlyAboutChangedFields) {
     boxes.queueAnswer(ui::AnswerYes);
     s->mnu_Exit->trigger();
     EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
-    EXPECT_TRUE(ui::settingKeys(Startup).isEmpty());
+    EXPECT_TRUE(ui::settingKeys(StartupSection).isEmpty());
     EXPECT_EQ(Glob_Settings.User_Dir, tempPath(QStringLiteral("scripts")));
 }
 

@@ -29,7 +29,7 @@ using enginetest::readAll;
 
 namespace {
 
-bool integrityOk(const QString& path) {
+bool integrityOkReadOnly(const QString& path) {
     sqlite3* c = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
@@ -260,7 +260,7 @@ TEST_F(EngineSafety, ADiskFailureInsideATransactionLeavesNothingOfIt) {
         }
         db->execute(QStringLiteral("DELETE FROM Rows WHERE n >= 1000"), 128);
         ws.close();
-        EXPECT_TRUE(integrityOk(path));
+        EXPECT_TRUE(integrityOkReadOnly(path));
     }
     db = &ws.openDatabase(path);
 }
@@ -356,7 +356,7 @@ TEST_F(EngineSafety, ARollbackAfterACommitOnAFullDiskKeepsTheTables) {
         EXPECT_EQ(count(path), before + 1);
         db->execute(QStringLiteral("DELETE FROM Rows WHERE n = 300"), 128);
         ws.close();
-        EXPECT_TRUE(integrityOk(path));
+        EXPECT_TRUE(integrityOkReadOnly(path));
         EXPECT_EQ(count(path), before);
     }
     db = &ws.openDatabase(path);
@@ -403,7 +403,7 @@ TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
         j.write(staleJournal);
     }
     ASSERT_TRUE(db::copyDatabaseFile(backup, path));
-    EXPECT_TRUE(integrityOk(path));
+    EXPECT_TRUE(integrityOkReadOnly(path));
     EXPECT_EQ(count(path), 301);
 
     // Nor a new database made under a name with a stale journal.
@@ -417,7 +417,7 @@ TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
         db::Workspace w;
         w.createDatabase(fresh).execute(QStringLiteral("CREATE TABLE T (x LONG)"), 128);
     }
-    EXPECT_TRUE(integrityOk(fresh));
+    EXPECT_TRUE(integrityOkReadOnly(fresh));
 
     // Moved with its journal; a journal waiting at the new name is dropped.
     const QString moved = file(QStringLiteral("moved.mdb"));
@@ -427,7 +427,7 @@ TEST_F(EngineSafety, AJournalNeverOutlivesOrFollowsTheWrongFile) {
         j.write(staleJournal);
     }
     ASSERT_TRUE(db::renameDatabaseFile(path, moved));
-    EXPECT_TRUE(integrityOk(moved));
+    EXPECT_TRUE(integrityOkReadOnly(moved));
     EXPECT_EQ(count(moved), 301);
     ASSERT_TRUE(db::renameDatabaseFile(moved, path));
     db = &ws.openDatabase(path);
@@ -458,7 +458,7 @@ TEST_F(EngineSafety, CompactWritesItsTargetOnlyWhenComplete) {
             ++killedEarly;
         } else {
             // If it is there, it is whole.
-            EXPECT_TRUE(integrityOk(target));
+            EXPECT_TRUE(integrityOkReadOnly(target));
             EXPECT_EQ(count(target), 2001);
             EXPECT_TRUE(db::removeDatabaseFile(target));
         }
@@ -469,7 +469,7 @@ TEST_F(EngineSafety, CompactWritesItsTargetOnlyWhenComplete) {
         EXPECT_EQ(count(target), 2001);
         EXPECT_TRUE(db::removeDatabaseFile(target));
     }
-    EXPECT_TRUE(integrityOk(path));
+    EXPECT_TRUE(integrityOkReadOnly(path));
     RecordProperty("killed_before_done", killedEarly);
     db = &ws.openDatabase(path);
 }
@@ -511,7 +511,7 @@ TEST_F(EngineSafety, RepairReportsWhatWasLostAndKeepsTheOriginal) {
     // The damaged original is still there, byte for byte.
     ASSERT_FALSE(report.damagedCopy.isEmpty());
     EXPECT_EQ(readAll(report.damagedCopy), damaged);
-    EXPECT_TRUE(integrityOk(path));
+    EXPECT_TRUE(integrityOkReadOnly(path));
     // A sound file: nothing to say and nothing kept.
     const db::RepairReport sound = db::repairDatabase(path);
     EXPECT_FALSE(sound.wasDamaged);
@@ -1130,7 +1130,7 @@ TEST_F(EngineSafety, OpeningAFileWithChecksOfEarlierVersionsBringsThemUpToDate) 
             db->execute(QStringLiteral("DELETE FROM M WHERE id IN (5, 6)"), 128);
         }
         ws.close();
-        EXPECT_TRUE(integrityOk(path));
+        EXPECT_TRUE(integrityOkReadOnly(path));
         {
             QString expected = current;
             if (!c.moneyUpgraded) {
@@ -1205,7 +1205,7 @@ TEST_F(EngineSafety, AReferenceOnItsTablesKeyIsFoundThroughTheKeysIndex) {
     EXPECT_EQ(physical("S"), QStringList{QStringLiteral("S.S_PK")});
     db->execute(QStringLiteral("INSERT INTO S (pid) VALUES (9)"), 128);
     db->close();
-    EXPECT_TRUE(integrityOk(path));
+    EXPECT_TRUE(integrityOkReadOnly(path));
 }
 
 // Files made by earlier versions hold an index for such a reference beside
@@ -1229,7 +1229,7 @@ TEST_F(EngineSafety, OpeningAFileWithAnIndexOfAReferenceOnTheKeyDropsIt) {
               db::err::RelatedRecordsExist);
     ws.close();
     EXPECT_EQ(RawFile(path).indexes(QStringLiteral("S")), QStringList{QStringLiteral("S.S_PK")});
-    EXPECT_TRUE(integrityOk(path));
+    EXPECT_TRUE(integrityOkReadOnly(path));
     // Nothing is changed a second time.
     const QString version = RawFile(path).schemaVersion();
     ws.openDatabase(path);
