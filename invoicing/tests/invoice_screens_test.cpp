@@ -225,6 +225,33 @@ TEST_F(InvoiceScreensTest, TheFamilyListIsReadWhenFirstNeeded) {
     }
 }
 
+// F4 on the screen opened on a family reads the list from that family's
+// place; moving up in the open drop-down reads the families above it, and
+// the one chosen there is shown.
+TEST_F(InvoiceScreensTest, F4ReadsTheFamilyListFromTheFamilyShown) {
+    for (const bool receipts : {false, true}) {
+        SCOPED_TRACE(receipts ? "receipts" : "invoices");
+        invoicing::AccountScreen* s = openAccount(receipts, school.clark, -1);
+        QComboBox* box = s->cmb_Names;
+        focus(box);
+        ASSERT_FALSE(isRead(box));
+        QTest::keyClick(box, Qt::Key_F4);
+        flushEvents();
+        ASSERT_TRUE(box->view()->isVisible());
+        EXPECT_EQ(entriesWithIds(box), (QStringList{"Clark 1003", "Dyer 1004"}));
+        EXPECT_EQ(box->view()->currentIndex().data().toString(), "Clark");
+        QTest::keyClick(box->view(), Qt::Key_Up);
+        EXPECT_EQ(entriesWithIds(box),
+                  (QStringList{"Adams 1001", "Brown 1002", "Clark 1003", "Dyer 1004"}));
+        EXPECT_EQ(box->view()->currentIndex().data().toString(), "Brown");
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        flushEvents();
+        EXPECT_EQ(s->txt_Family_Name->text(), "Brown");
+        s->unload();
+        flushEvents();
+    }
+}
+
 // A key, a name typed or an entry clicked in the unread list reads it and
 // moves to the family chosen, keys stepping on from the family shown. A
 // typed name reads the list from where the names it can match begin, so

@@ -7,6 +7,7 @@
 #include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -443,6 +444,29 @@ TEST_F(FamilyScreenTest, HandOverNamesTheFamilyShownFirst) {
     f->txt_Xfer_Id->setText(QString::number(school.clark));
     open(f);
     EXPECT_EQ(f->txt_Family_Name->text(), "Clark");
+}
+
+// F4 reads the list from the place of the family the box stands on;
+// moving up in the open drop-down reads the families above it.
+TEST_F(FamilyScreenTest, F4ReadsTheListFromTheFamilyTheBoxStandsOn) {
+    frm_Family* f = openFamilies();
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    longList(cmb)->markStale();
+    longList(cmb)->selectWhenRead(school.clark);
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_F4);
+    flushEvents();
+    ASSERT_TRUE(cmb->view()->isVisible());
+    ASSERT_EQ(cmb->count(), 2);
+    EXPECT_EQ(cmb->itemData(0).toInt(), school.clark);
+    EXPECT_EQ(cmb->itemText(1), "Dyer");
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    QTest::keyClick(cmb->view(), Qt::Key_Home);
+    ASSERT_EQ(cmb->count(), 4);
+    EXPECT_EQ(cmb->itemText(0), "Adams");
+    EXPECT_EQ(cmb->itemData(2).toInt(), school.clark);
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    cmb->hidePopup();
 }
 
 TEST_F(FamilyScreenTest, AnEmptyTableOpensReadyForTheFirstFamily) {
