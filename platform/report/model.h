@@ -75,20 +75,37 @@ struct ReportObject::Data {
 // courses they take) is kept once for them: each row holds, per column,
 // where its value stands in the column's values. A long report so takes a
 // fraction of the memory, and memory first touched costs more time than
-// reading the rows.
+// reading the rows. The places are kept a block of rows at a time, each
+// column of a block in as few bits as the spread of its places there needs:
+// a column of few values, or of values that rows read together share, takes
+// a few bits a row rather than a word.
 class SavedData {
 public:
     QStringList columns; // "alias.field" in lower case
 
     size_t rowCount() const { return rows_; }
     const formula::FValue& value(size_t row, size_t column) const {
-        return values_[column].values[cells_[row * size_t(columns.size()) + column]];
+        return values_[column].values[place(row, column)];
     }
     // Where a row's value stands among its column's values, each held once:
     // rows with the same place hold the very same value, which a sort or a
     // group then looks at once rather than at every row.
     quint32 place(size_t row, size_t column) const {
-        return cells_[row * size_t(columns.size()) + column];
+        const size_t width = size_t(columns.size());
+        const size_t block = row / BlockRows;
+        if (block == packedBlocks_)
+            return open_[(row % BlockRows) * width + column];
+        const size_t k = block * width + column;
+        const unsigned bits = bits_[k];
+        if (bits == 0)
+            return base_[k];
+        const quint64 bit = start_[k] + quint64(row % BlockRows) * bits;
+        const size_t word = size_t(bit >> 6);
+        const unsigned shift = unsigned(bit & 63);
+        quint64 v = packed_[word] >> shift;
+        if (shift + bits > 64)
+            v |= packed_[word + 1] << (64 - shift);
+        return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
     }
     // The values a column holds, each once (none before the first row).
     const std::vector<formula::FValue>& columnValues(size_t column) const {
@@ -110,10 +127,22 @@ private:
         quint32 last = 0; // the place of the value the last row holds
     };
     quint32 placeOf(Column& column, formula::FValue& value);
+    // Packs the block of rows just filled.
+    void packBlock();
 
+    static constexpr size_t BlockRows = 1024;
     size_t rows_ = 0;
     std::vector<Column> values_; // by column
-    std::vector<quint32> cells_; // row by row, a place in the column's values
+    // The block being filled, row by row, a place in each column's values.
+    std::vector<quint32> open_;
+    size_t packedBlocks_ = 0;
+    // Per packed block and column: its lowest place, the bits each row's
+    // place takes above it (0: every row holds that place) and the first
+    // bit of the column's places in packed_.
+    std::vector<quint32> base_;
+    std::vector<quint8> bits_;
+    std::vector<quint64> start_;
+    std::vector<quint64> packed_;
 };
 
 struct Report::Impl {

@@ -93,12 +93,60 @@ void SavedData::addRow(std::vector<FValue>& row) {
     if (values_.size() != width)
         values_.resize(width);
     for (size_t c = 0; c < width; ++c)
-        cells_.push_back(placeOf(values_[c], row[c]));
-    ++rows_;
+        open_.push_back(placeOf(values_[c], row[c]));
+    if (++rows_ % BlockRows == 0)
+        packBlock();
+}
+
+void SavedData::packBlock() {
+    const size_t width = size_t(columns.size());
+    ++packedBlocks_;
+    if (width == 0)
+        return;
+    quint64 at = quint64(packed_.size()) * 64;
+    const size_t first = base_.size();
+    for (size_t c = 0; c < width; ++c) {
+        quint32 low = open_[c], high = open_[c];
+        for (size_t r = 1; r < BlockRows; ++r) {
+            const quint32 p = open_[r * width + c];
+            low = qMin(low, p);
+            high = qMax(high, p);
+        }
+        unsigned bits = 0;
+        while (bits < 32 && (quint64(high - low) >> bits) != 0)
+            ++bits;
+        base_.push_back(low);
+        bits_.push_back(quint8(bits));
+        start_.push_back(at);
+        at += quint64(BlockRows) * bits;
+    }
+    // A word more than the bits take: a place read across two words never
+    // reads past the end.
+    packed_.resize(size_t((at + 63) / 64) + 1, 0);
+    for (size_t c = 0; c < width; ++c) {
+        const size_t k = first + c;
+        const unsigned bits = bits_[k];
+        if (bits == 0)
+            continue;
+        for (size_t r = 0; r < BlockRows; ++r) {
+            const quint64 v = open_[r * width + c] - base_[k];
+            const quint64 bit = start_[k] + quint64(r) * bits;
+            const size_t word = size_t(bit >> 6);
+            const unsigned shift = unsigned(bit & 63);
+            packed_[word] |= v << shift;
+            if (shift + bits > 64)
+                packed_[word + 1] |= v >> (64 - shift);
+        }
+    }
+    open_.clear();
 }
 
 void SavedData::shrink() {
-    cells_.shrink_to_fit();
+    open_.shrink_to_fit();
+    packed_.shrink_to_fit();
+    base_.shrink_to_fit();
+    bits_.shrink_to_fit();
+    start_.shrink_to_fit();
     for (Column& column : values_) {
         column.values.shrink_to_fit();
         column.table = {};
@@ -539,16 +587,15 @@ void fetch(Run& run) {
 void select(Run& run) {
     Report::Impl& d = *run.d;
     const int n = int(run.data->rowCount());
-    std::vector<int> all(static_cast<size_t>(n));
+    run.order.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        all[size_t(i)] = i;
-    run.order = all;
+        run.order[size_t(i)] = i;
     if (run.recordRest) {
         std::vector<int> kept;
-        for (int i : all)
+        for (int i = 0; i < n; ++i)
             if (evalIn(run, run.recordRest, i, 0, 0, d.recordSelection).truth())
                 kept.push_back(i);
-        run.order = kept;
+        run.order = std::move(kept);
     }
     // Sort keys: the groups, then the sort fields.
     struct Key {

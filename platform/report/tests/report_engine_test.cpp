@@ -946,3 +946,73 @@ TEST_F(ReportEngine, OutputsWriteEveryPageOnceWithItsNumberAndCount) {
         }
     }
 }
+
+// The rows a run keeps read back as they were added, whatever the spread of
+// a column's values within a block of rows: one value on every row, a few,
+// another on each row, a long stretch of one then another, empty values
+// here and there, and the rows past the last whole block.
+TEST(ReportSavedRows, ReadBackAsAdded) {
+    using report::formula::FValue;
+    report::SavedData saved;
+    saved.columns =
+        QStringList{QStringLiteral("t.same"), QStringLiteral("t.few"), QStringLiteral("t.each"),
+                    QStringLiteral("t.stretch"), QStringLiteral("t.gaps")};
+    const size_t count = 5300;
+    std::vector<std::vector<FValue>> added;
+    for (size_t r = 0; r < count; ++r) {
+        std::vector<FValue> row{
+            FValue::number(7), FValue::number(double(r % 3)),
+            FValue::number(double(r * 7919 % 100003)),
+            FValue::str(QStringLiteral("Name %1").arg(r / 700)),
+            r % 5 == 0 ? FValue() : FValue::fromDate(QDate(2020, 1, 1).addDays(qint64(r % 400)))};
+        added.push_back(row);
+        saved.addRow(row);
+    }
+    saved.shrink();
+    ASSERT_EQ(saved.rowCount(), count);
+    for (size_t r = 0; r < count; ++r)
+        for (size_t c = 0; c < added[r].size(); ++c) {
+            const FValue& v = saved.value(r, c);
+            const FValue& want = added[r][c];
+            ASSERT_TRUE(v.type == want.type && v.num == want.num && v.text == want.text &&
+                        v.date == want.date)
+                << "row " << r << " column " << c;
+        }
+}
+
+// A list longer than the rows a run keeps in one block, read out of order:
+// every line once in the group's order, each group's count in its footer
+// however many pages and blocks of rows the group runs over, the last group
+// too, and every page numbered of the pages printed.
+TEST_F(ReportEngine, ALongListKeepsItsLinesTotalsAndPageNumbers) {
+    addItems(700, QStringLiteral("B"));
+    addItems(1500, QStringLiteral("A"));
+    addItems(3, QStringLiteral("C"));
+    addItems(300, QStringLiteral("B"));
+    auto r = open(list(nameField()));
+    QStringList lines, counts;
+    const auto& pages = r->pages();
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QStringList t = texts(pages[p]);
+        EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())))
+            << "page " << p + 1;
+        for (const auto& it : pages[p].items)
+            if (it.areaKind == report::area::Details)
+                lines << it.text;
+            else if (it.areaKind == report::area::GroupFooter)
+                counts << it.text;
+    }
+    QStringList expected;
+    const auto ids = [&](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            expected << QStringLiteral("Item %1").arg(i);
+    };
+    ids(701, 2200); // A
+    ids(1, 700);    // B
+    ids(2204, 2503);
+    ids(2201, 2203); // C
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(counts,
+              (QStringList{QStringLiteral("1500"), QStringLiteral("1000"), QStringLiteral("3")}));
+    EXPECT_GT(pages.size(), 40u);
+}
