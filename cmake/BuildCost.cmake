@@ -35,10 +35,10 @@
 # and so keeps the product's flags and its units apart
 # (BREVALTO_PRODUCT_FLAGS).
 #
-# Measured on engine_tests and ui_layer_test (16 files, CPU time of their
-# own units): 213 s file by file against 74 s batched in the sanitizer
-# build; 204 s file by file at -O2 against 46 s batched at -O0 in the
-# optimised build.
+# Measured on engine_tests and ui_layer_test with their helpers (18 files,
+# CPU time of their own units): 213 s file by file against 74 s batched in
+# the sanitizer build; 204 s file by file at -O2 against 46 s batched at
+# -O0 in the optimised build.
 #
 # Precompiled headers are not used: on these machines a unit reads a
 # precompiled QtCore and standard library (some 160 MB) in about the time it
