@@ -138,6 +138,15 @@ void frm_Pupil::Setup_Extra() {
         const char* text;
         std::function<void()> step;
     } steps[] = {
+        {"following the pupils",
+         [this] {
+             // Every save and delete reads the pupils again from their first
+             // rows (Refresh_Navigation): the rows not read yet need not be
+             // read before the write, only if still wanted after it, as the
+             // file then stands.
+             if (data_Navigation->isOpen())
+                 data_Navigation->recordset()->followWrites(QStringLiteral("Pupil_id"));
+         }},
         {"starting data sources",
          [this] {
              for (data::RecordSource* s : {Data_Exams_Taken, Data_Festivals, Data_Courses_Taken,

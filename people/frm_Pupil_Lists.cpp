@@ -93,6 +93,10 @@ screenkit::OnDemandList::Step frm_Pupil::readNavigationList(const QString& Famil
                     : screenkit::OnDemandList::rowsFromKey(
                           *DB_Database, QString::fromUtf8(datastore::pupilNamesFromKeyStatement()),
                           FamilyFrom);
+        // A save or delete here need not read the rest first: the list is
+        // read again after it, and what is still unread is read as the file
+        // then stands.
+        rows->followWrites(QStringLiteral("Pupil_id"));
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Navig_List"), true);
         rows.reset();
@@ -155,6 +159,8 @@ screenkit::OnDemandList::Step frm_Pupil::readFamilyList(const QString& FamilyFro
                      : screenkit::OnDemandList::rowsFromKey(
                            *DB_Database,
                            QString::fromUtf8(datastore::familyNamesFromKeyStatement()), FamilyFrom);
+        // As the pupils' list: it is read again after a family is stored.
+        rs->followWrites(QStringLiteral("Family_id"));
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Family_List"), true);
         rs.reset();

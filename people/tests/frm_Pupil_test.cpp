@@ -33,6 +33,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 using namespace people_test;
 
 namespace {
@@ -657,6 +661,107 @@ TEST_F(PupilScreenTest, AfterASaveOrADeleteTheListHoldsThePupilsAsStored) {
                                          "BROWN Bonnie", "CLARK Cara"}));
     EXPECT_EQ(p->cmb_Navigation->currentIndex(), 0);
     EXPECT_EQ(p->cmb_Navigation->currentText(), "ADAMS Alice");
+}
+
+// On a school longer than the screen reads at first, a save, a rename and a
+// delete read neither the rest of the pupils nor their list, and the list
+// is true after each: the renamed pupil in her new place, the deleted one
+// gone, two pupils of one name both there. The rows the screen read before
+// a write, read on after it, give each stored pupil once.
+TEST_F(PupilScreenTest, OnALongSchoolTheListStaysTrueAfterASaveARenameAndADelete) {
+    // After the six of the fixture, a family for each pupil but one family
+    // of two across the end of the first rows read, then two families of
+    // one name with a pupil of one name, and more pupils beyond them.
+    QStringList kents;
+    for (int i = 1; i <= 150; ++i) {
+        const QString family = QStringLiteral("Kent%1").arg(i, 3, 10, QLatin1Char('0'));
+        for (int n = 0; n < (i == 96 ? 2 : 1); ++n) {
+            execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('%1')").arg(family));
+            kents << family.toUpper() + QStringLiteral(" Pat");
+        }
+        const QString pupil = QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                                             "Pupil_Family_Id) SELECT '%1', 'F', Family_id FROM "
+                                             "Families WHERE Family_Name = '%2'");
+        execute(pupil.arg(QStringLiteral("Pat"), family));
+        if (i == 95) {
+            execute(pupil.arg(QStringLiteral("Quin"), family));
+            kents << family.toUpper() + QStringLiteral(" Quin");
+        }
+    }
+    const QStringList fixture{"ADAMS Alice", "ADAMS Arthur (Smith)", "BROWN Bella",
+                              "BROWN Bob",   "CLARK Cara",           "DYER Dan (Jones)"};
+    QStringList deleted = kents;
+    deleted.removeAll(QStringLiteral("KENT050 Pat"));
+    QStringList renamed = deleted;
+    const int pat = int(renamed.indexOf(QStringLiteral("KENT095 Pat")));
+    ASSERT_EQ(fixture.size() + pat, 99); // the last of the first rows read, once one is gone
+    renamed[pat] = QStringLiteral("KENT095 Quin");
+    renamed[pat + 1] = QStringLiteral("KENT095 Zoe");
+    frm_Pupil* p = openPupils();
+    ASSERT_EQ(p->txt_First_Name->text(), "Alice");
+    // Each pupil stored, once, among what the rows read before give now.
+    const auto eachStoredPupilOnce = [this](db::Recordset& rows) {
+        std::multiset<std::int32_t> seen;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            seen.insert(rows.field(QStringLiteral("Pupil_id")).toLong());
+        std::multiset<std::int32_t> stored;
+        auto all = DB_Database->openRecordset(QStringLiteral("SELECT Pupil_id FROM Pupils"),
+                                              db::RecordsetType::Snapshot);
+        for (; !all->eof(); all->moveNext())
+            stored.insert(all->field(0).toLong());
+        for (std::int32_t id : seen)
+            EXPECT_EQ(seen.count(id), 1u) << id;
+        EXPECT_TRUE(std::includes(seen.begin(), seen.end(), stored.begin(), stored.end()));
+    };
+    const struct {
+        const char* label;
+        std::function<void()> write;
+        const char* status;
+        QStringList list;
+        const char* shown;
+        // Whether the pupil shown is among the first rows, which are all
+        // that the screen then needs to have read.
+        bool firstRows;
+    } steps[] = {
+        {"a note saved",
+         [&] { typeOnTab(p, 1, p->txt_Medical, QStringLiteral("Glasses"), p->txt_Special_Needs); },
+         "Pupil updated successfully", fixture + kents, "Alice", true},
+        {"deleted",
+         [&] {
+             choosePupil(p, QStringLiteral("KENT050 Pat"));
+             boxes.queueAnswer(6);
+         },
+         "Pat Kent050 deleted but the Family still exists", fixture + deleted, "Pat", true},
+        // She moves past her brother, the first of the rows not read.
+        {"renamed",
+         [&] {
+             choosePupil(p, QStringLiteral("KENT095 Pat"));
+             typeOnTab(p, 1, p->txt_First_Name, QStringLiteral("Zoe"), p->txt_Medical);
+         },
+         "Pupil updated successfully", fixture + renamed, "Zoe", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.write();
+        // The list's first entries and the screen's rows as read before.
+        ASSERT_TRUE(entries(p->cmb_Navigation));
+        entries(p->cmb_Navigation)->read();
+        std::unique_ptr<db::Recordset> before = p->data_Navigation->clone();
+        ASSERT_FALSE(before->allRead());
+        if (std::string(step.label) == "deleted")
+            p->cmd_Delete->click();
+        else
+            p->cmd_Update->click();
+        EXPECT_EQ(status(p), step.status);
+        EXPECT_FALSE(before->allRead());
+        if (step.firstRows) {
+            EXPECT_FALSE(p->data_Navigation->recordset()->allRead());
+        }
+        EXPECT_FALSE(isRead(p->cmb_Navigation));
+        EXPECT_EQ(p->txt_First_Name->text(), step.shown);
+        eachStoredPupilOnce(*before);
+        EXPECT_EQ(pupilList(p), step.list);
+    }
 }
 
 TEST_F(PupilScreenTest, NothingToSaveOrCancel) {

@@ -300,8 +300,9 @@ private:
 // read-only copy; a dynaset over one table (or a query whose rows come from
 // one table) writes its changes back to that table. Rows are read when the
 // recordset opens or is requeried (a long list's first rows, and the rest
-// when first needed or before this program next changes the file), so a loop
-// that deletes rows it has passed is not disturbed.
+// when first needed or before this program next changes the file, unless
+// it follows this program's writes), so a loop that deletes rows it has
+// passed is not disturbed.
 class Recordset {
 public:
     ~Recordset();
@@ -341,6 +342,16 @@ public:
 
     // Reads the rows again; the current row becomes the first.
     void requery();
+    // A long list whose rows are told apart by `field` (each row's own
+    // value, such as its number) need not be read whole before this program
+    // changes the file: its rows not read yet are read when first needed,
+    // as the file then stands. A row read already stays as it was read (or
+    // as changed through this recordset), however it changed since; a row
+    // of the file whose value of the field is not among the rows held
+    // follows them, once. So this program's changes to the rows not read
+    // yet show, as other programs' always do. It lasts through requery and
+    // is shared by clones. 3265 for an unknown field.
+    void followWrites(const QString& field);
 
     int fieldCount() const;
     QString fieldName(int index) const;

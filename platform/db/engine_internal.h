@@ -180,6 +180,10 @@ struct Database::Impl : public dialect::Catalog {
     std::shared_ptr<detail::DbHandle> handle;
     // Recordsets that have read only their first rows.
     std::vector<std::weak_ptr<RecordsetData>> unfinished;
+    // Recordsets following this program's writes that read their rest
+    // inside a transaction: what a rollback undoes may be among those rows
+    // or missing from them.
+    std::vector<std::weak_ptr<RecordsetData>> readInTransaction;
 
     ~Impl() override;
 
@@ -239,8 +243,15 @@ struct Database::Impl : public dialect::Catalog {
     // Reads the rest of every recordset that has read only its first rows,
     // before the file changes or closes under them. When closing, a
     // recordset that cannot be read to the end keeps the rows it has.
+    // Those that follow this program's writes are read only when closing.
     void finishReads(bool closing = false);
     void noteUnfinished(const std::shared_ptr<RecordsetData>& d);
+    // After a rollback, the recordsets following this program's writes that
+    // read their rest inside the transaction read it again when next
+    // needed, so that a row the rollback brought back is among them; after
+    // the outer commit they are as the file stands.
+    void afterRollback();
+    void afterCommit();
 
     void closeConnection();
 };

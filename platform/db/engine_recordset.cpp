@@ -422,7 +422,9 @@ void Recordset::update() {
         }
         d.rows.push_back(std::move(fresh));
         ++d.live;
-        impl_->lastModified = impl_->bookmarkOf(impl_->size() - 1);
+        // The row added is the last one held; a list following this
+        // program's writes reads the rest only when it is needed.
+        impl_->lastModified = impl_->bookmarkOf((long long)d.rows.size() - 1);
     }
     impl_->dropEdit();
 }

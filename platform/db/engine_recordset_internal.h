@@ -51,6 +51,10 @@ struct RecordsetData {
     // What each row read from the statement was, as it was read: the
     // second run is checked against it.
     std::vector<std::size_t> readKeys;
+    // The field its rows are told apart by when its rest is read after
+    // this program's writes rather than before them (Recordset::followWrites);
+    // -1 when it does not follow them.
+    int followKey = -1;
     // The rows' keys tell them apart: a table's rows (and no join repeats
     // one); otherwise rows are told apart by all they hold.
     bool uniqueKeys = false;
@@ -98,6 +102,7 @@ struct RecordsetData {
         out->baseColumns = baseColumns;
         out->paged = paged;
         out->uniqueKeys = uniqueKeys;
+        out->followKey = followKey;
         return out;
     }
     // A field of a row. What a list read field by field asks for most, the

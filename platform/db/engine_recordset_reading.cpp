@@ -220,6 +220,108 @@ void readRest(RecordsetData& d, Database::Impl* db) {
     d.readKeys = {};
 }
 
+// What tells a row of a list following this program's writes apart: the
+// value of its key field, as SQLite stores it.
+struct RowIdentity {
+    int kind = SQLITE_NULL;
+    sqlite3_int64 number = 0;
+    QByteArray bytes;
+    bool operator==(const RowIdentity&) const = default;
+};
+
+size_t qHash(const RowIdentity& r, size_t seed = 0) {
+    return qHashMulti(seed, r.kind, r.number, r.bytes);
+}
+
+RowIdentity identityOf(const RawColumn& c) {
+    RowIdentity r;
+    r.kind = c.type;
+    if (c.type == SQLITE_INTEGER) {
+        r.number = c.integer;
+    } else if (c.type == SQLITE_FLOAT) {
+        std::memcpy(&r.number, &c.real, sizeof r.number);
+    } else if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
+        r.bytes = QByteArray(c.text, c.bytes);
+    }
+    return r;
+}
+
+RowIdentity identityOfPacked(const char* p, std::size_t index) {
+    for (std::size_t i = 0; i < index; ++i) {
+        skipColumn(p);
+    }
+    return identityOf(unpackColumn(p));
+}
+
+// A row held as the values written to it: its key stored as SQLite stores
+// values of its kind.
+RowIdentity identityOfValue(const Value& v) {
+    RawColumn c;
+    switch (v.type()) {
+    case DataType::Null:
+        break;
+    case DataType::Boolean:
+    case DataType::Byte:
+    case DataType::Integer:
+    case DataType::Long:
+        c.type = SQLITE_INTEGER;
+        c.integer = v.toLong();
+        break;
+    case DataType::Text: {
+        RowIdentity r;
+        r.kind = SQLITE_TEXT;
+        r.bytes = v.toString().toUtf8();
+        return r;
+    }
+    default:
+        c.type = SQLITE_FLOAT;
+        c.real = v.toDouble();
+        break;
+    }
+    return identityOf(c);
+}
+
+// Reads the rest of a list that follows this program's writes: the
+// statement runs again over the file as it now stands, and each row whose
+// key is that of a row held (read before, or added through the recordset)
+// is passed over, as many times as the rows held carry it; the others
+// follow the rows held. A row held thus stays as it was, however it has
+// moved or changed since, and a row comes once.
+void readRestFollowing(RecordsetData& d, Database::Impl* db) {
+    const auto key = std::size_t(d.followKey);
+    QHash<RowIdentity, int> held;
+    for (std::size_t i = 0; i < d.rows.size(); ++i) {
+        const RowData& r = d.rows[i];
+        ++held[r.written >= 0 ? identityOfValue(d.written[std::size_t(r.written)][key])
+                              : identityOfPacked(r.packed, key)];
+    }
+    LentStatement s(db, d.sql);
+    bindAll(s.stmt, d.binds);
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        const sqlite3_int64 rowid = packRow(s.stmt, d);
+        if (!held.isEmpty()) {
+            auto it = held.find(identityOfPacked(d.store.rowBytes(), key));
+            if (it != held.end()) {
+                if (--it.value() == 0) {
+                    held.erase(it);
+                }
+                continue;
+            }
+        }
+        RowData r;
+        r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
+        r.packed = d.store.keep();
+        d.rows.push_back(r);
+        ++d.live;
+    }
+    if (rc != SQLITE_DONE) {
+        raiseStep(db->conn, s.stmt);
+    }
+    d.complete = true;
+    d.readKeys = {};
+}
+
 } // namespace
 
 namespace detail {
@@ -290,23 +392,49 @@ void Recordset::Impl::readAll() const {
     if (d->complete) {
         return;
     }
-    readRest(*d, live(d->db));
+    Database::Impl* db = live(d->db);
+    if (d->followKey < 0) {
+        readRest(*d, db);
+        return;
+    }
+    readRestFollowing(*d, db);
+    // Read inside a transaction, the rows may include what a rollback
+    // undoes, and lack what it brings back.
+    if (!sqlite3_get_autocommit(db->conn)) {
+        db->readInTransaction.push_back(d);
+    }
+}
+
+void Recordset::followWrites(const QString& field) {
+    impl_->check();
+    impl_->d->followKey = impl_->requireIndex(field);
 }
 
 void Database::Impl::finishReads(bool closing) {
     std::vector<std::weak_ptr<RecordsetData>> waiting;
     waiting.swap(unfinished);
+    // Those that follow this program's writes are read when first needed.
+    std::vector<std::weak_ptr<RecordsetData>> following;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const std::shared_ptr<RecordsetData> d = waiting[i].lock();
         if (!d || d->complete) {
             continue;
         }
+        if (d->followKey >= 0 && !closing) {
+            following.push_back(d);
+            continue;
+        }
         // Those not read yet wait for the next time.
         const auto putBack = [&] {
+            unfinished.insert(unfinished.end(), following.begin(), following.end());
             unfinished.insert(unfinished.end(), waiting.begin() + std::ptrdiff_t(i), waiting.end());
         };
         try {
-            readRest(*d, this);
+            if (d->followKey >= 0) {
+                readRestFollowing(*d, this);
+            } else {
+                readRest(*d, this);
+            }
         } catch (const EngineError&) {
             if (!closing) {
                 putBack();
@@ -318,6 +446,26 @@ void Database::Impl::finishReads(bool closing) {
             putBack();
             throw;
         }
+    }
+    unfinished.insert(unfinished.end(), following.begin(), following.end());
+}
+
+void Database::Impl::afterRollback() {
+    std::vector<std::weak_ptr<RecordsetData>> read;
+    read.swap(readInTransaction);
+    for (const auto& w : read) {
+        if (const std::shared_ptr<RecordsetData> d = w.lock()) {
+            // Read again, the rows held are passed over and those missing
+            // follow them.
+            d->complete = false;
+            noteUnfinished(d);
+        }
+    }
+}
+
+void Database::Impl::afterCommit() {
+    if (sqlite3_get_autocommit(conn)) {
+        readInTransaction.clear();
     }
 }
 

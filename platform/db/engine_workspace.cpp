@@ -275,6 +275,7 @@ void Workspace::commitTrans() {
                 throw;
             }
             di->savepoints.pop_back();
+            di->afterCommit();
         }
     }
     impl_->level = level - 1;
@@ -307,6 +308,7 @@ void Workspace::rollback() {
             if (di->generation != generationBefore) {
                 di->reloadCatalogueOrDefer();
             }
+            di->afterRollback();
         }
     }
     if (impl_->level == 0) {

@@ -903,6 +903,123 @@ TEST_F(EngineLongList, EditsAndAddsThroughTheListKeepEachRowOnce) {
     EXPECT_EQ(walk(*rs).join(u' '), expected.join(u' '));
 }
 
+// A list that follows this program's writes is not read whole before them:
+// its rest is read when first needed, as the file then stands, whoever
+// wrote. The rows read stay as they were read; a row of the file that is
+// not among them follows them, once.
+TEST_F(EngineLongList, AListFollowingThisProgramsWritesShowsEachRowOnce) {
+    const struct {
+        const char* label;
+        const char* source;
+        RecordsetType type;
+        const char* key;
+        const char* name;
+    } sources[] = {
+        {"ordered", "SELECT * FROM Families ORDER BY Family_Name", RecordsetType::Dynaset,
+         "Family_id", "Family_Name"},
+        {"join",
+         "SELECT F.Family_id AS Id, F.Family_Name AS Name, G.Family_Fee AS Fee FROM Families F, "
+         "Families G WHERE G.Family_id = F.Family_id ORDER BY F.Family_Name",
+         RecordsetType::Snapshot, "Id", "Name"},
+    };
+    const QString rename = QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE "
+                                          "Family_Name = '%2'");
+    struct Change {
+        const char* label;
+        QString sql;
+        bool elsewhere;
+        QStringList expected;
+    };
+    const Change changes[] = {
+        {"change ahead", rename.arg(QStringLiteral("F0250x"), name(250)), false,
+         names({{1, 249}}) << QStringLiteral("F0250x") << names({{251, Count}})},
+        {"change behind, moving it ahead", rename.arg(QStringLiteral("F0250a"), name(2)), false,
+         names({{1, Count}})},
+        {"change ahead, moving it behind", rename.arg(QStringLiteral("F0001a"), name(250)), false,
+         names({{1, 100}}) << QStringLiteral("F0001a") << names({{101, 249}, {251, Count}})},
+        {"delete ahead", QStringLiteral("DELETE * FROM Families WHERE Family_Name = 'F0250'"),
+         false, names({{1, 249}, {251, Count}})},
+        {"delete behind", QStringLiteral("DELETE * FROM Families WHERE Family_Name = 'F0002'"),
+         false, names({{1, Count}})},
+        {"insert ahead", QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('F0250a')"),
+         false, names({{1, 250}}) << QStringLiteral("F0250a") << names({{251, Count}})},
+        {"insert behind", QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('F0001a')"),
+         false, names({{1, 100}}) << QStringLiteral("F0001a") << names({{101, Count}})},
+        {"another program's change ahead", rename.arg(QStringLiteral("F0250x"), name(250)), true,
+         names({{1, 249}}) << QStringLiteral("F0250x") << names({{251, Count}})},
+        {"another program's change behind", rename.arg(QStringLiteral("F0250a"), name(2)), true,
+         names({{1, Count}})},
+    };
+    for (const auto& source : sources) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(source.label) + ": " + c.label);
+            auto rs = db->openRecordset(QLatin1String(source.source), source.type);
+            rs->followWrites(QLatin1String(source.key));
+            // Beside it, a list that does not follow them.
+            auto kept = db->openRecordset(QLatin1String(source.source), source.type);
+            ASSERT_FALSE(rs->allRead());
+            if (c.elsewhere) {
+                db::Workspace other;
+                other.openDatabase(path).execute(c.sql, 128);
+            } else {
+                db->execute(c.sql, 128);
+                EXPECT_FALSE(rs->allRead());
+                EXPECT_TRUE(kept->allRead());
+            }
+            EXPECT_EQ(walk(*rs, QLatin1String(source.name)).join(u' '), c.expected.join(u' '));
+            EXPECT_EQ(rs->recordCount(), c.expected.size());
+            if (!c.elsewhere) {
+                EXPECT_EQ(walk(*kept, QLatin1String(source.name)).join(u' '),
+                          names({{1, Count}}).join(u' '));
+            }
+            rs.reset();
+            kept.reset();
+            refill();
+        }
+    }
+}
+
+// Rows added, changed and deleted through a following list before its rest
+// is read each show once, as the list left them; after a requery it still
+// follows the writes.
+TEST_F(EngineLongList, AFollowingListKeepsWhatWasWrittenThroughItOnce) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Dynaset);
+    rs->followWrites(QStringLiteral("Family_id"));
+    rs->edit();
+    rs->setField(QStringLiteral("Family_Name"), Value(QStringLiteral("F0250a")));
+    rs->update();
+    rs->moveNext();
+    rs->deleteRecord();
+    rs->addNew();
+    rs->setField(QStringLiteral("Family_Name"), Value(QStringLiteral("F0001a")));
+    rs->update();
+    EXPECT_FALSE(rs->allRead());
+    QStringList expected = names({{3, 100}}) << QStringLiteral("F0001a") << names({{101, Count}});
+    expected.prepend(QStringLiteral("F0250a"));
+    EXPECT_EQ(walk(*rs).join(u' '), expected.join(u' '));
+    EXPECT_EQ(rs->recordCount(), Count);
+
+    rs->requery();
+    ASSERT_FALSE(rs->allRead());
+    db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_Name = 'F0300'"), 128);
+    EXPECT_FALSE(rs->allRead());
+    EXPECT_EQ(rs->recordCount(), Count - 1);
+}
+
+// A rest read inside a transaction shows its writes; what its rollback
+// brings back then follows the rows held.
+TEST_F(EngineLongList, AFollowingListReadInsideATransactionGetsBackWhatTheRollbackRestores) {
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
+                                RecordsetType::Snapshot);
+    rs->followWrites(QStringLiteral("Family_id"));
+    ws.beginTrans();
+    db->execute(QStringLiteral("DELETE * FROM Families WHERE Family_Name = 'F0250'"), 128);
+    EXPECT_EQ(rs->recordCount(), Count - 1);
+    ws.rollback();
+    EXPECT_EQ(walk(*rs).join(u' '), (names({{1, 249}, {251, Count}}) << name(250)).join(u' '));
+}
+
 TEST_F(EngineLongList, AListOutlivesItsDatabaseWithEveryRow) {
     auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Families ORDER BY Family_Name"),
                                 RecordsetType::Snapshot);
