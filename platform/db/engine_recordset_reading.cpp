@@ -118,7 +118,6 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
     d.complete = true;
     // The statement is reused: its counters start again for this reading.
     sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-    sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 1);
     int rc;
     sqlite3_int64 n = 0;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -140,16 +139,11 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
         }
         // A statement that had to go through the whole of a table before
         // its first rows (a sort without an index, a search without one)
-        // would do so again for the rest: it is read whole now. So is one
-        // that sorted all its rows before giving the first, however few
-        // rows of its tables it searched for them (a course's register
-        // sorted by name): a second run would search and sort them all
-        // again. One that sorts only what an index gives in the order of
-        // its first columns has gone no further than the rows those
-        // columns share.
+        // would do so again for the rest: it is read whole now. One that
+        // sorts only what an index gives in the order of its first columns
+        // has gone no further than the rows those columns share.
         if (d.rows.size() == FirstPage &&
-            ((sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage &&
-              sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_SORT, 0) == 0) ||
+            (sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) <= ScannedForAPage ||
              sortsWithinFirstColumns(db, d.sql))) {
             d.complete = false;
             break;

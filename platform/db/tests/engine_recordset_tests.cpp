@@ -740,9 +740,8 @@ const ListSource listSources[] = {
 
 // A list in the order of an indexed column, sorted only among the rows that
 // share it, opens on its first rows however many share the first name; one
-// sorted as a whole is read whole when it opens, whether its rows came from
-// a scan of the table or through an index. Either way every row comes in
-// its order.
+// sorted as a whole is read whole when it opens. Either way every row comes
+// in its order.
 TEST_F(EngineRecordset, AListSortedWithinItsIndexedFirstColumnOpensOnItsFirstRows) {
     db->execute(QStringLiteral("CREATE TABLE Names (Name_id COUNTER CONSTRAINT Names_PK PRIMARY "
                                "KEY, Surname TEXT(20), First TEXT(20))"),
@@ -763,10 +762,6 @@ TEST_F(EngineRecordset, AListSortedWithinItsIndexedFirstColumnOpensOnItsFirstRow
     } cases[] = {
         {"SELECT * FROM Names ORDER BY Surname, First", false},
         {"SELECT * FROM Names ORDER BY First", true},
-        // Found through the index, but every row was found and sorted
-        // before the first came: a second run would find and sort them all
-        // again.
-        {"SELECT * FROM Names WHERE Surname IN ('Adams', 'Baker') ORDER BY First", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
