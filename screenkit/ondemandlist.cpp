@@ -297,25 +297,7 @@ void OnDemandList::startFrom(const QString& key) {
     const qsizetype n = qMin(texts.size(), ids.size());
     texts.resize(n);
     ids.resize(n);
-    {
-        const QSignalBlocker blocker(combo_);
-        const TextKept kept(combo_);
-        detachCompleter();
-        viewFromTop();
-        beginResetModel();
-        texts_ = std::move(texts);
-        ids_ = std::move(ids);
-        step_ = more ? step : nullptr;
-        read_ = true;
-        allRead_ = !more;
-        from_ = key;
-        placed_ = false;
-        endResetModel();
-        fitCompleter();
-        combo_->setCurrentIndex(-1);
-        kept.restore();
-    }
-    selectPending();
+    holdFirst(std::move(texts), std::move(ids), more ? step : nullptr, key, false);
 }
 
 void OnDemandList::startAt(std::int32_t Id) {
@@ -333,6 +315,13 @@ void OnDemandList::startAt(std::int32_t Id) {
         startFrom(QString());
         return;
     }
+    holdFirst(std::move(texts), std::move(ids), more ? step : nullptr, QString(), true);
+}
+
+// The entries a new reading begins with, in place of those held; the box's
+// text and the entry waiting to be chosen are kept across the change.
+void OnDemandList::holdFirst(QStringList texts, QList<std::int32_t> ids, Step rest,
+                             const QString& key, bool placed) {
     {
         const QSignalBlocker blocker(combo_);
         const TextKept kept(combo_);
@@ -341,11 +330,11 @@ void OnDemandList::startAt(std::int32_t Id) {
         beginResetModel();
         texts_ = std::move(texts);
         ids_ = std::move(ids);
-        step_ = more ? step : nullptr;
+        allRead_ = !rest;
+        step_ = std::move(rest);
         read_ = true;
-        allRead_ = !more;
-        from_.clear();
-        placed_ = true;
+        from_ = key;
+        placed_ = placed;
         endResetModel();
         fitCompleter();
         combo_->setCurrentIndex(-1);

@@ -140,6 +140,8 @@ private:
     // entries read so far dropped, and selects it; from the first when the
     // place's first entries lack it.
     void startAt(std::int32_t Id);
+    void holdFirst(QStringList texts, QList<std::int32_t> ids, Step rest, const QString& key,
+                   bool placed);
     // The entries before those read from a place, read from the first and
     // put before them, the open drop-down showing the same entries.
     void readAbove();

@@ -164,6 +164,24 @@ void load(const std::shared_ptr<RecordsetData>& data, Database::Impl* db) {
 
 namespace {
 
+// A row of the rest of a list, kept after those held.
+void keepRestRow(RecordsetData& d, sqlite3_int64 rowid) {
+    RowData r;
+    r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
+    r.packed = d.store.keep();
+    d.rows.push_back(r);
+    ++d.live;
+}
+
+// The rest of a list read to its end: the list is whole.
+void endRest(RecordsetData& d, Database::Impl* db, sqlite3_stmt* stmt, int rc) {
+    if (rc != SQLITE_DONE) {
+        raiseStep(db->conn, stmt);
+    }
+    d.complete = true;
+    d.readKeys = {};
+}
+
 // Reads the rows past the first page: the statement runs again, and the
 // rows it gives first are passed over when they are those already read.
 // When the file changed in between, the rows already read stay as they
@@ -201,17 +219,9 @@ void readRest(RecordsetData& d, Database::Impl* db) {
                 continue;
             }
         }
-        RowData r;
-        r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
-        r.packed = d.store.keep();
-        d.rows.push_back(r);
-        ++d.live;
+        keepRestRow(d, rowid);
     }
-    if (rc != SQLITE_DONE) {
-        raiseStep(db->conn, s.stmt);
-    }
-    d.complete = true;
-    d.readKeys = {};
+    endRest(d, db, s.stmt, rc);
 }
 
 // What tells a row of a list following this program's writes apart: the
@@ -303,17 +313,9 @@ void readRestFollowing(RecordsetData& d, Database::Impl* db) {
                 continue;
             }
         }
-        RowData r;
-        r.rowid = d.keyed ? rowid : sqlite3_int64(d.rows.size());
-        r.packed = d.store.keep();
-        d.rows.push_back(r);
-        ++d.live;
+        keepRestRow(d, rowid);
     }
-    if (rc != SQLITE_DONE) {
-        raiseStep(db->conn, s.stmt);
-    }
-    d.complete = true;
-    d.readKeys = {};
+    endRest(d, db, s.stmt, rc);
 }
 
 } // namespace
