@@ -285,6 +285,19 @@ void OnDemandList::fetchMore(const QModelIndex& parent) {
         readMore(NextChunk);
 }
 
+namespace {
+// The first entries a new reading gives, as many texts as ids; whether it
+// has more.
+bool firstEntries(const OnDemandList::Step& step, int count, QStringList& texts,
+                  QList<std::int32_t>& ids) {
+    const bool more = step && step(texts, ids, count);
+    const qsizetype n = qMin(texts.size(), ids.size());
+    texts.resize(n);
+    ids.resize(n);
+    return more;
+}
+} // namespace
+
 void OnDemandList::startFrom(const QString& key) {
     if (pendingId_ == -1)
         pendingId_ = selectedId();
@@ -293,10 +306,7 @@ void OnDemandList::startFrom(const QString& key) {
     const Step step = key.isEmpty() ? reader_() : keyReader_(key);
     QStringList texts;
     QList<std::int32_t> ids;
-    const bool more = step && step(texts, ids, FirstChunk);
-    const qsizetype n = qMin(texts.size(), ids.size());
-    texts.resize(n);
-    ids.resize(n);
+    const bool more = firstEntries(step, FirstChunk, texts, ids);
     holdFirst(std::move(texts), std::move(ids), more ? step : nullptr, key, false);
 }
 
@@ -304,10 +314,7 @@ void OnDemandList::startAt(std::int32_t Id) {
     const Step step = placeReader_(Id);
     QStringList texts;
     QList<std::int32_t> ids;
-    const bool more = step && step(texts, ids, PlaceChunk);
-    const qsizetype n = qMin(texts.size(), ids.size());
-    texts.resize(n);
-    ids.resize(n);
+    const bool more = firstEntries(step, PlaceChunk, texts, ids);
     pendingId_ = Id;
     // Stored or deleted since, or among more entries of its name than the
     // first page holds: the entry is looked for from the first.
