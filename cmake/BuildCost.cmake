@@ -1,7 +1,8 @@
 # What keeps the two builds CI makes within its time: the tests' own units
 # get line tables alone for debug information, the test programs' sources
-# are compiled together a few at a time, and in the optimised build the test
-# programs' own units are not optimised.
+# are compiled together a few at a time, in the optimised build the test
+# programs' own units are not optimised, and test programs are linked at a
+# fixed address.
 #
 # The debug information of a test unit (GoogleTest's cases expand to much
 # code) takes a quarter to a third of its compile time, in the sanitizer
@@ -9,7 +10,8 @@
 # Line tables alone (-g1) keep what a sanitizer's or a crash's stack trace
 # shows (functions, files and lines); a developer who wants to see a test's
 # variables in the debugger configures with BREVALTO_FULL_TEST_DEBUG_INFO=ON.
-# The product's own units keep full debug information in every build.
+# The product's own units keep full debug information in the test build;
+# the school's build (scripts/user-build.sh) keeps line tables alone.
 #
 # A test program's sources (and those of a test fixture built once for
 # several programs, an object library) are compiled as one unit per batch of
@@ -39,6 +41,13 @@
 # CPU time of their own units): 213 s file by file against 74 s batched in
 # the sanitizer build; 204 s file by file at -O2 against 46 s batched at
 # -O0 in the optimised build.
+#
+# A test program is linked at a fixed address (-no-pie): CTest runs each of
+# its cases as a process of its own, some two thousand processes a CI run,
+# and the dynamic loader's relocation of a position-independent sanitized
+# test program (over a million relative relocations) took about a third of
+# each start (0.35 s against 0.25 s). The program, the benchmarks and
+# cold_catch_test stay position-independent, as the program ships.
 #
 # Precompiled headers are not used: on these machines a unit reads a
 # precompiled QtCore and standard library (some 160 MB) in about the time it
@@ -70,6 +79,9 @@ function(brevalto_build_cost)
             continue()
         endif()
         target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+        if(type STREQUAL "EXECUTABLE")
+            target_link_options(${target} PRIVATE -no-pie)
+        endif()
         if(BREVALTO_TEST_UNITY_BUILD)
             set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                 UNITY_BUILD_BATCH_SIZE ${BREVALTO_TEST_UNITY_BATCH})

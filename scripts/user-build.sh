@@ -10,6 +10,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # The layer check is left to the test build, which checks the same sources.
 # BREVALTO_BENCHMARKS=OFF leaves the benchmark programs out (CI's test run,
 # which builds them in the test build and runs none of them).
+# Debug information is line tables alone (-g1): a stack trace of the
+# school's build (functions, files, lines) needs no more, and the locations
+# of the variables of optimised code (-g) take a fifth to a quarter of each
+# unit's compile time. A developer who wants to see variables in the
+# debugger uses the test build (scripts/run-tests.sh, build-test).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DBREVALTO_BENCHMARKS="${BREVALTO_BENCHMARKS:-ON}" >/dev/null
 cmake --build build -j"$jobs" "$@"
