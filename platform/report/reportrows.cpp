@@ -848,15 +848,15 @@ void fetch(Run& run) {
 void select(Run& run) {
     Report::Impl& d = *run.d;
     const int n = int(run.data->rowCount());
-    run.order.resize(static_cast<size_t>(n));
+    std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        run.order[size_t(i)] = i;
+        order[size_t(i)] = i;
     if (run.recordRest) {
         std::vector<int> kept;
         for (int i = 0; i < n; ++i)
             if (evalIn(run, run.recordRest, i, 0, 0, d.recordSelection).truth())
                 kept.push_back(i);
-        run.order = std::move(kept);
+        order = std::move(kept);
     }
     // Sort keys: the groups, then the sort fields.
     struct Key {
@@ -869,6 +869,7 @@ void select(Run& run) {
         keys.push_back({run.parsedText(g.key), g.descending, g.key});
     for (const SortField& s : d.sorts)
         keys.push_back({run.parsedText(s.field), s.descending, s.field});
+    bool ownPlaces = false; // rows copied in print order
     if (!keys.empty()) {
         // Each key's values ranked once, the rows then sorted by their ranks:
         // a long list meets few distinct names, and collating two texts
@@ -895,7 +896,7 @@ void select(Run& run) {
                 for (size_t j = 0; j < values; ++j)
                     distinct.push_back(sortKey(run.data->valueAt(size_t(rk.column), quint32(j))));
             } else {
-                for (int i : run.order) {
+                for (int i : order) {
                     FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
                     const QString id = identityOf(v);
                     if (!rk.seen.contains(id)) {
@@ -941,13 +942,13 @@ void select(Run& run) {
         const auto sortBy = [&](auto word) {
             using Word = decltype(word);
             std::vector<Word> by(static_cast<size_t>(n), 0);
-            for (int i : run.order) {
+            for (int i : order) {
                 Word w = 0;
                 for (size_t k = 0; k < nk; ++k)
                     w = Word((quint64(w) << ranked[k].bits) | rankOfRow(i, k));
                 by[size_t(i)] = w;
             }
-            std::sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
                 return by[size_t(a)] != by[size_t(b)] ? by[size_t(a)] < by[size_t(b)] : a < b;
             });
         };
@@ -957,10 +958,10 @@ void select(Run& run) {
             sortBy(quint64(0));
         } else {
             std::vector<quint32> by(static_cast<size_t>(n) * nk, 0);
-            for (int i : run.order)
+            for (int i : order)
                 for (size_t k = 0; k < nk; ++k)
                     by[size_t(i) * nk + k] = quint32(rankOfRow(i, k));
-            std::sort(run.order.begin(), run.order.end(), [&](int a, int b) {
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
                 const quint32* ka = &by[size_t(a) * nk];
                 const quint32* kb = &by[size_t(b) * nk];
                 for (size_t k = 0; k < nk; ++k)
@@ -973,11 +974,14 @@ void select(Run& run) {
         // read in the order they were read from the database, each page
         // would take its rows from all over the file.
         if (run.data->spilled()) {
-            run.data = run.data->inOrder(run.order);
-            for (size_t p = 0; p < run.order.size(); ++p)
-                run.order[p] = int(p);
+            run.data = run.data->inOrder(order);
+            run.order.setOwnPlaces(order.size());
+            ownPlaces = true;
+            order = {};
         }
     }
+    if (!ownPlaces)
+        run.order = std::move(order);
     if (!d.groupSelection.trimmed().isEmpty()) {
         NodePtr sel = run.parsedText(d.groupSelection);
         std::vector<int> kept;
