@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace report {
 
@@ -982,6 +985,13 @@ void select(Run& run) {
     }
     if (!ownPlaces)
         run.order = std::move(order);
+#ifdef __GLIBC__
+    // The sort's words a row, let go, are handed back to the system: the
+    // allocator would keep them, and the pages laid out next would take
+    // their own memory beside them, so a long list would peak higher.
+    if (run.data->spilled())
+        malloc_trim(0);
+#endif
     if (!d.groupSelection.trimmed().isEmpty()) {
         NodePtr sel = run.parsedText(d.groupSelection);
         std::vector<int> kept;
