@@ -19,7 +19,9 @@
 // the sorted one adds the report's groups and sort fields that are plain
 // fields as its ORDER BY. Target at scale 16: within 5 times the sorted
 // query, under 300 MB, the CSV export no slower than the PDF. The last line
-// reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N". With BENCH_KEEP_PDF
+// reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N"; a line before it gives
+// the memory the process holds as the report starts, the floor under both
+// peaks. With BENCH_KEEP_PDF
 // (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
 // looked at and compared.
 #include "datastore/Global_DB_Handling.h"
