@@ -347,14 +347,13 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
     std::vector<NodePtr> gk;
     for (const Group& g : d.groups)
         gk.push_back(run_.parsedText(g.key));
-    // The group keys of each row, row by row, each as the number of the run
-    // of equal keys it lies in: a group is a run of rows with one key, and a
-    // number per row takes a fraction of the memory of its key's text.
+    // Where each run of rows with one key starts, level by level: a group
+    // is such a run, and a position per group takes a fraction of the
+    // memory of a number per row.
     const size_t nk = gk.size();
-    std::vector<int> keys(size_t(count) * nk);
+    std::vector<std::vector<int>> starts(nk);
     {
         std::vector<QString> before(nk);
-        std::vector<int> runs(nk, 0);
         // A key that is a plain field is worked out once per value the
         // column holds rather than at every row.
         std::vector<int> columns(nk);
@@ -362,8 +361,9 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
         for (size_t k = 0; k < nk; ++k) {
             columns[k] = plainColumn(run_, gk[k]);
             if (columns[k] >= 0)
-                for (const FValue& v : run_.data->columnValues(size_t(columns[k])))
-                    keyByPlace[k].push_back(keyOf(v));
+                for (size_t j = 0; j < run_.data->valueCount(size_t(columns[k])); ++j)
+                    keyByPlace[k].push_back(
+                        keyOf(run_.data->valueAt(size_t(columns[k]), quint32(j))));
         }
         for (int p = 0; p < count; ++p)
             for (size_t k = 0; k < nk; ++k) {
@@ -371,9 +371,8 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
                 QString key = columns[k] >= 0
                                   ? keyByPlace[k][run_.data->place(size_t(row), size_t(columns[k]))]
                                   : keyOf(evalIn(run_, gk[k], row, 0, 0, d.groups[k].key));
-                if (p > 0 && key != before[k])
-                    ++runs[k];
-                keys[size_t(p) * nk + k] = runs[k];
+                if (p == 0 || key != before[k])
+                    starts[k].push_back(p);
                 before[k] = std::move(key);
             }
     }
@@ -396,10 +395,9 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
         }
         int p = begin;
         while (p < end) {
-            int q = p + 1;
-            while (q < end &&
-                   keys[size_t(q) * nk + size_t(level)] == keys[size_t(p) * nk + size_t(level)])
-                ++q;
+            const std::vector<int>& at = starts[size_t(level)];
+            const auto next = std::upper_bound(at.begin(), at.end(), p);
+            const int q = next == at.end() ? end : qMin(end, *next);
             const bool newPage =
                 !forSubreport && d.groups[size_t(level)].newPageBefore && !firstGroup;
             firstGroup = false;

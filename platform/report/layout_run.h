@@ -44,6 +44,44 @@ struct NameText {
     }
 };
 
+// The rows in print order: the row number at each position. Rows copied in
+// print order stand at their own positions: then no number a row is kept.
+class RowOrder {
+public:
+    RowOrder& operator=(std::vector<int> rows) {
+        rows_ = std::move(rows);
+        count_ = rows_.size();
+        own_ = false;
+        return *this;
+    }
+    // Rows 0 to count - 1, each at its own position.
+    void setOwnPlaces(size_t count) {
+        rows_ = {};
+        count_ = count;
+        own_ = true;
+    }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    int operator[](size_t p) const { return own_ ? int(p) : rows_[p]; }
+    int front() const { return (*this)[0]; }
+    int back() const { return (*this)[count_ - 1]; }
+    void push_back(int row) {
+        if (own_) {
+            rows_.resize(count_);
+            for (size_t p = 0; p < count_; ++p)
+                rows_[p] = int(p);
+            own_ = false;
+        }
+        rows_.push_back(row);
+        ++count_;
+    }
+
+private:
+    std::vector<int> rows_;
+    size_t count_ = 0;
+    bool own_ = false;
+};
+
 // Everything one run of a report (or of a subreport) works with.
 struct Run {
     Report* report = nullptr;
@@ -60,7 +98,7 @@ struct Run {
     std::unordered_map<QString, NodePtr, NameText, NameText> formulaByName;
     // What of the record selection the query could not decide.
     NodePtr recordRest;
-    std::vector<int> order; // kept rows in print order
+    RowOrder order; // kept rows in print order
     // Parsed formulas of objects, keyed by their text.
     QHash<QString, NodePtr> parsed;
     // Texts the caller needs besides the report's own (a subreport's side

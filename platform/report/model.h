@@ -73,76 +73,90 @@ struct ReportObject::Data {
 // saved data until discarded. A value that several rows hold (a letter's
 // invoice, family and school on each of its lines; a pupil on each of the
 // courses they take) is kept once for them: each row holds, per column,
-// where its value stands in the column's values. A long report so takes a
-// fraction of the memory, and memory first touched costs more time than
-// reading the rows. The places are kept a block of rows at a time, each
-// column of a block in as few bits as the spread of its places there needs:
-// a column of few values, or of values that rows read together share, takes
-// a few bits a row rather than a word.
+// where its value stands in the column's values. The places are kept a
+// block of rows at a time, each column of a block in as few bits as the
+// spread of its places there needs: a column of few values, or of values
+// that rows read together share, takes a few bits a row rather than a word.
+// A long list would still need memory that grows with its length: so each
+// block, once full, goes to a temporary file that has no name (nothing is
+// left behind however the program ends), and is read back through a few
+// blocks kept at hand; a report of a few rows never touches the disk. The
+// values stay in memory, each as its bytes rather than as a value.
 class SavedData {
 public:
+    SavedData();
+    ~SavedData();
+    SavedData(SavedData&&) noexcept;
+    SavedData& operator=(SavedData&&) noexcept;
+
     QStringList columns; // "alias.field" in lower case
 
     size_t rowCount() const { return rows_; }
-    const formula::FValue& value(size_t row, size_t column) const {
-        return values_[column].values[place(row, column)];
+    // Whether rows went to the temporary file.
+    bool spilled() const { return file_ != nullptr; }
+    formula::FValue value(size_t row, size_t column) const {
+        return valueAt(column, place(row, column));
     }
-    // Where a row's value stands among its column's values, each held once:
-    // rows with the same place hold the very same value, which a sort or a
-    // group then looks at once rather than at every row.
-    quint32 place(size_t row, size_t column) const {
-        const size_t width = size_t(columns.size());
-        const size_t block = row / BlockRows;
-        if (block == packedBlocks_)
-            return open_[(row % BlockRows) * width + column];
-        const size_t k = block * width + column;
-        const unsigned bits = bits_[k];
-        if (bits == 0)
-            return base_[k];
-        const quint64 bit = start_[k] + quint64(row % BlockRows) * bits;
-        const size_t word = size_t(bit >> 6);
-        const unsigned shift = unsigned(bit & 63);
-        quint64 v = packed_[word] >> shift;
-        if (shift + bits > 64)
-            v |= packed_[word + 1] << (64 - shift);
-        return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
-    }
-    // The values a column holds, each once (none before the first row).
-    const std::vector<formula::FValue>& columnValues(size_t column) const {
-        static const std::vector<formula::FValue> none;
-        return column < values_.size() ? values_[column].values : none;
-    }
+    // Where a row's value stands among its column's values: rows with the
+    // same place hold the very same value, which a sort or a group then
+    // looks at once rather than at every row.
+    quint32 place(size_t row, size_t column) const;
+    // The values a column holds, each once (none before the first row), by
+    // their places.
+    size_t valueCount(size_t column) const;
+    formula::FValue valueAt(size_t column, quint32 place) const;
     // Adds a row of a value per column; the values may be moved from.
+    // Throws ReportError when the temporary file cannot take the rows.
     void addRow(std::vector<formula::FValue>& row);
     // Gives up the room kept for rows to come.
     void shrink();
+    // The rows again in the order given (each a row's number here), as
+    // rows 0, 1, ... of the copy, which shares these values: a report laid
+    // out in its print order reads its rows one block after another, not
+    // all over the file.
+    std::shared_ptr<const SavedData> inOrder(const std::vector<int>& order) const;
+
+    // How the rows are kept, for data made from now on: rows a block,
+    // blocks kept at hand, the folder of the temporary file and the bytes
+    // the file may take (-1: as many as the disk holds). Tests make them
+    // small to reach the file with few rows, or the file's limit to see a
+    // full disk.
+    struct Sizes {
+        size_t blockRows = 1024;
+        size_t kept = 4;
+        QString folder; // "" the system's temporary folder
+        qint64 limit = -1;
+    };
+    static Sizes& sizes();
 
 private:
-    // The values one column holds, each once, and a table of their places
-    // by their hashes (open addressing, 0 free, else a place plus 1) while
-    // rows are added.
-    struct Column {
-        std::vector<formula::FValue> values;
-        std::vector<quint32> table;
-        quint32 last = 0; // the place of the value the last row holds
-    };
+    struct Column;
+    struct File;
     quint32 placeOf(Column& column, formula::FValue& value);
-    // Packs the block of rows just filled.
+    // Packs the block of rows just filled and writes it out.
     void packBlock();
+    // The packed words of a block written out, read back unless at hand.
+    const quint64* blockWords(size_t block) const;
+    File& file();
 
-    static constexpr size_t BlockRows = 1024;
+    size_t blockRows_;
+    size_t kept_;
     size_t rows_ = 0;
-    std::vector<Column> values_; // by column
+    // By column; shared with the copies made in another order.
+    std::shared_ptr<std::vector<Column>> values_;
     // The block being filled, row by row, a place in each column's values.
     std::vector<quint32> open_;
     size_t packedBlocks_ = 0;
     // Per packed block and column: its lowest place, the bits each row's
     // place takes above it (0: every row holds that place) and the first
-    // bit of the column's places in packed_.
+    // bit of the column's places in the block's words.
     std::vector<quint32> base_;
     std::vector<quint8> bits_;
-    std::vector<quint64> start_;
-    std::vector<quint64> packed_;
+    std::vector<quint32> start_;
+    // Per packed block: where its words stand in the file, and how many.
+    std::vector<quint64> blockAt_;
+    std::vector<quint32> blockWords_;
+    std::unique_ptr<File> file_;
 };
 
 struct Report::Impl {

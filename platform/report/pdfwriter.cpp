@@ -608,9 +608,12 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
     out.append("<< /Type /Pages /Count ");
     addInt(out, qsizetype(kids.size()));
     out.append(" /Kids [");
+    // The page list and the table of places grow with the pages: they go
+    // to the sink a piece at a time too.
     for (int k : kids) {
         addInt(out, k);
         out.append(" 0 R ");
+        pdf.handOver(Piece);
     }
     out.append("] >>\nendobj\n");
     pdf.begin(3);
@@ -635,6 +638,7 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
                       static_cast<long long>(offsets[n]));
         out.append(entry, 20);
+        pdf.handOver(Piece);
     }
     out.append("trailer\n<< /Size ");
     addInt(out, qsizetype(offsets.size()));

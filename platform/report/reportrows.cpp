@@ -5,10 +5,15 @@
 #include "platform/report/layout_run.h"
 #include "platform/report/selection.h"
 
+#include <QDir>
 #include <QHash>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace report {
 
@@ -55,20 +60,188 @@ size_t hashOf(const FValue& v) {
 
 } // namespace
 
+// Every block of places written out, at its offset, and read back a block
+// at a time. The file has no name from the moment it is made: the system
+// takes it back however the program ends.
+struct SavedData::File {
+    QTemporaryFile file;
+    qint64 end = 0;
+
+    void failed(const QString& what) const {
+        throw ReportError(rerr::DataError,
+                          QStringLiteral("The rows read could not be kept in a temporary file "
+                                         "in %1: %2")
+                              .arg(QDir::toNativeSeparators(folder()), what));
+    }
+    QString folder() const {
+        const QString chosen = SavedData::sizes().folder;
+        return chosen.isEmpty() ? QDir::tempPath() : chosen;
+    }
+    void open() {
+        file.setFileTemplate(QDir(folder()).filePath(QStringLiteral("brevalto-rows-XXXXXX")));
+        if (!file.open())
+            failed(file.errorString());
+        // Open, the file needs no name.
+        QFile::remove(file.fileName());
+    }
+    qint64 append(const char* data, qint64 size) {
+        const qint64 limit = SavedData::sizes().limit;
+        if (limit >= 0 && end + size > limit)
+            failed(QStringLiteral("the disk is full"));
+        if (!file.seek(end) || file.write(data, size) != size)
+            failed(file.errorString());
+        const qint64 at = end;
+        end += size;
+        return at;
+    }
+    void read(qint64 at, char* data, qint64 size) {
+        if (!file.seek(at) || file.read(data, size) != size)
+            throw ReportError(rerr::DataError,
+                              QStringLiteral("The rows kept in a temporary file could not be "
+                                             "read back: %1")
+                                  .arg(file.errorString()));
+    }
+
+    // Blocks at hand, the one read longest ago given up first.
+    struct Slot {
+        size_t block = size_t(-1);
+        std::vector<quint64> words;
+        quint64 used = 0;
+    };
+    std::vector<Slot> blocks;
+    quint64 clock = 0;
+};
+
+// A column's values, each held once, written one after another into pages
+// of bytes rather than kept as values: a value takes its own bytes and a
+// word that says where it stands, not a value's whole size and a text's
+// own allocation. While rows are added, a table of their places by their
+// hashes (open addressing, 0 free, else a place plus 1) finds a value
+// already held.
+struct SavedData::Column {
+    static constexpr size_t PageBytes = 65536;
+    std::vector<QByteArray> pages;
+    // Per value: its page (high half) and where it starts on the page.
+    std::vector<quint32> at;
+    std::vector<quint32> table;
+    FValue lastValue;
+    quint32 last = 0; // the place of the value the last row holds
+    bool any = false;
+
+    void add(const FValue& v) {
+        const qsizetype need =
+            1 + (v.type == FValue::Text   ? qsizetype(sizeof(qint32)) + v.text.size() * 2
+                 : v.type == FValue::Null ? 0
+                                          : 8);
+        if (pages.empty() || pages.back().size() + need > qsizetype(PageBytes)) {
+            if (!pages.empty())
+                pages.back().squeeze();
+            pages.emplace_back();
+        }
+        QByteArray& page = pages.back();
+        at.push_back(quint32((pages.size() - 1) << 16) | quint32(page.size()));
+        page.append(char(v.type));
+        switch (v.type) {
+        case FValue::Text: {
+            const qint32 length = qint32(v.text.size());
+            page.append(reinterpret_cast<const char*>(&length), sizeof length);
+            page.append(reinterpret_cast<const char*>(v.text.constData()), length * 2);
+            break;
+        }
+        case FValue::Number:
+            page.append(reinterpret_cast<const char*>(&v.num), sizeof v.num);
+            break;
+        case FValue::Date: {
+            const qint64 day = v.date.toJulianDay();
+            page.append(reinterpret_cast<const char*>(&day), sizeof day);
+            break;
+        }
+        case FValue::Bool: {
+            const qint64 flag = v.b ? 1 : 0;
+            page.append(reinterpret_cast<const char*>(&flag), sizeof flag);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    FValue get(quint32 place) const {
+        const quint32 where = at[place];
+        const char* p = pages[where >> 16].constData() + (where & 0xffff);
+        FValue v;
+        v.type = FValue::Type(*p++);
+        switch (v.type) {
+        case FValue::Text: {
+            qint32 length = 0;
+            std::memcpy(&length, p, sizeof length);
+            v.text = QString(reinterpret_cast<const QChar*>(p + sizeof length), length);
+            break;
+        }
+        case FValue::Number:
+            std::memcpy(&v.num, p, sizeof v.num);
+            break;
+        case FValue::Date: {
+            qint64 day = 0;
+            std::memcpy(&day, p, sizeof day);
+            v.date = QDate::fromJulianDay(day);
+            break;
+        }
+        case FValue::Bool: {
+            qint64 flag = 0;
+            std::memcpy(&flag, p, sizeof flag);
+            v.b = flag != 0;
+            break;
+        }
+        default:
+            break;
+        }
+        return v;
+    }
+};
+
+SavedData::Sizes& SavedData::sizes() {
+    static Sizes chosen;
+    return chosen;
+}
+
+SavedData::SavedData()
+    : blockRows_(qMax<size_t>(1, sizes().blockRows)), kept_(qMax<size_t>(1, sizes().kept)) {}
+SavedData::~SavedData() = default;
+SavedData::SavedData(SavedData&&) noexcept = default;
+SavedData& SavedData::operator=(SavedData&&) noexcept = default;
+
+SavedData::File& SavedData::file() {
+    if (!file_) {
+        auto made = std::make_unique<File>();
+        made->open();
+        made->blocks.resize(kept_);
+        file_ = std::move(made);
+    }
+    return *file_;
+}
+
+size_t SavedData::valueCount(size_t column) const {
+    return values_ && column < values_->size() ? (*values_)[column].at.size() : 0;
+}
+
+FValue SavedData::valueAt(size_t column, quint32 place) const {
+    return (*values_)[column].get(place);
+}
+
 quint32 SavedData::placeOf(Column& column, FValue& value) {
-    std::vector<FValue>& kept = column.values;
     // Rows one after another mostly hold the same value.
-    if (!kept.empty() && sameValue(kept[column.last], value))
+    if (column.any && sameValue(column.lastValue, value))
         return column.last;
+    const size_t count = column.at.size();
     std::vector<quint32>& table = column.table;
-    if ((kept.size() + 1) * 2 > table.size()) {
+    if ((count + 1) * 2 > table.size()) {
         // The table grows (or is made again after shrink() let it go).
         table.assign(qMax<size_t>(64, table.size() * 2), 0);
-        while ((kept.size() + 1) * 2 > table.size())
+        while ((count + 1) * 2 > table.size())
             table.assign(table.size() * 2, 0);
         const size_t mask = table.size() - 1;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            size_t at = hashOf(kept[i]) & mask;
+        for (size_t i = 0; i < count; ++i) {
+            size_t at = hashOf(column.get(quint32(i))) & mask;
             while (table[at] != 0)
                 at = (at + 1) & mask;
             table[at] = quint32(i + 1);
@@ -78,36 +251,76 @@ quint32 SavedData::placeOf(Column& column, FValue& value) {
     size_t at = hashOf(value) & mask;
     while (table[at] != 0) {
         const quint32 place = table[at] - 1;
-        if (sameValue(kept[place], value))
+        if (sameValue(column.get(place), value)) {
+            column.lastValue = std::move(value);
+            column.any = true;
             return column.last = place;
+        }
         at = (at + 1) & mask;
     }
-    kept.push_back(std::move(value));
-    table[at] = quint32(kept.size());
-    return column.last = quint32(kept.size() - 1);
+    column.add(value);
+    table[at] = quint32(count + 1);
+    column.lastValue = std::move(value);
+    column.any = true;
+    return column.last = quint32(count);
 }
 
 void SavedData::addRow(std::vector<FValue>& row) {
     const size_t width = size_t(columns.size());
     Q_ASSERT(row.size() == width);
-    if (values_.size() != width)
-        values_.resize(width);
+    if (!values_)
+        values_ = std::make_shared<std::vector<Column>>();
+    if (values_->size() != width)
+        values_->resize(width);
     for (size_t c = 0; c < width; ++c)
-        open_.push_back(placeOf(values_[c], row[c]));
-    if (++rows_ % BlockRows == 0)
+        open_.push_back(placeOf((*values_)[c], row[c]));
+    if (++rows_ % blockRows_ == 0)
         packBlock();
+}
+
+std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& order) const {
+    auto out = std::make_shared<SavedData>();
+    out->columns = columns;
+    out->values_ = values_;
+    const size_t width = size_t(columns.size());
+    // A stretch of the new order at a time: its rows read in the order
+    // they stand here, each block once, into the stretch's places.
+    const size_t stretch =
+        qMax<size_t>(1, (size_t(1) << 18) / qMax<size_t>(1, width) / blockRows_) * blockRows_;
+    std::vector<std::pair<quint32, quint32>> byRow; // (row here, position in the stretch)
+    std::vector<quint32> places;
+    for (size_t first = 0; first < order.size(); first += stretch) {
+        const size_t count = qMin(stretch, order.size() - first);
+        byRow.clear();
+        for (size_t i = 0; i < count; ++i)
+            byRow.emplace_back(quint32(order[first + i]), quint32(i));
+        std::sort(byRow.begin(), byRow.end());
+        places.assign(count * width, 0);
+        for (const auto& [row, at] : byRow)
+            for (size_t c = 0; c < width; ++c)
+                places[size_t(at) * width + c] = place(row, c);
+        for (size_t i = 0; i < count; ++i) {
+            out->open_.insert(out->open_.end(), places.begin() + qsizetype(i * width),
+                              places.begin() + qsizetype((i + 1) * width));
+            if (++out->rows_ % out->blockRows_ == 0)
+                out->packBlock();
+        }
+    }
+    out->shrink();
+    return out;
 }
 
 void SavedData::packBlock() {
     const size_t width = size_t(columns.size());
-    ++packedBlocks_;
-    if (width == 0)
+    if (width == 0) {
+        ++packedBlocks_;
         return;
-    quint64 at = quint64(packed_.size()) * 64;
+    }
+    quint64 at = 0;
     const size_t first = base_.size();
     for (size_t c = 0; c < width; ++c) {
         quint32 low = open_[c], high = open_[c];
-        for (size_t r = 1; r < BlockRows; ++r) {
+        for (size_t r = 1; r < blockRows_; ++r) {
             const quint32 p = open_[r * width + c];
             low = qMin(low, p);
             high = qMax(high, p);
@@ -117,39 +330,90 @@ void SavedData::packBlock() {
             ++bits;
         base_.push_back(low);
         bits_.push_back(quint8(bits));
-        start_.push_back(at);
-        at += quint64(BlockRows) * bits;
+        start_.push_back(quint32(at));
+        at += quint64(blockRows_) * bits;
     }
     // A word more than the bits take: a place read across two words never
     // reads past the end.
-    packed_.resize(size_t((at + 63) / 64) + 1, 0);
+    std::vector<quint64> packed(size_t((at + 63) / 64) + 1, 0);
     for (size_t c = 0; c < width; ++c) {
         const size_t k = first + c;
         const unsigned bits = bits_[k];
         if (bits == 0)
             continue;
-        for (size_t r = 0; r < BlockRows; ++r) {
+        for (size_t r = 0; r < blockRows_; ++r) {
             const quint64 v = open_[r * width + c] - base_[k];
             const quint64 bit = start_[k] + quint64(r) * bits;
             const size_t word = size_t(bit >> 6);
             const unsigned shift = unsigned(bit & 63);
-            packed_[word] |= v << shift;
+            packed[word] |= v << shift;
             if (shift + bits > 64)
-                packed_[word + 1] |= v >> (64 - shift);
+                packed[word + 1] |= v >> (64 - shift);
         }
     }
+    const qint64 bytes = qint64(packed.size() * sizeof(quint64));
+    blockAt_.push_back(quint64(file().append(reinterpret_cast<const char*>(packed.data()), bytes)));
+    blockWords_.push_back(quint32(packed.size()));
+    ++packedBlocks_;
     open_.clear();
 }
 
+const quint64* SavedData::blockWords(size_t block) const {
+    File& f = *file_;
+    File::Slot* slot = nullptr;
+    for (File::Slot& s : f.blocks)
+        if (s.block == block) {
+            slot = &s;
+            break;
+        }
+    if (!slot) {
+        slot = &*std::min_element(
+            f.blocks.begin(), f.blocks.end(),
+            [](const File::Slot& a, const File::Slot& b) { return a.used < b.used; });
+        slot->block = size_t(-1);
+        slot->words.resize(blockWords_[block]);
+        f.read(qint64(blockAt_[block]), reinterpret_cast<char*>(slot->words.data()),
+               qint64(slot->words.size() * sizeof(quint64)));
+        slot->block = block;
+    }
+    slot->used = ++f.clock;
+    return slot->words.data();
+}
+
+quint32 SavedData::place(size_t row, size_t column) const {
+    const size_t width = size_t(columns.size());
+    const size_t block = row / blockRows_;
+    if (block == packedBlocks_)
+        return open_[(row % blockRows_) * width + column];
+    const size_t k = block * width + column;
+    const unsigned bits = bits_[k];
+    if (bits == 0)
+        return base_[k];
+    const quint64* words = blockWords(block);
+    const quint64 bit = start_[k] + quint64(row % blockRows_) * bits;
+    const size_t word = size_t(bit >> 6);
+    const unsigned shift = unsigned(bit & 63);
+    quint64 v = words[word] >> shift;
+    if (shift + bits > 64)
+        v |= words[word + 1] << (64 - shift);
+    return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
+}
+
 void SavedData::shrink() {
+    std::vector<Column> none;
     open_.shrink_to_fit();
-    packed_.shrink_to_fit();
     base_.shrink_to_fit();
     bits_.shrink_to_fit();
     start_.shrink_to_fit();
-    for (Column& column : values_) {
-        column.values.shrink_to_fit();
+    blockAt_.shrink_to_fit();
+    blockWords_.shrink_to_fit();
+    for (Column& column : values_ ? *values_ : none) {
+        column.at.shrink_to_fit();
+        if (!column.pages.empty())
+            column.pages.back().squeeze();
         column.table = {};
+        column.any = false;
+        column.lastValue = FValue();
     }
 }
 
@@ -587,15 +851,15 @@ void fetch(Run& run) {
 void select(Run& run) {
     Report::Impl& d = *run.d;
     const int n = int(run.data->rowCount());
-    run.order.resize(static_cast<size_t>(n));
+    std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        run.order[size_t(i)] = i;
+        order[size_t(i)] = i;
     if (run.recordRest) {
         std::vector<int> kept;
         for (int i = 0; i < n; ++i)
             if (evalIn(run, run.recordRest, i, 0, 0, d.recordSelection).truth())
                 kept.push_back(i);
-        run.order = std::move(kept);
+        order = std::move(kept);
     }
     // Sort keys: the groups, then the sort fields.
     struct Key {
@@ -608,32 +872,40 @@ void select(Run& run) {
         keys.push_back({run.parsedText(g.key), g.descending, g.key});
     for (const SortField& s : d.sorts)
         keys.push_back({run.parsedText(s.field), s.descending, s.field});
+    bool ownPlaces = false; // rows copied in print order
     if (!keys.empty()) {
         // Each key's values ranked once, the rows then sorted by their ranks:
         // a long list meets few distinct names, and collating two texts
-        // costs far more than comparing two numbers.
+        // costs far more than comparing two numbers. A row's ranks are put
+        // together into one number, each key in the bits its ranks need: a
+        // word a row rather than a word per key and row.
         const size_t nk = keys.size();
-        std::vector<int> ranks(static_cast<size_t>(n) * nk, 0);
+        struct Ranked {
+            int column = -1;             // a plain field's column, else -1
+            QHash<QString, int> seen;    // a formula's values: identity -> number
+            std::vector<quint32> rankOf; // by place or number, 0 first in print order
+            unsigned bits = 0;
+        };
+        std::vector<Ranked> ranked(nk);
+        unsigned bitsInAll = 0;
         for (size_t k = 0; k < nk; ++k) {
+            Ranked& rk = ranked[k];
             std::vector<FValue> distinct;
-            if (const int c = plainColumn(run, keys[k].node); c >= 0) {
+            rk.column = plainColumn(run, keys[k].node);
+            if (rk.column >= 0) {
                 // A plain field's values are held once each: a row's place
                 // among them is its value's number, with nothing to work out.
-                for (const FValue& v : run.data->columnValues(size_t(c)))
-                    distinct.push_back(sortKey(v));
-                for (int i : run.order)
-                    ranks[size_t(i) * nk + k] = int(run.data->place(size_t(i), size_t(c)));
+                const size_t values = run.data->valueCount(size_t(rk.column));
+                for (size_t j = 0; j < values; ++j)
+                    distinct.push_back(sortKey(run.data->valueAt(size_t(rk.column), quint32(j))));
             } else {
-                QHash<QString, int> seen;
-                for (int i : run.order) {
+                for (int i : order) {
                     FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
                     const QString id = identityOf(v);
-                    auto it = seen.constFind(id);
-                    if (it == seen.constEnd()) {
-                        it = seen.insert(id, int(distinct.size()));
+                    if (!rk.seen.contains(id)) {
+                        rk.seen.insert(id, int(distinct.size()));
                         distinct.push_back(std::move(v));
                     }
-                    ranks[size_t(i) * nk + k] = *it;
                 }
             }
             std::vector<int> byValue(distinct.size());
@@ -643,26 +915,83 @@ void select(Run& run) {
                 return cmpValues(distinct[size_t(a)], distinct[size_t(b)]) < 0;
             });
             // Values the comparison finds equal share their rank.
-            std::vector<int> rankOf(distinct.size());
-            int r = 0;
+            std::vector<quint32> up(distinct.size());
+            quint32 r = 0;
             for (size_t j = 0; j < byValue.size(); ++j) {
                 if (j > 0 &&
                     cmpValues(distinct[size_t(byValue[j - 1])], distinct[size_t(byValue[j])]) != 0)
                     ++r;
-                rankOf[size_t(byValue[j])] = keys[k].desc ? -r : r;
+                up[size_t(byValue[j])] = r;
             }
-            for (int i : run.order)
-                ranks[size_t(i) * nk + k] = rankOf[size_t(ranks[size_t(i) * nk + k])];
+            if (keys[k].desc)
+                for (quint32& x : up)
+                    x = r - x;
+            rk.rankOf = std::move(up);
+            while (rk.bits < 32 && (quint64(r) >> rk.bits) != 0)
+                ++rk.bits;
+            bitsInAll += rk.bits;
         }
-        std::stable_sort(run.order.begin(), run.order.end(), [&](int a, int b) {
-            const int* ka = &ranks[size_t(a) * nk];
-            const int* kb = &ranks[size_t(b) * nk];
-            for (size_t k = 0; k < nk; ++k)
-                if (ka[k] != kb[k])
-                    return ka[k] < kb[k];
-            return false;
-        });
+        // A row's ranks, worked out again at each row rather than kept.
+        const auto rankOfRow = [&](int i, size_t k) -> quint64 {
+            const Ranked& rk = ranked[k];
+            if (rk.column >= 0)
+                return rk.rankOf[run.data->place(size_t(i), size_t(rk.column))];
+            const FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
+            return rk.rankOf[size_t(rk.seen.value(identityOf(v)))];
+        };
+        // Rows of equal keys keep the order they were read in: the rows
+        // stand in that order now, so their numbers settle a tie, and the
+        // sort needs no room beside them.
+        const auto sortBy = [&](auto word) {
+            using Word = decltype(word);
+            std::vector<Word> by(static_cast<size_t>(n), 0);
+            for (int i : order) {
+                Word w = 0;
+                for (size_t k = 0; k < nk; ++k)
+                    w = Word((quint64(w) << ranked[k].bits) | rankOfRow(i, k));
+                by[size_t(i)] = w;
+            }
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                return by[size_t(a)] != by[size_t(b)] ? by[size_t(a)] < by[size_t(b)] : a < b;
+            });
+        };
+        if (bitsInAll <= 32) {
+            sortBy(quint32(0));
+        } else if (bitsInAll <= 64) {
+            sortBy(quint64(0));
+        } else {
+            std::vector<quint32> by(static_cast<size_t>(n) * nk, 0);
+            for (int i : order)
+                for (size_t k = 0; k < nk; ++k)
+                    by[size_t(i) * nk + k] = quint32(rankOfRow(i, k));
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const quint32* ka = &by[size_t(a) * nk];
+                const quint32* kb = &by[size_t(b) * nk];
+                for (size_t k = 0; k < nk; ++k)
+                    if (ka[k] != kb[k])
+                        return ka[k] < kb[k];
+                return a < b;
+            });
+        }
+        // Rows kept in the temporary file are copied there in print order:
+        // read in the order they were read from the database, each page
+        // would take its rows from all over the file.
+        if (run.data->spilled()) {
+            run.data = run.data->inOrder(order);
+            run.order.setOwnPlaces(order.size());
+            ownPlaces = true;
+            order = {};
+        }
     }
+    if (!ownPlaces)
+        run.order = std::move(order);
+#ifdef __GLIBC__
+    // The sort's words a row, let go, are handed back to the system: the
+    // allocator would keep them, and the pages laid out next would take
+    // their own memory beside them, so a long list would peak higher.
+    if (run.data->spilled())
+        malloc_trim(0);
+#endif
     if (!d.groupSelection.trimmed().isEmpty()) {
         NodePtr sel = run.parsedText(d.groupSelection);
         std::vector<int> kept;

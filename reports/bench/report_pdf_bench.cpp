@@ -19,7 +19,9 @@
 // the sorted one adds the report's groups and sort fields that are plain
 // fields as its ORDER BY. Target at scale 16: within 5 times the sorted
 // query, under 300 MB, the CSV export no slower than the PDF. The last line
-// reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N". With BENCH_KEEP_PDF
+// reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N"; a line before it gives
+// the memory the process holds as the report starts, the floor under both
+// peaks. With BENCH_KEEP_PDF
 // (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
 // looked at and compared.
 #include "datastore/Global_DB_Handling.h"
@@ -52,14 +54,18 @@ qint64 cpuNs() {
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// The peak memory since the kernel's high-water mark was last cleared.
-long peakKb() {
+// A line of the process's status in kB: VmHWM, the peak memory since the
+// kernel's high-water mark was last cleared; VmRSS, the memory held now.
+long statusKb(const char* name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
+            if (line.startsWith(name))
+                return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+long peakKb() {
+    return statusKb("VmHWM:");
 }
 
 // Memory freed is handed back first, so that the mark starts from what the
@@ -154,6 +160,9 @@ int main(int argc, char** argv) {
     // The peak of the report's own run, apart from what building the school
     // and the bare query took: the kernel's high-water mark starts again.
     clearPeak();
+    // What the process holds as the report starts (the school's database
+    // among it): the floor under the run's peak, which no report can lower.
+    const long startKb = statusKb("VmRSS:");
 
     Glob_App_Title = QStringLiteral("Brevalto benchmark");
     GCR_Start_Crystal();
@@ -248,6 +257,8 @@ int main(int argc, char** argv) {
         std::printf("peak RSS while the report ran to PDF: %ld MB, to CSV: %ld MB; of the whole "
                     "process, the school built: %ld MB\n",
                     runPeakKb / 1024, csvPeakKb / 1024, usage.ru_maxrss / 1024);
+    if (startKb >= 0)
+        std::printf("memory held as the report started: %ld MB\n", startKb / 1024);
     std::printf("processor time: bare query %.1f ms, sorted %.1f ms, whole run %.1f ms, ratio "
                 "%.1f\n",
                 bareCpu / 1e6, sorted.cpuNs / 1e6, wholeCpu / 1e6,

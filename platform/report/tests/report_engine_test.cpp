@@ -947,37 +947,112 @@ TEST_F(ReportEngine, OutputsWriteEveryPageOnceWithItsNumberAndCount) {
     }
 }
 
+namespace {
+
+// Rows kept as the given sizes say while it lasts, then as before.
+class KeptAs {
+public:
+    explicit KeptAs(const report::SavedData::Sizes& sizes) : before_(report::SavedData::sizes()) {
+        report::SavedData::sizes() = sizes;
+    }
+    ~KeptAs() { report::SavedData::sizes() = before_; }
+    KeptAs(const KeptAs&) = delete;
+    KeptAs& operator=(const KeptAs&) = delete;
+
+private:
+    report::SavedData::Sizes before_;
+};
+
+report::SavedData::Sizes keptIn(size_t blockRows, size_t kept) {
+    report::SavedData::Sizes sizes;
+    sizes.blockRows = blockRows;
+    sizes.kept = kept;
+    return sizes;
+}
+
+} // namespace
+
 // The rows a run keeps read back as they were added, whatever the spread of
 // a column's values within a block of rows: one value on every row, a few,
 // another on each row, a long stretch of one then another, empty values
-// here and there, and the rows past the last whole block.
+// here and there, and the rows past the last whole block; kept in memory,
+// or in blocks of a few rows in the temporary file with one block or a few
+// at hand, read in the order added, backwards, and copied in another order.
 TEST(ReportSavedRows, ReadBackAsAdded) {
     using report::formula::FValue;
-    report::SavedData saved;
-    saved.columns =
-        QStringList{QStringLiteral("t.same"), QStringLiteral("t.few"), QStringLiteral("t.each"),
-                    QStringLiteral("t.stretch"), QStringLiteral("t.gaps")};
-    const size_t count = 5300;
-    std::vector<std::vector<FValue>> added;
-    for (size_t r = 0; r < count; ++r) {
-        std::vector<FValue> row{
-            FValue::number(7), FValue::number(double(r % 3)),
-            FValue::number(double(r * 7919 % 100003)),
-            FValue::str(QStringLiteral("Name %1").arg(r / 700)),
-            r % 5 == 0 ? FValue() : FValue::fromDate(QDate(2020, 1, 1).addDays(qint64(r % 400)))};
-        added.push_back(row);
-        saved.addRow(row);
-    }
-    saved.shrink();
-    ASSERT_EQ(saved.rowCount(), count);
-    for (size_t r = 0; r < count; ++r)
-        for (size_t c = 0; c < added[r].size(); ++c) {
-            const FValue& v = saved.value(r, c);
-            const FValue& want = added[r][c];
-            ASSERT_TRUE(v.type == want.type && v.num == want.num && v.text == want.text &&
-                        v.date == want.date)
-                << "row " << r << " column " << c;
+    for (const auto& sizes : {keptIn(1024, 4), keptIn(7, 1), keptIn(100, 3), keptIn(1, 2)}) {
+        SCOPED_TRACE(::testing::Message()
+                     << sizes.blockRows << " rows a block, " << sizes.kept << " at hand");
+        KeptAs keptAs(sizes);
+        report::SavedData saved;
+        saved.columns =
+            QStringList{QStringLiteral("t.same"), QStringLiteral("t.few"), QStringLiteral("t.each"),
+                        QStringLiteral("t.stretch"), QStringLiteral("t.gaps")};
+        const size_t count = 5300;
+        std::vector<std::vector<FValue>> added;
+        for (size_t r = 0; r < count; ++r) {
+            std::vector<FValue> row{
+                FValue::number(7), FValue::number(double(r % 3)),
+                FValue::number(double(r * 7919 % 100003)),
+                FValue::str(QStringLiteral("Name %1").arg(r / 700)),
+                r % 5 == 0 ? FValue()
+                           : FValue::fromDate(QDate(2020, 1, 1).addDays(qint64(r % 400)))};
+            added.push_back(row);
+            saved.addRow(row);
         }
+        saved.shrink();
+        ASSERT_EQ(saved.rowCount(), count);
+        const auto same = [](const FValue& v, const FValue& want) {
+            return v.type == want.type && v.num == want.num && v.text == want.text &&
+                   v.date == want.date;
+        };
+        for (const bool backwards : {false, true})
+            for (size_t i = 0; i < count; ++i) {
+                const size_t r = backwards ? count - 1 - i : i;
+                for (size_t c = 0; c < added[r].size(); ++c)
+                    ASSERT_TRUE(same(saved.value(r, c), added[r][c]))
+                        << "row " << r << " column " << c << (backwards ? " backwards" : "");
+            }
+        // Every third row, from the last.
+        std::vector<int> order;
+        for (int r = int(count) - 1; r >= 0; r -= 3)
+            order.push_back(r);
+        const auto copy = saved.inOrder(order);
+        ASSERT_EQ(copy->rowCount(), order.size());
+        for (size_t p = 0; p < order.size(); ++p)
+            for (size_t c = 0; c < size_t(saved.columns.size()); ++c)
+                ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
+                    << "position " << p << " column " << c;
+    }
+}
+
+// A run whose rows the temporary file cannot take fails with a message that
+// says so, and leaves no file where the export was to go: the folder is
+// missing, or the disk fills as the rows are written.
+TEST_F(ReportEngine, RowsTheTemporaryFileCannotTakeFailTheRun) {
+    addItems(300, QStringLiteral("A"));
+    addItems(200, QStringLiteral("B"));
+    report::SavedData::Sizes missing = keptIn(16, 2);
+    missing.folder = dir.filePath(QStringLiteral("no such folder"));
+    report::SavedData::Sizes full = keptIn(16, 2);
+    full.limit = 600;
+    for (const auto& sizes : {missing, full}) {
+        SCOPED_TRACE(sizes.limit < 0 ? "no folder" : "a full disk");
+        KeptAs keptAs(sizes);
+        auto r = open(list(nameField()));
+        report::ExportOptions& o = r->exportOptions();
+        o.destinationType = report::DestinationDiskFile;
+        o.formatType = report::exportformat::Csv;
+        o.diskFileName = dir.filePath(QStringLiteral("items.csv"));
+        try {
+            r->exportReport(false);
+            ADD_FAILURE() << "the export succeeded";
+        } catch (const report::ReportError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("temporary file")))
+                << e.description().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(o.diskFileName));
+    }
 }
 
 // A list longer than the rows a run keeps in one block, read out of order:
@@ -989,30 +1064,44 @@ TEST_F(ReportEngine, ALongListKeepsItsLinesTotalsAndPageNumbers) {
     addItems(1500, QStringLiteral("A"));
     addItems(3, QStringLiteral("C"));
     addItems(300, QStringLiteral("B"));
-    auto r = open(list(nameField()));
-    QStringList lines, counts;
-    const auto& pages = r->pages();
-    for (size_t p = 0; p < pages.size(); ++p) {
-        const QStringList t = texts(pages[p]);
-        EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())))
-            << "page " << p + 1;
-        for (const auto& it : pages[p].items)
-            if (it.areaKind == report::area::Details)
-                lines << it.text;
-            else if (it.areaKind == report::area::GroupFooter)
-                counts << it.text;
-    }
-    QStringList expected;
-    const auto ids = [&](int from, int to) {
-        for (int i = from; i <= to; ++i)
-            expected << QStringLiteral("Item %1").arg(i);
-    };
-    ids(701, 2200); // A
-    ids(1, 700);    // B
-    ids(2204, 2503);
-    ids(2201, 2203); // C
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(counts,
-              (QStringList{QStringLiteral("1500"), QStringLiteral("1000"), QStringLiteral("3")}));
-    EXPECT_GT(pages.size(), 40u);
+    // Kept in memory, and in the temporary file in blocks of a few rows
+    // with few at hand, the last block part full; grouped on a field, and
+    // on a formula that says the same.
+    for (const auto& sizes : {keptIn(1024, 4), keptIn(7, 1), keptIn(64, 3)})
+        for (const char* key : {"{Items.Grp}", "UpperCase({Items.Grp}) & \"\""}) {
+            SCOPED_TRACE(::testing::Message() << sizes.blockRows << " rows a block, " << sizes.kept
+                                              << " at hand, grouped on " << key);
+            KeptAs keptAs(sizes);
+            QJsonObject json = list(nameField());
+            QJsonObject g = json[QStringLiteral("groups")].toArray()[0].toObject();
+            g[QStringLiteral("key")] = QString::fromUtf8(key);
+            json[QStringLiteral("groups")] = QJsonArray{g};
+            auto r = open(json);
+            QStringList lines, counts;
+            const auto& pages = r->pages();
+            for (size_t p = 0; p < pages.size(); ++p) {
+                const QStringList t = texts(pages[p]);
+                EXPECT_TRUE(
+                    t.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())))
+                    << "page " << p + 1;
+                for (const auto& it : pages[p].items)
+                    if (it.areaKind == report::area::Details)
+                        lines << it.text;
+                    else if (it.areaKind == report::area::GroupFooter)
+                        counts << it.text;
+            }
+            QStringList expected;
+            const auto ids = [&](int from, int to) {
+                for (int i = from; i <= to; ++i)
+                    expected << QStringLiteral("Item %1").arg(i);
+            };
+            ids(701, 2200); // A
+            ids(1, 700);    // B
+            ids(2204, 2503);
+            ids(2201, 2203); // C
+            EXPECT_EQ(lines, expected);
+            EXPECT_EQ(counts, (QStringList{QStringLiteral("1500"), QStringLiteral("1000"),
+                                           QStringLiteral("3")}));
+            EXPECT_GT(pages.size(), 40u);
+        }
 }
