@@ -31,13 +31,25 @@ QString withOrIgnore(const QString& sql) {
 
 } // namespace
 
-// A page cache of 32 MB rather than SQLite's 2 MB: a term's invoicing at a
-// large school writes a few hundred thousand invoice lines with their
-// indexes in one transaction, and with the small cache every page of those
-// indexes is read back from the file again and again.
+// A page cache of 32 MB while a transaction is open, rather than SQLite's
+// 2 MB: a term's invoicing at a large school writes a few hundred thousand
+// invoice lines with their indexes in one transaction, and with a small
+// cache every page of those indexes is read back from the file again and
+// again. Between transactions it is 16 MB, which still holds the pages the
+// screens come back to (the names lists' indexes, the rows on show) at a
+// school 32 times the sample one: a long report reads each page of a large
+// file once, and a cache as large as the writing one only kept the last
+// 32 MB it read, its memory growing with the school up to that size.
 void detail::configureConnection(sqlite3* conn) {
-    exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF; "
-                              "PRAGMA cache_size=-32768;"));
+    exec(conn, QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=OFF;"));
+    sizePageCache(conn, false);
+}
+
+// Shrinking the cache gives its spare pages back at once. A failure leaves
+// the cache as it was, which only costs memory or speed.
+void detail::sizePageCache(sqlite3* conn, bool inTransaction) {
+    sqlite3_exec(conn, inTransaction ? "PRAGMA cache_size=-32768" : "PRAGMA cache_size=-16384",
+                 nullptr, nullptr, nullptr);
 }
 
 // Set once the file is known to be ours (a file that is not is left exactly

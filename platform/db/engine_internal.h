@@ -51,6 +51,8 @@ sqlite3* openConnection(const QString& path, int flags, const bool* skipRows = n
 // The settings of a database's own connection: its page cache and the
 // rules' pragmas, and (once the file is known to be ours) its journal.
 void configureConnection(sqlite3* conn);
+// The page cache for a connection inside a transaction or between them.
+void sizePageCache(sqlite3* conn, bool inTransaction);
 void useRollbackJournal(sqlite3* conn);
 // Refuses a path longer than SQLite can take, saying so and giving the limit.
 void checkPathLength(const QString& path);

@@ -247,6 +247,9 @@ void Workspace::beginTrans() {
     const int level = impl_->level + 1;
     for (auto& d : impl_->databases) {
         Database::Impl* di = d->impl();
+        if (di->savepoints.empty()) {
+            sizePageCache(di->conn, true);
+        }
         exec(di->conn, QStringLiteral("SAVEPOINT brevalto_t%1").arg(level));
         di->savepoints.push_back({level, di->generation});
     }
@@ -275,6 +278,9 @@ void Workspace::commitTrans() {
                 throw;
             }
             di->savepoints.pop_back();
+            if (di->savepoints.empty()) {
+                sizePageCache(di->conn, false);
+            }
             di->afterCommit();
         }
     }
@@ -307,6 +313,9 @@ void Workspace::rollback() {
             // either): then they are read on the next use.
             if (di->generation != generationBefore) {
                 di->reloadCatalogueOrDefer();
+            }
+            if (di->savepoints.empty()) {
+                sizePageCache(di->conn, false);
             }
             di->afterRollback();
         }

@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
                             : dir.filePath(QStringLiteral("report.csv"));
     GCR_Report->discardSavedData();
     clearPeak();
+    const long csvStartKb = statusKb("VmRSS:");
     t.restart();
     GCR_Report->run();
     const qint64 csvLaidOut = t.nsecsElapsed();
@@ -258,7 +259,9 @@ int main(int argc, char** argv) {
                     "process, the school built: %ld MB\n",
                     runPeakKb / 1024, csvPeakKb / 1024, usage.ru_maxrss / 1024);
     if (startKb >= 0)
-        std::printf("memory held as the report started: %ld MB\n", startKb / 1024);
+        std::printf("memory held as the report started: %ld MB, as its CSV export started: %ld "
+                    "MB\n",
+                    startKb / 1024, csvStartKb / 1024);
     std::printf("processor time: bare query %.1f ms, sorted %.1f ms, whole run %.1f ms, ratio "
                 "%.1f\n",
                 bareCpu / 1e6, sorted.cpuNs / 1e6, wholeCpu / 1e6,

@@ -220,11 +220,12 @@ TEST_F(EngineSafety, ADiskFailureInsideATransactionLeavesNothingOfIt) {
         SCOPED_TRACE(c.failure);
         FaultVfs vfs;
         db = &ws.openDatabase(path);
-        // Spill to the file early, so the failure comes inside the transaction.
-        sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
         const long long before = count(path);
         const QString filler(250, QLatin1Char('f'));
         ws.beginTrans();
+        // Spill to the file early, so the failure comes inside the
+        // transaction (which sets the cache it writes with as it opens).
+        sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
         vfs.setBudget(60000, c.failure);
         int failedAt = -1;
         int first = 0;
@@ -271,8 +272,8 @@ TEST_F(EngineSafety, ALostTransactionRefusesEveryLevelUntilRolledBack) {
     ws.close();
     FaultVfs vfs;
     db = &ws.openDatabase(path);
-    sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
     ws.beginTrans();
+    sqlite3_exec(db->impl()->conn, "PRAGMA cache_size=10", nullptr, nullptr, nullptr);
     db->execute(QStringLiteral("INSERT INTO Rows VALUES (1, 'outer')"), 128);
     ws.beginTrans();
     vfs.setBudget(20000, SQLITE_IOERR_WRITE);

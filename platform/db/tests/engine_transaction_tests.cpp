@@ -159,4 +159,70 @@ TEST_F(ScopedTransaction, AFailedCommitIsUndoneWhenTheScopeIsLeft) {
     EXPECT_EQ(rows(), QStringList{"b"});
 }
 
+// The connection's page cache is at its largest only while a transaction
+// writes: a long read between transactions keeps no more than the reading
+// cache's 16 MB, so a report over a large school does not hold the last
+// 32 MB it read.
+TEST_F(ScopedTransaction, HoldsItsLargestPageCacheOnlyWhileATransactionIsOpen) {
+    sqlite3* conn = db->impl()->conn;
+    const auto cacheKb = [&] {
+        int used = 0, highest = 0;
+        sqlite3_db_status(conn, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used / 1024;
+    };
+    // Some 26 MB of pages: more than the reading cache holds, less than the
+    // writing one.
+    const auto write = [&](int rows) {
+        const QString sql =
+            QStringLiteral("INSERT INTO Rows SELECT hex(randomblob(124)) FROM (WITH "
+                           "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < %1) SELECT i FROM n)")
+                .arg(rows);
+        ASSERT_EQ(sqlite3_exec(conn, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(conn);
+    };
+    const int reading = 16384 + 512, writing = 20000;
+    const struct {
+        const char* name;
+        bool nested;
+        bool commit;
+    } cases[] = {{"committed", false, true}, {"nested, rolled back", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.beginTrans();
+        write(100000);
+        EXPECT_GT(cacheKb(), writing);
+        if (c.nested) {
+            ws.beginTrans();
+            write(10);
+            ws.commitTrans(); // the outer transaction is still open
+            EXPECT_GT(cacheKb(), writing);
+        }
+        if (c.commit) {
+            ws.commitTrans();
+        } else {
+            ws.rollback();
+        }
+        EXPECT_EQ(ws.transactionLevel(), 0);
+        EXPECT_LE(cacheKb(), reading);
+        // Every row read between transactions.
+        long long rows = 0;
+        auto rs =
+            db->openRecordset(QStringLiteral("SELECT t FROM Rows"), db::RecordsetType::ForwardOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            rows += rs->field(0).toString().size() == 248 ? 1 : 0;
+        }
+        EXPECT_EQ(rows, 100000);
+        EXPECT_LE(cacheKb(), reading);
+    }
+    reopen();
+    conn = db->impl()->conn;
+    auto rs =
+        db->openRecordset(QStringLiteral("SELECT t FROM Rows"), db::RecordsetType::ForwardOnly);
+    for (; !rs->eof(); rs->moveNext()) {
+    }
+    EXPECT_LE(cacheKb(), reading);
+}
+
 } // namespace
