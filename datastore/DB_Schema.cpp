@@ -317,6 +317,16 @@ const char* const TmpCourseCosts =
 const char* const InvLinesPupilCourse = "CREATE INDEX Inv_Lines_Pupil_Course ON Invoice_Lines "
                                         "(Inv_Line_Pupil_id, Inv_Line_Course_id)";
 
+// A course's register (Qry_Select_Pupil_on_Course and the other readings by
+// course) is found through the course's reference, but each of its rows then
+// has to be fetched from the table for its pupil, a page a row, since a
+// course's pupils were registered at different times. With the pupil in the
+// index the register is read from the index alone; the row's key comes
+// before the pupil so that a course's rows are met in the order the
+// reference gives them, and no reading of them changes its order.
+const char* const RegisterByCourse = "CREATE INDEX Register_By_Course ON Register_Courses "
+                                     "(Course_id, Register_id, Pupil_id)";
+
 SchemaStep step(const char* label, std::initializer_list<const char*> statements) {
     SchemaStep s;
     s.label = QString::fromLatin1(label);
@@ -364,6 +374,10 @@ std::vector<JoinIndex> joinIndexes() {
          QStringLiteral("Inv_Lines_Pupil_Course"),
          {QStringLiteral("Inv_Line_Pupil_id"), QStringLiteral("Inv_Line_Course_id")},
          QString::fromLatin1(InvLinesPupilCourse)},
+        {QStringLiteral("Register_Courses"),
+         QStringLiteral("Register_By_Course"),
+         {QStringLiteral("Course_id"), QStringLiteral("Register_id"), QStringLiteral("Pupil_id")},
+         QString::fromLatin1(RegisterByCourse)},
     };
 }
 

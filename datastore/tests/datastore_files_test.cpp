@@ -370,10 +370,10 @@ TEST_F(FilesTest, TheLockFileNameReplacesTheLastThreeCharacters) {
 
 namespace {
 
-QStringList invoiceLineIndexes(db::Database& database) {
+QStringList tableIndexes(db::Database& database, const QString& tableName) {
     QStringList names;
     for (const db::TableInfo& table : database.tableDefs())
-        if (table.name == QStringLiteral("Invoice_Lines"))
+        if (table.name == tableName)
             for (const db::IndexInfo& index : table.indexes)
                 names << index.name + QLatin1Char(' ') + index.fields.join(QLatin1Char(','));
     return names;
@@ -381,39 +381,53 @@ QStringList invoiceLineIndexes(db::Database& database) {
 
 } // namespace
 
-// A file made before the joins' index was (or whose table lost it) gets it
-// when it is opened, once; an index of that name on other fields is kept.
+// A file made before the joins' indexes were (or whose table lost one) gets
+// each when it is opened, once; an index of that name on other fields is
+// kept.
 TEST_F(FilesTest, OpeningAFileWithoutTheJoinIndexAddsIt) {
-    const QString indexed =
-        QStringLiteral("Inv_Lines_Pupil_Course Inv_Line_Pupil_id,Inv_Line_Course_id");
-    const QString name = newDatabase(QStringLiteral("Older.mdb"));
-    {
-        db::Workspace ws;
-        db::Database& d = ws.openDatabase(name);
-        d.execute(QStringLiteral("DROP INDEX Inv_Lines_Pupil_Course ON Invoice_Lines"),
-                  db::dbFailOnError);
-        EXPECT_FALSE(invoiceLineIndexes(d).contains(indexed));
-        ws.close();
-    }
-    QString opened;
-    ASSERT_TRUE(DB_Open_Database(name, false, opened));
-    EXPECT_TRUE(invoiceLineIndexes(*DB_Database).contains(indexed));
-    EXPECT_TRUE(datastore::addMissingJoinIndexes(*DB_Database).isEmpty());
-    DB_Close_All();
+    const struct {
+        const char* table;
+        const char* index;
+        const char* fields;
+        const char* otherField;
+    } cases[] = {
+        {"Invoice_Lines", "Inv_Lines_Pupil_Course", "Inv_Line_Pupil_id,Inv_Line_Course_id",
+         "Inv_Line_Exam_id"},
+        {"Register_Courses", "Register_By_Course", "Course_id,Register_id,Pupil_id", "Pupil_id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const QString table = QString::fromLatin1(c.table);
+        const QString index = QString::fromLatin1(c.index);
+        const QString indexed = index + QLatin1Char(' ') + QString::fromLatin1(c.fields);
+        const QString drop = QStringLiteral("DROP INDEX %1 ON %2").arg(index, table);
+        const QString name = newDatabase(QStringLiteral("Older_%1.mdb").arg(table));
+        {
+            db::Workspace ws;
+            db::Database& d = ws.openDatabase(name);
+            d.execute(drop, db::dbFailOnError);
+            EXPECT_FALSE(tableIndexes(d, table).contains(indexed));
+            ws.close();
+        }
+        QString opened;
+        ASSERT_TRUE(DB_Open_Database(name, false, opened));
+        EXPECT_TRUE(tableIndexes(*DB_Database, table).contains(indexed));
+        EXPECT_TRUE(datastore::addMissingJoinIndexes(*DB_Database).isEmpty());
+        DB_Close_All();
 
-    {
-        db::Workspace ws;
-        db::Database& d = ws.openDatabase(name);
-        d.execute(QStringLiteral("DROP INDEX Inv_Lines_Pupil_Course ON Invoice_Lines"),
-                  db::dbFailOnError);
-        d.execute(QStringLiteral("CREATE INDEX Inv_Lines_Pupil_Course ON Invoice_Lines "
-                                 "(Inv_Line_Exam_id)"),
-                  db::dbFailOnError);
-        ws.close();
+        const QString other = index + QLatin1Char(' ') + QString::fromLatin1(c.otherField);
+        {
+            db::Workspace ws;
+            db::Database& d = ws.openDatabase(name);
+            d.execute(drop, db::dbFailOnError);
+            d.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(index, table, QString::fromLatin1(c.otherField)),
+                      db::dbFailOnError);
+            ws.close();
+        }
+        ASSERT_TRUE(DB_Open_Database(name, false, opened));
+        EXPECT_TRUE(tableIndexes(*DB_Database, table).contains(other));
+        EXPECT_FALSE(tableIndexes(*DB_Database, table).contains(indexed));
+        DB_Close_All();
     }
-    ASSERT_TRUE(DB_Open_Database(name, false, opened));
-    EXPECT_TRUE(invoiceLineIndexes(*DB_Database)
-                    .contains(QStringLiteral("Inv_Lines_Pupil_Course Inv_Line_Exam_id")));
-    EXPECT_FALSE(invoiceLineIndexes(*DB_Database).contains(indexed));
-    DB_Close_All();
 }

@@ -86,7 +86,8 @@ const ExpectedTable Schema14[] = {
      "Register_id COUNTER, Pupil_id LONG, Course_id LONG",
      {"Register_PK PRIMARY Register_id", "Register_Uniq UNIQUE Pupil_id,Course_id",
       "FKeyRCP FOREIGN Pupil_id -> Pupils(Pupil_id)",
-      "FKeyRCC FOREIGN Course_id -> Courses(Course_id)"}},
+      "FKeyRCC FOREIGN Course_id -> Courses(Course_id)",
+      "Register_By_Course INDEX Course_id,Register_id,Pupil_id"}},
     {"Exam_Results",
      "Results_id COUNTER, Results_Pupil_id LONG, Results_Exam_id LONG, Results_Teacher_id LONG, "
      "Results_Date DATETIME, Results_Time_txt TEXT, Results_Order SHORT, Results_Mark SHORT, "

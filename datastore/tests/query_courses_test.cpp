@@ -36,6 +36,41 @@ TEST_F(QueryCourses, CourseRegisters) {
     EXPECT_EQ(show(value("SELECT count(*) AS count FROM Register_Courses")), "4");
 }
 
+// Two pupils of one name (two families may share a name, and their children
+// a first name) stand on a register in the order they were put on it, which
+// here is not the order of their numbers: the register is read by course
+// alone, and nothing it is read through may put the pupil's number first.
+TEST_F(QueryCourses, ARegisterKeepsPupilsOfOneNameInTheOrderTheyWereRegistered) {
+    database->execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) "
+                                     "VALUES ('Adams', '9 New Rd')"),
+                      db::dbFailOnError);
+    const int otherAdams = datastore::testing::lastId(*database, QStringLiteral("Families"),
+                                                      QStringLiteral("Family_id"));
+    database->execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                                     "Pupil_Family_Id) VALUES ('Alice', 'F', %1)")
+                          .arg(otherAdams),
+                      db::dbFailOnError);
+    const int otherAlice =
+        datastore::testing::lastId(*database, QStringLiteral("Pupils"), QStringLiteral("Pupil_id"));
+    ASSERT_GT(otherAlice, school.alice);
+    // The other Alice first, then the first Alice again.
+    EXPECT_EQ(execute("Qry_Insert_Pupil_on_Course",
+                      {{"p_Pupil_id", otherAlice}, {"p_Course_id", school.ballet}}),
+              1);
+    const Params alice = {{"p_Pupil_id", school.alice}, {"p_Course_id", school.ballet}};
+    EXPECT_EQ(execute("Qry_Delete_Pupil_on_Course", alice), 1);
+    EXPECT_EQ(execute("Qry_Insert_Pupil_on_Course", alice), 1);
+
+    const QString ballet = id(school.ballet);
+    checkSelects({{"Qry_Select_Pupil_on_Course",
+                   {{"par_Course_id", school.ballet}},
+                   {"DisplayName", "Pid", "Cid"},
+                   {{"Alice Adams ", id(otherAlice), ballet},
+                    {"Alice Adams ", id(school.alice), ballet},
+                    {"Arthur Adams Smith", id(school.arthur), ballet},
+                    {"Bob Brown ", id(school.bob), ballet}}}});
+}
+
 TEST_F(QueryCourses, ActivityRegisters) {
     const QStringList columns = {"DisplayName", "Title", "EDate", "Pid", "Exam_id"};
     const QStringList alice = {"Alice Adams ", "Ballet Grade 1", "2024-11-16", id(school.alice),
