@@ -2,7 +2,9 @@
 // family statement and the address labels. Each shows whole on the laid-out
 // page, checked against the box it is drawn in (its lines take no more room
 // than the box has), and on the PDF a school prints (each word drawn within
-// that box).
+// that box). And every text a school types, long, on every shipped report:
+// each inside its box, clear of the objects below it, a box round what it
+// holds; a report file saved as a copy keeps what lays its texts out.
 #include "datastore/testing/Fixture_School.h"
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
@@ -11,6 +13,10 @@
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextLayout>
 
 using namespace reports_test;
@@ -150,6 +156,133 @@ TEST_F(LongNames, EveryNameAndAddressOnALetterStatementOrLabelShowsWhole) {
                 whole.remove(u' ');
                 EXPECT_EQ(inside, whole) << it.text.toStdString();
             }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Every text a school types, 60 letters long (titles, reasons,
+// descriptions, names, addresses, notes), each row's its own: the rules that
+// keep titles and names apart hold.
+class LongTexts : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        const auto set = [&](const char* table, const char* column, const char* id,
+                             const char* text) {
+            execute(QStringLiteral("UPDATE %1 SET %2 = Left(%3 & ' %4', 60)")
+                        .arg(QLatin1String(table), QLatin1String(column), QLatin1String(id),
+                             QString::fromUtf8(text)));
+        };
+        set("Standard_Values", "School_Name", "stndrd_id",
+            "Königliche Akademie für Tanz und Bühnenkunst am Marktplatz");
+        set("Standard_Values", "School_Principle", "stndrd_id",
+            "Leitung: Professorin Dr. Wilhelmine von Hohenzollern-Sigmaringen");
+        set("Standard_Values", "School_Address", "stndrd_id",
+            "Hinterhaus, Dritter Hof links, Großer Tanzsaal am Schlossgarten");
+        set("Families", "Family_Name", "Family_id",
+            "Featherstonehaugh Cholmondeley Wolfeschlegel von Steinhausen");
+        for (const char* column :
+             {"Family_Address", "Family_Address2", "Family_Address3", "Family_Address4"})
+            set("Families", column, "Family_id",
+                "Flat 27, The Old Ropewalk Buildings, Featherstonehaugh Road");
+        set("Pupils", "Pupil_FirstName", "Pupil_id",
+            "Wilhelmina Alexandrina Maximiliana Konstantina Friederike");
+        set("Teachers", "Teacher_NickName", "Teacher_id",
+            "Madame Anastasia Wolkonskaja-Trubezkaja vom Bolschoi-Theater");
+        set("Courses", "Course_Title", "Course_id",
+            "Klassisches Ballett für Fortgeschrittene im Spiegelsaal Nord");
+        set("Exams", "Exam_Title", "Exam_id",
+            "Prüfungstag der Königlichen Akademie im Saal 1 mit Orchester");
+        set("Activity_Titles", "ActT_Title", "Day(ActT_Date)",
+            "Akademietag der Königlichen Akademie im Großen Saal am Markt");
+        set("Term_Dates", "Term_Name", "Term_id",
+            "Herbsttrimester mit Weihnachtsaufführung und Prüfungsvorbereitung");
+        set("Invoices", "Invoice_Reason", "Invoice_id",
+            "Invoice for Prüfungstag der Königlichen Akademie im Saal 1");
+        set("Invoice_Lines", "Description", "Invoice_Line_id",
+            "Prüfungsgebühr der Königlichen Akademie im Saal 1 mit Orchester");
+        set("Receipts", "Receipt_Notes", "Receipt_id",
+            "Überweisung vom Konto der Großeltern in Garmisch-Partenkirchen");
+    }
+
+    // The pages of a shipped report run on the whole school.
+    const std::vector<report::Page>& run(const QString& file) {
+        request(formats() + QLatin1Char('/') + file);
+        GCR_Request.Invoice_Type = QStringLiteral("0");
+        EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        return GCR_Report->pages();
+    }
+};
+
+QString itemName(const report::PlacedItem& it) {
+    return QStringLiteral("\"%1\" at (%2, %3) %4 x %5")
+        .arg(it.text)
+        .arg(it.x)
+        .arg(it.y)
+        .arg(it.w)
+        .arg(it.h);
+}
+
+// What is wrong with a laid-out page where a text is cut or covered: a text
+// whose lines need more room than its box, two texts whose boxes overlap, a
+// rule drawn through a text, a box that holds part of a text.
+QStringList coveredTexts(const report::Page& page) {
+    QStringList faults;
+    std::vector<const report::PlacedItem*> texts;
+    for (const report::PlacedItem& it : page.items)
+        if (it.type == report::PlacedItem::Text && !it.text.trimmed().isEmpty())
+            texts.push_back(&it);
+    const auto rect = [](const report::PlacedItem& it) { return QRect(it.x, it.y, it.w, it.h); };
+    for (const report::PlacedItem* t : texts) {
+        const QString cut = outOfItsBox(*t);
+        if (!cut.isEmpty())
+            faults << itemName(*t) + QStringLiteral(": ") + cut;
+    }
+    for (size_t a = 0; a < texts.size(); ++a)
+        for (size_t b = a + 1; b < texts.size(); ++b)
+            if (rect(*texts[a]).intersects(rect(*texts[b])))
+                faults << itemName(*texts[a]) + QStringLiteral(" overlaps ") + itemName(*texts[b]);
+    for (const report::PlacedItem& it : page.items) {
+        if (it.type == report::PlacedItem::Line && it.h == 0) {
+            for (const report::PlacedItem* t : texts)
+                if (t->y < it.y && it.y < t->y + t->h && t->x < it.x + it.w && it.x < t->x + t->w)
+                    faults << QStringLiteral("a rule at %1 runs through ").arg(it.y) +
+                                  itemName(*t);
+        } else if (it.type == report::PlacedItem::Box) {
+            for (const report::PlacedItem* t : texts)
+                if (rect(it).contains(QPoint(t->x, t->y)) && !rect(it).contains(rect(*t)))
+                    faults << QStringLiteral("the box at (%1, %2) %3 x %4 holds part of ")
+                                      .arg(it.x)
+                                      .arg(it.y)
+                                      .arg(it.w)
+                                      .arg(it.h) +
+                                  itemName(*t);
+        }
+    }
+    return faults;
+}
+
+TEST_F(LongTexts, EveryTextOfEveryShippedReportShowsWholeAboveWhatFollows) {
+    const QStringList files =
+        QDir(formats()).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 16);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const auto& pages = run(file);
+        // The report prints some of the school's long texts: it is laid out
+        // with them, not empty.
+        int longTexts = 0;
+        for (const report::Page& page : pages)
+            for (const report::PlacedItem& it : page.items)
+                if (it.type == report::PlacedItem::Text && it.text.size() >= 60)
+                    ++longTexts;
+        EXPECT_GT(longTexts, 0);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const QStringList faults = coveredTexts(pages[p]);
+            EXPECT_TRUE(faults.isEmpty())
+                << "page " << p + 1 << ":\n"
+                << faults.join(u'\n').toStdString();
         }
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
