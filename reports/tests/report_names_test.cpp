@@ -206,9 +206,9 @@ protected:
             "Überweisung vom Konto der Großeltern in Garmisch-Partenkirchen");
     }
 
-    // The pages of a shipped report run on the whole school.
-    const std::vector<report::Page>& run(const QString& file) {
-        request(formats() + QLatin1Char('/') + file);
+    // The pages of a report file run on the whole school.
+    const std::vector<report::Page>& run(const QString& path) {
+        request(path);
         GCR_Request.Invoice_Type = QStringLiteral("0");
         EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
         return GCR_Report->pages();
@@ -247,8 +247,7 @@ QStringList coveredTexts(const report::Page& page) {
         if (it.type == report::PlacedItem::Line && it.h == 0) {
             for (const report::PlacedItem* t : texts)
                 if (t->y < it.y && it.y < t->y + t->h && t->x < it.x + it.w && it.x < t->x + t->w)
-                    faults << QStringLiteral("a rule at %1 runs through ").arg(it.y) +
-                                  itemName(*t);
+                    faults << QStringLiteral("a rule at %1 runs through ").arg(it.y) + itemName(*t);
         } else if (it.type == report::PlacedItem::Box) {
             for (const report::PlacedItem* t : texts)
                 if (rect(it).contains(QPoint(t->x, t->y)) && !rect(it).contains(rect(*t)))
@@ -269,7 +268,7 @@ TEST_F(LongTexts, EveryTextOfEveryShippedReportShowsWholeAboveWhatFollows) {
     ASSERT_GE(files.size(), 16);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
-        const auto& pages = run(file);
+        const auto& pages = run(formats() + QLatin1Char('/') + file);
         // The report prints some of the school's long texts: it is laid out
         // with them, not empty.
         int longTexts = 0;
@@ -280,12 +279,135 @@ TEST_F(LongTexts, EveryTextOfEveryShippedReportShowsWholeAboveWhatFollows) {
         EXPECT_GT(longTexts, 0);
         for (size_t p = 0; p < pages.size(); ++p) {
             const QStringList faults = coveredTexts(pages[p]);
-            EXPECT_TRUE(faults.isEmpty())
-                << "page " << p + 1 << ":\n"
-                << faults.join(u'\n').toStdString();
+            EXPECT_TRUE(faults.isEmpty()) << "page " << p + 1 << ":\n"
+                                          << faults.join(u'\n').toStdString();
         }
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(LongTexts, TheInvoicesToBoxHoldsItsNameAndAddressGrownToMoreLines) {
+    request(formats() + QStringLiteral("/Invoice.rpt"));
+    GCR_Request.Record_Selection =
+        QStringLiteral("{Invoices.Invoice_id} = %1").arg(School::invAdamsAutumn);
+    GCR_Request.Invoice_Type = QStringLiteral("0");
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    const auto& pages = GCR_Report->pages();
+    ASSERT_EQ(pages.size(), 1u);
+    const report::PlacedItem* box = nullptr;
+    std::vector<const report::PlacedItem*> held; // the name and the address lines
+    for (const report::PlacedItem& it : pages[0].items) {
+        if (it.type == report::PlacedItem::Box)
+            box = &it;
+        else if (it.type == report::PlacedItem::Text &&
+                 (it.text.contains(QStringLiteral("Featherstonehaugh")) ||
+                  it.text.contains(QStringLiteral("Ropewalk"))))
+            held.push_back(&it);
+    }
+    ASSERT_NE(box, nullptr);
+    // The name and four address lines, each on two lines or more.
+    ASSERT_EQ(held.size(), 5u);
+    const QRect drawn(box->x, box->y, box->w, box->h);
+    for (const report::PlacedItem* t : held) {
+        EXPECT_GT(t->h, 300) << itemName(*t).toStdString();
+        EXPECT_TRUE(drawn.contains(QRect(t->x, t->y, t->w, t->h)))
+            << itemName(*t).toStdString() << " outside the box " << box->y << " to "
+            << box->y + box->h;
+    }
+    // And on the PDF: every word of them is drawn inside the box.
+    const QString pdf = writeText(QStringLiteral("to-box.pdf"), report::pdfDocument(*GCR_Report));
+    const QRectF inPoints(drawn.x() / 20.0, drawn.y() / 20.0, drawn.width() / 20.0,
+                          drawn.height() / 20.0);
+    int words = 0;
+    for (const PdfWord& w : pdfWords(pdf, 1)) {
+        if (!w.text.contains(QStringLiteral("Featherstonehaugh")) &&
+            !w.text.contains(QStringLiteral("Ropewalk")))
+            continue;
+        ++words;
+        EXPECT_TRUE(inPoints.contains(w.box)) << w.text.toStdString() << " at " << w.box.y();
+    }
+    EXPECT_GE(words, 5);
+}
+
+// What a page shows, item by item: where, how big, in what letters.
+QStringList shown(const std::vector<report::Page>& pages) {
+    QStringList out;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const report::PlacedItem& it : pages[p].items)
+            out << QStringLiteral("%1: %2 %3 (%4, %5) %6 x %7 %8 %9%10%11 %12")
+                       .arg(p + 1)
+                       .arg(int(it.type))
+                       .arg(it.text)
+                       .arg(it.x)
+                       .arg(it.y)
+                       .arg(it.w)
+                       .arg(it.h)
+                       .arg(it.font.family)
+                       .arg(it.font.points)
+                       .arg(it.font.bold ? QStringLiteral(" bold") : QString())
+                       .arg(it.font.italic ? QStringLiteral(" italic") : QString())
+                       .arg(int(it.align));
+    return out;
+}
+
+// Where `saved` leaves out or changes what `shipped` states; `at` names the
+// place.
+void compareStated(const QJsonValue& shipped, const QJsonValue& saved, const QString& at,
+                   QStringList& faults) {
+    if (shipped.isObject()) {
+        const QJsonObject a = shipped.toObject(), b = saved.toObject();
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            // Read at run time from the open database, never from the file.
+            if (it.key() == QLatin1String("location"))
+                continue;
+            // An empty text is as good as none.
+            if (!b.contains(it.key()) && it.value() != QJsonValue(QString()))
+                faults << at + QLatin1Char('.') + it.key() + QStringLiteral(" left out");
+            else if (b.contains(it.key()))
+                compareStated(it.value(), b.value(it.key()), at + QLatin1Char('.') + it.key(),
+                              faults);
+        }
+    } else if (shipped.isArray()) {
+        const QJsonArray a = shipped.toArray(), b = saved.toArray();
+        if (a.size() != b.size())
+            faults << at + QStringLiteral(" has %1 entries, not %2").arg(b.size()).arg(a.size());
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+            compareStated(a.at(i), b.at(i), at + QStringLiteral("[%1]").arg(i), faults);
+    } else if (shipped != saved) {
+        faults << at +
+                      QStringLiteral(" is %1, not %2")
+                          .arg(QString::fromUtf8(
+                                   QJsonDocument(QJsonArray{saved}).toJson(QJsonDocument::Compact)),
+                               QString::fromUtf8(QJsonDocument(QJsonArray{shipped})
+                                                     .toJson(QJsonDocument::Compact)));
+    }
+}
+
+TEST_F(LongTexts, EveryShippedReportSavedAsACopyKeepsWhatItStatesAndPrintsAlike) {
+    // The copies Generate Reports writes are made so: a copy that lost a
+    // box's growth or fitting would cut the school's long texts again.
+    const QStringList files =
+        QDir(formats()).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 16);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString copy = tempPath(QStringLiteral("copy-") + file);
+        {
+            auto r = GCR_Application->openReport(formats() + QLatin1Char('/') + file);
+            r->saveAs(copy, report::SaveAsCurrentFormat);
+        }
+        const QJsonObject shipped =
+            QJsonDocument::fromJson(readFile(formats() + QLatin1Char('/') + file).toUtf8())
+                .object();
+        const QJsonObject saved = QJsonDocument::fromJson(readFile(copy).toUtf8()).object();
+        ASSERT_FALSE(shipped.isEmpty());
+        QStringList faults;
+        compareStated(shipped, saved, file, faults);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+
+        const QStringList original = shown(run(formats() + QLatin1Char('/') + file));
+        EXPECT_EQ(shown(run(copy)), original);
+    }
 }
 
 } // namespace
