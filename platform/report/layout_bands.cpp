@@ -133,9 +133,11 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
     }
     QRectF r =
         metrics_->boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignLeft, text);
-    if (r.width() > width) {
+    if (r.width() > width || holdsJoinedWord(text)) {
         // A word wider than the line: it is broken where it meets the
-        // line's end (textlayouts.h, wrapping), and takes the lines so made.
+        // line's end (textlayouts.h, wrapping), and takes the lines so made;
+        // so does a text whose joined words are kept whole where Qt would
+        // break them.
         const QFont f = qfont(font);
         QTextLayout layout(wrappableText(text), f);
         r.setHeight(layOutWrapped(layout, f, width, 1e7, Qt::LayoutDirectionAuto, nullptr));

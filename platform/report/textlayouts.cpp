@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -59,6 +60,43 @@ QTextOption wrapping(Qt::Alignment alignment) {
     return option;
 }
 
+namespace {
+
+// Whether Qt's break before `at` parts a joined word (holdsJoinedWord).
+bool partsJoinedWord(QStringView text, qsizetype at) {
+    if (at < 2 || at >= text.size())
+        return false;
+    const QChar mark = text[at - 1], before = text[at - 2], after = text[at];
+    if (mark == u'.' || mark == u'/')
+        return before.isLetterOrNumber() && after.isLetterOrNumber();
+    if (mark == u'-')
+        return (before.isDigit() && after.isLetterOrNumber()) ||
+               (after.isDigit() && before.isLetterOrNumber());
+    return false;
+}
+
+// Ends `line`, which Qt ended inside a joined word, at its last place to
+// break between words, where it has one.
+void keepJoinedWord(QTextLine& line, const QString& text) {
+    const int start = line.textStart();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(start + line.textLength());
+    for (qsizetype at = breaks.toPreviousBoundary(); at > start; at = breaks.toPreviousBoundary())
+        if (!partsJoinedWord(text, at)) {
+            line.setNumColumns(int(at) - start);
+            return;
+        }
+}
+
+} // namespace
+
+bool holdsJoinedWord(QStringView text) {
+    for (qsizetype at = 2; at < text.size(); ++at)
+        if (partsJoinedWord(text, at))
+            return true;
+    return false;
+}
+
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
                     Qt::LayoutDirection direction, qreal* widest, QTextOption::WrapMode mode) {
     QTextOption option = wrapping(Qt::AlignLeft);
@@ -70,12 +108,16 @@ qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal h
     const qreal lineWidth = qMax<qreal>(0, width);
     qreal bottom = -leading;
     qreal wide = 0;
+    const QString text = layout.text();
+    const bool joined = holdsJoinedWord(text);
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidth);
+        if (joined && partsJoinedWord(text, line.textStart() + line.textLength()))
+            keepJoinedWord(line, text);
         bottom = std::ceil(bottom + leading);
         line.setPosition(QPointF(0, bottom));
         bottom += line.ascent() + line.descent();
@@ -121,6 +163,8 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
         byQt();
         return;
     }
+    // Qt would break a joined word where the layout keeps it whole.
+    const bool joined = holdsJoinedWord(text);
     const QPaintDevice* device = painter.device();
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
@@ -136,7 +180,7 @@ void TextLayouts::draw(QPainter& painter, const QRect& box, Align align, const F
     if (kept == layouts_.constEnd()) {
         // The first drawing goes to Qt, which makes the same marks.
         const size_t hash = qHash(key, 0);
-        if (!seen_.contains(hash)) {
+        if (!joined && !seen_.contains(hash)) {
             if (seen_.size() >= MaxSeen)
                 seen_.clear();
             seen_.insert(hash);

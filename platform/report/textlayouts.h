@@ -33,6 +33,13 @@ QString wrappableText(const QString& text);
 // on two lines, rather than cut at the box's side).
 QTextOption wrapping(Qt::Alignment alignment);
 
+// Whether `text` holds a place where Qt's line breaking would part what a
+// reader takes as one word: after a full stop or a slash between two letters
+// or digits ("13.März.|2027", "Mar/|13/2027", "St.|John"), or after a hyphen
+// with a digit beside it ("2027-|03-13"). A printed text is never broken
+// there while its line has a place between words to break at instead.
+bool holdsJoinedWord(QStringView text);
+
 // Lays `layout` out as QPainter::drawText lays out a text wrapped so (the
 // option `wrapping` gives) in a box `width` wide and `height` high: each
 // line on a whole unit below the last, none past the one that reaches the
@@ -41,6 +48,8 @@ QTextOption wrapping(Qt::Alignment alignment);
 // A text with lengths to choose from (U+009C between them) is wrapped at
 // words alone (`mode` QTextOption::WordWrap), as Qt chooses the first length
 // whose words fit the width.
+// A line that Qt would end inside a joined word (holdsJoinedWord) ends at the
+// line's last place between words instead.
 qreal layOutWrapped(QTextLayout& layout, const QFont& font, qreal width, qreal height,
                     Qt::LayoutDirection direction, qreal* widest,
                     QTextOption::WrapMode mode = QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -70,8 +79,9 @@ public:
     // Draws `text` in the painter's font, wrapped (`wrapping`) from the top
     // of `box` and aligned in it, clipped to it when it does not fit: as
     // QPainter::drawText(box, text, wrapping(Qt::AlignTop | alignment)),
-    // in the painter's direction, does, to the same marks. `font` is what the painter's font was
-    // made from.
+    // in the painter's direction, does, to the same marks, except that a
+    // joined word (holdsJoinedWord) is kept whole as layOutWrapped keeps
+    // it. `font` is what the painter's font was made from.
     void draw(QPainter& painter, const QRect& box, Align align, const FontSpec& font,
               const QString& text);
 

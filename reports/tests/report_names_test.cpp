@@ -410,4 +410,54 @@ TEST_F(LongTexts, EveryShippedReportSavedAsACopyKeepsWhatItStatesAndPrintsAlike)
     }
 }
 
+// The lines a placed text is laid out in on the page.
+QStringList laidLines(const report::PlacedItem& it) {
+    const QFont font = report::qfont(it.font);
+    const QString text = report::wrappableText(it.text);
+    QTextLayout layout(text, font);
+    report::layOutWrapped(layout, font, it.w, 1e7, Qt::LeftToRight, nullptr);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        lines << text.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()).trimmed();
+    return lines;
+}
+
+TEST_F(ReportsTest, ADatePrintedWithinATextIsNeverBrokenInside) {
+    // "Activity 13.März.2027" in a German office, where Qt would break
+    // after "März.".
+    execute(QStringLiteral("UPDATE Invoices SET Invoice_Activity_Date = #3/13/2027# "
+                           "WHERE Invoice_id = %1")
+                .arg(School::invBrownExam));
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QString date = QStringLiteral("13.M\u00e4rz.2027");
+    {
+        for (const char* file : {"Family_Statement.rpt", "Outstanding_Debts.rpt"}) {
+            SCOPED_TRACE(file);
+            request(formats() + QLatin1Char('/') + QLatin1String(file));
+            GCR_Request.Record_Selection =
+                QStringLiteral("{Families.Family_id} = %1").arg(School::brown);
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            const auto& pages = GCR_Report->pages();
+            const report::PlacedItem* dated = nullptr;
+            for (const report::Page& page : pages)
+                for (const report::PlacedItem& it : page.items)
+                    if (it.text == QStringLiteral("Activity ") + date)
+                        dated = &it;
+            ASSERT_NE(dated, nullptr);
+            // It takes two lines, the date whole on the second.
+            EXPECT_EQ(laidLines(*dated), QStringList({QStringLiteral("Activity"), date}));
+            EXPECT_GT(dated->h, 300);
+            // And so the PDF draws it, through the engine's writer and Qt's.
+            for (const QByteArray& bytes :
+                 {report::pdfDocument(*GCR_Report), report::qtPdfDocument(*GCR_Report)}) {
+                const QString pdf = writeText(QStringLiteral("dated.pdf"), bytes);
+                QStringList words;
+                for (const PdfWord& w : pdfWords(pdf))
+                    words << w.text;
+                EXPECT_TRUE(words.contains(date)) << words.join(u' ').toStdString();
+            }
+        }
+    }
+}
+
 } // namespace

@@ -9,9 +9,11 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -181,4 +183,63 @@ TEST(ReportTextLayouts, AnswerWhetherATextWrapsAsQtMeasuresIt) {
             EXPECT_EQ(heights.wraps(font, width, name), metrics.horizontalAdvance(name) > width);
         }
     }
+}
+
+// A date, a number or an abbreviation joined by full stops, slashes or
+// hyphens with digits stays whole on its line wherever its line has a place
+// between words to break at instead ("Activity 13.März." and "2027" was a
+// date broken in two); alone on a line too narrow for it, it is broken where
+// it meets the line's end. The height measured for a details row is that of
+// the lines drawn, and the first drawing makes the marks of the later ones.
+TEST(ReportTextLayouts, KeepJoinedWordsWholeOnTheirLine) {
+    const report::FontSpec font;
+    const QFont qfont = report::qfont(font);
+    const QFontMetricsF metrics(qfont);
+    const struct {
+        QString text;
+        QString joined;
+    } cases[] = {
+        {QStringLiteral("Activity 13.M\u00e4rz.2027"), QStringLiteral("13.M\u00e4rz.2027")},
+        {QStringLiteral("Activity Mar/13/2027"), QStringLiteral("Mar/13/2027")},
+        {QStringLiteral("Exam on 2027-Mar-13 in Hall A"), QStringLiteral("2027-Mar-13")},
+        {QStringLiteral("Dr. Smith of St.Johns Wood"), QStringLiteral("St.Johns")},
+    };
+    report::layout::TextHeights heights;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(report::holdsJoinedWord(c.text)) << c.text.toStdString();
+        const int alone = int(std::ceil(metrics.horizontalAdvance(c.joined)));
+        const int whole = int(std::ceil(metrics.horizontalAdvance(c.text)));
+        bool wrapped = false;
+        for (int width = alone / 2; width <= whole + 40; width += 37) {
+            SCOPED_TRACE(c.text.toStdString() + " at " + std::to_string(width));
+            QTextLayout layout(c.text, qfont);
+            const qreal height =
+                report::layOutWrapped(layout, qfont, width, 1e7, Qt::LeftToRight, nullptr);
+            QStringList lines;
+            for (int i = 0; i < layout.lineCount(); ++i)
+                lines << c.text.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength())
+                             .trimmed();
+            wrapped = wrapped || lines.size() > 1;
+            if (width >= alone) {
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+                    return l.contains(c.joined);
+                })) << lines.join(u'|').toStdString();
+            }
+            EXPECT_EQ(heights.height(font, width, c.text), int(height + 0.5));
+            // Drawn first, laid out, then kept: the same marks each time.
+            const Case drawn{"", c.text, {100, 100, width, 1400}, report::Align::Left, font};
+            report::TextLayouts layouts;
+            const QImage first = paint(96, drawn, [&](QPainter& p) {
+                layouts.draw(p, drawn.box, drawn.align, font, drawn.text);
+            });
+            for (int again = 0; again < 2; ++again)
+                EXPECT_TRUE(first == paint(96, drawn, [&](QPainter& p) {
+                                layouts.draw(p, drawn.box, drawn.align, font, drawn.text);
+                            }));
+        }
+        EXPECT_TRUE(wrapped) << c.text.toStdString();
+    }
+    // Words joined otherwise break as Qt breaks them.
+    EXPECT_FALSE(report::holdsJoinedWord(QStringLiteral("Featherstonehaugh-Cholmondeley")));
+    EXPECT_FALSE(report::holdsJoinedWord(QStringLiteral("Flat 2, High St. Town")));
 }
