@@ -497,35 +497,59 @@ TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
 
 // Where Qt's engine writes the document (a face this writer cannot embed, a
 // program laid out right to left), Arabic still reads back as its letters,
-// not as the presentation forms its shaped glyphs are reached by, and the
-// document is whole: every object where the cross-reference table says.
+// plain and bold, not as the presentation forms its shaped glyphs are
+// reached by, and the document is whole: every object where the
+// cross-reference table says, and every face's text map one a reader takes
+// without a complaint. A family's name, long enough to wrap in a letter's
+// "To:" box, sets enough shaped glyphs for Qt to list their characters in
+// its map.
 TEST_F(PdfWriter, ArabicFromQtsEngineReadsBackAsLetters) {
     const QString family = QStringLiteral("DejaVu Sans");
     const QString words = arabicWords();
-    if (!installed(family, QString(words).remove(u' ')))
+    const QString name = QStringLiteral(
+        "\u0639\u0628\u062f \u0627\u0644\u0631\u062d\u0645\u0646 \u0628\u0646 \u0639\u0628\u062f "
+        "\u0627\u0644\u0639\u0632\u064a\u0632 \u0622\u0644 \u0633\u0639\u0648\u062f "
+        "\u0627\u0644\u0641\u064a\u0635\u0644 \u0627\u0644\u0647\u0627\u0634\u0645\u064a\u064a"
+        "\u0646");
+    if (!installed(family, QString(words + name).remove(u' ')))
         GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
-    auto r =
-        open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family),
-                        inFamily(text(QStringLiteral("Dance school"), 0, 600, 6000, 400, "left"),
-                                 family, true)},
-             1200);
-    const QString path = save(report::qtPdfDocument(*r), QStringLiteral("qt-arabic.pdf"));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString readBack = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << "a damaged document";
-    for (const QString& w : words.split(u' '))
-        EXPECT_TRUE(readBack.contains(w)) << w.toStdString() << " in " << readBack.toStdString();
-    EXPECT_TRUE(readBack.contains(QStringLiteral("Dance school")));
-    for (QChar c : readBack)
-        EXPECT_FALSE((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
-                     (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
-            << "a presentation form in " << readBack.toStdString();
-    // The table of objects still finds each one.
-    p.start(QStringLiteral("pdfinfo"), {path});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        auto r = open(
+            QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family, bold),
+                       inFamily(text(QStringLiteral("Dance school"), 0, 600, 6000, 400, "left"),
+                                family, !bold),
+                       text(name, 0, 1200, 8000, 400, "left", 10, bold),
+                       text(QStringLiteral("The %1 Family").arg(name), 0, 1800, 3000, 1200, "left",
+                            10, bold)},
+            3000);
+        const QString path = save(report::qtPdfDocument(*r), QStringLiteral("qt-arabic.pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString readBack = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << "a damaged document";
+        for (const QString& w : words.split(u' '))
+            EXPECT_TRUE(readBack.contains(w))
+                << w.toStdString() << " in " << readBack.toStdString();
+        EXPECT_TRUE(readBack.contains(name)) << readBack.toStdString();
+        for (const QString& w : name.split(u' '))
+            EXPECT_EQ(readBack.count(w), name.count(w) * 2)
+                << w.toStdString() << " in " << readBack.toStdString();
+        EXPECT_TRUE(readBack.contains(QStringLiteral("Dance school")));
+        for (QChar c : readBack)
+            EXPECT_FALSE((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
+                         (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
+                << "a presentation form in " << readBack.toStdString();
+        // The table of objects still finds each one, and every face's text
+        // map reads.
+        for (const char* reader : {"pdfinfo", "pdffonts"}) {
+            p.start(QLatin1String(reader), {path});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitCode(), 0) << reader;
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << reader;
+        }
+    }
 }
 
 // A long document handed over a piece at a time as it is made (as it is
