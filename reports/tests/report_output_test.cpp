@@ -972,3 +972,53 @@ TEST_F(ReportOutput, TheRegistersHeadingIsOneRowInEveryTable) {
     }
 }
 
+// A number goes into the comma-separated file as the page prints it, in the
+// file's own notation whatever the office's locale: its decimals after a
+// full stop, its thousands parted by a comma only where the page parts them
+// (a measurement prints "1234,50" in Germany, an amount "3.838,00").
+TEST_F(ReportOutput, CsvWritesEachNumberAsThePagePrintsItInEveryLocale) {
+    using School = datastore::testing::FixtureSchool;
+    execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 1234.5 WHERE Pupil_Id = %1")
+                .arg(School::alice));
+    execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                           "Description, Amount) VALUES (%1, 9, 'Costumes', 3623)")
+                .arg(School::invBrownAutumn));
+    struct Case {
+        QLocale locale;
+        const char* height; // as printed
+        const char* total;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1234.50", "3,838.00"},
+        {QLocale(QLocale::German, QLocale::Germany), "1234,50", "3.838,00"},
+        {QLocale(QLocale::French, QLocale::France), "1234,50", "3\u202F838,00"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "1234.50", "3\u2019838.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        const QString brownAutumn =
+            QStringLiteral("({Invoices.Invoice_id} = %1)").arg(School::invBrownAutumn);
+        struct Run {
+            const char* report;
+            QString selection;
+            const char* printed;
+            const char* written; // a field of the file
+        } runs[] = {{"Course_Sizes.rpt", QString(), c.height, ",1234.50,"},
+                    {"Invoice.rpt", brownAutumn, c.total, ",\"3,838.00\"\r\n"}};
+        for (const Run& run : runs) {
+            SCOPED_TRACE(run.report);
+            request(shipped(QLatin1String(run.report)));
+            GCR_Request.Record_Selection = run.selection;
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            bool printed = false;
+            for (const report::Page& p : GCR_Report->pages())
+                for (const report::PlacedItem& it : p.items)
+                    printed = printed || (it.numeric && it.text == QString::fromUtf8(run.printed));
+            EXPECT_TRUE(printed) << "the page does not print " << run.printed;
+            request(shipped(QLatin1String(run.report)));
+            GCR_Request.Record_Selection = run.selection;
+            const QString csv = exportText(QStringLiteral("4"), QStringLiteral("csv"));
+            EXPECT_TRUE(csv.contains(QLatin1String(run.written))) << csv.toStdString();
+        }
+    }
+}
