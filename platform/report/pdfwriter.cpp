@@ -78,6 +78,9 @@ struct Style {
     QFont font;
     Face* face = nullptr;
     qreal pixelSize = 0;
+    // A bold of a family whose only face is its plain one, set as Qt sets
+    // it: the plain glyphs, each outline drawn a little wider.
+    bool emboldened = false;
     qreal ascent = 0, descent = 0;
     // Qt sets a pair of characters closer or further apart than their
     // advances (kerning): asked of Qt once per pair, unhinted as on paper.
@@ -159,6 +162,26 @@ private:
         addNumber(page_, pixelSize / 20.0, 3);
         page_.append(" Tf\n");
     }
+    // Glyphs filled, or filled and outlined by a stroke of a thirtieth of
+    // their size: the bold Qt makes up from a plain face, which sets the
+    // glyphs at the plain face's advances and only draws them wider.
+    void setEmboldened(bool emboldened, qreal pixelSize) {
+        if (emboldened) {
+            const qreal width = pixelSize / 20.0 / 30.0;
+            if (width != stroke_) {
+                addNumber(page_, width, 3);
+                page_.append(" w ");
+                stroke_ = width;
+                lineWidth_ = -1;
+            }
+        }
+        const int mode = emboldened ? 2 : 0;
+        if (mode != render_) {
+            addInt(page_, mode);
+            page_.append(" Tr ");
+            render_ = mode;
+        }
+    }
     void moveTo(qreal x, qreal y) {
         page_.append("1 0 0 1 ");
         addNumber(page_, x / 20.0);
@@ -170,6 +193,8 @@ private:
         endText();
         savedFont_ = fontNumber_;
         savedSize_ = fontSize_;
+        savedRender_ = render_;
+        savedStroke_ = stroke_;
         page_.append("q ");
         addNumber(page_, r.x() / 20.0);
         page_.append(' ');
@@ -187,6 +212,8 @@ private:
         fontNumber_ = savedFont_;
         fontSize_ = savedSize_;
         lineWidth_ = savedLineWidth_;
+        render_ = savedRender_;
+        stroke_ = savedStroke_;
     }
 
     Report& report_;
@@ -202,6 +229,8 @@ private:
     int fontNumber_ = -1, savedFont_ = -1;
     qreal fontSize_ = -1, savedSize_ = -1;
     int lineWidth_ = -1, savedLineWidth_ = -1;
+    int render_ = 0, savedRender_ = 0;     // the text rendering mode
+    qreal stroke_ = -1, savedStroke_ = -1; // the line width set for a text's outline
     std::vector<quint32> glyphs_;
     std::vector<qreal> kerns_;
 };
@@ -253,13 +282,17 @@ Style* Writer::styleOf(const FontSpec& wanted) {
         s.reportFont = wanted;
         s.font = qfont(wanted);
         const QRawFont raw = QRawFont::fromFont(s.font);
-        // A family without a bold or italic face of its own: Qt makes one
-        // up from the plain face, which its engine knows how to write.
+        // A family without an italic face of its own: Qt slants the plain
+        // face, which its engine knows how to write. A bold made up from
+        // the plain face is drawn here as Qt draws it (setEmboldened), so
+        // that one bold name in such a face (a script whose face has no
+        // bold) keeps the whole report on this writer.
         const FileStyle file = raw.isValid() ? fileStyleOf(raw) : FileStyle();
-        if (!raw.isValid() || (wanted.bold && !file.bold) || (wanted.italic && !file.italic)) {
+        if (!raw.isValid() || (wanted.italic && !file.italic)) {
             failed_ = true;
             return nullptr;
         }
+        s.emboldened = wanted.bold && !file.bold;
         s.face = faceOf(raw);
         s.pixelSize = raw.pixelSize();
         const QFontMetricsF metrics(s.font);
@@ -310,6 +343,7 @@ void Writer::glyphsAt(Style& style, QStringView text, qreal x, qreal baseline) {
         face.use(glyphs_[i], text.mid(qsizetype(i), 1));
     beginText();
     setFont(face, style.pixelSize);
+    setEmboldened(style.emboldened, style.pixelSize);
     moveTo(x, baseline);
     page_.append("[<");
     for (size_t i = 0; i < glyphs_.size(); ++i) {
@@ -378,13 +412,14 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
         const QRawFont raw = run.rawFont();
         Face* face = faceOf(raw);
         const FileStyle file = fileStyleOf(raw);
-        if (!face->embeddable() || (wanted.bold && !file.bold) || (wanted.italic && !file.italic))
+        if (!face->embeddable() || (wanted.italic && !file.italic))
             return false;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         const qreal pixelSize = raw.pixelSize();
         beginText();
         setFont(*face, pixelSize);
+        setEmboldened(wanted.bold && !file.bold, pixelSize);
         const qsizetype n = glyphs.size();
         qsizetype i = 0;
         while (i < n) {
@@ -489,6 +524,7 @@ void Writer::line(const PlacedItem& it, bool box) {
     const int width = qMax(1, it.lineWidth);
     if (width != lineWidth_) {
         lineWidth_ = width;
+        stroke_ = -1;
         addNumber(page_, width / 20.0);
         page_.append(" w\n");
     }
@@ -557,6 +593,8 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
         fontNumber_ = -1;
         fontSize_ = -1;
         lineWidth_ = -1;
+        render_ = 0;
+        stroke_ = -1;
         for (const PlacedItem& it : pg.items) {
             switch (it.type) {
             case PlacedItem::Line:

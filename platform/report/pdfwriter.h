@@ -15,8 +15,9 @@ namespace report {
 class Report;
 
 // The whole document, or an empty array when a text needs a face this
-// writer cannot embed (outlines other than TrueType) or the program lays
-// text out right to left: Qt's engine then writes the document.
+// writer cannot embed (outlines other than TrueType), an italic its family
+// has no face for, or the program lays text out right to left: Qt's engine
+// then writes the document.
 QByteArray pdfDocument(Report& report);
 // The same document handed to `sink` a piece at a time as it is made; false
 // where pdfDocument gives an empty array (what was handed over is then no

@@ -17,10 +17,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace report {
 
@@ -239,73 +239,129 @@ QByteArray lettersOf(uint u) {
     return hex;
 }
 
+// The entries of a text map's "bfrange" and "bfchar" blocks read one by one:
+// a code, for a range its last code, then the characters as one string or,
+// for a range, a list of strings in brackets. Only the characters are
+// rewritten, an entry at a time, so that nothing inside a list is ever read
+// as an entry of its own.
+class CMapEntries {
+public:
+    explicit CMapEntries(const QByteArray& text) : text_(text) {}
+
+    // The hex digits of the string at the reading point; false, with the
+    // point unmoved, where none stands there.
+    bool hexString(QByteArray& digits) {
+        skipBlanks();
+        if (at_ >= text_.size() || text_[at_] != '<')
+            return false;
+        const qsizetype close = text_.indexOf('>', at_ + 1);
+        if (close < 0)
+            return false;
+        digits = text_.mid(at_ + 1, close - at_ - 1);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(),
+                                             [](char c) { return std::isxdigit(uchar(c)); }))
+            return false;
+        at_ = close + 1;
+        return true;
+    }
+    bool take(char c) {
+        skipBlanks();
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+    bool startsWith(const char* word) {
+        skipBlanks();
+        return text_.mid(at_).startsWith(word);
+    }
+    qsizetype at() const { return at_; }
+    void moveTo(qsizetype at) { at_ = at; }
+
+private:
+    void skipBlanks() {
+        while (at_ < text_.size() && std::isspace(uchar(text_[at_])))
+            ++at_;
+    }
+    const QByteArray& text_;
+    qsizetype at_ = 0;
+};
+
+// The string a character maps to: its letters where it is a shaped form.
+QByteArray lettersFor(const QByteArray& digits, bool& changed) {
+    if (digits.size() != 4)
+        return digits;
+    const uint u = digits.toUInt(nullptr, 16);
+    const QByteArray letters = isShapedForm(u) ? lettersOf(u) : QByteArray();
+    if (letters.isEmpty())
+        return digits;
+    changed = true;
+    return letters;
+}
+
 // One text map (a ToUnicode CMap) with the letters in place of the shaped
-// forms; `changed` tells whether there were any.
+// forms; `changed` tells whether there were any. A map it cannot read is
+// given back as it is.
 QByteArray mapToLetters(const QByteArray& cmap, bool& changed) {
-    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]{4})>"));
-    static const QRegularExpression range(
-        QStringLiteral("<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>\\s*<([0-9A-Fa-f]{4})>"));
-    const QString text = QString::fromLatin1(cmap);
-    QString out;
+    QByteArray out;
     qsizetype done = 0;
-    // A range of codes to consecutive characters becomes a list where it
-    // reaches a shaped form; then each character of a list or a single
-    // mapping is read on its own.
-    const qsizetype ranges = text.indexOf(QLatin1String("beginbfrange"));
-    for (auto m = range.globalMatch(text, qMax<qsizetype>(0, ranges));
-         ranges >= 0 && m.hasNext();) {
-        const auto r = m.next();
-        const uint from = r.captured(1).toUInt(nullptr, 16), to = r.captured(2).toUInt(nullptr, 16);
-        const uint first = r.captured(3).toUInt(nullptr, 16);
-        if (to < from || to - from > 255 ||
-            !(isShapedForm(first) || isShapedForm(first + to - from)))
+    bool any = false;
+    CMapEntries entries(cmap);
+    for (qsizetype begin = cmap.indexOf("begin"); begin >= 0;
+         begin = cmap.indexOf("begin", qMax(begin + 1, entries.at()))) {
+        const bool ranges = cmap.mid(begin).startsWith("beginbfrange");
+        if (!ranges && !cmap.mid(begin).startsWith("beginbfchar"))
             continue;
-        QString list = QStringLiteral("<%1> <%2> [").arg(r.captured(1), r.captured(2));
-        for (uint k = 0; k <= to - from; ++k)
-            list += QStringLiteral("<%1> ").arg(first + k, 4, 16, QLatin1Char('0')).toUpper();
-        list += QLatin1Char(']');
-        out += text.mid(done, r.capturedStart() - done) + list;
-        done = r.capturedEnd();
-    }
-    out += text.mid(done);
-    // The codes are given as they are: only what stands after the first
-    // pair of a line (a range's list, or a single mapping's character) maps.
-    QString result;
-    const QStringList lines = out.split(QLatin1Char('\n'));
-    for (qsizetype l = 0; l < lines.size(); ++l) {
-        QString line = lines[l];
-        const qsizetype list = line.indexOf(QLatin1Char('['));
-        qsizetype from = list >= 0 ? list : -1;
-        if (from < 0) {
-            // A single mapping "<code> <character>": its second string.
-            auto first = hex.match(line);
-            if (first.hasMatch() && hex.match(line, first.capturedEnd()).hasMatch())
-                from = first.capturedEnd();
-        }
-        if (from >= 0) {
-            QString mapped = line.left(from);
-            qsizetype at = from;
-            for (auto m = hex.globalMatch(line, from); m.hasNext();) {
-                const auto h = m.next();
-                const uint u = h.captured(1).toUInt(nullptr, 16);
-                const QByteArray letters = isShapedForm(u) ? lettersOf(u) : QByteArray();
-                mapped += line.mid(at, h.capturedStart() - at);
-                if (letters.isEmpty()) {
-                    mapped += h.captured(0);
-                } else {
-                    mapped += QLatin1Char('<') + QString::fromLatin1(letters) + QLatin1Char('>');
-                    changed = true;
+        const char* end = ranges ? "endbfrange" : "endbfchar";
+        entries.moveTo(begin + qsizetype(std::strlen(ranges ? "beginbfrange" : "beginbfchar")));
+        out += cmap.mid(done, entries.at() - done);
+        while (!entries.startsWith(end)) {
+            QByteArray from, to, first;
+            if (!entries.hexString(from) || (ranges && !entries.hexString(to)))
+                return cmap;
+            QByteArray entry = '<' + from + "> ";
+            if (ranges)
+                entry += '<' + to + "> ";
+            if (entries.hexString(first)) {
+                const uint a = from.toUInt(nullptr, 16), b = ranges ? to.toUInt(nullptr, 16) : a;
+                // A range of codes to consecutive characters becomes a list
+                // where it reaches a shaped form.
+                bool shaped = false;
+                QByteArray list;
+                if (ranges && first.size() == 4 && b >= a && b - a <= 255) {
+                    const uint u = first.toUInt(nullptr, 16);
+                    for (uint k = 0; k <= b - a && u + k <= 0xFFFF; ++k) {
+                        const QByteArray one =
+                            QByteArray::number(u + k, 16).rightJustified(4, '0').toUpper();
+                        list += '<' + lettersFor(one, shaped) + "> ";
+                    }
                 }
-                at = h.capturedEnd();
+                if (shaped)
+                    entry += '[' + list + ']';
+                else
+                    entry += '<' + lettersFor(first, any) + '>';
+                any = any || shaped;
+            } else if (ranges && entries.take('[')) {
+                entry += '[';
+                QByteArray one;
+                while (entries.hexString(one))
+                    entry += '<' + lettersFor(one, any) + "> ";
+                if (!entries.take(']'))
+                    return cmap;
+                entry += ']';
+            } else {
+                return cmap;
             }
-            line = mapped + line.mid(at);
+            out += '\n' + entry;
         }
-        result += line;
-        if (l + 1 < lines.size())
-            result += QLatin1Char('\n');
+        out += '\n';
+        done = entries.at();
     }
-    changed = changed || out != text;
-    return result.toLatin1();
+    if (!any)
+        return cmap;
+    out += cmap.mid(done);
+    changed = true;
+    return out;
 }
 
 // Qt's document with its text maps giving letters; the objects' places in

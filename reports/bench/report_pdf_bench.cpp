@@ -21,7 +21,8 @@
 // query, under 300 MB, the CSV export no slower than the PDF. The last line
 // reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N"; a line before it gives
 // the memory the process holds as the report starts, the floor under both
-// peaks. With BENCH_KEEP_PDF
+// peaks. BENCH_BOLD_FAMILY (below) prints the bold fields in another family.
+// With BENCH_KEEP_PDF
 // (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
 // looked at and compared.
 #include "datastore/Global_DB_Handling.h"
@@ -181,6 +182,15 @@ int main(int argc, char** argv) {
     const qint64 cpu0 = cpuNs();
     if (!GCR_Open_Report())
         return 1;
+    // With BENCH_BOLD_FAMILY set, every bold field prints in the family it
+    // names: a family without a bold face of its own (Noto Mono) stands for
+    // a name in a script whose face has no bold.
+    if (const QString family = qEnvironmentVariable("BENCH_BOLD_FAMILY"); !family.isEmpty())
+        for (int a = 1; a <= GCR_Report->areaCount(); ++a)
+            for (report::Section& section : GCR_Report->area(a).sections())
+                for (report::ReportObject& object : section.objects())
+                    if (object.data().font.bold && !object.data().field.isEmpty())
+                        object.data().font.family = family;
     const qint64 opened = t.nsecsElapsed();
     GCR_Report->run();
     const qint64 laidOut = t.nsecsElapsed();

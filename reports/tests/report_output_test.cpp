@@ -7,6 +7,7 @@
 #include "platform/db/value.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
 #include "platform/ui/testing/Write_Faults.h"
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <map>
@@ -874,5 +876,149 @@ TEST_F(ReportOutput, ALineWhoseTextsWrapStaysOneRowInEveryTable) {
         ASSERT_GE(amountRow, 0);
         EXPECT_EQ(rowOf.count(name) ? rowOf.at(name) : -1, amountRow);
         EXPECT_EQ(rowOf.count(description) ? rowOf.at(description) : -1, amountRow);
+    }
+}
+
+namespace {
+
+// The value a number's printed text shows: the number to the decimals
+// printed in the office's locale.
+double printedValue(const report::PlacedItem& it) {
+    const QString point = ui::formatLocale().decimalPoint();
+    const qsizetype at = it.text.lastIndexOf(point);
+    int decimals = 0;
+    while (at >= 0 && at + point.size() + decimals < it.text.size() &&
+           it.text.at(at + point.size() + decimals).isDigit())
+        ++decimals;
+    return QString::number(it.number, 'f', decimals).toDouble();
+}
+
+} // namespace
+
+// A single-precision field (a lesson price, a measurement) goes into the
+// workbook as the value it means, which is the value the page prints: a
+// price of 11.90 is 11.9 in its cell, not the 11.89999961853027 its bits
+// widen to.
+TEST_F(ReportOutput, EveryWorkbookNumberIsTheValueThePagePrints) {
+    using School = datastore::testing::FixtureSchool;
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 11.9 WHERE Course_id = %1")
+                .arg(School::ballet));
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 234.56 WHERE Course_id = %1")
+                .arg(School::tap));
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 7.1 WHERE Course_id = %1")
+                .arg(School::jazz));
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
+    request(shipped(QStringLiteral("Course_Costs.rpt")));
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    std::set<double> printed;
+    for (const report::Page& p : GCR_Report->pages())
+        for (const report::PlacedItem& it : p.items)
+            if (it.numeric)
+                printed.insert(printedValue(it));
+    for (const double price : {11.9, 234.56, 7.1})
+        ASSERT_TRUE(printed.count(price)) << price << " is not printed";
+    for (const char* kind : {"2", "3"}) {
+        SCOPED_TRACE(kind);
+        const QString out = tempPath(QStringLiteral("costs-%1.xlsx").arg(QLatin1String(kind)));
+        request(shipped(QStringLiteral("Course_Costs.rpt")), QLatin1String(kind), out);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const Table table = sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                                       unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+        std::set<double> prices;
+        for (const auto& row : table)
+            for (const Cell& cell : row) {
+                if (!cell.number)
+                    continue;
+                EXPECT_TRUE(printed.count(cell.value)) << cell.text.toStdString();
+                prices.insert(cell.value);
+            }
+        for (const double price : {11.9, 234.56, 7.1})
+            EXPECT_TRUE(prices.count(price)) << price;
+    }
+}
+
+// The register's heading is one row of every table, as the page prints it:
+// "Pupil" beside the dates of the lessons.
+TEST_F(ReportOutput, TheRegistersHeadingIsOneRowInEveryTable) {
+    request(shipped(QStringLiteral("Course_Register.rpt")));
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    // The dates of the first course's lessons, which its first page heads.
+    int dates = 0;
+    for (const report::PlacedItem& it : GCR_Report->pages().front().items)
+        dates += it.areaKind == report::area::GroupHeader && it.date.isValid();
+    ASSERT_GT(dates, 1);
+    for (const char* kind : {"2", "3", "4"}) {
+        SCOPED_TRACE(kind);
+        const bool csv = QLatin1String(kind) == QLatin1String("4");
+        const QString out = tempPath(QStringLiteral("register.%1").arg(csv ? "csv" : "xlsx"));
+        request(shipped(QStringLiteral("Course_Register.rpt")), QLatin1String(kind), out);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const Table table =
+            csv ? csvTable(readFile(out))
+                : sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                             unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+        const auto heading = std::find_if(table.begin(), table.end(), [](const auto& row) {
+            return std::any_of(row.begin(), row.end(),
+                               [](const Cell& c) { return c.text == QLatin1String("Pupil"); });
+        });
+        ASSERT_NE(heading, table.end());
+        QStringList beside;
+        for (const Cell& cell : *heading)
+            if (!cell.text.isEmpty() && cell.text != QLatin1String("Pupil"))
+                beside << cell.text;
+        EXPECT_EQ(beside.size(), dates) << beside.join(u'|').toStdString();
+    }
+}
+
+// A number goes into the comma-separated file as the page prints it, in the
+// file's own notation whatever the office's locale: its decimals after a
+// full stop, its thousands parted by a comma only where the page parts them
+// (a measurement prints "1234,50" in Germany, an amount "3.838,00").
+TEST_F(ReportOutput, CsvWritesEachNumberAsThePagePrintsItInEveryLocale) {
+    using School = datastore::testing::FixtureSchool;
+    execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 1234.5 WHERE Pupil_Id = %1")
+                .arg(School::alice));
+    execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                           "Description, Amount) VALUES (%1, 9, 'Costumes', 3623)")
+                .arg(School::invBrownAutumn));
+    struct Case {
+        QLocale locale;
+        const char* height; // as printed
+        const char* total;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1234.50", "3,838.00"},
+        {QLocale(QLocale::German, QLocale::Germany), "1234,50", "3.838,00"},
+        {QLocale(QLocale::French, QLocale::France), "1234,50", "3\u202F838,00"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "1234.50", "3\u2019838.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        const QString brownAutumn =
+            QStringLiteral("({Invoices.Invoice_id} = %1)").arg(School::invBrownAutumn);
+        struct Run {
+            const char* report;
+            QString selection;
+            const char* printed;
+            const char* written; // a field of the file
+        } runs[] = {{"Course_Sizes.rpt", QString(), c.height, ",1234.50,"},
+                    {"Invoice.rpt", brownAutumn, c.total, ",\"3,838.00\"\r\n"}};
+        for (const Run& run : runs) {
+            SCOPED_TRACE(run.report);
+            request(shipped(QLatin1String(run.report)));
+            GCR_Request.Record_Selection = run.selection;
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            bool printed = false;
+            for (const report::Page& p : GCR_Report->pages())
+                for (const report::PlacedItem& it : p.items)
+                    printed = printed || (it.numeric && it.text == QString::fromUtf8(run.printed));
+            EXPECT_TRUE(printed) << "the page does not print " << run.printed;
+            request(shipped(QLatin1String(run.report)));
+            GCR_Request.Record_Selection = run.selection;
+            const QString csv = exportText(QStringLiteral("4"), QStringLiteral("csv"));
+            EXPECT_TRUE(csv.contains(QLatin1String(run.written))) << csv.toStdString();
+        }
     }
 }

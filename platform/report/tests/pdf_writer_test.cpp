@@ -376,6 +376,73 @@ TEST_F(PdfWriter, BoldAndItalicOfAFamilyWithoutThoseFacesPrintAsSuch) {
     EXPECT_EQ(readBack.count(words), 3) << readBack.toStdString();
 }
 
+// A bold of a family with no bold face of its own (Noto Mono has only its
+// regular one) is drawn by this writer as Qt's engine draws it, the plain
+// face's glyphs filled and outlined: the document stays this writer's, with
+// the one face embedded, and the bold prints darker than plain, about as
+// dark as Qt's, whether the quick path or Qt's layout sets it.
+TEST_F(PdfWriter, BoldOfAFamilyWithoutABoldFaceStaysWithThisWriter) {
+    const QString family = QStringLiteral("Noto Mono");
+    // Letters with marks of their own: set from Qt's layout rather than the
+    // quick path.
+    const QString other = QStringLiteral("Me\u0301tier");
+    if (!installed(family, other))
+        GTEST_SKIP() << "fonts-noto-mono is not installed";
+    const QString latin = QStringLiteral("Measurements");
+    auto r = open(QJsonArray{inFamily(text(latin, 0, 0, 6000, 400, "left"), family),
+                             inFamily(text(latin, 0, 600, 6000, 400, "left"), family, true),
+                             inFamily(text(other, 0, 1200, 6000, 400, "left"), family),
+                             inFamily(text(other, 0, 1800, 6000, 400, "left"), family, true)},
+                  2400);
+    const QByteArray pdf = report::pdfDocument(*r);
+    ASSERT_FALSE(pdf.isEmpty()) << "the document went to Qt's engine";
+    const QString path = save(pdf, QStringLiteral("emboldened.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(),
+              3)
+        << "one face embedded";
+    const QString readBack = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                                 .normalized(QString::NormalizationForm_C);
+    EXPECT_EQ(readBack.count(latin), 2) << readBack.toStdString();
+    EXPECT_EQ(readBack.count(other.normalized(QString::NormalizationForm_C)), 2)
+        << readBack.toStdString();
+    // Every word where Qt's engine sets it.
+    const QList<Word> mine = words(pdf), theirs = words(report::qtPdfDocument(*r));
+    ASSERT_EQ(mine.size(), theirs.size());
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        EXPECT_EQ(mine[i].text, theirs[i].text);
+        EXPECT_NEAR(mine[i].box.left(), theirs[i].box.left(), 1.0) << mine[i].text.toStdString();
+        EXPECT_NEAR(mine[i].box.right(), theirs[i].box.right(), 1.0) << mine[i].text.toStdString();
+        EXPECT_NEAR(mine[i].box.top(), theirs[i].box.top(), 1.0) << mine[i].text.toStdString();
+    }
+    const double dpi = 100;
+    const auto inkOf = [&](const QImage& page, int topTwips) {
+        int pixels = 0;
+        const int top = int((720 + topTwips) / 1440.0 * dpi),
+                  bottom = top + int(400 / 1440.0 * dpi);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                pixels += qGray(page.pixel(x, y)) < 128;
+        return pixels;
+    };
+    const QImage ours = picture(pdf, QStringLiteral("ours"));
+    const QImage qts = picture(report::qtPdfDocument(*r), QStringLiteral("qts"));
+    ASSERT_FALSE(ours.isNull());
+    ASSERT_FALSE(qts.isNull());
+    for (const int line : {0, 1200}) {
+        SCOPED_TRACE(line);
+        const int plain = inkOf(ours, line), bold = inkOf(ours, line + 600);
+        ASSERT_GT(plain, 50);
+        EXPECT_GT(bold, plain * 1.15) << "bold prints no darker than plain";
+        const int qtBold = inkOf(qts, line + 600);
+        EXPECT_GT(bold, qtBold * 0.8) << "lighter than Qt's bold";
+        EXPECT_LT(bold, qtBold * 1.25) << "darker than Qt's bold";
+    }
+}
+
 // Where Qt's engine writes the document (a face whose outlines the writer
 // does not embed, a program laid out right to left), a bold text prints from
 // the family's bold face: a face of its own among the document's, darker than
@@ -497,35 +564,59 @@ TEST_F(PdfWriter, ArabicWordsReadBackAsWritten) {
 
 // Where Qt's engine writes the document (a face this writer cannot embed, a
 // program laid out right to left), Arabic still reads back as its letters,
-// not as the presentation forms its shaped glyphs are reached by, and the
-// document is whole: every object where the cross-reference table says.
+// plain and bold, not as the presentation forms its shaped glyphs are
+// reached by, and the document is whole: every object where the
+// cross-reference table says, and every face's text map one a reader takes
+// without a complaint. A family's name, long enough to wrap in a letter's
+// "To:" box, sets enough shaped glyphs for Qt to list their characters in
+// its map.
 TEST_F(PdfWriter, ArabicFromQtsEngineReadsBackAsLetters) {
     const QString family = QStringLiteral("DejaVu Sans");
     const QString words = arabicWords();
-    if (!installed(family, QString(words).remove(u' ')))
+    const QString name = QStringLiteral(
+        "\u0639\u0628\u062f \u0627\u0644\u0631\u062d\u0645\u0646 \u0628\u0646 \u0639\u0628\u062f "
+        "\u0627\u0644\u0639\u0632\u064a\u0632 \u0622\u0644 \u0633\u0639\u0648\u062f "
+        "\u0627\u0644\u0641\u064a\u0635\u0644 \u0627\u0644\u0647\u0627\u0634\u0645\u064a\u064a"
+        "\u0646");
+    if (!installed(family, QString(words + name).remove(u' ')))
         GTEST_SKIP() << "no face with Arabic letters (fonts-dejavu-core) on this machine";
-    auto r =
-        open(QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family),
-                        inFamily(text(QStringLiteral("Dance school"), 0, 600, 6000, 400, "left"),
-                                 family, true)},
-             1200);
-    const QString path = save(report::qtPdfDocument(*r), QStringLiteral("qt-arabic.pdf"));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString readBack = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << "a damaged document";
-    for (const QString& w : words.split(u' '))
-        EXPECT_TRUE(readBack.contains(w)) << w.toStdString() << " in " << readBack.toStdString();
-    EXPECT_TRUE(readBack.contains(QStringLiteral("Dance school")));
-    for (QChar c : readBack)
-        EXPECT_FALSE((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
-                     (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
-            << "a presentation form in " << readBack.toStdString();
-    // The table of objects still finds each one.
-    p.start(QStringLiteral("pdfinfo"), {path});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        auto r = open(
+            QJsonArray{inFamily(text(words, 0, 0, 6000, 400, "right"), family, bold),
+                       inFamily(text(QStringLiteral("Dance school"), 0, 600, 6000, 400, "left"),
+                                family, !bold),
+                       text(name, 0, 1200, 8000, 400, "left", 10, bold),
+                       text(QStringLiteral("The %1 Family").arg(name), 0, 1800, 3000, 1200, "left",
+                            10, bold)},
+            3000);
+        const QString path = save(report::qtPdfDocument(*r), QStringLiteral("qt-arabic.pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString readBack = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << "a damaged document";
+        for (const QString& w : words.split(u' '))
+            EXPECT_TRUE(readBack.contains(w))
+                << w.toStdString() << " in " << readBack.toStdString();
+        EXPECT_TRUE(readBack.contains(name)) << readBack.toStdString();
+        for (const QString& w : name.split(u' '))
+            EXPECT_EQ(readBack.count(w), name.count(w) * 2)
+                << w.toStdString() << " in " << readBack.toStdString();
+        EXPECT_TRUE(readBack.contains(QStringLiteral("Dance school")));
+        for (QChar c : readBack)
+            EXPECT_FALSE((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) ||
+                         (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
+                << "a presentation form in " << readBack.toStdString();
+        // The table of objects still finds each one, and every face's text
+        // map reads.
+        for (const char* reader : {"pdfinfo", "pdffonts"}) {
+            p.start(QLatin1String(reader), {path});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitCode(), 0) << reader;
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString()) << reader;
+        }
+    }
 }
 
 // A long document handed over a piece at a time as it is made (as it is
