@@ -511,8 +511,8 @@ int cmpValues(const FValue& a, const FValue& b) {
 
 class RowContext : public formula::Context {
 public:
-    RowContext(Run& run, int row, int begin, int end)
-        : run_(run), row_(row), begin_(begin), end_(end) {}
+    RowContext(Run& run, int row, int begin, int end, bool printed = false)
+        : run_(run), row_(row), begin_(begin), end_(end), printed_(printed) {}
 
     FValue field(const QString& ref) override {
         if (row_ < 0)
@@ -572,11 +572,16 @@ public:
             return run_.office.laidOutDate(date, d.dateOrder, d.dateSep1, d.dateSep2);
         return run_.office.dateText(date);
     }
+    QString numberText(double value, int decimals) override {
+        return printed_ ? run_.office.numberText(value, decimals, false)
+                        : formula::Context::numberText(value, decimals);
+    }
 
 private:
     Run& run_;
     int row_;
     int begin_, end_; // positions in run_.order
+    bool printed_;
     int depth_ = 0;
 };
 
@@ -807,8 +812,9 @@ int plainColumn(const Run& run, const NodePtr& node) {
     return run.index.value(node->name, -1);
 }
 
-FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text) {
-    RowContext cx(run, row, begin, end);
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text,
+              bool printed) {
+    RowContext cx(run, row, begin, end, printed);
     try {
         return formula::evaluate(node, cx);
     } catch (const formula::FormulaRuntime& e) {
