@@ -235,6 +235,13 @@ QString GCR_Missing_Characters_Note() {
                      GCR_Missing_Characters + QStringLiteral("\": they print as empty boxes");
 }
 
+QString GCR_Print_Output() {
+    if (!GCR_Report)
+        return QString();
+    const QString pdf = GCR_Report->printFile();
+    return pdf.isEmpty() ? QStringLiteral("printer ") + GCR_Report->printerName() : pdf;
+}
+
 bool GCR_Run_Printer(QWidget* ParentWindow) {
     if (!Init_Report())
         return false;
