@@ -235,6 +235,13 @@ QString GCR_Missing_Characters_Note() {
                      GCR_Missing_Characters + QStringLiteral("\": they print as empty boxes");
 }
 
+QString GCR_Print_Output() {
+    if (!GCR_Report)
+        return QString();
+    const QString pdf = GCR_Report->printFile();
+    return pdf.isEmpty() ? QStringLiteral("printer ") + GCR_Report->printerName() : pdf;
+}
+
 bool GCR_Run_Printer(QWidget* ParentWindow) {
     if (!Init_Report())
         return false;
@@ -524,18 +531,21 @@ bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& De
 bool Set_Locale_in_Report(report::Report& Report, const QString& FileName) {
     try {
         // The dates the formulas write into texts ("As at ...") as the
-        // field objects write theirs.
+        // field objects write theirs; both as the screens show a date, in
+        // the locale's order and with its separator, so that a copy prints
+        // "17.Dez.2026" where the screens show it so.
+        const QString separator = Glob_Formats.Date_Sep;
         Report.setDateOrder(Glob_Formats.Date_Order);
-        Report.setDateSeparator1(QStringLiteral(" "));
-        Report.setDateSeparator2(QStringLiteral(" "));
+        Report.setDateSeparator1(separator);
+        Report.setDateSeparator2(separator);
         for (int i = 1; i <= Report.sectionCount(); ++i) {
             report::Section& section = Report.section(i);
             for (int j = 1; j <= section.objectCount(); ++j) {
                 report::ReportObject& o = section.object(j);
                 if (o.kind() == report::kind::Field) {
                     o.setDateOrder(Glob_Formats.Date_Order);
-                    o.setDateSeparator1(QStringLiteral(" "));
-                    o.setDateSeparator2(QStringLiteral(" "));
+                    o.setDateSeparator1(separator);
+                    o.setDateSeparator2(separator);
                     o.setTimeSeparator(Glob_Formats.Time_Sep);
                 } else if (o.kind() == report::kind::Subreport) {
                     ++GCR_Subreport_Count;

@@ -39,6 +39,10 @@ bool GCR_End_Crystal();
 bool GCR_Open_Report();
 // ParentWindow: the calling screen, parent of the printer set-up dialog.
 bool GCR_Run_Printer(QWidget* ParentWindow);
+// Where GCR_Report's pages went when printed, as a status names the output:
+// the PDF file written, or "printer " and the printer's name; "" with no
+// report.
+QString GCR_Print_Output();
 bool GCR_Run_Export();
 // Shows the message of every alert the last run triggered.
 void GCR_Show_Report_Messages();

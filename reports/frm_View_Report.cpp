@@ -24,12 +24,16 @@ frm_View_Report::frm_View_Report() : ui::Screen(QStringLiteral("frm_View_Report"
             });
     connect(CRViewer1, &report::ReportViewer::helpButtonClicked, this,
             [this] { CRViewer1_HelpButtonClicked(); });
-    connect(CRViewer1, &report::ReportViewer::printed, this, [this] { Printed = true; });
+    connect(CRViewer1, &report::ReportViewer::printed, this, [this] {
+        Printed = true;
+        Printed_To = GCR_Print_Output();
+    });
 }
 
 void frm_View_Report::Form_Load() {
     Viewer_Reply = QStringLiteral("15");
     Printed = false;
+    Printed_To.clear();
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     setWindowTitle(Glob_App_Title + QStringLiteral(" View Report Screen"));
     Form_Resize();
@@ -122,6 +126,7 @@ void frm_View_Report::Form_QueryUnload(int& Cancel, int UnloadMode) {
     if (ui::Screen* reports = ui::findScreen(QStringLiteral("frm_Reports"))) {
         if (auto* label = reports->findChild<QLabel*>(QStringLiteral("lbl_Viewer_Reply"))) {
             label->setProperty("printed", Printed);
+            label->setProperty("printedTo", Printed_To);
             label->setText(Viewer_Reply);
         }
         reports->showScreen();

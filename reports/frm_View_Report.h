@@ -1,7 +1,7 @@
 // The report preview: shows GCR_Report in the report viewer, lets the user
 // page through it and print it, and on closing tells the reports screen how
 // the run went ("15" loaded, "1" shown, "2" an error in the report source)
-// and whether the pages were printed from it.
+// and whether the pages were printed from it, and where to.
 #pragma once
 
 #include "platform/ui/screen.h"
@@ -17,8 +17,10 @@ public:
 
     report::ReportViewer* CRViewer1 = nullptr;
     QString Viewer_Reply;
-    // The pages were printed from this preview.
+    // The pages were printed from this preview, and where they went (the
+    // printer or the PDF file, as GCR_Print_Output names it).
     bool Printed = false;
+    QString Printed_To;
 
     static constexpr int HelpContextId = 1400;
 

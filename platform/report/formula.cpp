@@ -419,11 +419,9 @@ void references(const NodePtr& node, QStringList& fields, QStringList& formulas)
         references(a, fields, formulas);
 }
 
-OfficeLocale::OfficeLocale() : grouped_(ui::formatLocale()), plain_(grouped_) {
+OfficeLocale::OfficeLocale() : grouped_(ui::formatLocale()), plain_(grouped_), dates_(grouped_) {
     grouped_.setNumberOptions(QLocale::DefaultNumberOptions);
     plain_.setNumberOptions(QLocale::OmitGroupSeparator);
-    for (int m = 1; m <= 12; ++m)
-        months_ << grouped_.monthName(m, QLocale::ShortFormat);
     const ui::DateLayout layout = ui::officeDateLayout();
     order_ = layout.order;
     separator_ = layout.separator;
@@ -435,32 +433,13 @@ QString OfficeLocale::dateText(const QDate& date, bool monthDigits) const {
 
 QString OfficeLocale::laidOutDate(const QDate& date, int order, const QString& separator1,
                                   const QString& separator2, bool monthDigits) const {
-    const auto digits = [](int n, int width) {
-        QString s = QString::number(n);
-        if (s.size() < width)
-            s.prepend(QString(width - s.size(), u'0'));
-        return s;
-    };
-    const int y = date.year();
-    const QString day = digits(date.day(), 2);
-    const QString month = monthDigits ? digits(date.month(), 2) : months_.value(date.month() - 1);
-    const QString year = y >= 0 ? digits(y, 4) : date.toString(QStringLiteral("yyyy"));
-    // An abbreviation that ends in a full stop ("Dez.") before a separator
-    // that begins with one: the stop is written once, as the screens write
-    // it ("16.Dez.2026").
-    const auto join = [](const QString& a, const QString& separator) {
-        if (a.endsWith(u'.') && separator.startsWith(u'.'))
-            return a + separator.mid(1);
-        return a + separator;
-    };
-    switch (order) {
-    case 0:
-        return join(month, separator1) + day + separator2 + year;
-    case 2:
-        return year + separator1 + join(month, separator2) + day;
-    default:
-        return day + separator1 + join(month, separator2) + year;
-    }
+    const QString text = dates_.write(date, order, separator1, separator2, monthDigits);
+    // A screen lays such a date out right to left, as its first letter or
+    // mark runs; a page laid out left to right, or a text it stands in,
+    // would run its day into its year. Isolated, it reads as on the screen.
+    if (text.isRightToLeft())
+        return QChar(0x2067) + text + QChar(0x2069);
+    return text;
 }
 
 QString OfficeLocale::numberText(double value, int decimals, bool thousands) const {
@@ -469,6 +448,10 @@ QString OfficeLocale::numberText(double value, int decimals, bool thousands) con
 
 QString Context::dateText(const QDate& date) {
     return OfficeLocale().dateText(date);
+}
+
+QString Context::numberText(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
 }
 
 QString toText(const FValue& v, Context& cx) {
@@ -482,9 +465,8 @@ QString toText(const FValue& v, Context& cx) {
     case FValue::Date:
         return cx.dateText(v.date);
     case FValue::Number: {
-        if (v.num == std::floor(v.num) && std::fabs(v.num) < 1e15)
-            return QString::number(qint64(v.num));
-        return QString::number(v.num, 'f', 2);
+        const double n = v.num == 0 ? 0.0 : v.num; // a negative zero writes as 0
+        return cx.numberText(n, n == std::floor(n) && std::fabs(n) < 1e15 ? 0 : 2);
     }
     }
     return {};
@@ -562,7 +544,7 @@ FValue function(const Node& n, const FValue& a, Context& cx) {
     case Fn::ToText:
         if (n.args.size() == 2 && a.type == FValue::Number) {
             const int dec = int(needNumber(evaluate(n.args[1], cx)));
-            return FValue::str(QString::number(a.num, 'f', qBound(0, dec, 10)));
+            return FValue::str(cx.numberText(a.num, qBound(0, dec, 10)));
         }
         return FValue::str(toText(a, cx));
     case Fn::Round: {

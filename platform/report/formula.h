@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/db/value.h"
+#include "platform/ui/localeformats.h"
 
 #include <QDate>
 #include <QLocale>
@@ -64,6 +65,11 @@ public:
     // office's screens show a date (OfficeLocale::dateText); a report may lay
     // its dates out otherwise.
     virtual QString dateText(const QDate& date);
+    // A number as ToText (and a number joined to a text with &) writes it,
+    // with this many decimals: plainly, digits and a full stop, so that a
+    // key made of it is the same in every locale; a text the report prints
+    // writes it as the office's locale does.
+    virtual QString numberText(double value, int decimals);
 };
 
 // Parses a text; throws FormulaSyntax on error. An empty text gives a
@@ -86,9 +92,13 @@ FValue evaluate(const NodePtr& node, Context& context);
 
 // How the office's locale writes a report's dates and numbers, the locale
 // read once: a long report writes many. Dates as the screens show them
-// (ui::officeDateLayout), or in a layout the report file states, the month
-// named in the locale either way; numbers with the locale's decimal sign and
-// thousands separators.
+// (ui::officeDateLayout, written by ui::DateWriter as the screens write
+// theirs), or in a layout the report file states, the month named in the
+// locale either way; numbers with the locale's decimal sign and thousands
+// separators. A date whose text runs right to left (the right-to-left marks
+// of an Arabic date, a Hebrew month) is set apart as a right-to-left run of
+// its own, so that a page laid out left to right shows it as a screen
+// shows it, whatever text it stands in.
 class OfficeLocale {
 public:
     OfficeLocale();
@@ -106,7 +116,7 @@ public:
 
 private:
     QLocale grouped_, plain_;
-    QStringList months_;
+    ui::DateWriter dates_;
     int order_ = 1;
     QString separator_;
 };

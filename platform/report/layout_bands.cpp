@@ -276,7 +276,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             } else if (!f.special.isEmpty()) {
                 it.text = SpecialMark + f.special;
             } else {
-                FValue v = evalIn(run_, f.node, row, begin, end, od.field);
+                FValue v = evalIn(run_, f.node, row, begin, end, od.field, true);
                 if (v.type == FValue::Date) {
                     it.text = textOf(f.dates, v.date.toJulianDay(), v, o, run_.office, it.numeric,
                                      it.number);

@@ -130,8 +130,12 @@ struct Run {
 int plainColumn(const Run& run, const NodePtr& node);
 
 // A formula's value on a row, within the group range [begin, end) of
-// positions in run.order; `text` names the formula in a failure.
-FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text);
+// positions in run.order; `text` names the formula in a failure. A value
+// `printed` as a field object's text writes the numbers it joins into texts
+// as the office's locale does; a key, a sort or a selection writes them
+// plainly, the same in every locale.
+FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text,
+              bool printed = false);
 
 // Reads the rows through the engine layer (or from the saved data).
 void fetch(Run& run);

@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 
 #include <QByteArrayView>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPageSize>
 
@@ -236,6 +237,12 @@ private:
                               const QString& place, const DatabaseResolver& resolver);
     static void readAlerts(Report::Impl& d, const QJsonObject& json, const Where& w);
     static void readSavedData(Report::Impl& d, const QJsonObject& json, const Where& w);
+    // The writers of the same parts.
+    static void writePage(const Report::Impl& d, QJsonObject& json);
+    static void writeQuery(const Report::Impl& d, QJsonObject& json);
+    static QJsonArray writeAreas(const Report::Impl& d);
+    static QJsonObject writeObject(const ReportObject& object);
+    static QJsonObject writeSavedData(const SavedData& saved);
 };
 
 // Runs the report: reads and orders its rows and raises its alerts; the

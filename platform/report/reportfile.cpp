@@ -472,6 +472,20 @@ void ReportFile::readSavedData(Report::Impl& d, const QJsonObject& json, const W
 QJsonObject ReportFile::toJson(const Report& report) {
     const Report::Impl& d = *report.d_;
     QJsonObject j = d.extra;
+    writePage(d, j);
+    writeQuery(d, j);
+    j[QStringLiteral("areas")] = writeAreas(d);
+    QJsonArray alerts;
+    for (const Alert& a : d.alerts)
+        alerts.append(
+            QJsonObject{{"name", a.name_}, {"condition", a.condition_}, {"message", a.message_}});
+    j[QStringLiteral("alerts")] = alerts;
+    if (d.saved)
+        j[QStringLiteral("savedData")] = writeSavedData(*d.saved);
+    return j;
+}
+
+void ReportFile::writePage(const Report::Impl& d, QJsonObject& j) {
     j[QStringLiteral("title")] = d.title;
     j[QStringLiteral("paper")] = d.paper;
     j[QStringLiteral("orientation")] = d.orient;
@@ -485,6 +499,9 @@ QJsonObject ReportFile::toJson(const Report& report) {
                                                {"top", d.marginTop},
                                                {"right", d.marginRight},
                                                {"bottom", d.marginBottom}};
+}
+
+void ReportFile::writeQuery(const Report::Impl& d, QJsonObject& j) {
     QJsonArray tables;
     for (const DatabaseTable& t : d.tables)
         tables.append(
@@ -511,63 +528,16 @@ QJsonObject ReportFile::toJson(const Report& report) {
     for (const SortField& s : d.sorts)
         sorts.append(QJsonObject{{"field", s.field}, {"descending", s.descending}});
     j[QStringLiteral("sort")] = sorts;
+}
+
+QJsonArray ReportFile::writeAreas(const Report::Impl& d) {
     QJsonArray areas;
     for (const Area& a : d.areas) {
         QJsonArray sections;
         for (const Section& s : a.sections_) {
             QJsonArray objects;
-            for (const ReportObject& o : s.objects_) {
-                const ReportObject::Data& od = *o.d_;
-                QJsonObject oo{
-                    {"kind", o.kind_}, {"x", od.x}, {"y", od.y}, {"w", od.w}, {"h", od.h}};
-                if (!o.name_.isEmpty())
-                    oo[QStringLiteral("name")] = o.name_;
-                if (o.kind_ == kind::Line)
-                    oo[QStringLiteral("x2")] = od.x2, oo[QStringLiteral("y2")] = od.y2;
-                if (o.kind_ == kind::Line || o.kind_ == kind::Box)
-                    oo[QStringLiteral("lineWidth")] = od.lineWidth;
-                if (!od.text.isEmpty())
-                    oo[QStringLiteral("text")] = od.text;
-                if (!od.field.isEmpty())
-                    oo[QStringLiteral("field")] = od.field;
-                if (od.canGrow)
-                    oo[QStringLiteral("canGrow")] = true;
-                if (od.fit)
-                    oo[QStringLiteral("fit")] = true;
-                if (od.suppress)
-                    oo[QStringLiteral("suppress")] = true;
-                if (od.printOn == 1)
-                    oo[QStringLiteral("printOn")] = QStringLiteral("first");
-                else if (od.printOn == 2)
-                    oo[QStringLiteral("printOn")] = QStringLiteral("continued");
-                oo[QStringLiteral("align")] = QLatin1String(alignName(od.align));
-                oo[QStringLiteral("font")] = QJsonObject{{"family", od.font.family},
-                                                         {"size", od.font.points},
-                                                         {"bold", od.font.bold},
-                                                         {"italic", od.font.italic}};
-                if (o.kind_ == kind::Field) {
-                    oo[QStringLiteral("format")] = QJsonObject{{"decimals", od.format.decimals},
-                                                               {"thousands", od.format.thousands},
-                                                               {"prefix", od.format.prefix},
-                                                               {"month", od.format.dateFormat}};
-                    // A layout left to the office's locale stays so in the copy.
-                    if (o.dateLayoutStated_) {
-                        oo[QStringLiteral("dateOrder")] = o.dateOrder_;
-                        oo[QStringLiteral("dateSep1")] = o.dateSep1_;
-                        oo[QStringLiteral("dateSep2")] = o.dateSep2_;
-                    }
-                    oo[QStringLiteral("timeSep")] = o.timeSep_;
-                }
-                if (o.kind_ == kind::Subreport && od.subreport) {
-                    QJsonArray links;
-                    for (const auto& [m, s2] : od.links)
-                        links.append(QJsonArray{m, s2});
-                    oo[QStringLiteral("subreport")] = QJsonObject{{"name", o.subreportName_},
-                                                                  {"report", toJson(*od.subreport)},
-                                                                  {"links", links}};
-                }
-                objects.append(oo);
-            }
+            for (const ReportObject& o : s.objects_)
+                objects.append(writeObject(o));
             sections.append(QJsonObject{{"height", s.height_},
                                         {"suppress", s.suppress_},
                                         {"keepTogether", s.keepTogether_},
@@ -576,53 +546,97 @@ QJsonObject ReportFile::toJson(const Report& report) {
         areas.append(
             QJsonObject{{"kind", a.kind_}, {"suppress", a.suppress_}, {"sections", sections}});
     }
-    j[QStringLiteral("areas")] = areas;
-    QJsonArray alerts;
-    for (const Alert& a : d.alerts)
-        alerts.append(
-            QJsonObject{{"name", a.name_}, {"condition", a.condition_}, {"message", a.message_}});
-    j[QStringLiteral("alerts")] = alerts;
-    if (d.saved) {
-        QJsonArray cols, types, rows;
-        for (const QString& c : d.saved->columns)
-            cols.append(c);
-        const SavedData& sd = *d.saved;
-        const size_t width = size_t(sd.columns.size());
-        std::vector<bool> isDate(width, false);
-        for (size_t row = 0; row < sd.rowCount(); ++row)
-            for (size_t c = 0; c < width; ++c)
-                if (sd.value(row, c).type == formula::FValue::Date)
-                    isDate[c] = true;
-        for (bool b : isDate)
-            types.append(b ? QStringLiteral("date") : QStringLiteral("value"));
-        for (size_t row = 0; row < sd.rowCount(); ++row) {
-            QJsonArray r;
-            for (size_t c = 0; c < width; ++c) {
-                const formula::FValue& v = sd.value(row, c);
-                switch (v.type) {
-                case formula::FValue::Date:
-                    r.append(v.date.toString(Qt::ISODate));
-                    break;
-                case formula::FValue::Number:
-                    r.append(v.num);
-                    break;
-                case formula::FValue::Text:
-                    r.append(v.text);
-                    break;
-                case formula::FValue::Bool:
-                    r.append(v.b);
-                    break;
-                default:
-                    r.append(QJsonValue());
-                    break;
-                }
-            }
-            rows.append(r);
+    return areas;
+}
+
+QJsonObject ReportFile::writeObject(const ReportObject& o) {
+    const ReportObject::Data& od = *o.d_;
+    QJsonObject oo{{"kind", o.kind_}, {"x", od.x}, {"y", od.y}, {"w", od.w}, {"h", od.h}};
+    if (!o.name_.isEmpty())
+        oo[QStringLiteral("name")] = o.name_;
+    if (o.kind_ == kind::Line)
+        oo[QStringLiteral("x2")] = od.x2, oo[QStringLiteral("y2")] = od.y2;
+    if (o.kind_ == kind::Line || o.kind_ == kind::Box)
+        oo[QStringLiteral("lineWidth")] = od.lineWidth;
+    if (!od.text.isEmpty())
+        oo[QStringLiteral("text")] = od.text;
+    if (!od.field.isEmpty())
+        oo[QStringLiteral("field")] = od.field;
+    if (od.canGrow)
+        oo[QStringLiteral("canGrow")] = true;
+    if (od.fit)
+        oo[QStringLiteral("fit")] = true;
+    if (od.suppress)
+        oo[QStringLiteral("suppress")] = true;
+    if (od.printOn == 1)
+        oo[QStringLiteral("printOn")] = QStringLiteral("first");
+    else if (od.printOn == 2)
+        oo[QStringLiteral("printOn")] = QStringLiteral("continued");
+    oo[QStringLiteral("align")] = QLatin1String(alignName(od.align));
+    oo[QStringLiteral("font")] = QJsonObject{{"family", od.font.family},
+                                             {"size", od.font.points},
+                                             {"bold", od.font.bold},
+                                             {"italic", od.font.italic}};
+    if (o.kind_ == kind::Field) {
+        oo[QStringLiteral("format")] = QJsonObject{{"decimals", od.format.decimals},
+                                                   {"thousands", od.format.thousands},
+                                                   {"prefix", od.format.prefix},
+                                                   {"month", od.format.dateFormat}};
+        // A layout left to the office's locale stays so in the copy.
+        if (o.dateLayoutStated_) {
+            oo[QStringLiteral("dateOrder")] = o.dateOrder_;
+            oo[QStringLiteral("dateSep1")] = o.dateSep1_;
+            oo[QStringLiteral("dateSep2")] = o.dateSep2_;
         }
-        j[QStringLiteral("savedData")] =
-            QJsonObject{{"columns", cols}, {"types", types}, {"rows", rows}};
+        oo[QStringLiteral("timeSep")] = o.timeSep_;
     }
-    return j;
+    if (o.kind_ == kind::Subreport && od.subreport) {
+        QJsonArray links;
+        for (const auto& [m, s2] : od.links)
+            links.append(QJsonArray{m, s2});
+        oo[QStringLiteral("subreport")] = QJsonObject{
+            {"name", o.subreportName_}, {"report", toJson(*od.subreport)}, {"links", links}};
+    }
+    return oo;
+}
+
+QJsonObject ReportFile::writeSavedData(const SavedData& sd) {
+    QJsonArray cols, types, rows;
+    for (const QString& c : sd.columns)
+        cols.append(c);
+    const size_t width = size_t(sd.columns.size());
+    std::vector<bool> isDate(width, false);
+    for (size_t row = 0; row < sd.rowCount(); ++row)
+        for (size_t c = 0; c < width; ++c)
+            if (sd.value(row, c).type == formula::FValue::Date)
+                isDate[c] = true;
+    for (bool b : isDate)
+        types.append(b ? QStringLiteral("date") : QStringLiteral("value"));
+    for (size_t row = 0; row < sd.rowCount(); ++row) {
+        QJsonArray r;
+        for (size_t c = 0; c < width; ++c) {
+            const formula::FValue& v = sd.value(row, c);
+            switch (v.type) {
+            case formula::FValue::Date:
+                r.append(v.date.toString(Qt::ISODate));
+                break;
+            case formula::FValue::Number:
+                r.append(v.num);
+                break;
+            case formula::FValue::Text:
+                r.append(v.text);
+                break;
+            case formula::FValue::Bool:
+                r.append(v.b);
+                break;
+            default:
+                r.append(QJsonValue());
+                break;
+            }
+        }
+        rows.append(r);
+    }
+    return QJsonObject{{"columns", cols}, {"types", types}, {"rows", rows}};
 }
 
 void Report::saveAs(const QString& path, int formatCode) {

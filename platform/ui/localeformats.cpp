@@ -142,8 +142,110 @@ DateLayout officeDateLayout() {
     return layout;
 }
 
+namespace {
+
+QString digits(int n, int width) {
+    QString s = QString::number(n);
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), u'0'));
+    return s;
+}
+
+QString wholeYear(const QDate& date) {
+    const int y = date.year();
+    return y >= 0 ? digits(y, 4) : date.toString(QStringLiteral("yyyy"));
+}
+
+// A date format the screens lay their dates out in: the day, the month and
+// the year once each (dd, mmm or mm, yyyy) in one of the three orders, with
+// separators that hold no format code between them.
+struct LaidOutFormat {
+    int order = 1;
+    QString separator1, separator2;
+    bool monthDigits = false;
+};
+
+std::optional<LaidOutFormat> laidOutFormat(const QString& format) {
+    QList<std::pair<QChar, qsizetype>> fields; // letter and length
+    QStringList separators;
+    QString between;
+    const QString lower = format.toLower();
+    for (qsizetype i = 0; i < lower.size();) {
+        const QChar c = lower.at(i);
+        if (!c.isLetter()) {
+            between += format.at(i++);
+            continue;
+        }
+        qsizetype j = i;
+        while (j < lower.size() && lower.at(j) == c)
+            ++j;
+        if (fields.isEmpty() ? !between.isEmpty() : between.isEmpty())
+            return std::nullopt;
+        if (!fields.isEmpty())
+            separators << between;
+        between.clear();
+        fields.append({c, j - i});
+        i = j;
+    }
+    if (fields.size() != 3 || !between.isEmpty())
+        return std::nullopt;
+    QString letters;
+    for (const auto& [letter, length] : fields) {
+        const bool fits = (letter == u'd' && length == 2) || (letter == u'y' && length == 4) ||
+                          (letter == u'm' && (length == 2 || length == 3));
+        if (!fits)
+            return std::nullopt;
+        letters += letter;
+    }
+    LaidOutFormat laid;
+    if (letters == QLatin1String("mdy"))
+        laid.order = 0;
+    else if (letters == QLatin1String("dmy"))
+        laid.order = 1;
+    else if (letters == QLatin1String("ymd"))
+        laid.order = 2;
+    else
+        return std::nullopt;
+    for (const auto& [letter, length] : fields)
+        if (letter == u'm')
+            laid.monthDigits = length == 2;
+    laid.separator1 = separators[0];
+    laid.separator2 = separators[1];
+    return laid;
+}
+
+} // namespace
+
+DateWriter::DateWriter(const QLocale& locale) {
+    for (int m = 1; m <= 12; ++m)
+        months_ << locale.monthName(m, QLocale::ShortFormat);
+}
+
+QString DateWriter::write(const QDate& date, int order, const QString& separator1,
+                          const QString& separator2, bool monthDigits) const {
+    const QString day = digits(date.day(), 2);
+    const QString month = monthDigits ? digits(date.month(), 2) : months_.value(date.month() - 1);
+    const QString year = wholeYear(date);
+    const auto join = [](const QString& a, const QString& separator) {
+        if (a.endsWith(u'.') && separator.startsWith(u'.'))
+            return a + separator.mid(1);
+        return a + separator;
+    };
+    switch (order) {
+    case 0:
+        return join(month, separator1) + day + separator2 + year;
+    case 2:
+        return year + separator1 + join(month, separator2) + day;
+    default:
+        return day + separator1 + join(month, separator2) + year;
+    }
+}
+
 QString formatDateTime(const QDateTime& value, const QString& format) {
     const QLocale loc = formatLocale();
+    if (const std::optional<LaidOutFormat> laid = laidOutFormat(format))
+        return DateWriter(loc).write(value.date(), laid->order, laid->separator1, laid->separator2,
+                                     laid->monthDigits);
     const QDate date = value.date();
     const QTime time = value.time();
     const QString lower = format.toLower();
@@ -193,7 +295,7 @@ QString formatDateTime(const QDateTime& value, const QString& format) {
             afterHour = false;
         } else if (c == u'y') {
             if (n >= 3)
-                out += QString::number(date.year());
+                out += wholeYear(date);
             else
                 out += QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
         } else if (c == u'h') {

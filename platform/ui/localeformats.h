@@ -42,6 +42,24 @@ struct DateLayout {
 };
 DateLayout officeDateLayout();
 
+// How the program writes a date laid out in an order (0 month-day-year,
+// 1 day-month-year, 2 year-month-day) with two separators, on its screens
+// and in its reports alike: the day as two digits, the month named as the
+// locale abbreviates it (or as two digits), the year whole in four digits
+// at least ("01.Sept.0202"), so that a year below 1000 reads as a year and
+// not as one cut short. A month abbreviation that ends in a full stop
+// ("Dez.") before a separator that begins with one writes the stop once
+// ("16.Dez.2026"). The locale's month names are read once.
+class DateWriter {
+public:
+    explicit DateWriter(const QLocale& locale);
+    QString write(const QDate& date, int order, const QString& separator1,
+                  const QString& separator2, bool monthDigits = false) const;
+
+private:
+    QStringList months_;
+};
+
 // The step that builds the program's display formats from formatLocale(),
 // run once at start-up. The layer that keeps those formats installs it; a
 // test that sets a locale runs it again, so that it sees the formats a user
@@ -52,7 +70,10 @@ void buildDisplayFormats();
 // Formats a date and time with the program's format codes: d dd ddd dddd,
 // m mm mmm mmmm (month; n/nn are minutes, m right after h is a minute too),
 // yy yyyy, h hh, nn, ss, ampm (the locale's designator, 12-hour clock);
-// any other character is copied.
+// any other character is copied. A date laid out as the screens lay their
+// dates out (dd, mmm or mm and yyyy in one of the three orders, with
+// separators between them) is written by DateWriter, as the reports write
+// theirs.
 QString formatDateTime(const QDateTime& value, const QString& format);
 QString formatDate(const QDate& value, const QString& format);
 QString formatTime(const QTime& value, const QString& format);

@@ -5,6 +5,7 @@
 #include "frame/testing/File_Chooser_Answers.h"
 #include "platform/db/engine.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/report/viewer.h"
 #include "platform/ui/messagebox.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/frm_Reports.h"
@@ -401,6 +402,38 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
         EXPECT_FALSE(text.contains(QStringLiteral("72.10"))) << "the spring invoice is not picked";
         QFile::remove(out);
     }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Printed from the preview's Print button, the status names where the pages
+// went, as a run to the printer does, not the report's format file; while the
+// preview is open, the status says the report is on the screen.
+TEST_F(ReportsScreen, PrintingFromThePreviewNamesThePrinter) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    screen->cmd_Do_Click();
+    QPointer<frm_View_Report> viewer =
+        qobject_cast<frm_View_Report*>(ui::findScreen(QStringLiteral("frm_View_Report")));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    const QString file = formats(QStringLiteral("invoice_list.rpt"));
+    // The reports screen made active again with the preview still open.
+    screen->activate();
+    EXPECT_EQ(status(), QStringLiteral("report on the screen - ") + file);
+    viewer->activate();
+
+    const qsizetype before = report::testing::printedFiles().size();
+    viewer->CRViewer1->printReport();
+    EXPECT_EQ(report::testing::printedFiles().size(), before + 1);
+    viewer->unload();
+    flushEvents();
+    ASSERT_TRUE(screen->isVisible());
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - printer Office"));
+
+    // Printed to the printer from this screen, the same.
+    screen->opt_Printer->setChecked(true);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - printer Office"));
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 

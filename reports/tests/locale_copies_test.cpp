@@ -12,10 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -106,6 +111,7 @@ int randomTurnOfTheCopying(const QString& source) {
 struct OrderCase {
     short order;
     const char* timeSep;
+    const char* dateSep;
     const char* invoiceDate; // Adams' autumn invoice is dated 10 Sep 2024
 };
 
@@ -115,6 +121,7 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
     const OrderCase c = GetParam();
     Glob_Formats.Date_Order = c.order;
     Glob_Formats.Time_Sep = QString::fromLatin1(c.timeSep);
+    Glob_Formats.Date_Sep = QString::fromLatin1(c.dateSep);
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     // Each report file copied, the list too, nothing else.
     QStringList expected = QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files);
@@ -135,7 +142,12 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
                 << name.toStdString();
             EXPECT_EQ(f.value(QStringLiteral("timeSep")).toString(),
                       QString::fromLatin1(c.timeSep));
-            EXPECT_EQ(f.value(QStringLiteral("dateSep1")).toString(), QStringLiteral(" "));
+            // The screens' separator, so that a copy prints a date as they
+            // show it.
+            EXPECT_EQ(f.value(QStringLiteral("dateSep1")).toString(),
+                      QString::fromLatin1(c.dateSep));
+            EXPECT_EQ(f.value(QStringLiteral("dateSep2")).toString(),
+                      QString::fromLatin1(c.dateSep));
         }
     }
     // The copied invoice prints its date in that order.
@@ -185,44 +197,92 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
                         .contains(QStringLiteral("As at ") + shown(QDate::currentDate())))
             << pdfText(tempPath(QStringLiteral("debts.pdf"))).toStdString();
     }
-    // The copy made for an office whose dates go month first.
+    // The copy made for an office whose dates go month first writes its
+    // dates as the screens show them too.
     useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     Glob_Formats.Default_Formats = false;
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     request(dest() + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
             tempPath(QStringLiteral("copy.pdf")));
     ASSERT_TRUE(GCR_Run_Export());
-    EXPECT_TRUE(
-        pdfText(tempPath(QStringLiteral("copy.pdf")))
-            .contains(QStringLiteral("As at ") +
-                      QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM dd yyyy"))))
+    ASSERT_EQ(ui::formatDate(QDate(2026, 12, 17), Glob_Formats.Fmt_Long_Date), "Dec/17/2026");
+    EXPECT_TRUE(pdfText(tempPath(QStringLiteral("copy.pdf")))
+                    .contains(QStringLiteral("As at ") +
+                              ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date)))
         << pdfText(tempPath(QStringLiteral("copy.pdf"))).toStdString();
+}
+
+// A date as a report prints it: the screens' text, set apart as a run of
+// its own where it runs right to left.
+QString printedDate(const QString& shown) {
+    return shown.isRightToLeft() ? QChar(0x2067) + shown + QChar(0x2069) : shown;
+}
+
+// The characters of a text in the order a line laid out in `direction`
+// shows them, left to right: what a reader of the page or the screen sees.
+QString seenInOrder(const QString& text, Qt::LayoutDirection direction) {
+    QTextLayout layout(text, QFont());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    std::vector<std::pair<qreal, QChar>> placed;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).category() == QChar::Other_Format)
+            continue;
+        const QList<QGlyphRun> runs = line.glyphRuns(i, 1);
+        if (runs.isEmpty() || runs.first().positions().isEmpty())
+            continue;
+        placed.emplace_back(runs.first().positions().first().x(), text.at(i));
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString seen;
+    for (const auto& [x, c] : placed)
+        seen += c;
+    return seen;
 }
 
 // A report prints its dates and amounts as the office's locale writes them,
 // as the screens show them: the month named in the locale, the locale's
 // order and separators, its decimal sign and thousands separator; the dates
-// its formulas write alike. Each reads back as the same value. An export
-// keeps the amount a number in its own notation, and a copy generated for
-// the locale names its months in the locale too.
+// its formulas write alike, and the numbers they join into a text (the VAT
+// rate). Each reads back as the same value. An export keeps the amount a
+// number in its own notation, and a copy generated for the locale prints
+// its dates as the screens show them too.
 TEST_F(LocaleCopies, ReportsPrintDatesAndAmountsAsTheOfficesLocaleWritesThem) {
     using datastore::testing::FixtureSchool;
-    // A line that takes Brown's autumn invoice (10 Sep 2024) past a thousand.
+    // A line that takes Brown's autumn invoice (10 Sep 2024) past a thousand,
+    // and a school registered for VAT at 17.5%.
     execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
                            "Description, Amount) VALUES (%1, 9, 'Costumes', 3623)")
                 .arg(FixtureSchool::invBrownAutumn));
+    execute(QStringLiteral("UPDATE Standard_Values SET VAT_Type = 2, VAT_Percent1 = 17.5"));
     const QDate invoiceDate(2024, 9, 10), examDay = FixtureSchool().examDay;
     struct Case {
         QLocale locale;
         const char* invoiceDate;
         const char* examDay;
         const char* total;
+        const char* vatRate;
     } cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "10/Sept/2024", "16/Nov/2024",
-         "3,838.00"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "Sep/10/2024", "Nov/16/2024",
-         "3,838.00"},
-        {QLocale(QLocale::German, QLocale::Germany), "10.Sept.2024", "16.Nov.2024", "3.838,00"},
+         "3,838.00", "17.50"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Sep/10/2024", "Nov/16/2024", "3,838.00",
+         "17.50"},
+        {QLocale(QLocale::German, QLocale::Germany), "10.Sept.2024", "16.Nov.2024", "3.838,00",
+         "17,50"},
+        {QLocale(QLocale::French, QLocale::France), "10/sept./2024", "16/nov./2024",
+         "3\u202F838,00", "17,50"},
+        // Right-to-left marks beside the separators, the month in Arabic,
+        // amounts in Arabic-Indic digits.
+        {QLocale(QLocale::Arabic, QLocale::Egypt),
+         "10\u200F/\u0633\u0628\u062A\u0645\u0628\u0631\u200F/2024",
+         "16\u200F/\u0646\u0648\u0641\u0645\u0628\u0631\u200F/2024",
+         "\u0663\u066C\u0668\u0663\u0668\u066B\u0660\u0660", "\u0661\u0667\u066B\u0665\u0660"},
     };
     const auto run = [&](const QString& file, int invoice, const char* kind, const char* ext) {
         const QString out = tempPath(QStringLiteral("printed.%1").arg(QLatin1String(ext)));
@@ -235,39 +295,107 @@ TEST_F(LocaleCopies, ReportsPrintDatesAndAmountsAsTheOfficesLocaleWritesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         useLocale(c.locale);
-        const QString printed = run(invoice, FixtureSchool::invBrownAutumn, "9", "pdf");
-        EXPECT_TRUE(printed.contains(QLatin1String(c.invoiceDate))) << printed.toStdString();
-        EXPECT_TRUE(printed.contains(QLatin1String(c.total))) << printed.toStdString();
-        const QString exam = run(invoice, FixtureSchool::invBrownExam, "9", "pdf");
-        EXPECT_TRUE(exam.contains(QStringLiteral("Activity date: ") + QLatin1String(c.examDay)))
-            << exam.toStdString();
+        const QString shownDate = QString::fromUtf8(c.invoiceDate);
+        const QString shownExam = QString::fromUtf8(c.examDay);
+        const QString total = QString::fromUtf8(c.total);
+        const QString vat =
+            QStringLiteral("Of which VAT at ") + QString::fromUtf8(c.vatRate) + u'%';
         // As the screens show them, and read back as the same days.
-        EXPECT_EQ(ui::formatDate(invoiceDate, Glob_Formats.Fmt_Long_Date),
-                  QLatin1String(c.invoiceDate));
+        EXPECT_EQ(ui::formatDate(invoiceDate, Glob_Formats.Fmt_Long_Date), shownDate);
+        EXPECT_EQ(ui::formatDate(examDay, Glob_Formats.Fmt_Long_Date), shownExam);
         for (const auto& [text, day] :
-             {std::pair{c.invoiceDate, invoiceDate}, {c.examDay, examDay}}) {
-            const auto read = ui::readDateTime(QLatin1String(text));
-            EXPECT_TRUE(read && read->date == day) << text;
+             {std::pair{shownDate, invoiceDate}, std::pair{shownExam, examDay}}) {
+            const auto read = ui::readDateTime(text);
+            EXPECT_TRUE(read && read->date == day) << text.toStdString();
         }
-        EXPECT_EQ(c.locale.toDouble(QLatin1String(c.total)), 3838.0);
+        EXPECT_EQ(c.locale.toDouble(total), 3838.0);
+        // The texts the page prints, as the text export holds them.
+        const QString printed = run(invoice, FixtureSchool::invBrownAutumn, "5", "txt");
+        EXPECT_TRUE(printed.contains(printedDate(shownDate))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(total)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(vat)) << printed.toStdString();
+        const QString exam = run(invoice, FixtureSchool::invBrownExam, "5", "txt");
+        EXPECT_TRUE(exam.contains(QStringLiteral("Activity date: ") + printedDate(shownExam)))
+            << exam.toStdString();
+        // Laid out left to right as a page is, a date reads as the screen,
+        // which lays it out in its own direction, shows it, alone or after
+        // a text.
+        EXPECT_EQ(seenInOrder(printedDate(shownDate), Qt::LeftToRight),
+                  seenInOrder(shownDate, Qt::LayoutDirectionAuto));
+        EXPECT_TRUE(
+            seenInOrder(QStringLiteral("Activity date: ") + printedDate(shownExam), Qt::LeftToRight)
+                .endsWith(seenInOrder(shownExam, Qt::LayoutDirectionAuto)));
+        // The page too, where its text reads back plainly.
+        if (!shownDate.isRightToLeft()) {
+            const QString page = run(invoice, FixtureSchool::invBrownAutumn, "9", "pdf");
+            EXPECT_TRUE(page.contains(shownDate)) << page.toStdString();
+            EXPECT_TRUE(page.contains(vat)) << page.toStdString();
+        }
         // The comma-separated export keeps the amount a number in its own
         // notation.
         const QString csv = run(invoice, FixtureSchool::invBrownAutumn, "4", "csv");
         EXPECT_TRUE(csv.contains(QStringLiteral(",\"3,838.00\"\r\n"))) << csv.toStdString();
     }
-    // The copy generated for a German office.
+    // The copy generated for a German office prints as the screens show.
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
     Glob_Formats.Default_Formats = false;
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     const QString copy =
         run(dest() + QStringLiteral("/Invoice.rpt"), FixtureSchool::invBrownAutumn, "9", "pdf");
-    EXPECT_TRUE(copy.contains(QStringLiteral("10 Sept. 2024"))) << copy.toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("10.Sept.2024"))) << copy.toStdString();
     EXPECT_TRUE(copy.contains(QStringLiteral("3.838,00"))) << copy.toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("Of which VAT at 17,50%"))) << copy.toStdString();
+}
+
+// One routine writes a date for the screens and the reports: a year below
+// 1000 shows whole on both, and the copies Generate Reports makes print a
+// date as the screens show it, in every locale.
+TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
+    using datastore::testing::FixtureSchool;
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::English, QLocale::Canada),
+        QLocale(QLocale::Arabic, QLocale::Egypt),
+    };
+    const auto printed = [&](const QString& file) {
+        const QString out = tempPath(QStringLiteral("dated.txt"));
+        request(file, QStringLiteral("5"), out);
+        GCR_Request.Record_Selection =
+            QStringLiteral("({Invoices.Invoice_id} = %1)").arg(FixtureSchool::invBrownAutumn);
+        EXPECT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        return readFile(out);
+    };
+    for (const QDate& day : {QDate(202, 9, 1), QDate(2026, 12, 17)}) {
+        execute(QStringLiteral("UPDATE Invoices SET Invoice_Date = #%1# WHERE Invoice_id = %2")
+                    .arg(day.toString(QStringLiteral("MM/dd/yyyy")))
+                    .arg(FixtureSchool::invBrownAutumn));
+        for (const QLocale& locale : locales) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + day.toString().toStdString());
+            useLocale(locale);
+            const QString shown = ui::formatDate(day, Glob_Formats.Fmt_Long_Date);
+            const auto read = ui::readDateTime(shown);
+            EXPECT_TRUE(read && read->date == day) << shown.toStdString();
+            const QString shipped = printed(source + QStringLiteral("/Invoice.rpt"));
+            EXPECT_TRUE(shipped.contains(printedDate(shown))) << shipped.toStdString();
+            Glob_Formats.Default_Formats = false;
+            ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
+            const QString copy = printed(dest() + QStringLiteral("/Invoice.rpt"));
+            EXPECT_TRUE(copy.contains(printedDate(shown))) << copy.toStdString();
+        }
+    }
+    // The year whole, in four digits, on the screen and the page alike.
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ui::formatDate(QDate(202, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.0202");
+    EXPECT_EQ(ui::formatDate(QDate(2026, 12, 17), Glob_Formats.Fmt_Long_Date), "17.Dez.2026");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,
-                         ::testing::Values(OrderCase{0, ".", "Sep 10 2024"},
-                                           OrderCase{1, ":", "10 Sep 2024"},
-                                           OrderCase{2, ":", "2024 Sep 10"}));
+                         ::testing::Values(OrderCase{0, ".", "/", "Sep/10/2024"},
+                                           OrderCase{1, ":", " ", "10 Sep 2024"},
+                                           OrderCase{2, ":", "-", "2024-Sep-10"}));
 
 TEST_F(LocaleCopies, AnEarlierGenerationIsReplacedWhole) {
     QDir().mkpath(dest());

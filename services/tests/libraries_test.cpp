@@ -40,6 +40,10 @@ TEST_F(LibrariesTest, DisplayFormatsFollowTheLocale) {
         // Short order year-first, long order day-first: the orders disagree.
         {QLocale(QLocale::Swedish, QLocale::Sweden), "dd-mmm-yyyy", "dd-mmm", "hh:nn", "hh:nn", 1,
          "-"},
+        // Short order year-first, long order month-first: where the orders
+        // disagree the day goes first, whichever of them it follows.
+        {QLocale(QLocale::English, QLocale::Canada), "dd-mmm-yyyy", "dd-mmm", "hh:nn", "hh:nn ampm",
+         1, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());

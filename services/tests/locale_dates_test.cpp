@@ -53,11 +53,15 @@ const QLocale Locales[] = {
     // Dates and times both separated by a dot.
     QLocale(QLocale::Finnish, QLocale::Finland),
     QLocale(QLocale::NorwegianBokmal, QLocale::Norway),
+    // Short date year first, long date month first: the screens put the day
+    // first.
+    QLocale(QLocale::English, QLocale::Canada),
 };
 
 QList<QDate> catchingDates() {
     QList<QDate> dates;
-    for (int year : {1930, 1999, 2000, 2029, 2030}) {
+    // A year below 1000 too, which must not read back as another.
+    for (int year : {202, 1930, 1999, 2000, 2029, 2030}) {
         for (auto [month, day] : {std::pair{1, 1}, {9, 1}, {12, 31}})
             dates << QDate(year, month, day);
         if (QDate::isLeapYear(year))
@@ -367,6 +371,8 @@ TEST_F(LocaleDates, TheLongDateShowsAnAbbreviationsFullStopOnce) {
     EXPECT_EQ(ui::formatDate(QDate(2025, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.2025");
     EXPECT_EQ(ui::formatDate(QDate(2027, 12, 17), Glob_Formats.Fmt_Long_Date), "17.Dez.2027");
     EXPECT_EQ(ui::formatDate(QDate(2025, 5, 1), Glob_Formats.Fmt_Long_Date), "01.Mai.2025");
+    // The year whole, in four digits, as the reports write it.
+    EXPECT_EQ(ui::formatDate(QDate(202, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.0202");
     for (const QLocale& locale : Locales) {
         startIn(locale);
         for (int month = 1; month <= 12; ++month) {

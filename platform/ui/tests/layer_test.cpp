@@ -58,6 +58,7 @@ TEST_F(LayerTest, LocaleItemsFollowTheLocale) {
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "/", 1, 1, ":"},
         {QLocale(QLocale::German, QLocale::Germany), ".", 1, 1, ":"},
         {QLocale(QLocale::Swedish, QLocale::Sweden), "-", 2, 1, ":"},
+        {QLocale(QLocale::English, QLocale::Canada), "-", 2, 0, ":"},
         {QLocale(QLocale::Chinese, QLocale::China), "/", 2, 2, ":"},
     };
     for (const auto& c : cases) {
