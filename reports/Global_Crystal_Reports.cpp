@@ -239,7 +239,7 @@ QString GCR_Print_Output() {
     if (!GCR_Report)
         return QString();
     const QString pdf = GCR_Report->printFile();
-    return pdf.isEmpty() ? QStringLiteral("printer ") + GCR_Report->printerName() : pdf;
+    return pdf.isEmpty() ? GCR_Request.Report_File : pdf;
 }
 
 bool GCR_Run_Printer(QWidget* ParentWindow) {
@@ -531,10 +531,9 @@ bool Setup_Copy_Directories(QString& HeaderFile, QString& SourceDir, QString& De
 bool Set_Locale_in_Report(report::Report& Report, const QString& FileName) {
     try {
         // The dates the formulas write into texts ("As at ...") as the
-        // field objects write theirs; both as the screens show a date, in
-        // the locale's order and with its separator, so that a copy prints
-        // "17.Dez.2026" where the screens show it so.
-        const QString separator = Glob_Formats.Date_Sep;
+        // field objects write theirs: in the locale's order, the parts
+        // apart by a blank, as the report files are designed.
+        const QString separator = QStringLiteral(" ");
         Report.setDateOrder(Glob_Formats.Date_Order);
         Report.setDateSeparator1(separator);
         Report.setDateSeparator2(separator);

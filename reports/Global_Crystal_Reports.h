@@ -39,8 +39,8 @@ bool GCR_End_Crystal();
 bool GCR_Open_Report();
 // ParentWindow: the calling screen, parent of the printer set-up dialog.
 bool GCR_Run_Printer(QWidget* ParentWindow);
-// Where GCR_Report's pages went when printed, as a status names the output:
-// the PDF file written, or "printer " and the printer's name; "" with no
+// What a status names once GCR_Report is printed: the PDF file written,
+// which the user goes on to open, or else the report printed; "" with no
 // report.
 QString GCR_Print_Output();
 bool GCR_Run_Export();

@@ -295,8 +295,8 @@ void frm_Reports::Form_Activate() {
         // Invoices the run made and the preview closed without printing are
         // stored all the same: the status says so, as a cancelled print does.
         const bool printed = lbl_Viewer_Reply->property("printed").toBool();
-        // Printed from the preview, the status names where the pages went,
-        // as a run to the printer does; only shown, the report shown.
+        // Printed from the preview, the status names what a run to the
+        // printer names: the PDF file written, or else the report.
         const QString output =
             printed ? lbl_Viewer_Reply->property("printedTo").toString() : GCR_Request.Report_File;
         if (reply == QLatin1String("1"))
@@ -304,11 +304,6 @@ void frm_Reports::Form_Activate() {
                                     ? invoicesLeft(QString())
                                     : QStringLiteral("report finished OK - ") + output +
                                           GCR_Missing_Characters_Note());
-        // No reply yet: the preview is still open (a box over it has
-        // closed, say), and the report is on the screen.
-        else if (reply.isEmpty() || reply == QLatin1String("15"))
-            txt_Status->setText(QStringLiteral("report on the screen - ") +
-                                GCR_Request.Report_File);
         else if (reply == QLatin1String("0"))
             txt_Status->setText(QStringLiteral("Run Abandoned") +
                                 (printed ? QString() : invoicesLeft(QStringLiteral(" - "))));
@@ -876,8 +871,8 @@ void frm_Reports::Produce_Report() {
             hideScreen();
         } else if (opt_Printer->isChecked()) {
             // Printing to a PDF file makes the output folder before the file
-            // there is proposed. The status names where the pages went: the
-            // PDF file, which the user goes on to open, or the printer.
+            // there is proposed. Written to a PDF file, the status names the
+            // file, which the user goes on to open.
             const bool folderWas = outputFolderExists();
             if (GCR_Run_Printer(this)) {
                 txt_Status->setText(QStringLiteral("report finished OK - ") + GCR_Print_Output() +

@@ -17,8 +17,8 @@ public:
 
     report::ReportViewer* CRViewer1 = nullptr;
     QString Viewer_Reply;
-    // The pages were printed from this preview, and where they went (the
-    // printer or the PDF file, as GCR_Print_Output names it).
+    // The pages were printed from this preview, and what the status names
+    // for it (GCR_Print_Output).
     bool Printed = false;
     QString Printed_To;
 

@@ -405,10 +405,9 @@ TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
-// Printed from the preview's Print button, the status names where the pages
-// went, as a run to the printer does, not the report's format file; while the
-// preview is open, the status says the report is on the screen.
-TEST_F(ReportsScreen, PrintingFromThePreviewNamesThePrinter) {
+// Printed from the preview's Print button, the status names what a run to the
+// printer from this screen names: the report printed.
+TEST_F(ReportsScreen, PrintingFromThePreviewNamesWhatAPrinterRunNames) {
     open();
     choose(QStringLiteral("All invoices"));
     screen->cmd_Do_Click();
@@ -417,23 +416,18 @@ TEST_F(ReportsScreen, PrintingFromThePreviewNamesThePrinter) {
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(viewer->isVisible());
     const QString file = formats(QStringLiteral("invoice_list.rpt"));
-    // The reports screen made active again with the preview still open.
-    screen->activate();
-    EXPECT_EQ(status(), QStringLiteral("report on the screen - ") + file);
-    viewer->activate();
-
     const qsizetype before = report::testing::printedFiles().size();
     viewer->CRViewer1->printReport();
     EXPECT_EQ(report::testing::printedFiles().size(), before + 1);
     viewer->unload();
     flushEvents();
     ASSERT_TRUE(screen->isVisible());
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - printer Office"));
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
 
     // Printed to the printer from this screen, the same.
     screen->opt_Printer->setChecked(true);
     screen->cmd_Do_Click();
-    EXPECT_EQ(status(), QStringLiteral("report finished OK - printer Office"));
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + file);
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 

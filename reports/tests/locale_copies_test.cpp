@@ -142,12 +142,10 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
                 << name.toStdString();
             EXPECT_EQ(f.value(QStringLiteral("timeSep")).toString(),
                       QString::fromLatin1(c.timeSep));
-            // The screens' separator, so that a copy prints a date as they
-            // show it.
-            EXPECT_EQ(f.value(QStringLiteral("dateSep1")).toString(),
-                      QString::fromLatin1(c.dateSep));
-            EXPECT_EQ(f.value(QStringLiteral("dateSep2")).toString(),
-                      QString::fromLatin1(c.dateSep));
+            // The parts of a date apart by a blank, whatever the screens'
+            // separator.
+            EXPECT_EQ(f.value(QStringLiteral("dateSep1")).toString(), QStringLiteral(" "));
+            EXPECT_EQ(f.value(QStringLiteral("dateSep2")).toString(), QStringLiteral(" "));
         }
     }
     // The copied invoice prints its date in that order.
@@ -198,17 +196,17 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
             << pdfText(tempPath(QStringLiteral("debts.pdf"))).toStdString();
     }
     // The copy made for an office whose dates go month first writes its
-    // dates as the screens show them too.
+    // dates in that order, the parts apart by a blank.
     useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     Glob_Formats.Default_Formats = false;
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     request(dest() + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
             tempPath(QStringLiteral("copy.pdf")));
     ASSERT_TRUE(GCR_Run_Export());
-    ASSERT_EQ(ui::formatDate(QDate(2026, 12, 17), Glob_Formats.Fmt_Long_Date), "Dec/17/2026");
-    EXPECT_TRUE(pdfText(tempPath(QStringLiteral("copy.pdf")))
-                    .contains(QStringLiteral("As at ") +
-                              ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date)))
+    EXPECT_TRUE(
+        pdfText(tempPath(QStringLiteral("copy.pdf")))
+            .contains(QStringLiteral("As at ") +
+                      QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM dd yyyy"))))
         << pdfText(tempPath(QStringLiteral("copy.pdf"))).toStdString();
 }
 
@@ -336,20 +334,21 @@ TEST_F(LocaleCopies, ReportsPrintDatesAndAmountsAsTheOfficesLocaleWritesThem) {
         const QString csv = run(invoice, FixtureSchool::invBrownAutumn, "4", "csv");
         EXPECT_TRUE(csv.contains(QStringLiteral(",\"3,838.00\"\r\n"))) << csv.toStdString();
     }
-    // The copy generated for a German office prints as the screens show.
+    // The copy generated for a German office: the date's parts apart by a
+    // blank, the amounts and the rate as the locale writes them.
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     Glob_Formats.Default_Formats = false;
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     const QString copy =
         run(dest() + QStringLiteral("/Invoice.rpt"), FixtureSchool::invBrownAutumn, "9", "pdf");
-    EXPECT_TRUE(copy.contains(QStringLiteral("10.Sept.2024"))) << copy.toStdString();
+    EXPECT_TRUE(copy.contains(QStringLiteral("10 Sept. 2024"))) << copy.toStdString();
     EXPECT_TRUE(copy.contains(QStringLiteral("3.838,00"))) << copy.toStdString();
     EXPECT_TRUE(copy.contains(QStringLiteral("Of which VAT at 17,50%"))) << copy.toStdString();
 }
 
 // One routine writes a date for the screens and the reports: a year below
-// 1000 shows whole on both, and the copies Generate Reports makes print a
-// date as the screens show it, in every locale.
+// 1000 shows whole on both, and a shipped report prints a date as the
+// screens show it, in every locale.
 TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
     using datastore::testing::FixtureSchool;
     const QLocale locales[] = {
@@ -380,10 +379,6 @@ TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
             EXPECT_TRUE(read && read->date == day) << shown.toStdString();
             const QString shipped = printed(source + QStringLiteral("/Invoice.rpt"));
             EXPECT_TRUE(shipped.contains(printedDate(shown))) << shipped.toStdString();
-            Glob_Formats.Default_Formats = false;
-            ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
-            const QString copy = printed(dest() + QStringLiteral("/Invoice.rpt"));
-            EXPECT_TRUE(copy.contains(printedDate(shown))) << copy.toStdString();
         }
     }
     // The year whole, in four digits, on the screen and the page alike.
@@ -393,9 +388,9 @@ TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,
-                         ::testing::Values(OrderCase{0, ".", "/", "Sep/10/2024"},
-                                           OrderCase{1, ":", " ", "10 Sep 2024"},
-                                           OrderCase{2, ":", "-", "2024-Sep-10"}));
+                         ::testing::Values(OrderCase{0, ".", "/", "Sep 10 2024"},
+                                           OrderCase{1, ":", ".", "10 Sep 2024"},
+                                           OrderCase{2, ":", "-", "2024 Sep 10"}));
 
 TEST_F(LocaleCopies, AnEarlierGenerationIsReplacedWhole) {
     QDir().mkpath(dest());
