@@ -205,9 +205,32 @@ function(brevalto_repository_sources target out)
 endfunction()
 
 # Puts the layer check on every product target of the project (every
-# library, module and program not built from test sources). Called once,
-# after every target is defined.
+# library, module and program not built from test sources). Called once;
+# the check itself is put in place when the top folder's CMakeLists.txt has
+# been read to its end, so that a target defined below the call (a folder
+# added after it) is checked as any other.
 function(brevalto_check_layers)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL brevalto_check_layers_now)
+endfunction()
+
+# The product targets the build defines, written when the top folder's
+# CMakeLists.txt has been read to its end, whether or where it calls the
+# check: layer_check_test compares them with the targets checked.
+set(BREVALTO_DEFINED_TARGETS_FILE ${CMAKE_BINARY_DIR}/layers/defined_targets.txt)
+file(REMOVE ${BREVALTO_DEFINED_TARGETS_FILE})
+function(brevalto_write_defined_targets)
+    brevalto_built_targets(products tests)
+    # Less the check's own preprocessed units, should the check have run
+    # first.
+    list(FILTER products EXCLUDE REGEX "_layer_(headers|other)$")
+    list(JOIN products "\n" products)
+    file(WRITE ${BREVALTO_DEFINED_TARGETS_FILE} "${products}\n")
+endfunction()
+if(CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL brevalto_write_defined_targets)
+endif()
+
+function(brevalto_check_layers_now)
     set(BREVALTO_LAYER_RULES_ONLY TRUE)
     include(${BREVALTO_LAYERS_SCRIPT})
     brevalto_built_targets(products tests)

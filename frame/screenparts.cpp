@@ -39,7 +39,16 @@ public:
     using QLabel::QLabel;
 
     QString shown() const {
-        return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRoom().width());
+        // Qt measures the two parts it keeps apart; joined, their letters
+        // may kern a pixel wider than the room, so the room is narrowed
+        // until the joined text fits.
+        const QFontMetrics metrics = fontMetrics();
+        const int room = textRoom().width();
+        QString elided = metrics.elidedText(text(), Qt::ElideMiddle, room);
+        for (int narrower = room - 1; narrower > 0 && metrics.horizontalAdvance(elided) > room;
+             --narrower)
+            elided = metrics.elidedText(text(), Qt::ElideMiddle, narrower);
+        return elided;
     }
 
 protected:

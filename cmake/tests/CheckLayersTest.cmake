@@ -7,10 +7,21 @@
 # The trees are built with the build's own generator and with the other of
 # the two developers use (Ninja and Make), when it is installed. Last, when
 # CHECKED_TARGETS is given (the project's own build's list of the targets it
-# checks), that the build checks any.
+# checks), that the build checks every product target it defines (the list
+# DEFINED_TARGETS names).
 # cmake -DCMAKE_DIR=<cmake folder> -DWORK=<scratch folder> -DGENERATOR=<generator>
-#       -DCOMPILER=<C++ compiler> [-DCHECKED_TARGETS=<file>] -P this file.
+#       -DCOMPILER=<C++ compiler> [-DCHECKED_TARGETS=<file> -DDEFINED_TARGETS=<file>]
+#       -P this file.
 cmake_minimum_required(VERSION 3.25)
+
+# Each run builds its trees in a folder of its own below WORK, so that two
+# runs of one build (two ctest runs at once) leave each other alone.
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND mktemp -d "${WORK}/run.XXXXXXXX" OUTPUT_VARIABLE WORK
+                RESULT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${WORK}")
+    message(FATAL_ERROR "no folder of this run's own could be made below the scratch folder")
+endif()
 
 # A file of a tree: "path|what it holds".
 set(clean_tree
@@ -68,6 +79,7 @@ set(offending_cases
     "an .ipp only higher layers include|frame/only_up.ipp|frame/only_up.ipp|#include \"people/family.h\"|people/uses_ipp.cpp|#include \"frame/only_up.ipp\""
     "a header without extension only higher layers include|frame/bare|frame/bare|#include \"people/family.h\"|people/uses_bare.cpp|#include \"frame/bare\""
     "a lower layer's file of no header's kind|people/uses_def.cpp|people/uses_def.cpp|#include \"frame/table.def\"|frame/table.def|#include <string>"
+    "a library defined after the check is called|frame/late_up.cpp|frame/late_up.cpp|#include \"people/family.h\""
     "a shared module includes its subsystem's screen|invoicing/autoinvoicing.h|invoicing/autoinvoicing.h|#include \"invoicing/frm_Auto_Invoice.h\"|invoicing/frm_Auto_Invoice.h|#include \"screenkit/kit.h\"|reports/uses_auto.cpp|#include \"invoicing/autoinvoicing.h\"\n#include \"invoicing/frm_Auto_Invoice.h\"")
 
 # The tree's build: each top folder's product sources and headers make one
@@ -85,6 +97,7 @@ foreach(top IN LISTS children)
     endif()
     file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${top}/*.cpp ${PROJECT_SOURCE_DIR}/${top}/*.h)
+    list(FILTER files EXCLUDE REGEX "/late_[^/]*$")
     set(product "")
     set(tests "")
     foreach(file IN LISTS files)
@@ -103,6 +116,12 @@ foreach(top IN LISTS children)
     endforeach()
 endforeach()
 brevalto_check_layers()
+# A library defined below the call, as a folder added after it would be.
+file(GLOB late RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/late_*.cpp)
+if(late)
+    add_library(frame_late STATIC ${late})
+    target_include_directories(frame_late PUBLIC ${PROJECT_SOURCE_DIR})
+endif()
 ]=])
 
 function(write_files folder)
@@ -285,6 +304,19 @@ if(DEFINED CHECKED_TARGETS)
     if(count EQUAL 0)
         string(APPEND failures "the build checks the layers of no target: "
                                "the top CMakeLists.txt no longer calls brevalto_check_layers()\n")
+    endif()
+    set(defined "")
+    if(DEFINED DEFINED_TARGETS AND EXISTS "${DEFINED_TARGETS}")
+        file(STRINGS "${DEFINED_TARGETS}" defined)
+    endif()
+    if(NOT defined)
+        string(APPEND failures "the build wrote no list of the product targets it defines\n")
+    endif()
+    set(unchecked ${defined})
+    list(REMOVE_ITEM unchecked ${checked})
+    if(unchecked)
+        list(JOIN unchecked ", " unchecked)
+        string(APPEND failures "the build defines product targets whose layers it does not check: ${unchecked}\n")
     endif()
 endif()
 

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -112,6 +113,36 @@ TEST_F(InfoAboutTest, AboutNamesADeepSettingsFileWhole) {
         flushEvents();
         EXPECT_EQ(ui::findScreen(QStringLiteral("frm_About")), nullptr);
     }
+}
+
+// A path shows whole or elided within its row whatever letters its folders
+// are made of and whatever room the display leaves it: the two parts Qt
+// keeps of an elided name are measured apart, and joined they may come a
+// pixel wider than the room. Folders named at random, as a temporary folder
+// is, in rows a pixel apart.
+TEST_F(InfoAboutTest, APathRowShowsWithinItsRoomWhateverItsLetters) {
+    ui::Screen screen(QStringLiteral("frm_Path_Rows"));
+    QLabel* row = frame::addPathLabel(&screen, "lbl_Path", 120, 120, 6000);
+    QRandomGenerator letters(20261217);
+    const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QStringList over;
+    for (int i = 0; i < 200; ++i) {
+        QString folder = QStringLiteral("/tmp/program_screens_test-");
+        for (int c = 0; c < 6; ++c)
+            folder += alphabet.at(int(letters.bounded(alphabet.size())));
+        row->setText(folder +
+                     QStringLiteral("/a folder kept deep down by the machine").repeated(4) +
+                     QStringLiteral("/school/Demo.mdb"));
+        for (int pixels = 340; pixels <= 440; ++pixels) {
+            row->resize(pixels, row->height());
+            const QString shown = frame::shownText(row);
+            if (row->fontMetrics().horizontalAdvance(shown) > row->contentsRect().width())
+                over << QStringLiteral("%1 in %2 px").arg(shown).arg(row->contentsRect().width());
+        }
+    }
+    EXPECT_TRUE(over.isEmpty()) << over.size() << " rows too wide, the first: "
+                                << over.value(0).toStdString();
 }
 
 } // namespace
