@@ -1090,7 +1090,8 @@ TEST_F(ReportEngine, RowsTheTemporaryFileCannotTakeFailTheRun) {
 
 // A TMPDIR that names no folder is passed over as the system passes it over:
 // the rows go to /tmp, never to the program's current folder (here one that
-// can take no file), and the run succeeds.
+// can take no file), and the run succeeds; so does a workbook, which is
+// made in a temporary folder of its own, where TMPDIR names a file.
 TEST_F(ReportEngine, RowsGoToTheSystemsTemporaryFolderWhereTMPDIRNamesNone) {
     addItems(300, QStringLiteral("A"));
     KeptAs keptAs(keptIn(16, 2));
@@ -1112,6 +1113,17 @@ TEST_F(ReportEngine, RowsGoToTheSystemsTemporaryFolderWhereTMPDIRNamesNone) {
     QFile csv(o.diskFileName);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count("Item "), 300);
+
+    const QString aFile = dir.filePath(QStringLiteral("a file"));
+    QFile made(aFile);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    qputenv("TMPDIR", QFile::encodeName(aFile));
+    o.formatType = report::exportformat::Excel;
+    o.diskFileName = dir.filePath(QStringLiteral("items.xlsx"));
+    EXPECT_NO_THROW(r->exportReport(false));
+    qputenv("TMPDIR", tmpdirBefore);
+    EXPECT_TRUE(QFile::exists(o.diskFileName));
 }
 
 // A list longer than the rows a run keeps in one block, read out of order:
