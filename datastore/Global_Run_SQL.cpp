@@ -328,11 +328,31 @@ db::Value convertScriptValue(const QString& text, db::DataType type) {
 }
 
 // The opening of text left unrun, for the report: enough to find it in the
-// file, not the rest of the file.
+// file, not the rest of the file, and what a reader cannot see named.
 QString unrunText(const QString& pending) {
     constexpr qsizetype Shown = 200;
     const QString text = pending.trimmed();
-    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+    return ui::namedInvisibles(text.size() <= Shown ? text
+                                                    : text.left(Shown) + QStringLiteral("..."));
+}
+
+// Some editors end a file with Ctrl-Z, the end-of-file mark of older
+// systems (once or as padding, a line end perhaps after it): the script ends
+// there. A mark with text after it is text, and fails the run as any other
+// text that is no command would.
+constexpr QChar EndOfFileMark(0x1A);
+
+QString untilEndOfFileMark(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == QLatin1Char('\r') || text.at(end - 1) == QLatin1Char('\n') ||
+            text.at(end - 1) == QLatin1Char(' ')))
+        --end;
+    if (end == 0 || text.at(end - 1) != EndOfFileMark)
+        return text;
+    while (end > 0 && text.at(end - 1) == EndOfFileMark)
+        --end;
+    return text.left(end);
 }
 
 // --- Errors of a command ----------------------------------------------------------
@@ -486,15 +506,16 @@ bool Obey_Command(QString& Command) {
     }
 
     // Unknown command.
+    const QString shown = ui::namedInvisibles(Command);
     const int answer =
         ui::messageBox(QStringLiteral("Unknown Command in file. ") + CrLf +
-                           QStringLiteral("Continue reading the file? ") + CrLf + CrLf + Command,
+                           QStringLiteral("Continue reading the file? ") + CrLf + CrLf + shown,
                        ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
     if (answer == ui::AnswerYes) {
         return true;
     }
     Glob_Handle_Error(Err_Log_Only, QStringLiteral("Error occurred while executing command "), 0,
-                      Tag, QStringLiteral("Obey_Command - ") + Command);
+                      Tag, QStringLiteral("Obey_Command - ") + shown);
     return false;
 }
 
@@ -524,7 +545,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         if (file.error() != QFileDevice::NoError) {
             throw ui::RuntimeError(ui::rterr::PathFileAccessError, file.errorString());
         }
-        LineReader reader(ui::decodeText(bytes));
+        LineReader reader(untilEndOfFileMark(ui::decodeText(bytes)));
 
         QString pending;
         trans.emplace(datastore::support::workspace());

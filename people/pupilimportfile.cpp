@@ -45,9 +45,13 @@ PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
     // UTF-8 and in Windows-1252 and never part of a longer UTF-8 sequence:
     // the file is split into values byte for byte (each byte one Latin-1
     // character), and each record's values are decoded afterwards.
+    const ui::ByteOrderMark mark = ui::byteOrderMarkOf(source);
+    // A UTF-16 file (a spreadsheet's "Unicode" text) names its encoding by
+    // its mark: one encoding for the whole file, and no byte of it a comma.
+    if (mark.encoding == ui::ByteOrderMark::Utf16LE || mark.encoding == ui::ByteOrderMark::Utf16BE)
+        return fromText(ui::decodeUtf16(source, mark));
     QByteArray bytes = source;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+    bytes.remove(0, mark.length);
     PupilImportFile f = parse(QString::fromLatin1(bytes));
     for (int r = 0; r < f.recordCount(); ++r) {
         const qsizetype first = qsizetype(r) * ValuesPerRecord;

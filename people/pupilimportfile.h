@@ -9,7 +9,8 @@
 // gives one empty value; blank lines at the very end of the file are
 // nothing. Each record is decoded on its own: as UTF-8 when its bytes are
 // valid UTF-8, else as Windows-1252, so that one stray byte does not garble
-// the accented names of every other pupil.
+// the accented names of every other pupil. A file that opens with a UTF-16
+// byte-order mark is read as UTF-16 whole; a UTF-8 mark is no value.
 #pragma once
 
 #include <QByteArray>

@@ -1,13 +1,15 @@
 # Fails when the program carries anything of the test side: the message-box
 # responder, a setter by which a test places folders, display, locale or
-# lock file, a read only a test makes, or a testing namespace. Tests reach
+# lock file, or sizes the report's rows are kept in, a read only a test
+# makes, or a testing namespace. Tests reach
 # into the program through the stand-in alone (platform/ui/Stand_In.h),
 # whose test side is linked into tests, never into the program.
 # cmake -DNM=<nm> -DPROGRAM=<program> -P this file.
 set(test_side "[Rr]esponder|queueAnswer|queueDialog|driveDialog|boxTexts|setProgramFolder"
               "|setUserFolders|setHelpFolder|setSettingsFile|setDisplaySize|setFormatLocale"
               "|setLocaleItems|Set_Shipped_Scripts_Folder|setInstanceLockFile|shownHelpPage"
-              "|readShownSizes|setWriteDevice|testing::")
+              "|readShownSizes|setWriteDevice|setWriteRoom|SavedData::sizes|setRowSizes"
+              "|testing::")
 string(JOIN "" test_side ${test_side})
 # grep reads the symbols: a CMake expression over the whole list of a program
 # built with the sanitizers takes minutes.

@@ -336,6 +336,40 @@ TEST_F(ScriptRunner, UnknownCommandAnsweredNoAbandonsTheRun) {
     EXPECT_TRUE(logText().contains(QStringLiteral("Obey_Command - SELECT * FROM Holidays")));
 }
 
+// A command that opens with a character no reader can see (an end-of-file
+// mark with the script going on after it, a second byte-order mark where
+// two files were joined) is an unknown command, and its question names the
+// character in words; No undoes the run.
+TEST_F(ScriptRunner, AnUnknownCommandNamesWhatNoReaderCanSee) {
+    const QByteArray second = "INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#);\r\n";
+    const struct {
+        const char* name;
+        QByteArray opening;
+        const char* shown;
+    } cases[] = {
+        {"Ctrl-Z twice", "\x1A\x1A", "[the character U+001A 2 times]"},
+        {"a byte-order mark", "\xEF\xBB\xBF", "[the character U+FEFF]"},
+        {"a NUL", QByteArray(1, '\0'), "[the character U+0000]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = writeScript(
+            "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n" + c.opening + second);
+        const QStringList before = dump();
+        boxes.queueAnswer(ui::AnswerNo);
+        QString result;
+        EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(dump(), before);
+        ASSERT_EQ(boxes.boxTexts().size(), 1);
+        EXPECT_EQ(boxes.boxTexts()[0],
+                  QStringLiteral("Unknown Command in file. ") + CrLf +
+                      QStringLiteral("Continue reading the file? ") + CrLf + CrLf +
+                      QString::fromLatin1(c.shown) +
+                      QStringLiteral("INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#)"));
+    }
+}
+
 // --- Stored-query calls ------------------------------------------------------------------
 
 TEST_F(ScriptRunner, QueryCallConvertsEachValueByItsDeclaredType) {

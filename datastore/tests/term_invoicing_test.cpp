@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,42 @@ protected:
         EXPECT_EQ(result, CostsDone);
         EXPECT_TRUE(Run_SQL_Script(sampleScript("InTerms.sql"), result));
         EXPECT_EQ(result, InvoicesDone);
+    }
+
+    // What a term run and an activity run say and store with the three
+    // scripts that script() names: the result texts, then costs, invoices
+    // and lines, all undone afterwards; done tells whether every run
+    // succeeded.
+    Rows runAll(const std::function<QString(const char*)>& script, bool& done) {
+        db::Transaction trans(*DB_Workspace);
+        removeTermInvoices();
+        choose(school.autumn, {});
+        exec(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id, Tmp_Date) SELECT "
+                            "DISTINCT Results_Exam_id, Results_Date FROM Exam_Results"));
+        const QStringList before = dump();
+        done = true;
+        Rows stored;
+        for (const char* name : {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"}) {
+            QString result;
+            done = Run_SQL_Script(script(name), result) && done;
+            stored.push_back({result});
+        }
+        const Rows costed = costs();
+        stored.insert(stored.end(), costed.begin(), costed.end());
+        for (const Rows& more :
+             {invoices(school.autumn), lines(school.autumn),
+              rows(QStringLiteral("SELECT F.Family_Name, I.Invoice_Reason, L.Description, L.Amount "
+                                  "FROM (Invoice_Lines L INNER JOIN Invoices I ON "
+                                  "L.Inv_Line_Inv_id = I.Invoice_id) INNER JOIN Families F ON "
+                                  "I.Invoice_Family_Id = F.Family_id WHERE "
+                                  "I.Invoice_Activity_Date IS NOT NULL ORDER BY F.Family_Name, "
+                                  "I.Invoice_Reason, L.Description"))})
+            stored.insert(stored.end(), more.begin(), more.end());
+        if (!done) {
+            EXPECT_EQ(dump(), before) << "a failed run stores nothing";
+        }
+        trans.rollback();
+        return stored;
     }
 };
 
@@ -265,35 +302,6 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
         file.write(bytes);
         return path;
     };
-    // What a term run and an activity run store: costs, invoices and lines.
-    auto runAll = [&](const std::function<QString(const char*)>& script, bool& done) {
-        db::Transaction trans(*DB_Workspace);
-        removeTermInvoices();
-        choose(school.autumn, {});
-        exec(QStringLiteral("INSERT INTO Tmp_Activities (Tmp_Activity_id, Tmp_Date) SELECT "
-                            "DISTINCT Results_Exam_id, Results_Date FROM Exam_Results"));
-        const QStringList before = dump();
-        done = true;
-        for (const char* name : {"CrsCosts.sql", "InTerms.sql", "InActDts.sql"}) {
-            QString result;
-            done = Run_SQL_Script(script(name), result) && done;
-        }
-        Rows stored = costs();
-        for (const Rows& more :
-             {invoices(school.autumn), lines(school.autumn),
-              rows(QStringLiteral("SELECT F.Family_Name, I.Invoice_Reason, L.Description, L.Amount "
-                                  "FROM (Invoice_Lines L INNER JOIN Invoices I ON "
-                                  "L.Inv_Line_Inv_id = I.Invoice_id) INNER JOIN Families F ON "
-                                  "I.Invoice_Family_Id = F.Family_id WHERE "
-                                  "I.Invoice_Activity_Date IS NOT NULL ORDER BY F.Family_Name, "
-                                  "I.Invoice_Reason, L.Description"))})
-            stored.insert(stored.end(), more.begin(), more.end());
-        if (!done) {
-            EXPECT_EQ(dump(), before) << "a failed run stores nothing";
-        }
-        trans.rollback();
-        return stored;
-    };
     bool shippedDone = false;
     const Rows shipped = runAll([](const char* name) { return sampleScript(name); }, shippedDone);
     ASSERT_TRUE(shippedDone);
@@ -309,6 +317,95 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
             EXPECT_EQ(stored, shipped);
             EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
         }
+    }
+}
+
+// The three scripts as an editor may save them: with a byte-order mark
+// (UTF-8, or UTF-16 either way round), or ending with Ctrl-Z, the
+// end-of-file mark of older systems. Each runs as the scripts as they ship
+// do. A file that ends with a NUL, or with text after its Ctrl-Z, is no
+// script as written: it fails storing nothing, and the report names what
+// is left over in words, for no reader can see it.
+TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
+    const auto utf16 = [](const QByteArray& bytes, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding)(QString::fromUtf8(bytes)));
+    };
+    const auto lastLineEndLeftOff = [](QByteArray bytes) {
+        bytes.chop(2);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> saved; // from the bytes as shipped
+        const char* refusal; // what the report names as left unrun; none: the run succeeds
+    } cases[] = {
+        {"a UTF-8 byte-order mark", [](const QByteArray& b) { return "\xEF\xBB\xBF" + b; },
+         nullptr},
+        {"UTF-16 LE with its mark",
+         [&](const QByteArray& b) { return "\xFF\xFE" + utf16(b, QStringConverter::Utf16LE); },
+         nullptr},
+        {"UTF-16 BE with its mark",
+         [&](const QByteArray& b) { return "\xFE\xFF" + utf16(b, QStringConverter::Utf16BE); },
+         nullptr},
+        {"Ctrl-Z after the last line end", [](const QByteArray& b) { return b + "\x1A"; }, nullptr},
+        {"Ctrl-Z straight after the last line, no line end between",
+         [&](const QByteArray& b) { return lastLineEndLeftOff(b) + "\x1A"; }, nullptr},
+        {"Ctrl-Z as padding, a line end after it",
+         [](const QByteArray& b) { return b + "\x1A\x1A\x1A\r\n"; }, nullptr},
+        {"a UTF-8 mark, line feeds and Ctrl-Z",
+         [](const QByteArray& b) {
+             return "\xEF\xBB\xBF" + QByteArray(b).replace("\r\n", "\n") + "\x1A";
+         },
+         nullptr},
+        {"UTF-16 LE ending with Ctrl-Z",
+         [&](const QByteArray& b) {
+             return "\xFF\xFE" + utf16(b + "\x1A", QStringConverter::Utf16LE);
+         },
+         nullptr},
+        {"a NUL after the last line end", [](const QByteArray& b) { return b + '\0'; },
+         "the character U+0000"},
+        {"NULs padding the end", [](const QByteArray& b) { return b + QByteArray(4, '\0'); },
+         "the character U+0000 4 times"},
+        {"text after Ctrl-Z",
+         [](const QByteArray& b) { return b + "\x1A" + "comment after the mark\r\n"; },
+         "[the character U+001A]comment after the mark"},
+    };
+    const QString folder = tempPath(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    bool shippedDone = false;
+    const Rows shipped = runAll([](const char* name) { return sampleScript(name); }, shippedDone);
+    ASSERT_TRUE(shippedDone);
+    ASSERT_GE(shipped.size(), 15u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const auto saved = [&](const char* name) {
+            QFile source(sampleScript(name));
+            EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+            const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.saved(source.readAll()));
+            return path;
+        };
+        if (c.refusal)
+            boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk, ui::AnswerOk});
+        bool done = false;
+        const Rows stored = runAll(saved, done);
+        if (!c.refusal) {
+            EXPECT_TRUE(done);
+            EXPECT_EQ(stored, shipped);
+            EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(done);
+        const QString report =
+            QStringLiteral("Text after the last \";\" of the script file was not run, so none "
+                           "of its changes is stored: ") +
+            QString::fromLatin1(c.refusal);
+        ASSERT_EQ(boxes.boxTexts().size(), 3) << boxes.boxTexts().join(u'|').toStdString();
+        for (const QString& text : boxes.boxTexts())
+            EXPECT_EQ(text, report);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "platform/ui/ending.h"
+#include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -15,6 +17,8 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <csignal>
 
 using namespace people_test;
 
@@ -405,6 +409,54 @@ TEST_F(PupilImportTest, CancelDuringARunStopsAfterTheRecordInHand) {
         else
             EXPECT_NE(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
         s->mnu_Exit->trigger();
+        flushEvents();
+    }
+}
+
+// A shutdown (an ending signal) heard while a record is stored: that record
+// is finished whole, those before it stay, and no record after it is read,
+// however far from the end of the file, at whichever record it comes.
+class EndingDuringARecord : public frm_Pupil_Import {
+public:
+    int endAt = 0; // the record (from 1, no header) at which the signal comes
+protected:
+    std::unique_ptr<db::Recordset> lookUpPupil(const QString& first,
+                                               const QString& family) override {
+        if (++looked_ == endAt)
+            ui::requestEnding(SIGTERM);
+        return frm_Pupil_Import::lookUpPupil(first, family);
+    }
+
+private:
+    int looked_ = 0;
+};
+
+TEST_F(PupilImportTest, AShutdownDuringALongImportStopsAfterTheRecordInHand) {
+    QStringList lines;
+    for (const char* name : {"Ann", "Bea", "Cat", "Dot", "Eve", "Fay", "Gil", "Hal"})
+        lines << record({{1, name}, {2, "Quill"}, {5, "F"}, {18, "1 Way"}});
+    const QString path = writeLines(QStringLiteral("ending.csv"), lines);
+    for (int endAt = 1; endAt < int(lines.size()); ++endAt) {
+        SCOPED_TRACE(endAt);
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_Family_id IN (SELECT Family_id "
+                               "FROM Families WHERE Family_Name = 'Quill')"));
+        execute(QStringLiteral("DELETE FROM Families WHERE Family_Name = 'Quill'"));
+        ui::testing::resetEnding();
+        boxes.clear();
+        auto* s = new EndingDuringARecord();
+        s->endAt = endAt;
+        open(s);
+        s->txt_File_Name->setText(path);
+        boxes.queueAnswers({ui::AnswerNo}); // not a header
+        s->cmd_Add->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupils P INNER JOIN Families F ON "
+                                       "P.Pupil_Family_id = F.Family_id WHERE Family_Name = "
+                                       "'Quill'")),
+                  endAt);
+        EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Import Cancelled"));
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        ui::testing::resetEnding();
+        s->unload();
         flushEvents();
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/runtimeerror.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ TEST(PupilImportFile, Utf8OrElseWindows1252) {
         {"Zo\xc3\xab,\xe2\x82\xac", QStringLiteral("Zoë")},
         {"Zo\xeb,\x80", QStringLiteral("Zoë")},
         {"\xef\xbb\xbfZo\xc3\xab,\xe2\x82\xac", QStringLiteral("Zoë")}, // a byte-order mark goes
+        // UTF-16 as its mark names it, either way round.
+        {"\xff\xfe" +
+             QByteArray(QStringEncoder(QStringConverter::Utf16LE)(QStringLiteral("Zoë,€"))),
+         QStringLiteral("Zoë")},
+        {"\xfe\xff" +
+             QByteArray(QStringEncoder(QStringConverter::Utf16BE)(QStringLiteral("Zoë,€"))),
+         QStringLiteral("Zoë")},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("f.csv"));

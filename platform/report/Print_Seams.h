@@ -1,9 +1,11 @@
-// The printing part of the one stand-in (platform/ui/Stand_In.h): the
-// default printer, the answer of the printer set-up dialog and where a print
-// job goes. The test build's part is in library brevalto_report_faults
+// The report engine's part of the one stand-in (platform/ui/Stand_In.h):
+// the default printer, the answer of the printer set-up dialog, where a
+// print job goes, and how a report keeps the rows it read. The test build's
+// part is in library brevalto_report_faults
 // (platform/report/testing/Print_Faults.h); without a part the program asks
 // the system, shows the dialog (unless the stand-in's ui part answers it as
-// a dialog of the system's, as a test's does) and prints to the printer.
+// a dialog of the system's, as a test's does), prints to the printer and
+// keeps rows as it does itself.
 #pragma once
 
 #include "platform/report/report.h"
@@ -11,9 +13,20 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace seam {
+
+// How a report keeps the rows it reads (report::SavedData): the rows a
+// block, the blocks kept at hand, and the folder of the temporary file the
+// blocks go to ("" the system's temporary folder). A test makes them small
+// to reach the file with a few rows.
+struct RowKeeping {
+    std::size_t blockRows = 1024;
+    std::size_t kept = 4;
+    QString folder;
+};
 
 class PrintSide {
 public:
@@ -28,6 +41,13 @@ public:
     // The report's job for the printer taken by the stand-in (true: printed,
     // false: nothing to print to); nullopt: the job goes to the printer.
     virtual std::optional<bool> printJob(report::Report& report, const QString& printer) = 0;
+
+    // How rows read from now on are kept; nullopt: as the program keeps them.
+    virtual std::optional<RowKeeping> rowKeeping() = 0;
+    // A write to the rows' temporary file that would make it `end` bytes
+    // long: the system error the stand-in gives it instead (ENOSPC for a
+    // full disk); nullopt: it is written.
+    virtual std::optional<int> rowsWriteError(qint64 end) = 0;
 };
 
 } // namespace seam

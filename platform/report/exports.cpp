@@ -3,9 +3,11 @@
 // workbook through libxlsxwriter. Each reads the laid-out pages.
 #include "platform/report/model.h"
 #include "platform/report/textlayouts.h"
+#include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/savefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
@@ -777,11 +779,12 @@ void writeXlsx(const Report& r, const QString& path) {
     // The library writes only to a path of its own choosing: it builds the
     // workbook in a folder of its own, and the bytes, once known whole, go to
     // the target through the one writer of export files.
-    QTemporaryDir stage;
+    const QString temporaries = ui::temporaryFolder();
+    QTemporaryDir stage(temporaries + QStringLiteral("/brevalto-XXXXXX"));
     if (!stage.isValid())
-        writeFailed(
-            r, path,
-            QStringLiteral("no temporary folder for the workbook (%1)").arg(stage.errorString()));
+        writeFailed(r, path,
+                    QStringLiteral("no temporary folder for the workbook in %1 (%2)")
+                        .arg(QDir::toNativeSeparators(temporaries), stage.errorString()));
     const QString staged = stage.filePath(QStringLiteral("book.xlsx"));
     const QByteArray file = QFile::encodeName(staged);
     lxw_workbook_options options{};

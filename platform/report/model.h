@@ -80,9 +80,10 @@ struct ReportObject::Data {
 // that rows read together share, takes a few bits a row rather than a word.
 // A long list would still need memory that grows with its length: so each
 // block, once full, goes to a temporary file that has no name (nothing is
-// left behind however the program ends), and is read back through a few
-// blocks kept at hand; a report of a few rows never touches the disk. The
-// values stay in memory, each as its bytes rather than as a value.
+// left behind however the program ends) in the system's temporary folder,
+// and is read back through a few blocks kept at hand; a report of a few rows
+// never touches the disk. The values stay in memory, each as its bytes
+// rather than as a value.
 class SavedData {
 public:
     SavedData();
@@ -117,19 +118,6 @@ public:
     // all over the file.
     std::shared_ptr<const SavedData> inOrder(const std::vector<int>& order) const;
 
-    // How the rows are kept, for data made from now on: rows a block,
-    // blocks kept at hand, the folder of the temporary file and the bytes
-    // the file may take (-1: as many as the disk holds). Tests make them
-    // small to reach the file with few rows, or the file's limit to see a
-    // full disk.
-    struct Sizes {
-        size_t blockRows = 1024;
-        size_t kept = 4;
-        QString folder; // "" the system's temporary folder
-        qint64 limit = -1;
-    };
-    static Sizes& sizes();
-
 private:
     struct Column;
     struct File;
@@ -140,8 +128,10 @@ private:
     const quint64* blockWords(size_t block) const;
     File& file();
 
-    size_t blockRows_;
-    size_t kept_;
+    // Rows a block and blocks kept at hand (the stand-in may choose them:
+    // Print_Seams.h).
+    size_t blockRows_ = 1024;
+    size_t kept_ = 4;
     size_t rows_ = 0;
     // By column; shared with the copies made in another order.
     std::shared_ptr<std::vector<Column>> values_;

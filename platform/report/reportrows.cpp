@@ -1,16 +1,22 @@
 // Reading a report's rows through the engine layer (or from its saved
 // data), the record selection, the sort and the group selection.
 #include "platform/db/engine.h"
+#include "platform/report/Print_Seams.h"
 #include "platform/report/formula_tree.h"
 #include "platform/report/layout_run.h"
 #include "platform/report/selection.h"
+#include "platform/ui/files.h"
+#include "platform/ui/savefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -58,48 +64,92 @@ size_t hashOf(const FValue& v) {
     }
 }
 
+// How rows are kept where no stand-in says otherwise.
+seam::RowKeeping rowKeeping() {
+    seam::PrintSide* side = seam::printSide();
+    std::optional<seam::RowKeeping> chosen = side ? side->rowKeeping() : std::nullopt;
+    return chosen ? *chosen : seam::RowKeeping{};
+}
+
 } // namespace
 
 // Every block of places written out, at its offset, and read back a block
-// at a time. The file has no name from the moment it is made: the system
-// takes it back however the program ends.
+// at a time. The file has no name (or none from the moment it is made): the
+// system takes it back however the program ends.
 struct SavedData::File {
-    QTemporaryFile file;
+    int fd = -1;
+    QString folder;
     qint64 end = 0;
 
-    void failed(const QString& what) const {
-        throw ReportError(rerr::DataError,
-                          QStringLiteral("The rows read could not be kept in a temporary file "
-                                         "in %1: %2")
-                              .arg(QDir::toNativeSeparators(folder()), what));
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    QString folder() const {
-        const QString chosen = SavedData::sizes().folder;
-        return chosen.isEmpty() ? QDir::tempPath() : chosen;
+
+    [[noreturn]] void failed(int systemError) const {
+        // Said as a file written for the user says it ("the disk is full").
+        throw ReportError(
+            rerr::DataError,
+            QStringLiteral("The rows read could not be kept in a temporary file "
+                           "in %1: %2")
+                .arg(QDir::toNativeSeparators(folder),
+                     ui::writeFailureReason(systemError, folder + QStringLiteral("/rows"))));
     }
-    void open() {
-        file.setFileTemplate(QDir(folder()).filePath(QStringLiteral("brevalto-rows-XXXXXX")));
-        if (!file.open())
-            failed(file.errorString());
+    void open(const QString& chosen) {
+        folder = chosen.isEmpty() ? ui::temporaryFolder() : chosen;
+        const QByteArray name = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+        fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return;
+        // Only a file system that has no nameless files goes on to a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            failed(errno);
+#endif
+        QByteArray pattern = name + "/brevalto-rows-XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            failed(errno);
         // Open, the file needs no name.
-        QFile::remove(file.fileName());
+        ::unlink(pattern.constData());
     }
     qint64 append(const char* data, qint64 size) {
-        const qint64 limit = SavedData::sizes().limit;
-        if (limit >= 0 && end + size > limit)
-            failed(QStringLiteral("the disk is full"));
-        if (!file.seek(end) || file.write(data, size) != size)
-            failed(file.errorString());
+        seam::PrintSide* side = seam::printSide();
+        std::optional<int> error = side ? side->rowsWriteError(end + size) : std::nullopt;
+        // Every byte written, or the system's reason why not: a disk that
+        // takes part of a write and then no more gives no error of its own.
+        for (qint64 done = 0; !error && done < size;) {
+            const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(end + done));
+            if (n < 0 && errno != EINTR)
+                error = errno;
+            else if (n == 0)
+                error = ENOSPC;
+            else if (n > 0)
+                done += n;
+        }
+        if (error)
+            failed(*error);
         const qint64 at = end;
         end += size;
         return at;
     }
     void read(qint64 at, char* data, qint64 size) {
-        if (!file.seek(at) || file.read(data, size) != size)
-            throw ReportError(rerr::DataError,
-                              QStringLiteral("The rows kept in a temporary file could not be "
-                                             "read back: %1")
-                                  .arg(file.errorString()));
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = ::pread(fd, data + done, size_t(size - done), off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw ReportError(rerr::DataError,
+                                  QStringLiteral("The rows kept in a temporary file could not be "
+                                                 "read back: %1")
+                                      .arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                                 : QStringLiteral("the file is shorter than what "
+                                                                  "was written to it")));
+            done += n;
+        }
     }
 
     // Blocks at hand, the one read longest ago given up first.
@@ -199,13 +249,11 @@ struct SavedData::Column {
     }
 };
 
-SavedData::Sizes& SavedData::sizes() {
-    static Sizes chosen;
-    return chosen;
+SavedData::SavedData() {
+    const seam::RowKeeping keeping = rowKeeping();
+    blockRows_ = qMax<size_t>(1, keeping.blockRows);
+    kept_ = qMax<size_t>(1, keeping.kept);
 }
-
-SavedData::SavedData()
-    : blockRows_(qMax<size_t>(1, sizes().blockRows)), kept_(qMax<size_t>(1, sizes().kept)) {}
 SavedData::~SavedData() = default;
 SavedData::SavedData(SavedData&&) noexcept = default;
 SavedData& SavedData::operator=(SavedData&&) noexcept = default;
@@ -213,7 +261,7 @@ SavedData& SavedData::operator=(SavedData&&) noexcept = default;
 SavedData::File& SavedData::file() {
     if (!file_) {
         auto made = std::make_unique<File>();
-        made->open();
+        made->open(rowKeeping().folder);
         made->blocks.resize(kept_);
         file_ = std::move(made);
     }

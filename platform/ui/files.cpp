@@ -48,6 +48,11 @@ QString dataFolder() {
                            "/Velmora");
 }
 
+QString temporaryFolder() {
+    const QString named = QDir::tempPath();
+    return !named.isEmpty() && QFileInfo(named).isDir() ? named : QStringLiteral("/tmp");
+}
+
 bool moveToTrash(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
@@ -89,7 +94,36 @@ QString fromWindows1252(const QByteArray& bytes) {
     return text;
 }
 
-QString decodeText(const QByteArray& bytes) {
+ByteOrderMark byteOrderMarkOf(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {ByteOrderMark::Utf8, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {ByteOrderMark::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {ByteOrderMark::Utf16BE, 2};
+    return {};
+}
+
+QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark) {
+    const QByteArrayView body = bytes.sliced(mark.length);
+    // Stateless, the decoder keeps a second mark as the character it is.
+    QStringDecoder decoder(mark.encoding == ByteOrderMark::Utf16BE ? QStringDecoder::Utf16BE
+                                                                   : QStringDecoder::Utf16LE,
+                           QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(body);
+    if (body.size() % 2 != 0)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+QString decodeText(const QByteArray& source) {
+    const ByteOrderMark mark = byteOrderMarkOf(source);
+    if (mark.encoding == ByteOrderMark::Utf16LE || mark.encoding == ByteOrderMark::Utf16BE)
+        return decodeUtf16(source, mark);
+    // Qt's UTF-8 decoder drops a mark it meets first, so that a file opening
+    // with one would never read back byte for byte and be taken for
+    // Windows-1252: the mark goes before the text is judged.
+    const QByteArray bytes = mark.length > 0 ? source.sliced(mark.length) : source;
     QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() == bytes)
         return text;
@@ -109,6 +143,54 @@ QString decodeText(const QByteArray& bytes) {
         start = end;
     }
     return text;
+}
+
+namespace {
+
+bool invisible(char32_t c) {
+    if (c == U'\t')
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString characterName(char32_t c) {
+    return QStringLiteral("the character U+") +
+           QString::number(qulonglong(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString namedInvisibles(const QString& text) {
+    const QList<uint> codes = text.toUcs4();
+    QString out;
+    for (qsizetype i = 0; i < codes.size();) {
+        const char32_t c = char32_t(codes[i]);
+        if (!invisible(c)) {
+            out += QString::fromUcs4(&c, 1);
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < codes.size() && char32_t(codes[i + run]) == c)
+            ++run;
+        QString name = characterName(c);
+        if (run > 1)
+            name += QStringLiteral(" %1 times").arg(run);
+        if (run == codes.size())
+            return name;
+        out += QLatin1Char('[') + name + QLatin1Char(']');
+        i += run;
+    }
+    return out;
 }
 
 } // namespace ui

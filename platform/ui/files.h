@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -19,16 +20,44 @@ QString programFolder();
 QString documentsFolder();
 QString dataFolder();
 
+// The folder for the program's temporary files, chosen as the C library
+// chooses it: the folder TMPDIR names, else /tmp. A TMPDIR that names no
+// folder is passed over (Qt's own temporary path is then empty, which would
+// put a file in the program's current folder or the root).
+QString temporaryFolder();
+
 // Moves a file to the desktop's trash; false when it could not be moved (on
 // a volume without a trash nothing is deleted).
 bool moveToTrash(const QString& path);
 
-// The text of a file written here or by an older program,
-// line by line: a line whose bytes are valid UTF-8 is read as UTF-8, any
-// other as Windows-1252, so that an accented name written there arrives as
-// written and one stray byte does not garble the rest of the file. A line
-// ends after each CR or LF byte.
+// The encoding a text file's byte-order mark names, and the mark's length
+// in bytes (none: 0). An editor here or elsewhere may open a file with one.
+struct ByteOrderMark {
+    enum Encoding { None, Utf8, Utf16LE, Utf16BE };
+    Encoding encoding = None;
+    int length = 0;
+};
+ByteOrderMark byteOrderMarkOf(QByteArrayView bytes);
+// The text of a file that opens with a UTF-16 byte-order mark, the mark
+// left out; a last byte short of a character reads as U+FFFD, never as
+// nothing.
+QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark);
+
+// The text of a file written here or by an older program. A byte-order mark
+// names the encoding and is no part of the text; without one (or after a
+// UTF-8 one) the text is read line by line: a line whose bytes are valid
+// UTF-8 is read as UTF-8, any other as Windows-1252, so that an accented
+// name written there arrives as written and one stray byte does not garble
+// the rest of the file. A line ends after each CR or LF byte.
 QString decodeText(const QByteArray& bytes);
+
+// The text with every character a reader cannot see named in words: a
+// control character other than the tab, a format character (a byte-order
+// mark, a zero-width space), a character of no script. One such character
+// alone reads "the character U+001A"; among other text each run of one is
+// named in brackets ("[the character U+0000 3 times]"), so that a message
+// quoting text from a file shows what is there.
+QString namedInvisibles(const QString& text);
 
 // Whether the bytes are valid UTF-8 as a whole.
 bool isUtf8(const QByteArray& bytes);

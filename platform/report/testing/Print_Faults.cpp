@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 // Required by every program that links the library, so that linking it puts
 // these definitions in place (brevalto_faults_library).
 extern "C" const char brevalto_report_faults_linked = 1;
@@ -20,6 +22,7 @@ struct TestState {
     QStringList printed;
     std::function<bool(report::PrinterSettings&)> setupHandler;
     int setupCount = 0;
+    std::optional<report::testing::RowSizes> rowSizes;
 };
 
 TestState& state() {
@@ -58,6 +61,20 @@ public:
                                       QStringLiteral("A test printed to %1 with no print folder "
                                                      "set (report::testing::setPrintFolder)")
                                           .arg(printer));
+        return std::nullopt;
+    }
+
+    std::optional<seam::RowKeeping> rowKeeping() override {
+        if (!state().rowSizes)
+            return std::nullopt;
+        return seam::RowKeeping{state().rowSizes->blockRows, state().rowSizes->kept,
+                                state().rowSizes->folder};
+    }
+
+    std::optional<int> rowsWriteError(qint64 end) override {
+        const qint64 limit = state().rowSizes ? state().rowSizes->limit : -1;
+        if (limit >= 0 && end > limit)
+            return ENOSPC;
         return std::nullopt;
     }
 };
@@ -100,6 +117,10 @@ void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler) {
 
 int printerSetupCount() {
     return state().setupCount;
+}
+
+void setRowSizes(std::optional<RowSizes> sizes) {
+    state().rowSizes = std::move(sizes);
 }
 
 } // namespace report::testing

@@ -3,7 +3,7 @@
 // written as PDF into a folder instead of sent to a queue, and the answer of
 // the printer set-up dialog. A test that links the library and prints to a
 // printer with no print folder set gets a print error, never a job in a
-// real queue.
+// real queue. It also keeps a report's rows as a test chooses.
 #pragma once
 
 #include "platform/report/report.h"
@@ -26,5 +26,18 @@ QStringList printedFiles();
 // Answers the set-up dialog: return false to cancel; may change the settings.
 void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler);
 int printerSetupCount();
+
+// How a report keeps the rows it reads from now on: the rows a block, the
+// blocks kept at hand, the folder of their temporary file ("" the system's)
+// and the bytes the file has room for before the disk is full (-1: as the
+// disk has). Small sizes reach the file with a few rows.
+struct RowSizes {
+    size_t blockRows = 1024;
+    size_t kept = 4;
+    QString folder;
+    qint64 limit = -1;
+};
+// nullopt: as the program keeps them.
+void setRowSizes(std::optional<RowSizes> sizes);
 
 } // namespace report::testing

@@ -8,6 +8,7 @@
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/tests/report_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 
 using report::formula::FValue;
 
@@ -949,22 +952,18 @@ TEST_F(ReportEngine, OutputsWriteEveryPageOnceWithItsNumberAndCount) {
 
 namespace {
 
-// Rows kept as the given sizes say while it lasts, then as before.
+// Rows kept as the given sizes say while it lasts, then as the program
+// keeps them.
 class KeptAs {
 public:
-    explicit KeptAs(const report::SavedData::Sizes& sizes) : before_(report::SavedData::sizes()) {
-        report::SavedData::sizes() = sizes;
-    }
-    ~KeptAs() { report::SavedData::sizes() = before_; }
+    explicit KeptAs(const report::testing::RowSizes& sizes) { report::testing::setRowSizes(sizes); }
+    ~KeptAs() { report::testing::setRowSizes(std::nullopt); }
     KeptAs(const KeptAs&) = delete;
     KeptAs& operator=(const KeptAs&) = delete;
-
-private:
-    report::SavedData::Sizes before_;
 };
 
-report::SavedData::Sizes keptIn(size_t blockRows, size_t kept) {
-    report::SavedData::Sizes sizes;
+report::testing::RowSizes keptIn(size_t blockRows, size_t kept) {
+    report::testing::RowSizes sizes;
     sizes.blockRows = blockRows;
     sizes.kept = kept;
     return sizes;
@@ -1027,32 +1026,104 @@ TEST(ReportSavedRows, ReadBackAsAdded) {
 }
 
 // A run whose rows the temporary file cannot take fails with a message that
-// says so, and leaves no file where the export was to go: the folder is
-// missing, or the disk fills as the rows are written.
+// says so, naming the folder tried and why in the words a file written for
+// the user uses, and leaves no file where the export was to go: the folder
+// chosen is missing; the disk fills, in the folder TMPDIR names or, where it
+// names none, in the folder the system then uses; the disk takes part of a
+// write and then no more, which the system reports with no error of its own.
 TEST_F(ReportEngine, RowsTheTemporaryFileCannotTakeFailTheRun) {
     addItems(300, QStringLiteral("A"));
     addItems(200, QStringLiteral("B"));
-    report::SavedData::Sizes missing = keptIn(16, 2);
-    missing.folder = dir.filePath(QStringLiteral("no such folder"));
-    report::SavedData::Sizes full = keptIn(16, 2);
-    full.limit = 600;
-    for (const auto& sizes : {missing, full}) {
-        SCOPED_TRACE(sizes.limit < 0 ? "no folder" : "a full disk");
+    const QString missing = dir.filePath(QStringLiteral("no such folder"));
+    const QString tmpdir = dir.filePath(QStringLiteral("tmpdir"));
+    ASSERT_TRUE(QDir().mkpath(tmpdir));
+    const struct {
+        const char* name;
+        QString folder; // chosen for the rows; "" the system's
+        QString TMPDIR;
+        qint64 limit;     // the room the stand-in's disk has
+        qint64 fileLimit; // the system's limit to a file's size, -1 none
+        QString message;
+    } cases[] = {
+        {"the folder chosen is missing", missing, QString(), -1, -1,
+         QStringLiteral("in %1: the folder %1 does not exist").arg(missing)},
+        {"the disk fills in the folder TMPDIR names", QString(), tmpdir, 600, -1,
+         QStringLiteral("in %1: the disk is full").arg(tmpdir)},
+        {"the disk fills where TMPDIR names no folder", QString(), missing, 600, -1,
+         QStringLiteral("in /tmp: the disk is full")},
+        {"part of a write taken, then no more", QString(), tmpdir, -1, 700,
+         QStringLiteral("in %1: the file is larger than the system lets a file be").arg(tmpdir)},
+    };
+    const QByteArray tmpdirBefore = qgetenv("TMPDIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::testing::RowSizes sizes = keptIn(16, 2);
+        sizes.folder = c.folder;
+        sizes.limit = c.limit;
         KeptAs keptAs(sizes);
+        qputenv("TMPDIR", QFile::encodeName(c.TMPDIR));
         auto r = open(list(nameField()));
         report::ExportOptions& o = r->exportOptions();
         o.destinationType = report::DestinationDiskFile;
         o.formatType = report::exportformat::Csv;
         o.diskFileName = dir.filePath(QStringLiteral("items.csv"));
+        rlimit fileSize{};
+        ::getrlimit(RLIMIT_FSIZE, &fileSize);
+        if (c.fileLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limited{rlim_t(c.fileLimit), fileSize.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
         try {
             r->exportReport(false);
             ADD_FAILURE() << "the export succeeded";
         } catch (const report::ReportError& e) {
-            EXPECT_TRUE(e.description().contains(QStringLiteral("temporary file")))
+            EXPECT_TRUE(e.description().startsWith(
+                QStringLiteral("The rows read could not be kept in a temporary file ") + c.message))
                 << e.description().toStdString();
         }
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
         EXPECT_FALSE(QFile::exists(o.diskFileName));
     }
+    qputenv("TMPDIR", tmpdirBefore);
+}
+
+// A TMPDIR that names no folder is passed over as the system passes it over:
+// the rows go to /tmp, never to the program's current folder (here one that
+// can take no file), and the run succeeds; so does a workbook, which is
+// made in a temporary folder of its own, where TMPDIR names a file.
+TEST_F(ReportEngine, RowsGoToTheSystemsTemporaryFolderWhereTMPDIRNamesNone) {
+    addItems(300, QStringLiteral("A"));
+    KeptAs keptAs(keptIn(16, 2));
+    const QByteArray tmpdirBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("no such folder"))));
+    const QString gone = dir.filePath(QStringLiteral("current"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir().rmdir(gone));
+    auto r = open(list(nameField()));
+    report::ExportOptions& o = r->exportOptions();
+    o.destinationType = report::DestinationDiskFile;
+    o.formatType = report::exportformat::Csv;
+    o.diskFileName = dir.filePath(QStringLiteral("items.csv"));
+    EXPECT_NO_THROW(r->exportReport(false));
+    QDir::setCurrent(before);
+    qputenv("TMPDIR", tmpdirBefore);
+    QFile csv(o.diskFileName);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("Item "), 300);
+
+    const QString aFile = dir.filePath(QStringLiteral("a file"));
+    QFile made(aFile);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    qputenv("TMPDIR", QFile::encodeName(aFile));
+    o.formatType = report::exportformat::Excel;
+    o.diskFileName = dir.filePath(QStringLiteral("items.xlsx"));
+    EXPECT_NO_THROW(r->exportReport(false));
+    qputenv("TMPDIR", tmpdirBefore);
+    EXPECT_TRUE(QFile::exists(o.diskFileName));
 }
 
 // A list longer than the rows a run keeps in one block, read out of order:

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/wait.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +37,90 @@ protected:
         return names;
     }
 };
+
+// The temporary files of a target: ".<name>.<8 hex digits>.tmp" beside it.
+QStringList temporariesOf(const QString& target) {
+    const QFileInfo info(target);
+    const QRegularExpression name(QStringLiteral("^\\.") +
+                                  QRegularExpression::escape(info.fileName()) +
+                                  QStringLiteral("\\.[0-9a-f]{8}\\.tmp$"));
+    QStringList found;
+    for (const QString& entry :
+         QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.match(entry).hasMatch())
+            found << entry;
+    return found;
+}
+
+// A writer killed (kill -9) at a random moment while its long file is
+// written leaves its temporary file beside the target; the next save of that
+// target removes it. A temporary file its writer still holds stays, whether
+// the writer is another process or a saver of this one; and so does every
+// other file of a like name, another target's temporary file among them.
+TEST_F(SaveWholeFile, ASaveRemovesWhatAWriterThatIsGoneLeftBehind) {
+    const QString folder = tempPath(QStringLiteral("killed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Course_Register.pdf");
+    const QStringList likeNames = {
+        QStringLiteral(".Course_Register.pdf.tmp"),
+        QStringLiteral(".Course_Register.pdf.0123abcd.tmp.keep"),
+        QStringLiteral(".Course_Register.pdf.0123abcx.tmp"),
+        QStringLiteral("Course_Register.pdf.0123abcd.tmp"),
+        QStringLiteral(".Other.pdf.0123abcd.tmp"),
+    };
+    for (const QString& name : likeNames) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // The writer: a long file, a piece at a time, until it is killed.
+            ::close(ready[0]);
+            ui::FileSaver saver(path);
+            const QByteArray piece(1 << 16, 'x');
+            saver.write(piece);
+            const char started = 's';
+            if (::write(ready[1], &started, 1) != 1)
+                ::_exit(1);
+            while (saver.size() < (qint64(1) << 26)) {
+                saver.write(piece);
+                ::usleep(200);
+            }
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char started = 0;
+        ASSERT_EQ(::read(ready[0], &started, 1), 1);
+        ::close(ready[0]);
+        // While it writes, its file is its own.
+        ui::saveWholeFile(path, "beside a live writer");
+        EXPECT_EQ(temporariesOf(path).size(), 1);
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(30000)));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_EQ(temporariesOf(path).size(), 1) << "left behind";
+
+        // A saver of this process, unfinished, beside the one left behind.
+        ui::FileSaver live(path);
+        live.write("the live saver's");
+        ui::saveWholeFile(path, "after the kill");
+        EXPECT_EQ(contents(path), QByteArray("after the kill"));
+        EXPECT_EQ(temporariesOf(path).size(), 1) << "the live saver's";
+        live.finish();
+        EXPECT_EQ(contents(path), QByteArray("the live saver's"));
+        EXPECT_TRUE(temporariesOf(path).isEmpty()) << temporariesOf(path).join(u' ').toStdString();
+        EXPECT_TRUE(
+            leftovers(folder, likeNames + QStringList{QStringLiteral("Course_Register.pdf")})
+                .isEmpty());
+    }
+}
 
 TEST_F(SaveWholeFile, ReplacesTheFileKeepingItsPermissions) {
     const QString path = tempPath(QStringLiteral("out/list.csv"));
