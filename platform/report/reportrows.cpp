@@ -611,8 +611,10 @@ QStringList usedFields(Run& run) {
         collect(run, t, fields, formulas);
     collect(run, d.recordSelection, fields, formulas);
     collect(run, d.groupSelection, fields, formulas);
-    for (const Group& g : d.groups)
+    for (const Group& g : d.groups) {
+        collect(run, g.sortBy, fields, formulas);
         collect(run, g.key, fields, formulas);
+    }
     for (const SortField& s : d.sorts)
         collect(run, s.field, fields, formulas);
     for (const Alert& a : d.alerts)
@@ -861,15 +863,19 @@ void select(Run& run) {
                 kept.push_back(i);
         order = std::move(kept);
     }
-    // Sort keys: the groups, then the sort fields.
+    // Sort keys: the groups, each by what orders it and then its key, then
+    // the sort fields.
     struct Key {
         NodePtr node;
         bool desc;
         QString text;
     };
     std::vector<Key> keys;
-    for (const Group& g : d.groups)
+    for (const Group& g : d.groups) {
+        if (!g.sortBy.trimmed().isEmpty())
+            keys.push_back({run.parsedText(g.sortBy), g.descending, g.sortBy});
         keys.push_back({run.parsedText(g.key), g.descending, g.key});
+    }
     for (const SortField& s : d.sorts)
         keys.push_back({run.parsedText(s.field), s.descending, s.field});
     bool ownPlaces = false; // rows copied in print order
@@ -1003,8 +1009,11 @@ void select(Run& run) {
         } else {
             // Each group of the innermost level is kept or dropped whole.
             std::vector<NodePtr> gk;
-            for (const Group& g : d.groups)
+            for (const Group& g : d.groups) {
+                if (!g.sortBy.trimmed().isEmpty())
+                    gk.push_back(run.parsedText(g.sortBy));
                 gk.push_back(run.parsedText(g.key));
+            }
             auto sameGroup = [&](int a, int b) {
                 for (size_t k = 0; k < gk.size(); ++k)
                     if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) !=

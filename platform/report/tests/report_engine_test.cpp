@@ -827,6 +827,52 @@ TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
     EXPECT_EQ(p2.mid(p2.size() - 4), (QStringList{"Item 63", "Day end", "60", "Page 2 of 2"}));
 }
 
+// Groups keyed by an id and ordered by a name: in the order of the names, a
+// name before the names that extend it, two of one name in the order of
+// their ids as numbers (9 before 10); rows of one id under another name
+// make a group of their own. A copy saved keeps the order.
+TEST_F(ReportEngine, GroupsOrderedByANameAreToldApartByTheirKey) {
+    const std::tuple<int, const char*, int> rows[] = {{1, "Jazz (Sat)", 11}, {2, "Jazz", 12},
+                                                      {3, "Marsh", 10},      {4, "Marsh", 9},
+                                                      {5, "Marsh", 10},      {6, "Tap", 10}};
+    for (const auto& [id, name, key] : rows)
+        database->execute(QStringLiteral("INSERT INTO Items (Item_id, Item_Name, Amount, Grp) "
+                                         "VALUES (%1, 'Item %1', %2, '%3')")
+                              .arg(id)
+                              .arg(key)
+                              .arg(QLatin1String(name)));
+    QJsonObject json = list(nameField());
+    json[QStringLiteral("groups")] =
+        QJsonArray{QJsonObject{{"key", "{Items.Amount}"}, {"sortBy", "{Items.Grp}"}}};
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject header = areas[2].toObject();
+    QJsonObject field = nameField();
+    field[QStringLiteral("field")] =
+        QStringLiteral("\"Group \" & {Items.Grp} & \" \" & ToText({Items.Amount}, 0)");
+    header[QStringLiteral("sections")] =
+        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
+    areas[2] = header;
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    const QString copy = dir.filePath(QStringLiteral("ordered.rpt"));
+    r->saveAs(copy);
+    auto again = app->openReport(copy);
+    again->table(1).setLocation(dbPath);
+    again->discardSavedData();
+    for (report::Report* report : {r.get(), again.get()}) {
+        QStringList printed;
+        for (const auto& page : report->pages())
+            for (const auto& it : page.items)
+                if (it.areaKind == report::area::GroupHeader ||
+                    it.areaKind == report::area::Details)
+                    printed << it.text;
+        EXPECT_EQ(printed.join(u'|'), QStringLiteral("Group Jazz 12|Item 2|Group Jazz (Sat) "
+                                                     "11|Item 1|Group Marsh 9|Item 4|Group Marsh "
+                                                     "10|Item 3|Item 5|Group Tap 10|Item 6"))
+            << printed.join(u'|').toStdString();
+    }
+}
+
 // The CSV export makes its table a printed section at a time while the
 // pages hand their sections over in print order, and from the whole set of
 // sections otherwise: both make the same table, group headings over their
