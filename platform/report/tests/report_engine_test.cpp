@@ -916,7 +916,8 @@ TEST_F(ReportEngine, AnInnerGroupEndsWhereItsOuterGroupEnds) {
                 t.startsWith(u'#'))
                 printed << t;
     EXPECT_EQ(printed.join(u'|'), QStringLiteral("Group A|Name x|#1|Name end|Group B|Name x|#2|"
-                                                 "Name end|Name y|#3|Name end"));
+                                                 "Name end|Name y|#3|Name end"))
+        << printed.join(u'|').toStdString();
 }
 
 // Rows come in the order of their keys however many bits the keys' ranks
