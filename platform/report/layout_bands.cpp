@@ -346,37 +346,55 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
     const int nGroups = int(d.groups.size());
     const int rh = 0, details = 2 + nGroups, rf = int(d.areas.size()) - 1;
     emitArea(rh, count ? run_.order.front() : -1, 0, count, false);
-    std::vector<NodePtr> gk;
-    for (const Group& g : d.groups)
-        gk.push_back(run_.parsedText(g.key));
     // Where each run of rows with one key starts, level by level: a group
     // is such a run, and a position per group takes a fraction of the
-    // memory of a number per row.
-    const size_t nk = gk.size();
-    std::vector<std::vector<int>> starts(nk);
-    {
-        std::vector<QString> before(nk);
+    // memory of a number per row. What the groups are ordered by tells
+    // them apart as well as their key: a course's id in two terms makes two
+    // groups.
+    struct Told {
+        NodePtr node;
+        const QString* text = nullptr;
+        size_t level = 0;
         // A key that is a plain field is worked out once per value the
         // column holds rather than at every row.
-        std::vector<int> columns(nk);
-        std::vector<std::vector<QString>> keyByPlace(nk);
-        for (size_t k = 0; k < nk; ++k) {
-            columns[k] = plainColumn(run_, gk[k]);
-            if (columns[k] >= 0)
-                for (size_t j = 0; j < run_.data->valueCount(size_t(columns[k])); ++j)
-                    keyByPlace[k].push_back(
-                        keyOf(run_.data->valueAt(size_t(columns[k]), quint32(j))));
+        int column = -1;
+        std::vector<QString> byPlace;
+        QString before;
+    };
+    std::vector<Told> told;
+    const auto tell = [&](const QString& text, size_t level) {
+        Told t;
+        t.node = run_.parsedText(text);
+        t.text = &text;
+        t.level = level;
+        told.push_back(std::move(t));
+    };
+    for (size_t k = 0; k < d.groups.size(); ++k) {
+        if (!d.groups[k].sortBy.trimmed().isEmpty())
+            tell(d.groups[k].sortBy, k);
+        tell(d.groups[k].key, k);
+    }
+    const size_t nk = d.groups.size();
+    std::vector<std::vector<int>> starts(nk);
+    {
+        for (Told& t : told) {
+            t.column = plainColumn(run_, t.node);
+            if (t.column >= 0)
+                for (size_t j = 0; j < run_.data->valueCount(size_t(t.column)); ++j)
+                    t.byPlace.push_back(keyOf(run_.data->valueAt(size_t(t.column), quint32(j))));
         }
-        for (int p = 0; p < count; ++p)
-            for (size_t k = 0; k < nk; ++k) {
-                const int row = run_.order[size_t(p)];
-                QString key = columns[k] >= 0
-                                  ? keyByPlace[k][run_.data->place(size_t(row), size_t(columns[k]))]
-                                  : keyOf(evalIn(run_, gk[k], row, 0, 0, d.groups[k].key));
-                if (p == 0 || key != before[k])
-                    starts[k].push_back(p);
-                before[k] = std::move(key);
+        for (int p = 0; p < count; ++p) {
+            const int row = run_.order[size_t(p)];
+            for (Told& t : told) {
+                QString key = t.column >= 0
+                                  ? t.byPlace[run_.data->place(size_t(row), size_t(t.column))]
+                                  : keyOf(evalIn(run_, t.node, row, 0, 0, *t.text));
+                std::vector<int>& at = starts[t.level];
+                if ((p == 0 || key != t.before) && (at.empty() || at.back() != p))
+                    at.push_back(p);
+                t.before = std::move(key);
             }
+        }
     }
     const auto handOver = [&] {
         if (flush) {

@@ -251,6 +251,9 @@ void ReportFile::readGroups(Report::Impl& d, const QJsonObject& json, const Wher
         if (group.key.trimmed().isEmpty())
             bad(path, pl, QStringLiteral("the group has no key"));
         checkFormula(group.key, path, pl);
+        group.sortBy = strOf(g, "sortBy", path, pl);
+        if (!group.sortBy.trimmed().isEmpty())
+            checkFormula(group.sortBy, path, pl);
         group.descending = boolOf(g, "descending", false, path, pl);
         group.newPageBefore = boolOf(g, "newPageBefore", false, path, pl);
         group.repeatHeader = boolOf(g, "repeatHeader", true, path, pl);
@@ -517,12 +520,16 @@ void ReportFile::writeQuery(const Report::Impl& d, QJsonObject& j) {
             QJsonObject{{"name", f.name_.mid(2, f.name_.size() - 3)}, {"text", f.text_}});
     j[QStringLiteral("formulas")] = formulas;
     QJsonArray groups;
-    for (const Group& g : d.groups)
-        groups.append(QJsonObject{{"key", g.key},
-                                  {"descending", g.descending},
-                                  {"newPageBefore", g.newPageBefore},
-                                  {"repeatHeader", g.repeatHeader},
-                                  {"resetPageNumber", g.resetPageNumber}});
+    for (const Group& g : d.groups) {
+        QJsonObject group{{"key", g.key},
+                          {"descending", g.descending},
+                          {"newPageBefore", g.newPageBefore},
+                          {"repeatHeader", g.repeatHeader},
+                          {"resetPageNumber", g.resetPageNumber}};
+        if (!g.sortBy.isEmpty())
+            group[QStringLiteral("sortBy")] = g.sortBy;
+        groups.append(group);
+    }
     j[QStringLiteral("groups")] = groups;
     QJsonArray sorts;
     for (const SortField& s : d.sorts)

@@ -664,8 +664,10 @@ QStringList usedFields(Run& run) {
         collect(run, t, fields, formulas);
     collect(run, d.recordSelection, fields, formulas);
     collect(run, d.groupSelection, fields, formulas);
-    for (const Group& g : d.groups)
+    for (const Group& g : d.groups) {
+        collect(run, g.sortBy, fields, formulas);
         collect(run, g.key, fields, formulas);
+    }
     for (const SortField& s : d.sorts)
         collect(run, s.field, fields, formulas);
     for (const Alert& a : d.alerts)
@@ -921,7 +923,8 @@ std::vector<int> recordSelected(Run& run) {
     return order;
 }
 
-// Sort keys: the groups, then the sort fields.
+// Sort keys: the groups, each by what orders it and then its key, then the
+// sort fields.
 struct SortKey {
     NodePtr node;
     bool desc;
@@ -930,8 +933,11 @@ struct SortKey {
 
 std::vector<SortKey> sortKeys(Run& run) {
     std::vector<SortKey> keys;
-    for (const Group& g : run.d->groups)
+    for (const Group& g : run.d->groups) {
+        if (!g.sortBy.trimmed().isEmpty())
+            keys.push_back({run.parsedText(g.sortBy), g.descending, g.sortBy});
         keys.push_back({run.parsedText(g.key), g.descending, g.key});
+    }
     for (const SortField& s : run.d->sorts)
         keys.push_back({run.parsedText(s.field), s.descending, s.field});
     return keys;
@@ -1060,8 +1066,11 @@ void selectGroups(Run& run) {
     } else {
         // Each group of the innermost level is kept or dropped whole.
         std::vector<NodePtr> gk;
-        for (const Group& g : d.groups)
+        for (const Group& g : d.groups) {
+            if (!g.sortBy.trimmed().isEmpty())
+                gk.push_back(run.parsedText(g.sortBy));
             gk.push_back(run.parsedText(g.key));
+        }
         auto sameGroup = [&](int a, int b) {
             for (size_t k = 0; k < gk.size(); ++k)
                 if (keyOf(evalIn(run, gk[k], a, 0, 0, {})) !=

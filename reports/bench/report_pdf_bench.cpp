@@ -89,8 +89,11 @@ QString sortedStatement(const QString& statement, const report::Report::Impl& d)
             return;
         by << t.mid(1, t.size() - 2) + (descending ? QStringLiteral(" DESC") : QString());
     };
-    for (const report::Group& g : d.groups)
+    for (const report::Group& g : d.groups) {
+        if (!g.sortBy.trimmed().isEmpty())
+            add(g.sortBy, g.descending);
         add(g.key, g.descending);
+    }
     for (const report::SortField& s : d.sorts)
         add(s.field, s.descending);
     if (by.isEmpty())

@@ -10,6 +10,7 @@
 #include "reports/tests/reports_test_support.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -247,3 +248,193 @@ TEST_F(LookAlikeSchool, ChangedPupilsPrintsEachPupilWithItsOwnAddressAndCourses)
 }
 
 } // namespace
+
+// A school whose titles extend one another ("Jazz Juniors" and "Jazz Juniors
+// (Saturday)", "Street Dance" and "Street Dance 2"), the shorter title's id
+// of one digit and the longer's of two, and whose look-alikes have ids of
+// one and of two digits: two families Marsh (9 and 10) with an Ann each
+// (pupils 9 and 10). What tells the Marshes apart on paper is where they
+// live.
+class ExtendedTitlesSchool : public LookAlikeSchool {
+protected:
+    static constexpr int marsh9 = 9, marsh10 = 10, marshfield = 11;
+    static constexpr int ann9 = 9, ann10 = 10, bea = 11, cal = 12;
+
+    void SetUp() override {
+        LookAlikeSchool::SetUp();
+        const struct {
+            int id;
+            const char *name, *address, *postCode;
+        } families[] = {{marsh9, "Marsh", "9 Quay St", "QS1 9AA"},
+                        {marsh10, "Marsh", "10 Quay St", "QS1 1AA"},
+                        {marshfield, "Marshfield", "11 Quay St", "QS1 1BB"}};
+        for (const auto& f : families)
+            execute(QStringLiteral("INSERT INTO Families (Family_id, Family_Name, Family_Address, "
+                                   "Family_PostCode) VALUES (%1, '%2', '%3', '%4')")
+                        .arg(f.id)
+                        .arg(QLatin1String(f.name), QLatin1String(f.address),
+                             QLatin1String(f.postCode)));
+        const std::tuple<int, int, const char*> pupils[] = {{ann9, marsh9, "Ann"},
+                                                            {ann10, marsh10, "Ann"},
+                                                            {bea, marshfield, "Bea"},
+                                                            {cal, marshfield, "Cal"}};
+        for (const auto& [id, family, name] : pupils)
+            execute(QStringLiteral("INSERT INTO Pupils (Pupil_id, Pupil_FirstName, "
+                                   "Pupil_Family_Id, Pupil_Gender, Pupil_Birthdate) VALUES (%1, "
+                                   "'%2', %3, 'F', #05/04/2016#)")
+                        .arg(id)
+                        .arg(QLatin1String(name))
+                        .arg(family));
+        // Each course on a weekday the autumn term has lessons on; written
+        // in an order that is neither the titles' nor the ids'.
+        const struct {
+            int id;
+            const char* title;
+            int day;
+            std::vector<int> pupils;
+        } courses[] = {{10, "Street Dance 2", 3, {bea}},
+                       {11, "Jazz Juniors (Saturday)", 7, {ann10}},
+                       {12, "Jazz Juniors", 4, {cal}},
+                       {9, "Street Dance", 2, {ann9}}};
+        for (const auto& c : courses) {
+            execute(QStringLiteral("INSERT INTO Courses (Course_id, Course_Title, Day_of_Week, "
+                                   "Course_Start_txt, Course_Suppressed, Course_Cancelled) VALUES "
+                                   "(%1, '%2', %3, '16:00', False, False)")
+                        .arg(c.id)
+                        .arg(QLatin1String(c.title))
+                        .arg(c.day));
+            for (int pupil : c.pupils)
+                execute(QStringLiteral("INSERT INTO Register_Courses (Pupil_id, Course_id) VALUES "
+                                       "(%1, %2)")
+                            .arg(pupil)
+                            .arg(c.id));
+        }
+        const struct {
+            int id;
+            const char* title;
+            std::vector<int> pupils;
+        } exams[] = {{12, "Ballet Grade 1 Exam (Retake)", {ann10}},
+                     {10, "Modern Solo 2", {bea}},
+                     {11, "Ballet Grade 1 Exam", {cal}},
+                     {9, "Modern Solo", {ann9}}};
+        int order = 0;
+        for (const auto& e : exams) {
+            // An exam's kind, dance and level are its own: the dance is
+            // named by the title.
+            execute(QStringLiteral("INSERT INTO Exams (Exam_id, Exam_Type, Exam_Title, Exam_Dance, "
+                                   "Exam_Level, Exam_Duration, Exam_Price) VALUES (%1, 1, '%2', "
+                                   "'%2', 1, 15, 25)")
+                        .arg(e.id)
+                        .arg(QLatin1String(e.title)));
+            for (int pupil : e.pupils) {
+                ++order;
+                execute(QStringLiteral("INSERT INTO Exam_Results (Results_Pupil_id, "
+                                       "Results_Exam_id, Results_Date, Results_Time_txt, "
+                                       "Results_Order) VALUES (%1, %2, #04/12/2025#, '10:%3', "
+                                       "%4)")
+                            .arg(pupil)
+                            .arg(e.id)
+                            .arg(10 + order)
+                            .arg(order));
+            }
+        }
+        // An unpaid invoice for each family, written from the last family
+        // to the first.
+        for (int family : {marshfield, marsh10, marsh9}) {
+            const int invoice = 20 + family;
+            execute(QStringLiteral("INSERT INTO Invoices (Invoice_id, Invoice_Family_Id, "
+                                   "Invoice_Term_Id, Invoice_Date, Invoice_Reason) VALUES (%1, "
+                                   "%2, %3, #09/12/2024#, 'Quay fees %2')")
+                        .arg(invoice)
+                        .arg(family)
+                        .arg(School::autumn));
+            execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                                   "Description, Amount) VALUES (%1, 1, 'Fees', 30)")
+                        .arg(invoice));
+        }
+    }
+};
+
+// A group's heading, and a text printed with it that tells it from a
+// look-alike.
+struct Heading {
+    const char* title;
+    const char* with;
+};
+
+struct OrderCase {
+    const char* file;
+    QString selection;
+    std::vector<Heading> groups; // in the order printed
+};
+
+// Every shipped grouped report prints its groups in the order of their
+// titles or names, a title before the titles that extend it, and
+// look-alikes in the order of their ids as numbers (9 before 10): the id
+// tells them apart and never takes part in the order as a text.
+TEST_F(ExtendedTitlesSchool, GroupsComeInTheOrderOfTheirTitlesThenTheirIds) {
+    const QString pupils =
+        QStringLiteral("{Pupils.Pupil_id} in [%1]").arg(ids({ann9, ann10, bea, cal}));
+    const QString families =
+        QStringLiteral("{Families.Family_id} in [%1]").arg(ids({marsh9, marsh10, marshfield}));
+    const QString autumn = QStringLiteral("{Term_Dates.Term_Id} = %1 and ").arg(School::autumn);
+    const std::vector<Heading> courses = {{"Jazz Juniors", "Cal Marshfield"},
+                                          {"Jazz Juniors (Saturday)", "Ann Marsh"},
+                                          {"Street Dance", "Ann Marsh"},
+                                          {"Street Dance 2", "Bea Marshfield"}};
+    const std::vector<Heading> activities = {{"Ballet Grade 1 Exam", "Cal Marshfield"},
+                                             {"Ballet Grade 1 Exam (Retake)", "Ann Marsh"},
+                                             {"Modern Solo", "Ann Marsh"},
+                                             {"Modern Solo 2", "Bea Marshfield"}};
+    const OrderCase cases[] = {
+        {"Course_Pupils.rpt", pupils, courses},
+        {"Course_Sizes.rpt", pupils, courses},
+        {"Course_Register.rpt", autumn + pupils, courses},
+        {"Activity_Entries.rpt", pupils, activities},
+        {"Activity_Sizes.rpt", pupils, activities},
+        {"Exam_Results.rpt", pupils, activities},
+        {"Changed_Pupils.rpt",
+         pupils,
+         {{"Ann Marsh", "9 Quay St, QS1 9AA"},
+          {"Ann Marsh", "10 Quay St, QS1 1AA"},
+          {"Bea Marshfield", "11 Quay St, QS1 1BB"},
+          {"Cal Marshfield", "11 Quay St, QS1 1BB"}}},
+        {"Family_Labels.rpt",
+         families,
+         {{"The Marsh Family", "9 Quay St"},
+          {"The Marsh Family", "10 Quay St"},
+          {"The Marshfield Family", "11 Quay St"}}},
+        {"Family_Statement.rpt",
+         families,
+         {{"Marsh", "9 Quay St"}, {"Marsh", "10 Quay St"}, {"Marshfield", "11 Quay St"}}},
+        {"Outstanding_Debts.rpt",
+         families,
+         {{"Marsh", "Quay fees 9"}, {"Marsh", "Quay fees 10"}, {"Marshfield", "Quay fees 11"}}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        QSet<QString> titles;
+        for (const Heading& h : c.groups)
+            titles << QLatin1String(h.title);
+        // Each heading, with what prints after it up to the next heading.
+        std::vector<QStringList> blocks;
+        for (const auto& it : printed(QLatin1String(c.file), c.selection)) {
+            if (it.areaKind == report::area::GroupHeader && titles.contains(it.text))
+                blocks.push_back({it.text});
+            else if (!blocks.empty())
+                blocks.back() << it.text;
+        }
+        QStringList seen;
+        for (const QStringList& b : blocks)
+            seen << b.join(u'/');
+        ASSERT_EQ(blocks.size(), c.groups.size()) << seen.join(u'|').toStdString();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].front(), QLatin1String(c.groups[i].title))
+                << "group " << i + 1 << " of " << seen.join(u'|').toStdString();
+            EXPECT_TRUE(blocks[i].contains(QLatin1String(c.groups[i].with)))
+                << c.groups[i].with << " in group " << i + 1 << " of "
+                << seen.join(u'|').toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}

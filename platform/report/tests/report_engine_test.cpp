@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
 
@@ -828,6 +829,167 @@ TEST_F(ReportEngine, NestedGroupsRepeatBothHeadersOnAContinuationPage) {
     EXPECT_EQ(p2.mid(0, 3), (QStringList{"Header", "Group B", "Day heading"}));
     EXPECT_TRUE(p2.at(3).startsWith(QStringLiteral("Item "))) << p2.at(3).toStdString();
     EXPECT_EQ(p2.mid(p2.size() - 4), (QStringList{"Item 63", "Day end", "60", "Page 2 of 2"}));
+}
+
+// Groups keyed by an id and ordered by a name: in the order of the names, a
+// name before the names that extend it, two of one name in the order of
+// their ids as numbers (9 before 10); rows of one id under another name
+// make a group of their own. A copy saved keeps the order.
+TEST_F(ReportEngine, GroupsOrderedByANameAreToldApartByTheirKey) {
+    const std::tuple<int, const char*, int> rows[] = {{1, "Jazz (Sat)", 11}, {2, "Jazz", 12},
+                                                      {3, "Marsh", 10},      {4, "Marsh", 9},
+                                                      {5, "Marsh", 10},      {6, "Tap", 10}};
+    for (const auto& [id, name, key] : rows)
+        database->execute(QStringLiteral("INSERT INTO Items (Item_id, Item_Name, Amount, Grp) "
+                                         "VALUES (%1, 'Item %1', %2, '%3')")
+                              .arg(id)
+                              .arg(key)
+                              .arg(QLatin1String(name)));
+    QJsonObject json = list(nameField());
+    json[QStringLiteral("groups")] =
+        QJsonArray{QJsonObject{{"key", "{Items.Amount}"}, {"sortBy", "{Items.Grp}"}}};
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject header = areas[2].toObject();
+    QJsonObject field = nameField();
+    field[QStringLiteral("field")] =
+        QStringLiteral("\"Group \" & {Items.Grp} & \" \" & ToText({Items.Amount}, 0)");
+    header[QStringLiteral("sections")] =
+        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
+    areas[2] = header;
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    const QString copy = dir.filePath(QStringLiteral("ordered.rpt"));
+    r->saveAs(copy);
+    auto again = app->openReport(copy);
+    again->table(1).setLocation(dbPath);
+    again->discardSavedData();
+    for (report::Report* report : {r.get(), again.get()}) {
+        QStringList printed;
+        for (const auto& page : report->pages())
+            for (const auto& it : page.items)
+                if (it.areaKind == report::area::GroupHeader ||
+                    it.areaKind == report::area::Details)
+                    printed << it.text;
+        EXPECT_EQ(printed.join(u'|'), QStringLiteral("Group Jazz 12|Item 2|Group Jazz (Sat) "
+                                                     "11|Item 1|Group Marsh 9|Item 4|Group Marsh "
+                                                     "10|Item 3|Item 5|Group Tap 10|Item 6"))
+            << printed.join(u'|').toStdString();
+    }
+}
+
+// An inner group ends where its outer group ends, even where the inner key
+// runs on unchanged into the next outer group: rows A/x, B/x, B/y print
+// each row once, under its own headings.
+TEST_F(ReportEngine, AnInnerGroupEndsWhereItsOuterGroupEnds) {
+    const std::tuple<int, const char*, const char*> rows[] = {
+        {1, "x", "A"}, {2, "x", "B"}, {3, "y", "B"}};
+    for (const auto& [id, name, group] : rows)
+        database->execute(QStringLiteral("INSERT INTO Items (Item_id, Item_Name, Grp) VALUES "
+                                         "(%1, '%2', '%3')")
+                              .arg(id)
+                              .arg(QLatin1String(name), QLatin1String(group)));
+    QJsonObject json = list(QJsonObject{{"kind", 1},
+                                        {"x", 0},
+                                        {"y", 0},
+                                        {"w", 4000},
+                                        {"h", 260},
+                                        {"field", "\"#\" & ToText({Items.Item_id}, 0)"}});
+    QJsonArray groups = json[QStringLiteral("groups")].toArray();
+    groups.append(QJsonObject{{"key", "{Items.Item_Name}"}});
+    json[QStringLiteral("groups")] = groups;
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject field = nameField();
+    field[QStringLiteral("field")] = QStringLiteral("\"Name \" & {Items.Item_Name}");
+    areas.insert(
+        3, QJsonObject{{"kind", 3},
+                       {"sections",
+                        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}}}});
+    areas.insert(
+        5, QJsonObject{
+               {"kind", 5},
+               {"sections", QJsonArray{QJsonObject{
+                                {"height", 300},
+                                {"objects", QJsonArray{textAt(0, QStringLiteral("Name end"))}}}}}});
+    json[QStringLiteral("areas")] = areas;
+    auto r = open(json);
+    QStringList printed;
+    for (const auto& page : r->pages())
+        for (const QString& t : texts(page))
+            if (t.startsWith(QStringLiteral("Group ")) || t.startsWith(QStringLiteral("Name")) ||
+                t.startsWith(u'#'))
+                printed << t;
+    EXPECT_EQ(printed.join(u'|'), QStringLiteral("Group A|Name x|#1|Name end|Group B|Name x|#2|"
+                                                 "Name end|Name y|#3|Name end"))
+        << printed.join(u'|').toStdString();
+}
+
+// Rows come in the order of their keys however many bits the keys' ranks
+// take together, and rows of equal keys in the order they were read, in a
+// list long enough that a sort which does not keep them would reorder them.
+TEST_F(ReportEngine, RowsComeInTheOrderOfKeysOfAnyWidthAndTiesInTheOrderRead) {
+    struct Case {
+        const char* what;
+        int rows;
+        std::function<QString(int)> name; // the name of the row of id 1, 2, ...
+        QStringList sort;
+        std::function<int(int)> idAt; // the id printed n-th (from 0)
+    } cases[] = {
+        {"300 rows of one key, in the order read",
+         300,
+         [](int) { return QStringLiteral("same"); },
+         {"{Items.Item_Name}"},
+         [](int n) { return n + 1; }},
+        // 5,000 values a key take 13 bits, three keys 39: more than a
+        // 32-bit word holds. The first key orders the rows backwards.
+        {"three keys of 5,000 values each",
+         5000,
+         [](int id) { return QStringLiteral("n%1").arg(5001 - id, 5, 10, QLatin1Char('0')); },
+         {"{Items.Item_Name}", "{Items.Amount}", "{Items.Item_id}"},
+         [](int n) { return 5000 - n; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database->execute(QStringLiteral("DELETE FROM Items"));
+        {
+            // One statement, its values bound: a statement a row would take
+            // far longer to make than the report takes to run.
+            db::Transaction trans(workspace);
+            db::QueryDef insert = database->createQueryDef(
+                QString(), QStringLiteral("PARAMETERS p_id Long, p_name Text, p_amount Long; "
+                                          "INSERT INTO Items (Item_id, Item_Name, Amount, Grp) "
+                                          "VALUES (p_id, p_name, p_amount, 'A')"));
+            for (int id = 1; id <= c.rows; ++id) {
+                insert.setParameter(QStringLiteral("p_id"), id);
+                insert.setParameter(QStringLiteral("p_name"), c.name(id));
+                insert.setParameter(QStringLiteral("p_amount"), (id * 7919) % 10007);
+                insert.execute();
+            }
+            trans.commit();
+        }
+        QJsonObject json = list(QJsonObject{{"kind", 1},
+                                            {"x", 0},
+                                            {"y", 0},
+                                            {"w", 4000},
+                                            {"h", 260},
+                                            {"field", "\"#\" & ToText({Items.Item_id}, 0)"}});
+        QJsonArray sort;
+        for (const QString& s : c.sort)
+            sort.append(QJsonObject{{"field", s}});
+        json[QStringLiteral("sort")] = sort;
+        auto r = open(json);
+        QStringList printed, expected;
+        for (const auto& page : r->pages())
+            for (const QString& t : texts(page))
+                if (t.startsWith(u'#'))
+                    printed << t;
+        for (int n = 0; n < c.rows; ++n)
+            expected << QStringLiteral("#%1").arg(c.idAt(n));
+        int misplaced = 0;
+        for (int n = 0; n < int(qMin(printed.size(), expected.size())); ++n)
+            misplaced += printed[n] != expected[n];
+        EXPECT_EQ(printed.size(), expected.size());
+        EXPECT_EQ(misplaced, 0) << "first printed: " << printed.mid(0, 10).join(u' ').toStdString();
+    }
 }
 
 // The CSV export makes its table a printed section at a time while the
