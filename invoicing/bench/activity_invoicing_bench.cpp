@@ -408,10 +408,11 @@ int main(int argc, char** argv) {
         for (int scale : scales)
             figures.push_back(measure(dir, scale, runs, script, boxes, status));
         std::printf("\nactivity run:");
-        for (std::size_t i = 0; i < scales.size(); ++i)
-            std::printf(" %.1f ms at %d times (SQLite %.1f ms)%s", figures[i].runMs,
-                        scales[static_cast<qsizetype>(i)], figures[i].rawMs,
+        for (qsizetype i = 0; i < scales.size(); ++i) {
+            const Figures& f = figures[static_cast<std::size_t>(i)];
+            std::printf(" %.1f ms at %d times (SQLite %.1f ms)%s", f.runMs, scales[i], f.rawMs,
                         i + 1 < scales.size() ? "," : "\n");
+        }
         if (scales.size() >= 2) {
             const Figures& before = figures[figures.size() - 2];
             const Figures& last = figures.back();
