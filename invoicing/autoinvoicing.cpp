@@ -223,9 +223,14 @@ Selection fillEachTable(bool ChangedPupils, const std::function<void()>& AfterFa
     return s;
 }
 
-} // namespace
+// The work tables the activity run's statements start from. Without
+// figures the planner takes any index for a handful of rows a key, and
+// reads the day's results (every pupil's, on a show day) once for each of
+// the day's invoices; with them it reads each family's rows once.
+const QStringList PlannedWorkTables = {QStringLiteral("Tmp_Activities"),
+                                       QStringLiteral("Tmp_Pupils")};
 
-Selection fillWorkTables(bool ChangedPupils) {
+Selection fillAndCommit(bool ChangedPupils) {
     // Every statement run on its own waits for the disk as it commits; the
     // dozen or so of a refill are committed together.
     std::optional<db::Transaction> trans;
@@ -261,6 +266,19 @@ Selection fillWorkTables(bool ChangedPupils) {
     }
     trans.reset();
     return fillEachTable(ChangedPupils, [] {});
+}
+
+} // namespace
+
+Selection fillWorkTables(bool ChangedPupils) {
+    const Selection s = fillAndCommit(ChangedPupils);
+    // Renewed with every fill, so that they are the rows' own. Best effort:
+    // a run planned without them makes the same invoices, only slower.
+    try {
+        database().updateStatistics(PlannedWorkTables);
+    } catch (const std::exception&) {
+    }
+    return s;
 }
 
 bool termInvoicesInTheWay(qint32& Term, qint32& Count) {

@@ -217,6 +217,10 @@ void AccountScreen::Setup_Controls() {
         data_Families->bind(txt_Notes, QStringLiteral("Family_Notes"));
         data_Families->bind(txt_Family_id, QStringLiteral("Family_id"));
         data_Families->refresh();
+        // A save or delete of an invoice, a line or a receipt changes no
+        // family: the families not read yet need not be read before it.
+        if (data_Families->isOpen())
+            data_Families->recordset()->followWrites(QStringLiteral("Family_id"));
         data_Families->updateControls();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Controls"));
@@ -298,11 +302,13 @@ screenkit::OnDemandList::Step AccountScreen::readFamilyList(const QString& From,
             // place.
             copy = screenkit::OnDemandList::rowsFromPlace(
                 *DB_Database, QString::fromUtf8(datastore::familyNamesFromPlaceStatement()), At);
+            copy->followWrites(QStringLiteral("Family_id"));
         } else if (!From.isEmpty()) {
             // The families of the record source, in its order, from a typed
             // key.
             copy = screenkit::OnDemandList::rowsFromKey(
                 *DB_Database, QString::fromUtf8(datastore::familyNamesFromKeyStatement()), From);
+            copy->followWrites(QStringLiteral("Family_id"));
         } else if (data_Families->isOpen() && !data_Families->isEmpty()) {
             // A copy of the record source's own rows: the list holds them in
             // its order, and the family on display does not move.

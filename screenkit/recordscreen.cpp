@@ -240,6 +240,12 @@ void RecordScreen::Setup_Controls() {
         data_->setReadOnly(false);
         data_->setOptions(data::dbSeeChanges | data::dbConsistent);
         data_->refresh();
+        // Every save and delete reads the rows again from their first
+        // (requery): on a long table the rows not read yet need not be read
+        // before the write, only if still wanted after it, as the file then
+        // stands.
+        if (data_->isOpen())
+            data_->recordset()->followWrites(p_.idColumn);
         data_->updateControls();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("Setup_Controls"));
@@ -356,8 +362,11 @@ screenkit::OnDemandList::Step RecordScreen::readList(const QString& From, std::i
     try {
         if (At != -1) {
             copy = screenkit::OnDemandList::rowsFromPlace(*DB_Database, p_.listFromPlace, At);
+            // As the record source: the list is read again after a write.
+            copy->followWrites(p_.idColumn);
         } else if (!From.isEmpty()) {
             copy = screenkit::OnDemandList::rowsFromKey(*DB_Database, p_.listFromKey, From);
+            copy->followWrites(p_.idColumn);
         } else if (data_->isOpen() && !data_->isEmpty()) {
             copy = data_->clone();
             copy->moveFirst();

@@ -22,7 +22,8 @@
 // open N ms (screen), worst cold open N ms (screen), worst move N ms
 // (screen), worst list N ms (screen), worst End N ms (screen), worst letter
 // N ms (screen), worst Page Down N ms (screen list), worst Down ..., worst
-// Up ..., worst F4 ..., save N ms, delete N ms (frm_Pupil), peak RSS N MB".
+// Up ..., worst F4 ..., save N ms, delete N ms (frm_Pupil), worst save on
+// another screen N ms (screen), peak RSS N MB".
 // Page Down, Down, Up and F4 are each pressed in each long list on an
 // opening of their own after the three, the list unread and the screen's
 // row waiting to be selected in it, as a freshly opened screen has it
@@ -30,6 +31,9 @@
 // screen two more openings time a note typed and saved by Update, and the
 // deletion (answered Yes) of a pupil of no course or invoice added in the
 // family of the pupil it opens on, and opened on her; each prints its line.
+// On the families, teachers, courses and activities screens one more
+// opening times a note typed and saved by Update, its line saying whether
+// it is within 100 ms.
 // The screens that fill a table as they
 // open (Pupil Sizes, Automated Invoices) have a line of their own below
 // theirs: the median of their openings and closings beside the same writes
@@ -379,17 +383,23 @@ double stepKeyIn(ui::Screen* screen, int list, Qt::Key key, QString& which) {
     return ms;
 }
 
-// On the pupil screen as it opened: a note typed on the pupil's tab and
-// Update pressed, timed until the pupil saved stands repainted; the status
-// the screen then shows in `status`.
+// The record screens other than the pupil screen whose row has a note
+// (txt_Notes): a save of it is timed on each, as on the pupil screen.
+const char* const NotedScreens[] = {"frm_Family", "frm_Teachers", "frm_Courses", "frm_Exam"};
+
+// On the screen as it opened: a note typed (on the pupil screen, on the
+// pupil's tab) and Update pressed, timed until the row saved stands
+// repainted; the status the screen then shows in `status`.
 double saveANote(ui::Screen* screen, QString& status) {
     auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
-    auto* notes = screen->findChild<QLineEdit*>(QStringLiteral("txt_Pupil_Notes"));
+    auto* notes = screen->findChild<QLineEdit*>(tabs ? QStringLiteral("txt_Pupil_Notes")
+                                                     : QStringLiteral("txt_Notes"));
     auto* update = screen->findChild<QPushButton*>(QStringLiteral("cmd_Update"));
     auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
-    if (!tabs || !notes || !update || !shown)
+    if (!notes || !update || !shown)
         return -1;
-    tabs->setCurrentIndex(1);
+    if (tabs)
+        tabs->setCurrentIndex(1);
     QCoreApplication::processEvents();
     notes->setFocus();
     QCoreApplication::processEvents();
@@ -398,6 +408,10 @@ double saveANote(ui::Screen* screen, QString& status) {
         notes, QStringLiteral("Bench note %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000));
     QElapsedTimer t;
     t.start();
+    // As a mouse click does, the focus goes to Update first: a field that
+    // takes its change as it is left has it.
+    update->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
     update->click();
     QCoreApplication::processEvents();
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -528,7 +542,9 @@ int main(int argc, char** argv) {
     const QString only = args.size() > 3 ? args.at(3) : QString();
     QSet<QString> measured;
     double worstOpen = 0, worstCold = 0, worstMove = 0, worstList = 0, worstEnd = 0,
-           worstLetter = 0, firstRss = 0, lastRss = 0, saveMs = -1, deleteMs = -1;
+           worstLetter = 0, firstRss = 0, lastRss = 0, saveMs = -1, deleteMs = -1,
+           worstOtherSave = -1;
+    QString worstOtherSaveName;
     QString worstOpenName, worstColdName, worstMoveName, worstListName, worstEndName,
         worstLetterName;
     std::array<double, StepKeyCount> worstStep{};
@@ -587,6 +603,9 @@ int main(int argc, char** argv) {
                         saveRun = runs++;
                         deleteRun = runs++;
                     }
+                    for (const char* noted : NotedScreens)
+                        if (name == QLatin1String(noted))
+                            saveRun = runs++;
                 }
                 if (run >= Openings) {
                     Glob_Pupil_Id = -1;
@@ -597,9 +616,16 @@ int main(int argc, char** argv) {
                         if (auto* family =
                                 shown->findChild<QLineEdit*>(QStringLiteral("txt_Family_id")))
                             Glob_Family_Id = family->text().toInt();
-                        saveMs = saveANote(shown, what);
-                        std::printf("%-22s save of a note %.1f ms (%s)\n", qPrintable(name), saveMs,
-                                    qPrintable(what));
+                        const double ms = saveANote(shown, what);
+                        if (name == QLatin1String("frm_Pupil"))
+                            saveMs = ms;
+                        else if (ms > worstOtherSave) {
+                            worstOtherSave = ms;
+                            worstOtherSaveName = name;
+                        }
+                        std::printf("%-22s save of a note %.1f ms (%s): %s\n", qPrintable(name), ms,
+                                    qPrintable(what),
+                                    ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
                     } else if (run == deleteRun) {
                         deleteMs = toDelete == -1 ? -1 : deleteThePupil(shown, boxes, what);
                         std::printf("%-22s delete %.1f ms (%s)\n", qPrintable(name), deleteMs,
@@ -743,11 +769,13 @@ int main(int argc, char** argv) {
                         .arg(worstStepName[k]);
     std::printf("worst open %.0f ms (%s), worst cold open %.0f ms (%s), worst move %.0f ms (%s), "
                 "worst list %.0f ms (%s), worst End %.0f ms (%s), worst letter %.0f ms (%s), "
-                "%ssave %.0f ms, delete %.0f ms (frm_Pupil), peak RSS %.0f MB\n",
+                "%ssave %.0f ms, delete %.0f ms (frm_Pupil), worst save on another screen %.0f ms "
+                "(%s), peak RSS %.0f MB\n",
                 worstOpen, qPrintable(worstOpenName), worstCold, qPrintable(worstColdName),
                 worstMove, qPrintable(worstMoveName), worstList, qPrintable(worstListName),
                 worstEnd, qPrintable(worstEndName), worstLetter, qPrintable(worstLetterName),
-                qPrintable(stepText), saveMs, deleteMs, peakRssMb());
+                qPrintable(stepText), saveMs, deleteMs, worstOtherSave,
+                qPrintable(worstOtherSaveName), peakRssMb());
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.

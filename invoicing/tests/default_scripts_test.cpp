@@ -7,10 +7,19 @@
 #include "invoicing/autoinvoicing.h"
 
 #include "datastore/Global_Run_SQL.h"
+#include "platform/ui/ending.h"
 #include "services/Globals.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 using namespace invoicing_test;
 
@@ -142,6 +151,70 @@ TEST_F(DefaultScripts, APriceIsExactToTheCent) {
                                   "Inv_Line_Type = 1 AND Amount <> 25 ORDER BY Description")),
               (Rows{{"Alice's Ballet Grade 1", "12.99"}, {"Bob's Ballet Grade 1", "12.99"}}));
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// An ending signal while one statement of a run takes long (a show day
+// invoiced for a whole school) stops that statement at once: the run is
+// undone whole and returns within a second of the signal, not when the
+// statement would have ended. The statement here is the shipped activity
+// script's with one more that counts pairings of the pupils for seconds,
+// run after the invoices and their lines are made; the signal comes at a
+// random moment in it.
+TEST_F(DefaultScripts, AnEndingSignalStopsALongStatementAtOnceAndTheRunStoresNothing) {
+    ui::watchEndingSignals();
+    Glob_Sel_Activity_Dates.append(school.examDay);
+    autoinvoicing::fillWorkTables(false);
+    const QStringList before = dumpInvoicing();
+
+    // Enough pairings of the fixture's pupils to take several times longer
+    // than the signal waits.
+    const long long pupils =
+        rows(QStringLiteral("SELECT Count(*) FROM Pupils")).front()[0].toLongLong();
+    ASSERT_GE(pupils, 2);
+    QStringList from;
+    for (long long pairings = 1; pairings < 1'000'000'000LL; pairings *= pupils)
+        from << QStringLiteral("Pupils P%1").arg(from.size());
+    QFile shipped(defaultScript("InActDts.sql"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(shipped.readAll()).split(QStringLiteral("\r\n"));
+    qsizetype display = lines.size() - 1;
+    while (display > 0 && !lines.at(display).startsWith(QLatin1String("display ")))
+        --display;
+    ASSERT_GT(display, 0);
+    lines.insert(display, QStringLiteral("UPDATE Holidays SET Day_Off = Day_Off WHERE (SELECT "
+                                         "Count(*) FROM %1) < 0;")
+                              .arg(from.join(QStringLiteral(", "))));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QString script = writeScript(QStringLiteral("long.sql"), lines);
+
+    std::atomic<long long> signalledAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    const int delayMs = QRandomGenerator::global()->bounded(300, 1500);
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        signalledAt = clock.elapsed();
+        ::kill(::getpid(), SIGTERM);
+    });
+    QString result;
+    const bool ran = Run_SQL_Script(script, result);
+    const long long returnedAt = clock.elapsed();
+    signaller.join();
+
+    SCOPED_TRACE(QStringLiteral("signal after %1 ms").arg(delayMs).toStdString());
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(result, "Script file abandoned and all changes undone");
+    EXPECT_TRUE(ui::endingRequested());
+    EXPECT_GT(returnedAt, signalledAt.load());
+    EXPECT_LT(returnedAt - signalledAt.load(), 1000);
+    EXPECT_EQ(dumpInvoicing(), before);
+    // The ending path's own statements run, long ones too: the signal was
+    // heard, and only the statement it came in was stopped.
+    EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Invoices WHERE Invoice_Generated = 2")),
+              (Rows{{"0"}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Pupils A, Pupils B, Pupils C, Pupils D")),
+              (Rows{{QString::number(pupils * pupils * pupils * pupils)}}));
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -443,6 +444,41 @@ TEST_F(InvoiceScreensTest, DeletingALine) {
     EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
     EXPECT_EQ(entries(s->lst_Lines), (QStringList{"Bella £135.00 --- Bella's Tap 1"}));
     EXPECT_EQ(s->overallPosition(), money("125"));
+}
+
+// On a school with more families than the screen reads at first, a line
+// deleted (an invoice or receipt stored) reads none of the families not read
+// yet: the rows read before the write are read on after it, each stored
+// family once, and the family list then holds every family in its order.
+TEST_F(InvoiceScreensTest, OnALongSchoolAWriteReadsNoFamilyNotReadYet) {
+    QStringList families{"Adams", "Brown", "Clark", "Dyer"};
+    for (int i = 1; i <= 150; ++i) {
+        families << QStringLiteral("Kent%1").arg(i, 3, 10, QLatin1Char('0'));
+        execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('%1')")
+                    .arg(families.last()));
+    }
+    auto* s = openOn<frm_Invoices>(school.brown, school.invBrownAutumn);
+    ASSERT_TRUE(s->data_Families->isOpen());
+    std::unique_ptr<db::Recordset> before = s->data_Families->clone();
+    before->moveFirst();
+    ASSERT_FALSE(before->allRead());
+    s->lst_Lines->setCurrentRow(1);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Line_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Deletion successful");
+    EXPECT_FALSE(before->allRead());
+    EXPECT_FALSE(s->data_Families->recordset()->allRead());
+    QList<std::int32_t> seen;
+    for (before->moveFirst(); !before->eof(); before->moveNext())
+        seen << before->field(QStringLiteral("Family_id")).toLong();
+    EXPECT_EQ(seen.size(), families.size());
+    EXPECT_EQ(QSet<std::int32_t>(seen.begin(), seen.end()).size(), families.size());
+    readAll(s->cmb_Names);
+    QStringList listed;
+    for (int i = 0; i < s->cmb_Names->count(); ++i)
+        listed << s->cmb_Names->itemText(i);
+    EXPECT_EQ(listed, families);
+    EXPECT_EQ(s->familyId(), school.brown);
 }
 
 // Another user changes a line of the invoice on show, or gives it a line,

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <set>
+
 using namespace people_test;
 
 namespace {
@@ -513,6 +516,88 @@ TEST_F(FamilyScreenTest, OnAnEmptyTableOnlyWhatWasTypedCountsAsAChange) {
     EXPECT_EQ(boxes.boxTexts(), QStringList());
     EXPECT_FALSE(f->isLoaded());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Families")), 0);
+}
+
+// On a school longer than the screen reads at first, a save, a delete and a
+// rename read neither the rest of the families nor their list: the rows the
+// screen had read before the write are read on after it as the file then
+// stands, each stored family once, and the list is true after each (the
+// deleted family gone, the renamed one in its new place).
+TEST_F(FamilyScreenTest, OnALongSchoolTheListStaysTrueAfterASaveADeleteAndARename) {
+    QStringList kents;
+    for (int i = 1; i <= 150; ++i) {
+        kents << QStringLiteral("Kent%1").arg(i, 3, 10, QLatin1Char('0'));
+        execute(
+            QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('%1')").arg(kents.last()));
+    }
+    const QStringList fixture{"Adams", "Brown", "Clark", "Dyer"};
+    QStringList deleted = kents;
+    deleted.removeAll(QStringLiteral("Kent050"));
+    QStringList renamed = deleted;
+    renamed.removeAll(QStringLiteral("Kent090"));
+    renamed << QStringLiteral("Zeta");
+    const auto idOf = [this](const QString& name) {
+        return count(
+            QStringLiteral("SELECT Family_id FROM Families WHERE Family_Name = '%1'").arg(name));
+    };
+    frm_Family* f = openFamilies();
+    ASSERT_EQ(f->txt_Family_Name->text(), "Adams");
+    const struct {
+        const char* label;
+        std::function<void()> write;
+        const char* status;
+        QStringList list;
+        const char* shown;
+    } steps[] = {
+        {"a post code saved",
+         [&] {
+             typeAndLeave(f->txt_Post_Code, QStringLiteral("EW9 9ZZ"), f->txt_Phone_1);
+             f->cmd_Update_Click();
+         },
+         "Adams updated successfully", fixture + kents, "Adams"},
+        {"deleted",
+         [&] {
+             f->Move_Selected(idOf(QStringLiteral("Kent050")));
+             ASSERT_EQ(f->txt_Family_Name->text(), "Kent050");
+             boxes.queueAnswer(ui::AnswerYes);
+             f->cmd_Delete_Click();
+         },
+         "Kent050 deleted", fixture + deleted, "Kent051"},
+        // It moves past every family not read yet.
+        {"renamed",
+         [&] {
+             f->Move_Selected(idOf(QStringLiteral("Kent090")));
+             ASSERT_EQ(f->txt_Family_Name->text(), "Kent090");
+             typeAndLeave(f->txt_Family_Name, QStringLiteral("Zeta"), f->txt_Address);
+             f->cmd_Update_Click();
+         },
+         "Zeta updated successfully", fixture + renamed, "Zeta"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        // The screen as it opens: its first rows read, and no more.
+        f->Setup_Controls();
+        std::unique_ptr<db::Recordset> before = f->recordSource()->clone();
+        before->moveFirst();
+        ASSERT_FALSE(before->allRead());
+        step.write();
+        EXPECT_EQ(status(f), step.status);
+        EXPECT_FALSE(before->allRead());
+        EXPECT_EQ(f->txt_Family_Name->text(), step.shown);
+        // Each stored family once among the rows read before and after.
+        std::multiset<std::int32_t> seen;
+        for (before->moveFirst(); !before->eof(); before->moveNext())
+            seen.insert(before->field(QStringLiteral("Family_id")).toLong());
+        std::set<std::int32_t> stored;
+        auto all = DB_Database->openRecordset(QStringLiteral("SELECT Family_id FROM Families"),
+                                              db::RecordsetType::Snapshot);
+        for (; !all->eof(); all->moveNext())
+            stored.insert(all->field(0).toLong());
+        for (std::int32_t id : seen)
+            EXPECT_EQ(seen.count(id), 1u) << id;
+        EXPECT_TRUE(std::includes(seen.begin(), seen.end(), stored.begin(), stored.end()));
+        EXPECT_EQ(names(f), step.list);
+    }
 }
 
 } // namespace

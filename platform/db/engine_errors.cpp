@@ -1,6 +1,7 @@
 // The engine's error descriptions, how SQLite's failures map onto the
 // engine's errors, and the one way the engine raises them.
 #include "platform/db/engine_internal.h"
+#include "platform/db/interrupt.h"
 
 namespace db::detail {
 
@@ -42,6 +43,7 @@ const Description descriptions[] = {
     {err::CannotOpenFile, "The database engine cannot open the file '%1'. It is already opened "
                           "exclusively by another user, or you need permission to view its data."},
     {err::NullKey, "Index or primary key cannot contain a Null value."},
+    {err::Canceled, "Operation canceled by user."},
     {err::TooFewParameters, "Too few parameters. Expected %1."},
     {err::CannotExecuteSelect, "Cannot execute a select query."},
     {err::InputTableNotFound, "The database engine cannot find the input table or "
@@ -164,6 +166,8 @@ EngineError mapSqlite(int rc, const QString& message, const QString& path) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return error(err::CurrentlyLocked);
+    case SQLITE_INTERRUPT:
+        return error(err::Canceled);
     case SQLITE_READONLY:
         if (rc == SQLITE_READONLY_ROLLBACK && !path.isEmpty()) {
             return unfinishedError(path);

@@ -2,11 +2,13 @@
 // converting, checking and repairing closed files (the moving of files and
 // the names of those beside a database in engine_files_beside.cpp).
 #include "platform/db/engine_internal.h"
+#include "platform/db/interrupt.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -29,6 +31,27 @@ namespace {
 
 // How long a statement waits for another program's lock before giving up.
 const int BusyTimeoutMs = 3000;
+
+// Set by interruptStatements, perhaps from a signal handler: a lock-free
+// flag is all such a handler may touch.
+std::atomic<bool> interrupting{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// How many of SQLite's steps a statement takes between two looks at the
+// flag: a look costs next to nothing at this spacing, and a statement looks
+// many thousand times a second however long it runs.
+const int InterruptCheckSteps = 1000;
+
+int stopWhenInterrupted(void*) {
+    return interrupting.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// sqlite3_interrupt itself is no use here: a signal may come on another
+// thread while the connection is being closed, and it knows nothing of the
+// statements that start after it.
+void watchInterrupts(sqlite3* conn) {
+    sqlite3_progress_handler(conn, InterruptCheckSteps, stopWhenInterrupted, nullptr);
+}
 // Statistics are worth no more than a short wait: they are written again
 // next time, and a close must not hang on another program's reading.
 const int StatisticsBusyTimeoutMs = 250;
@@ -119,6 +142,7 @@ sqlite3* detail::openConnection(const QString& path, int flags, const bool* skip
     }
     sqlite3_extended_result_codes(conn, 1);
     sqlite3_busy_timeout(conn, BusyTimeoutMs);
+    watchInterrupts(conn);
     // Collations and functions our schema names must be known to read it.
     static const bool noSkip = false;
     registerEngineFunctions(conn, skipRows ? skipRows : &noSkip);
@@ -808,6 +832,14 @@ void detail::checkPathLength(const QString& path) {
                                     .arg(MaxPathBytes)
                                     .arg(full.size())));
     }
+}
+
+void interruptStatements() noexcept {
+    interrupting.store(true, std::memory_order_relaxed);
+}
+
+void allowStatements() noexcept {
+    interrupting.store(false, std::memory_order_relaxed);
 }
 
 } // namespace db

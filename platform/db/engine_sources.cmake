@@ -18,4 +18,5 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/engine_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_files_beside.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_workspace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interrupt.h
 )

@@ -2,6 +2,8 @@
 
 #include "platform/ui/UI_Seams.h"
 
+#include "platform/db/interrupt.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -29,6 +31,10 @@ int signalPipe[2] = {-1, -1};
 
 void onEndingSignal(int signal) {
     const int saved = errno;
+    // A statement running now (an invoicing run's, a long report's) may
+    // take minutes: it stops at once, and its transaction is undone by the
+    // work that started it, which hears the signal next.
+    db::interruptStatements();
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -45,9 +51,13 @@ void hearSignals() {
         return;
     char bytes[16];
     ssize_t n = 0;
-    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0) {
+        // Heard: from here the program goes its own ending path, whose
+        // rollback and close must run.
+        db::allowStatements();
         for (ssize_t i = 0; i < n; ++i)
             requestEnding(int(static_cast<unsigned char>(bytes[i])));
+    }
 }
 
 } // namespace

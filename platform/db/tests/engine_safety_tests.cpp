@@ -7,10 +7,13 @@
 #include "fault_vfs.h"
 
 #include "platform/db/engine_internal.h"
+#include "platform/db/interrupt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -18,8 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using db::Value;
 using enginetest::EngineTest;
@@ -1237,4 +1243,52 @@ TEST_F(EngineSafety, OpeningAFileWithAnIndexOfAReferenceOnTheKeyDropsIt) {
     ws.close();
     EXPECT_EQ(RawFile(path).schemaVersion(), version);
     db = &ws.openDatabase(path);
+}
+
+// A statement stopped while it runs, at a random moment, from another thread
+// (as a signal handler would): it fails with 3059 at once, not when it would
+// have ended, and the transaction it wrote in is undone whole. Once
+// statements are allowed again the same connection works as before.
+TEST_F(EngineSafety, AnInterruptedStatementStopsAtOnceAndItsTransactionIsUndone) {
+    fill(40);
+    const long long before = count(path);
+    // Pairings of the rows enough to run for minutes.
+    const QString slow = QStringLiteral(
+        "UPDATE Rows SET t = t WHERE (SELECT count(*) FROM Rows A, Rows B, Rows C, Rows D, "
+        "Rows E, Rows F, Rows G) < 0");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ws.beginTrans();
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, 'added')").arg(1000 + attempt),
+                    160);
+        std::atomic<long long> stoppedAt{0};
+        QElapsedTimer clock;
+        clock.start();
+        const int delayMs = QRandomGenerator::global()->bounded(20, 400);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            stoppedAt = clock.elapsed();
+            db::interruptStatements();
+        });
+        const int error = errorOf([&] { db->execute(slow, 160); });
+        const long long failedAt = clock.elapsed();
+        stopper.join();
+        EXPECT_EQ(error, db::err::Canceled);
+        EXPECT_LT(failedAt - stoppedAt.load(), 1000) << "after " << delayMs << " ms";
+        // Until allowed again, a statement that starts stops too.
+        EXPECT_EQ(errorOf([&] { db->execute(slow, 160); }), db::err::Canceled);
+        db::allowStatements();
+        try {
+            ws.rollback();
+        } catch (const db::EngineError&) {
+            // SQLite may have undone the transaction itself.
+        }
+        // What each attempt before kept, and nothing of this one.
+        EXPECT_EQ(count(path), before + attempt);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows WHERE t = 'added'")).toLong(),
+                  0);
+        db->execute(QStringLiteral("INSERT INTO Rows VALUES (%1, 'kept')").arg(2000 + attempt),
+                    160);
+    }
+    EXPECT_EQ(count(path), before + 3);
 }
