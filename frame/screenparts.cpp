@@ -32,15 +32,15 @@ void logCloseFailure(const std::exception& e, const QString& module) {
 
 namespace {
 
-// Paints its text elided in the middle where the whole does not fit, the
-// whole as its tip; the text itself, read and selected, stays whole.
-class PathLabel : public QLabel {
+// Paints its text elided where the whole does not fit (a path in the
+// middle, so that both its start and its file show; a title at its end),
+// the whole as its tip; the text itself, read and selected, stays whole.
+class ElidingLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ElidingLabel(QWidget* parent, Qt::TextElideMode mode = Qt::ElideMiddle)
+        : QLabel(parent), mode_(mode) {}
 
-    QString shown() const {
-        return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRoom().width());
-    }
+    QString shown() const { return fontMetrics().elidedText(text(), mode_, textRoom().width()); }
 
 protected:
     bool event(QEvent* event) override {
@@ -68,7 +68,11 @@ private:
         const int m = margin();
         return contentsRect().adjusted(m, m, -m, -m);
     }
+
+    Qt::TextElideMode mode_;
 };
+
+using PathLabel = ElidingLabel;
 
 template <class Value>
 Value* valueRow(QWidget* screen, const QString& captionName, const QString& caption,
@@ -96,8 +100,16 @@ QLabel* addPathLabel(QWidget* screen, const char* name, int left, int top, int w
     return ui::addControl<PathLabel>(screen, QString::fromLatin1(name), left, top, width, 315);
 }
 
+QLabel* addElidedLabel(QWidget* parent, const QString& name, int left, int top, int width,
+                       int height) {
+    auto* label = new ElidingLabel(parent, Qt::ElideRight);
+    label->setObjectName(name);
+    ui::place(label, left, top, width, height);
+    return label;
+}
+
 QString shownText(const QLabel* label) {
-    if (const auto* path = dynamic_cast<const PathLabel*>(label))
+    if (const auto* path = dynamic_cast<const ElidingLabel*>(label))
         return path->shown();
     return label->text();
 }
