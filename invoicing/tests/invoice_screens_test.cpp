@@ -50,13 +50,15 @@ QStringList entries(const QListWidget* list) {
     return texts;
 }
 
-// Where each part of a text stands when laid out in one left-to-right
-// line, as a list draws its entries: the leftmost and rightmost edges of
-// the characters of [start, end).
-std::pair<qreal, qreal> laidOut(const QString& text, qsizetype start, qsizetype end) {
+// Where each part of a text stands when laid out in one line, as a list
+// draws its entries (left to right), or in the direction the text's own
+// first letter gives it, as a view that follows the text does: the
+// leftmost and rightmost edges of the characters of [start, end).
+std::pair<qreal, qreal> laidOut(const QString& text, qsizetype start, qsizetype end,
+                                Qt::LayoutDirection direction = Qt::LeftToRight) {
     QTextLayout layout(text, QApplication::font());
     QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(direction);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -167,6 +169,9 @@ TEST_F(InvoiceScreensTest, AnInvoiceLineKeepsEachPartInItsOwnDirection) {
     const auto digits = laidOut(text, amountAt, amountAt + 5);
     const auto descriptionPlace = laidOut(text, descriptionAt, descriptionAt + description.size());
     EXPECT_LE(namePlace.second, amountPlace.first);
+    // Nor does the name turn the whole line right to left.
+    EXPECT_LE(laidOut(text, nameAt, nameAt + name.size(), Qt::LayoutDirectionAuto).second,
+              laidOut(text, amountAt, amountAt + amount.size(), Qt::LayoutDirectionAuto).first);
     EXPECT_LE(amountPlace.second, descriptionPlace.first);
     EXPECT_LE(digits.second, euro.first);
 
