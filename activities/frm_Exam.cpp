@@ -46,9 +46,6 @@ screenkit::RecordScreenParameters parameters() {
     return p;
 }
 
-// The largest amount the currency type holds.
-constexpr double CurrencyLimit = 922337203685477.5807;
-
 using screenkit::readNumber;
 
 } // namespace
@@ -108,6 +105,9 @@ frm_Exam::frm_Exam() : screenkit::RecordScreen(parameters()) {
     txt_Price =
         addField(QStringLiteral("txt_Price"), QStringLiteral("Exam_Price"),
                  QStringLiteral("Price :"), MidField, 2580, 900, MidLabel, MidLabelWidth, 20);
+    // Prices as the locale writes money, read back the same way.
+    recordSource()->bind(txt_Price, QStringLiteral("Exam_Price"),
+                         QString::fromLatin1(screenkit::PriceFormat));
     txt_Category = addField(QStringLiteral("txt_Category"), QStringLiteral("Exam_Category"),
                             QStringLiteral("Category :"), RightField, 2580, RightWidth, RightLabel,
                             RightLabelWidth);
@@ -119,6 +119,8 @@ frm_Exam::frm_Exam() : screenkit::RecordScreen(parameters()) {
     txt_Expenses =
         addField(QStringLiteral("txt_Expenses"), QStringLiteral("Exam_Expenses"),
                  QStringLiteral("Expenses :"), MidField, 3000, 900, MidLabel, MidLabelWidth, 20);
+    recordSource()->bind(txt_Expenses, QStringLiteral("Exam_Expenses"),
+                         QString::fromLatin1(screenkit::PriceFormat));
     txt_Branch = addField(QStringLiteral("txt_Branch"), QStringLiteral("Exam_Branch"),
                           QStringLiteral("Branch :"), RightField, 3000, RightWidth, RightLabel,
                           RightLabelWidth);
@@ -356,9 +358,9 @@ void frm_Exam::Validate_Data(bool& Result) {
     try {
         if (refuseTitle(txt_Exam_Title->text()))
             return;
-        const std::optional<double> price = readNumber(txt_Price->text());
-        if (!price || std::fabs(*price) > CurrencyLimit) {
-            ui::messageBox(QStringLiteral("The price must be a decimal number"), 0);
+        const screenkit::TypedPrice price = screenkit::readPrice(txt_Price->text());
+        if (!price.price) {
+            ui::messageBox(price.refusal, 0);
             txt_Price->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -50,6 +50,10 @@ screenkit::RecordScreenParameters parameters() {
 }
 
 constexpr int LabelLeft = 120, LabelWidth = 1560, FieldLeft = 1800;
+// The price box takes a price of seven digits written as the locale writes
+// it, group and decimal separators and currency symbol included
+// ("1.234.567,00 €"); the digits are counted when it is saved.
+constexpr int PriceCharacters = 20;
 
 // The time of day a text names; nullopt when it names none.
 std::optional<QTime> timeIn(const QString& text) {
@@ -87,7 +91,10 @@ frm_Courses::frm_Courses() : screenkit::RecordScreen(parameters()) {
     addLabel(QStringLiteral("lbl_Minutes"), QStringLiteral("in minutes"), 2640, 2850, 1200);
     txt_Price = addField(QStringLiteral("txt_Price"), QStringLiteral("Course_LessonPrice"),
                          QStringLiteral("Price per lesson :"), FieldLeft, 3240, 1200, LabelLeft,
-                         LabelWidth, 7);
+                         LabelWidth, PriceCharacters);
+    // The price as the locale writes money, read back the same way.
+    recordSource()->bind(txt_Price, QStringLiteral("Course_LessonPrice"),
+                         QString::fromLatin1(screenkit::PriceFormat));
 
     addLabel(QStringLiteral("lbl_Day"), QStringLiteral("Day of Week :"), 4560, 2430, 1440);
     lst_Day = new QListWidget(this);
@@ -361,14 +368,14 @@ void frm_Courses::Validate_Data(bool& Result) {
             return refuse("There must be a Course Title", txt_Course_Title);
         if (title.contains(QLatin1Char('"')))
             return refuse("The title cannot include quotes", txt_Course_Title);
-        const QString priceText = txt_Price->text().trimmed();
-        if (!priceText.isEmpty() && !screenkit::readNumber(priceText))
-            return refuse("The price must be a decimal number", txt_Price);
-        if (priceText.isEmpty())
+        if (txt_Price->text().trimmed().isEmpty())
             txt_Price->setText(QStringLiteral("0"));
-        // The money type's range.
-        if (std::abs(*screenkit::readNumber(txt_Price->text())) > 922337203685477.0)
-            return refuse("The price must be a decimal number", txt_Price);
+        const screenkit::TypedPrice price = screenkit::readPrice(txt_Price->text());
+        if (!price.price) {
+            ui::messageBox(price.refusal, 0);
+            txt_Price->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 
         const std::optional<double> duration = screenkit::readNumber(txt_Duration->text());
         if (!duration)

@@ -32,22 +32,24 @@ void logCloseFailure(const std::exception& e, const QString& module) {
 
 namespace {
 
-// Paints its text elided in the middle where the whole does not fit, the
-// whole as its tip; the text itself, read and selected, stays whole.
-class PathLabel : public QLabel {
+// Paints its text elided where the whole does not fit (a path in the
+// middle, so that both its start and its file show; a title at its end),
+// the whole as its tip; the text itself, read and selected, stays whole.
+class ElidingLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ElidingLabel(QWidget* parent, Qt::TextElideMode mode = Qt::ElideMiddle)
+        : QLabel(parent), mode_(mode) {}
 
     QString shown() const {
-        // Qt measures the two parts it keeps apart; joined, their letters
-        // may kern a pixel wider than the room, so the room is narrowed
-        // until the joined text fits.
+        // Qt measures the parts it keeps apart; joined to the ellipsis,
+        // their letters may kern a pixel wider than the room, so the room
+        // is narrowed until the joined text fits.
         const QFontMetrics metrics = fontMetrics();
         const int room = textRoom().width();
-        QString elided = metrics.elidedText(text(), Qt::ElideMiddle, room);
+        QString elided = metrics.elidedText(text(), mode_, room);
         for (int narrower = room - 1; narrower > 0 && metrics.horizontalAdvance(elided) > room;
              --narrower)
-            elided = metrics.elidedText(text(), Qt::ElideMiddle, narrower);
+            elided = metrics.elidedText(text(), mode_, narrower);
         return elided;
     }
 
@@ -77,7 +79,11 @@ private:
         const int m = margin();
         return contentsRect().adjusted(m, m, -m, -m);
     }
+
+    Qt::TextElideMode mode_;
 };
+
+using PathLabel = ElidingLabel;
 
 template <class Value>
 Value* valueRow(QWidget* screen, const QString& captionName, const QString& caption,
@@ -105,8 +111,16 @@ QLabel* addPathLabel(QWidget* screen, const char* name, int left, int top, int w
     return ui::addControl<PathLabel>(screen, QString::fromLatin1(name), left, top, width, 315);
 }
 
+QLabel* addElidedLabel(QWidget* parent, const QString& name, int left, int top, int width,
+                       int height) {
+    auto* label = new ElidingLabel(parent, Qt::ElideRight);
+    label->setObjectName(name);
+    ui::place(label, left, top, width, height);
+    return label;
+}
+
 QString shownText(const QLabel* label) {
-    if (const auto* path = dynamic_cast<const PathLabel*>(label))
+    if (const auto* path = dynamic_cast<const ElidingLabel*>(label))
         return path->shown();
     return label->text();
 }

@@ -42,7 +42,13 @@ QLabel* addPathValueRow(QWidget* screen, const QString& captionName, const QStri
                         const QString& valueName, int top, int captionWidth);
 QLabel* addPathLabel(QWidget* screen, const char* name, int left, int top, int width);
 
-// The text a label shows: its text, or a path row's text as elided.
+// A label one line high for a text the school types (a title, a name) that
+// may be longer than the label: shown elided at its end, with the whole
+// text as its tip; text() stays the whole.
+QLabel* addElidedLabel(QWidget* parent, const QString& name, int left, int top, int width,
+                       int height);
+
+// The text a label shows: its text, or an eliding label's text as elided.
 QString shownText(const QLabel* label);
 
 // A label one line high (315 twips) and a command button (480 twips high),

@@ -74,10 +74,12 @@ frm_Auto_Invoice::frm_Auto_Invoice() : ui::Screen(QStringLiteral("frm_Auto_Invoi
         lbl_All[i] = ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_All_%1").arg(i), 1620,
                                             top, 720, 285);
     }
+    // A term's name and an activity's title are the school's own, of any
+    // length: what the label cannot hold is elided, the whole its tip.
     lbl_Term_Name =
-        ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Term_Name"), 2400, 300, 2040, 285);
-    lbl_Activity_Date = ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Activity_Date"),
-                                               2400, 300 + 4 * 360, 2040, 285);
+        frame::addElidedLabel(frame_Params, QStringLiteral("lbl_Term_Name"), 2400, 300, 2040, 285);
+    lbl_Activity_Date = frame::addElidedLabel(frame_Params, QStringLiteral("lbl_Activity_Date"),
+                                              2400, 300 + 4 * 360, 2040, 285);
 
     Frame_Which_Pupils =
         ui::addControl<QGroupBox>(this, QStringLiteral("Frame_Which_Pupils"), 4800, 60, 4680, 900,

@@ -163,18 +163,23 @@ void frm_Invoices::Get_Invoice_Lines() {
         };
         auto rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_Display"),
                                              {{"par_Invoice_Id", db::Value::fromLong(id)}});
+        // Each part keeps its own direction: a name in Arabic letters would
+        // otherwise take the amount after it into its right-to-left run.
+        const auto part = [](const db::Recordset& rs, const char* column) {
+            return ui::isolatedPart(rs.field(QString::fromLatin1(column)).toString());
+        };
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
-                         rs->field(QStringLiteral("Pupil_Name")).toString() + QLatin1Char(' ') +
-                             amount(*rs) + QStringLiteral(" --- ") +
-                             rs->field(QStringLiteral("Description")).toString(),
+                         part(*rs, "Pupil_Name") + QLatin1Char(' ') +
+                             ui::isolatedPart(amount(*rs)) + QStringLiteral(" --- ") +
+                             part(*rs, "Description"),
                          rs->field(QStringLiteral("Line_id")).toLong());
         rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
                                         {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
-                         amount(*rs) + QStringLiteral(" for ") +
-                             rs->field(QStringLiteral("Description")).toString(),
+                         ui::isolatedPart(amount(*rs)) + QStringLiteral(" for ") +
+                             part(*rs, "Description"),
                          rs->field(QStringLiteral("Line_id")).toLong());
         rs.reset();
         Shown_Lines = readLines(*DB_Database, id);

@@ -186,11 +186,13 @@ frm_Reports::frm_Reports() : ui::Screen(QStringLiteral("frm_Reports")) {
                                    1560, 285, QString::fromLatin1(Criteria[i].caption));
         lbl_All[i] = ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_All_") + n, 1720,
                                             top + 30, 540, 285, QStringLiteral("All"));
+        // Wide enough for "Mandatory" whole; the value box beside it gives
+        // the room (its whole text is its tip).
         lbl_Optional[i] =
             ui::addControl<QLabel>(frame_Params, QStringLiteral("lbl_Optional_") + n, 2280,
-                                   top + 30, 900, 285, QStringLiteral("Unknown"));
+                                   top + 30, 1080, 285, QStringLiteral("Unknown"));
         txt_Value[i] = ui::addControl<QLineEdit>(frame_Params, QStringLiteral("txt_Value_") + n,
-                                                 3240, top, 1680, 315);
+                                                 3420, top, 1500, 315);
         txt_Value[i]->setReadOnly(true);
     }
 

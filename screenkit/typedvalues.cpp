@@ -43,4 +43,31 @@ std::optional<double> readNumber(const QString& text) {
     return d;
 }
 
+TypedPrice readPrice(const QString& text) {
+    const TypedPrice notANumber{std::nullopt, QStringLiteral("The price must be a decimal number")};
+    QString plain = text.trimmed();
+    const QString symbol = ui::formatLocale().currencySymbol();
+    if (!symbol.isEmpty())
+        plain = plain.remove(symbol).trimmed();
+    // "1e3" is no price anyone types.
+    if (plain.contains(u'e', Qt::CaseInsensitive))
+        return notANumber;
+    const std::optional<double> d = readNumber(plain);
+    // The money type's range.
+    if (!d || std::fabs(*d) > 922337203685477.0)
+        return notANumber;
+    // The digits the number holds, as the engine would write it.
+    const QString digits = QString::number(*d, 'g', 15);
+    const qsizetype point = digits.indexOf(u'.');
+    if (digits.contains(u'e') || (point >= 0 && digits.size() - point - 1 > 4))
+        return {std::nullopt, QStringLiteral("A price has at most 4 decimal places")};
+    // A single keeps seven significant digits: more would be stored as
+    // another price than the one typed.
+    const float single = float(*d);
+    if (QString::number(double(single), 'g', 7).toDouble() != *d)
+        return {std::nullopt, QStringLiteral("The price cannot be stored exactly: a price has "
+                                             "at most 7 digits")};
+    return {d, QString()};
+}
+
 } // namespace screenkit

@@ -23,4 +23,18 @@ QDate dayOf(const db::Value& date);
 // no value for text that is no finite number.
 std::optional<double> readNumber(const QString& text);
 
+// A price typed into a box: a number as readNumber reads it, with or
+// without the locale's currency symbol ("1.234,56 €" in German, as a
+// bound box with the "Currency" format shows it). Read only when a price
+// column (a single-precision number) keeps it exactly as typed: within the
+// money type's range, with at most its four decimals and at most the seven
+// digits a single holds. Otherwise no price and the refusal in words.
+struct TypedPrice {
+    std::optional<double> price;
+    QString refusal;
+};
+TypedPrice readPrice(const QString& text);
+// The format a bound price box shows its value in.
+inline constexpr const char* PriceFormat = "Currency";
+
 } // namespace screenkit

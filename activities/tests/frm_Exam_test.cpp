@@ -14,6 +14,14 @@ namespace {
 
 class ExamScreenTest : public PeopleTest {
 protected:
+    // Types a text into a box as a paste does (the box's own limits apply)
+    // and leaves it for another.
+    void paste(QLineEdit* box, const QString& text, QWidget* next) {
+        focus(box);
+        box->selectAll();
+        box->insert(text);
+        focus(next);
+    }
     frm_Exam* openExams() {
         auto* s = ui::screen<frm_Exam>();
         open(s);
@@ -198,6 +206,71 @@ TEST_F(ExamScreenTest, TitleIsCheckedWhenLeftAndDuplicatesAreRefused) {
         s->cmd_Cancel_Click();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 5);
+}
+
+// A price (and the expenses beside it) is shown as the office's locale
+// writes money and read back the same way; a price typed with cents keeps
+// them, and one the column would store as another number is refused in
+// words.
+TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        double stored; // 0: refused with the message
+        const char* shown;
+    } cases[] = {
+        {QLocale::c(), "1234.56", 1234.56, "1234.56"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1,234.56", 1234.56, "\u00a31,234.56"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234,56", 1234.56, "1.234,56\u00a0\u20ac"},
+        {QLocale(QLocale::German, QLocale::Germany), "125,5 \u20ac", 125.5, "125,50\u00a0\u20ac"},
+        {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
+         "1\u202f234,56\u00a0\u20ac"},
+        {QLocale(QLocale::French, QLocale::France), "0,125", 0.125, "0,125\u00a0\u20ac"},
+        {QLocale(QLocale::German, QLocale::Germany), "12.345.678", 0,
+         "The price cannot be stored exactly: a price has at most 7 digits"},
+        {QLocale(QLocale::French, QLocale::France), "1,23456", 0,
+         "A price has at most 4 decimal places"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(c.locale);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        frm_Exam* s = openExams();
+        const QString title = QStringLiteral("Priced %1").arg(++n);
+        fillNew(s, title, 1, QStringLiteral("Tap"));
+        typeAndLeave(s->txt_Level, QString::number(100 + n), s->txt_Price);
+        paste(s->txt_Price, QString::fromUtf8(c.typed), s->txt_Expenses);
+        paste(s->txt_Expenses, QString::fromUtf8(c.typed), s->txt_Faculty);
+        EXPECT_EQ(s->txt_Price->text(), QString::fromUtf8(c.typed));
+        if (c.stored == 0) {
+            boxes.queueAnswer(ui::AnswerOk);
+            s->cmd_Update_Click();
+            EXPECT_EQ(lastBox(), c.shown);
+            EXPECT_EQ(s->recordSource()->editMode(), data::dbEditAdd);
+            s->cmd_Cancel_Click();
+        } else {
+            s->cmd_Update_Click();
+            ASSERT_EQ(status(s), title + " added successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
+                      double(float(c.stored)));
+            EXPECT_EQ(s->txt_Price->text(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(s->txt_Expenses->text(), QString::fromUtf8(c.shown));
+            // What the boxes show reads back as the same amounts.
+            const QString shown = s->txt_Price->text();
+            s->txt_Price->clear();
+            s->txt_Expenses->clear();
+            paste(s->txt_Price, shown, s->txt_Expenses);
+            paste(s->txt_Expenses, shown, s->txt_Faculty);
+            s->cmd_Update_Click();
+            ASSERT_EQ(status(s), title + " updated successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
+                      double(float(c.stored)));
+            EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), title).toDouble(),
+                      double(float(c.stored)));
+        }
+        s->unload();
+        flushEvents();
+    }
 }
 
 TEST_F(ExamScreenTest, ATeacherTheListDoesNotOfferStaysUnlessTheUserChoosesAnother) {

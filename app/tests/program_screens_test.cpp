@@ -27,8 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -397,6 +399,111 @@ TEST_P(ScreensFitTest, EveryScreenFitsTheDisplay) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// Every label of every screen shows its text whole, or elides it on
+// purpose with the whole text as its tip, in the office's locale on a
+// laptop's display: the labels a screen shows when it opens, and those it
+// fills as it is used (the criteria the reports screen shows for each
+// report of the list that ships, the activity date and its title, however
+// long, on the automated invoicing screen).
+class LabelsFitTest : public DemoScreensTest, public ::testing::WithParamInterface<QLocale> {
+protected:
+    void SetUp() override {
+        DemoScreensTest::SetUp();
+        useLocale(GetParam());
+    }
+};
+
+// The labels of a screen that the user sees and that show less than their
+// text without saying so: a label that elides its text must give the whole
+// as its tip.
+QStringList labelsCut(QWidget* screen) {
+    QStringList out;
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(screen) || label->wordWrap() || label->text().isEmpty() ||
+            !label->pixmap().isNull())
+            continue;
+        const QString whole = QString(label->text()).remove(u'&');
+        const QString shown = QString(frame::shownText(label)).remove(u'&');
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        const QString where = QStringLiteral("%1: \"%2\"").arg(label->objectName(), whole);
+        if (label->fontMetrics().horizontalAdvance(shown) > room) {
+            out << where + QStringLiteral(" (%1 of %2 pixels)")
+                               .arg(label->fontMetrics().horizontalAdvance(shown))
+                               .arg(room);
+            continue;
+        }
+        if (shown == whole)
+            continue;
+        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(label, &tip);
+        if (label->toolTip() != label->text())
+            out << where + QStringLiteral(" elided without its tip");
+    }
+    return out;
+}
+
+TEST_P(LabelsFitTest, EveryLabelShowsItsTextWholeOrElidedWithItsTip) {
+    const QSize pixels(1366, 768);
+    ui::setDisplaySize(pixels * ui::TwipsPerPixel);
+    // An activity date chosen whose title is longer than any label.
+    const QString title = QString::fromUtf8(
+        "Pr\u00fcfungstag der K\u00f6niglichen Akademie f\u00fcr Tanz mit Vorf\u00fchrung");
+    db::Database& school = *DB_Database;
+    school.execute(QStringLiteral("UPDATE Activity_Titles SET ActT_Title = '%1'").arg(title));
+    const db::Value day = school
+                              .openRecordset(QStringLiteral("SELECT MIN(ActT_Date) FROM "
+                                                            "Activity_Titles"),
+                                             db::RecordsetType::Snapshot)
+                              ->field(0);
+    ASSERT_FALSE(day.isNull());
+    Glob_Sel_Activity_Dates.reset();
+    Glob_Sel_Activity_Dates.append(day.toQDate());
+    showMenu();
+    const QStringList names = workScreens();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QPointer<ui::Screen> shown = openFromTheMenu(name);
+        ASSERT_NE(shown, nullptr);
+        flushEvents();
+        EXPECT_TRUE(labelsCut(shown).isEmpty()) << labelsCut(shown).join(u'|').toStdString();
+        if (auto* reports = shown->findChild<QListWidget*>(QStringLiteral("lst_Reports"))) {
+            for (int row = 0; row < reports->count(); ++row) {
+                // The entry that asks for a report file of the user's own
+                // opens the file chooser.
+                const int entry = reports->item(row)->data(Qt::UserRole).toInt();
+                if (entry <= 0)
+                    continue;
+                reports->setCurrentRow(row);
+                flushEvents();
+                SCOPED_TRACE(reports->item(row)->text().toStdString());
+                EXPECT_TRUE(labelsCut(shown).isEmpty())
+                    << labelsCut(shown).join(u'|').toStdString();
+            }
+            reports->clearSelection();
+            // What a report needs that is not chosen yet is said in a box.
+            boxes.clear();
+        }
+        if (auto* date = shown->findChild<QLabel*>(QStringLiteral("lbl_Activity_Date"))) {
+            EXPECT_TRUE(date->text().contains(title)) << date->text().toStdString();
+        }
+        const QString shots = qEnvironmentVariable("BREVALTO_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            shown->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, name, GetParam().name()));
+        shown->close();
+        expectBackOnTheMenu(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Glob_Sel_Activity_Dates.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(OfficeLocales, LabelsFitTest,
+                         ::testing::Values(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                           QLocale(QLocale::German, QLocale::Germany)),
+                         [](const ::testing::TestParamInfo<QLocale>& info) {
+                             return info.param.name().toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(OfficeDisplays, ScreensFitTest,
                          ::testing::Values(QSize(1366, 768), QSize(1280, 720), QSize(1920, 1080)),

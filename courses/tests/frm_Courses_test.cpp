@@ -17,6 +17,14 @@ namespace {
 
 class CoursesScreenTest : public PeopleTest {
 protected:
+    // Types a text into a box as a paste does (the box's own limits apply)
+    // and leaves it for another.
+    void paste(QLineEdit* box, const QString& text, QWidget* next) {
+        focus(box);
+        box->selectAll();
+        box->insert(text);
+        focus(next);
+    }
     void TearDown() override {
         PeopleTest::TearDown();
         Glob_Settings = Startup_Settings();
@@ -190,6 +198,98 @@ TEST_F(CoursesScreenTest, StoredValuesAndTimeTexts) {
         EXPECT_TRUE(courseField(title, QStringLiteral("Course_Teacher_id")).isNull()) << c.title;
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+// A price is shown as the office's locale writes money and read back the
+// same way; the box takes a price written with the locale's separators and
+// symbol, and a price typed with cents is stored with them.
+TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {
+        {QLocale::c(), "1234.56", 1234.56, "1234.56"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1,234.56", 1234.56, "\u00a31,234.56"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "\u00a3125.5", 125.5, "\u00a3125.50"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234,56", 1234.56, "1.234,56\u00a0\u20ac"},
+        {QLocale(QLocale::German, QLocale::Germany), "125,5", 125.5, "125,50\u00a0\u20ac"},
+        {QLocale(QLocale::German, QLocale::Germany), "12.345,67 \u20ac", 12345.67,
+         "12.345,67\u00a0\u20ac"},
+        {QLocale(QLocale::German, QLocale::Germany), "0,125", 0.125, "0,125\u00a0\u20ac"},
+        {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
+         "1\u202f234,56\u00a0\u20ac"},
+        {QLocale(QLocale::French, QLocale::France), "125,5", 125.5, "125,50\u00a0\u20ac"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(c.locale);
+        const QString title = QStringLiteral("Priced %1").arg(++n);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        frm_Courses* f = openCourses();
+        fillNew(f, title);
+        paste(f->txt_Price, QString::fromUtf8(c.typed), f->txt_Notes);
+        // Every character typed is in the box: none is cut.
+        EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.typed));
+        f->cmd_Update_Click();
+        ASSERT_EQ(status(f), title + " added successfully");
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
+                  double(float(c.stored)));
+        EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.shown));
+        // What the box shows reads back as the same price.
+        const QString shown = f->txt_Price->text();
+        f->txt_Price->clear();
+        paste(f->txt_Price, shown, f->txt_Notes);
+        EXPECT_TRUE(data::isDataChanged(f->txt_Price));
+        f->txt_Notes->setText(QStringLiteral("again"));
+        f->cmd_Update_Click();
+        ASSERT_EQ(status(f), title + " updated successfully");
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
+                  double(float(c.stored)));
+        EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.shown));
+        f->unload();
+        flushEvents();
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+// A price the column would store as another number is refused in words,
+// never cut or rounded.
+TEST_F(CoursesScreenTest, APriceThatCannotBeStoredAsTypedIsRefusedInWords) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "12.345.678",
+         "The price cannot be stored exactly: a price has at most 7 digits"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234.567,8",
+         "The price cannot be stored exactly: a price has at most 7 digits"},
+        {QLocale(QLocale::French, QLocale::France), "1,23456",
+         "A price has at most 4 decimal places"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1e3",
+         "The price must be a decimal number"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "12,34,5",
+         "The price must be a decimal number"},
+        {QLocale::c(), "1000000000000000", "The price must be a decimal number"},
+    };
+    for (const auto& c : cases) {
+        useLocale(c.locale);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        frm_Courses* f = openCourses();
+        fillNew(f, QStringLiteral("Refused"));
+        paste(f->txt_Price, QString::fromUtf8(c.typed), f->txt_Notes);
+        EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.typed));
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Update_Click();
+        EXPECT_EQ(lastBox(), c.message);
+        EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses")), 5);
+        f->cmd_Cancel_Click();
+        f->unload();
+        flushEvents();
+    }
 }
 
 TEST_F(CoursesScreenTest, TeacherList) {

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -40,11 +41,37 @@ db::Currency money(const char* text) {
     return db::Currency::fromString(QString::fromLatin1(text));
 }
 
+// The entries as they read: the marks that keep each part of an entry in
+// its own direction are not seen (the test of the lines' directions looks
+// at them).
 QStringList entries(const QListWidget* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
+        texts << list->item(i)->text().remove(QChar(0x2068)).remove(QChar(0x2069));
     return texts;
+}
+
+// Where each part of a text stands when laid out in one line, as a list
+// draws its entries (left to right), or in the direction the text's own
+// first letter gives it, as a view that follows the text does: the
+// leftmost and rightmost edges of the characters of [start, end).
+std::pair<qreal, qreal> laidOut(const QString& text, qsizetype start, qsizetype end,
+                                Qt::LayoutDirection direction = Qt::LeftToRight) {
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    qreal left = 1e9, right = -1e9;
+    for (qsizetype i = start; i <= end; ++i) {
+        const qreal x = line.cursorToX(int(i));
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return {left, right};
 }
 
 screenkit::OnDemandList* longList(QComboBox* list) {
@@ -111,6 +138,61 @@ protected:
 };
 
 // --- The account panel and the hand-over -----------------------------------------------
+
+// A line's parts read from left to right whatever the script of each:
+// a pupil's name in Arabic letters stays before the amount, the amount
+// reads as the locale writes it, and the description follows.
+TEST_F(InvoiceScreensTest, AnInvoiceLineKeepsEachPartInItsOwnDirection) {
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QString name = QString::fromUtf8("\u0644\u064a\u0644\u0649");
+    execute(QStringLiteral("UPDATE Pupils SET Pupil_FirstName = '%1' WHERE Pupil_FirstName = "
+                           "'Alice'")
+                .arg(name));
+    auto* s = openOn<frm_Invoices>(-1, -1);
+    const QString amount = QString::fromUtf8("72,10\u00a0\u20ac");
+    const auto entryWith = [&](const QString& part) {
+        for (int i = 0; i < s->lst_Lines->count(); ++i)
+            if (s->lst_Lines->item(i)->text().contains(part))
+                return i;
+        return -1;
+    };
+    const int row = entryWith(amount);
+    ASSERT_GE(row, 0);
+    const QString text = s->lst_Lines->item(row)->text();
+    const QString description = QStringLiteral("Alice's Ballet 1");
+    ASSERT_EQ(entries(s->lst_Lines).at(row),
+              name + u' ' + amount + QStringLiteral(" --- ") + description);
+    const qsizetype nameAt = text.indexOf(name), amountAt = text.indexOf(amount),
+                    descriptionAt = text.indexOf(description);
+    const auto namePlace = laidOut(text, nameAt, nameAt + name.size());
+    const auto amountPlace = laidOut(text, amountAt, amountAt + amount.size());
+    const auto euro = laidOut(text, amountAt + amount.size() - 1, amountAt + amount.size());
+    const auto digits = laidOut(text, amountAt, amountAt + 5);
+    const auto descriptionPlace = laidOut(text, descriptionAt, descriptionAt + description.size());
+    EXPECT_LE(namePlace.second, amountPlace.first);
+    // Nor does the name turn the whole line right to left.
+    EXPECT_LE(laidOut(text, nameAt, nameAt + name.size(), Qt::LayoutDirectionAuto).second,
+              laidOut(text, amountAt, amountAt + amount.size(), Qt::LayoutDirectionAuto).first);
+    EXPECT_LE(amountPlace.second, descriptionPlace.first);
+    EXPECT_LE(digits.second, euro.first);
+
+    // The lines of no pupil: the amount, then the description in Hebrew.
+    const QString hebrew = QString::fromUtf8("\u05ea\u05dc\u05d1\u05d5\u05e9\u05ea");
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Description = '%1', Inv_Line_Pupil_id = "
+                           "NULL WHERE Inv_Line_Inv_id = %2 AND Amount = 72.1")
+                .arg(hebrew)
+                .arg(school.invAdamsSpring));
+    s->Get_Invoice_Lines();
+    const int otherRow = entryWith(amount);
+    ASSERT_GE(otherRow, 0);
+    const QString other = s->lst_Lines->item(otherRow)->text();
+    ASSERT_EQ(entries(s->lst_Lines).at(otherRow), amount + QStringLiteral(" for ") + hebrew);
+    const qsizetype forAt = other.indexOf(QStringLiteral(" for "));
+    EXPECT_LE(laidOut(other, other.indexOf(amount), other.indexOf(amount) + amount.size()).second,
+              laidOut(other, forAt, forAt + 5).first);
+    EXPECT_LE(laidOut(other, forAt, forAt + 4).second,
+              laidOut(other, other.indexOf(hebrew), other.indexOf(hebrew) + hebrew.size()).first);
+}
 
 TEST_F(InvoiceScreensTest, FirstDisplayShowsTheFirstFamilyWithItsOutstandingInvoices) {
     auto* s = openOn<frm_Invoices>(-1, -1);

@@ -74,7 +74,18 @@ void setDataChanged(QWidget* control, bool changed) {
 
 namespace {
 
-QString formatNumber(double d, const QString& format) {
+// The decimals a value holds as the engine writes it (a single to its 7
+// digits, a money value exactly), at least two and at most a money value's
+// four: money shown with them reads back as the very amount.
+int moneyDecimals(const db::Value& value) {
+    const QString text = value.toString();
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.contains(u'E', Qt::CaseInsensitive))
+        return 2;
+    return int(qBound(qsizetype(2), text.size() - point - 1, qsizetype(4)));
+}
+
+QString formatNumber(double d, const QString& format, int moneyDecimals) {
     const QLocale loc = ui::formatLocale();
     const QString f = format.trimmed();
     if (f.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0) {
@@ -85,7 +96,7 @@ QString formatNumber(double d, const QString& format) {
     if (f.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
         return loc.toString(d, 'f', 2);
     if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
-        return loc.toCurrencyString(d);
+        return loc.toCurrencyString(d, loc.currencySymbol(), moneyDecimals);
     if (f.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0)
         return loc.toString(d * 100, 'f', 2) + QLatin1Char('%');
     const int first = f.indexOf(QRegularExpression(QStringLiteral("[0#]")));
@@ -131,7 +142,7 @@ QString formatValue(const db::Value& value, const QString& format) {
         case db::DataType::Double:
         case db::DataType::Currency:
             if (!format.isEmpty())
-                return formatNumber(value.toDouble(), format);
+                return formatNumber(value.toDouble(), format, moneyDecimals(value));
             return value.toString();
         default:
             return value.toString();
@@ -169,6 +180,15 @@ db::Value valueFromText(const QString& text, db::DataType type) {
         double d = loc.toDouble(t, &ok);
         if (!ok)
             d = QLocale::c().toDouble(t, &ok);
+        // A money box shows the locale's currency symbol ("1.255,00 €"),
+        // and reads what it shows.
+        const QString symbol = loc.currencySymbol();
+        if (!ok && !symbol.isEmpty() && t.contains(symbol)) {
+            const QString plain = QString(t).remove(symbol).trimmed();
+            d = loc.toDouble(plain, &ok);
+            if (!ok)
+                d = QLocale::c().toDouble(plain, &ok);
+        }
         if (!ok)
             return db::Value(text);
         if (type == db::DataType::Currency)

@@ -101,11 +101,14 @@ void setDataChanged(QWidget* control, bool changed);
 // A value as a bound control or a grid cell shows it, with an optional
 // format: for dates the program's format codes ("dd mmm yyyy", "hh:nn
 // ampm"), for numbers "0", "0.00", "#,##0.00", "Fixed", "Standard",
-// "Currency", "Percent". Null gives empty text.
+// "Currency", "Percent". "Currency" keeps the decimals the value holds
+// beyond two (up to a money value's four), so that it reads back as the
+// same amount. Null gives empty text.
 QString formatValue(const db::Value& value, const QString& format = QString());
 // Text typed into a bound control turned into a value for a column of the
 // given type: empty text is Null; numbers and dates are read as the user's
-// locale writes them; text that cannot be read is passed on as text so the
+// locale writes them (a number with the locale's currency symbol as well);
+// text that cannot be read is passed on as text so the
 // engine refuses it with its own error (13).
 db::Value valueFromText(const QString& text, db::DataType type);
 

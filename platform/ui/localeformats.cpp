@@ -401,6 +401,7 @@ int designatorOf(const QString& text, const QLocale& loc) {
 struct Number {
     int value;
     qsizetype digits;
+    bool apostrophe = false; // written after an apostrophe: a year of two digits
 };
 
 // A minus before a number is a sign, and no date holds one: '-' reads as a
@@ -411,10 +412,19 @@ bool isMinus(QChar c) {
     return c == u'-' || c == QChar(0x2212);
 }
 
+// The apostrophe that stands for the century of a two-digit year ("1/9/'25",
+// "1 Sept '25"), as typed or as a word processor turns it.
+bool isApostrophe(QChar c) {
+    return c == u'\'' || c == QChar(0x2019);
+}
+
 bool gapHoldsSign(const QString& text, qsizetype from, qsizetype to) {
     QString marks;
     for (qsizetype i = from; i < to; ++i)
-        if (!text.at(i).isSpace())
+        // Spaces, the locale's direction marks and a year's apostrophe
+        // stand beside a separator without being one.
+        if (!text.at(i).isSpace() && text.at(i).category() != QChar::Other_Format &&
+            !isApostrophe(text.at(i)))
             marks += text.at(i);
     if (!std::any_of(marks.begin(), marks.end(), isMinus))
         return false;
@@ -461,7 +471,7 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
             int value = 0;
             for (qsizetype k = i; k < j; ++k)
                 value = value * 10 + text.at(k).digitValue();
-            numbers.append({value, j - i});
+            numbers.append({value, j - i, i > 0 && isApostrophe(text.at(i - 1))});
             gapStart = j;
         } else if (isWordCharacter(c)) {
             while (j < text.size() && isWordCharacter(text.at(j)))
@@ -474,6 +484,13 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
                 return std::nullopt;
             // The full stop of an abbreviation ("jan.-1930") is the word's.
             gapStart = j < text.size() && text.at(j) == u'.' ? j + 1 : j;
+        } else if (isApostrophe(c)) {
+            // Only right before a year of two digits.
+            const bool beforeYear = j + 1 < text.size() && text.at(j).isDigit() &&
+                                    text.at(j + 1).isDigit() &&
+                                    (j + 2 == text.size() || !text.at(j + 2).isDigit());
+            if (!beforeYear)
+                return std::nullopt;
         }
         i = j;
     }
@@ -498,6 +515,9 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
             y = n.digits <= 2 ? db::windowYear(n.value) : n.value;
             break;
         }
+        // "'25" is a year and nothing else.
+        if (n.apostrophe && form->parts[k] != DateForm::Year)
+            return std::nullopt;
     }
     if (form->swapsPastTwelve && m > 12 && d <= 12)
         std::swap(m, d);
@@ -507,15 +527,25 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
     return date;
 }
 
+// A dash of any kind: word processors and other programs write an en dash
+// or a minus sign where the user typed a hyphen.
+bool isDash(char32_t c) {
+    return QChar::category(c) == QChar::Punctuation_Dash || c == 0x2212;
+}
+
 // Every digit by its value, whatever its script (Arabic-Indic, full-width,
-// mathematical): the rest of the reader sees ASCII digits only, and the
-// regular expressions' \d matches them.
+// mathematical), and every dash as '-': the rest of the reader sees ASCII
+// digits and hyphens only, and the regular expressions' \d matches them. A
+// dash then separates two parts as '-' does and is refused as a sign
+// wherever '-' is.
 QString withAsciiDigits(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
         if (QChar::isDigit(c) && QChar::digitValue(c) >= 0)
             out += QChar(u'0' + QChar::digitValue(c));
+        else if (isDash(c))
+            out += u'-';
         else // as it stands: converted alone, a byte order mark would be dropped
             out += QStringView(QChar::fromUcs4(c));
     }
@@ -530,7 +560,7 @@ QString withAsciiDigits(const QString& text) {
 // plus, a dash that is no separator, a format character - is no part of a
 // date, and skipping it would store another day than the one typed.
 bool isDateMark(QChar c, const QLocale& loc, const LocaleItems& items) {
-    if (QStringLiteral("/.-,:").contains(c))
+    if (QStringLiteral("/.-,:").contains(c) || isApostrophe(c))
         return true;
     const auto holds = [c](const QString& literal) { return c != u'\'' && literal.contains(c); };
     if (holds(items.dateSeparator) || holds(items.timeSeparator) || holds(loc.amText()) ||
@@ -674,6 +704,10 @@ QString generalDateTime(const QDateTime& value) {
     text.remove(u'\r');
     text.remove(u'\n');
     return text;
+}
+
+QString isolatedPart(const QString& part) {
+    return QChar(0x2068) + part + QChar(0x2069);
 }
 
 } // namespace ui

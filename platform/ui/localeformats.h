@@ -107,11 +107,13 @@ const std::vector<DateForm>& dateForms();
 // afternoon designators, alone or after the date and a blank. Digits are
 // read by their value in any script (Arabic-Indic, full-width); a sign is
 // no part of a date ("1/9/-25" is none). A text holds decimal digits, names,
-// spaces, and as separators "/", ".", "-", ",", ":" and the marks of the
-// locale's own formats and names; any other character (a superscript or
-// circled digit, "+", a dash that is none of these, a format character the
-// locale does not write) makes it no date. A year of one or two digits is
-// read in the program's one window (db::windowYear).
+// spaces, and as separators "/", ".", "-" (or any other dash: an en dash,
+// an em dash, a minus sign), ",", ":" and the marks of the locale's own
+// formats and names, and an apostrophe right before a year of two digits
+// ("1/9/'25"); any other character (a superscript or circled digit, "+", a
+// dash that stands as a sign, an apostrophe elsewhere, a format character
+// the locale does not write) makes it no date. A year of one or two digits
+// is read in the program's one window (db::windowYear).
 struct DateTimeText {
     QDate date; // null when the text holds no date
     QTime time; // null when the text holds no time of day
@@ -126,5 +128,12 @@ QString shortDateFormat();
 // The general date and time text of the locale (short date, a blank, long
 // time); never holds CR or LF.
 QString generalDateTime(const QDateTime& value);
+
+// One part of a text joined from several (a name, an amount, a description)
+// kept in its own direction: between a first-strong isolate and its pop
+// (U+2068, U+2069), so that an Arabic or Hebrew name beside an amount
+// neither pulls the amount into its right-to-left run nor takes the
+// place of the parts around it.
+QString isolatedPart(const QString& part);
 
 } // namespace ui

@@ -349,10 +349,31 @@ TEST_F(LocaleDates, AStrayCharacterRefusesTheDate) {
             std::reverse(reversed.begin(), reversed.end());
             hostile << format + reversed;
         }
+        // An apostrophe stands only for the century of a two-digit year.
+        for (const QString& apostrophe : {u"'"_s, u"\u2019"_s}) {
+            hostile << apostrophe + shown << shown + apostrophe
+                    << shown.left(year) + apostrophe + shown.mid(year)
+                    << shown.left(year) + apostrophe + shown.mid(year + 2) + u"'"_s
+                    << shown.left(1) + apostrophe + shown.mid(1);
+        }
         // What the locale shows reads, so what is refused is the stray character.
-        for (const QString& plain : {shown, ui::formatDate(day, Glob_Formats.Fmt_Long_Date)}) {
+        // So do its parts joined by a dash of any kind (as pasted from a
+        // word processor), and a two-digit year after an apostrophe.
+        QStringList reading = {shown, ui::formatDate(day, Glob_Formats.Fmt_Long_Date)};
+        const QString separator = QString(shown.at(year - 1));
+        for (const QString& dash :
+             {u"-"_s, u"\u2010"_s, u"\u2011"_s, u"\u2012"_s, u"\u2013"_s, u"\u2014"_s, u"\u2015"_s,
+              u"\u2212"_s, u"\uFE63"_s, u"\uFF0D"_s}) {
+            reading << QString(shown).replace(separator, dash)
+                    << QString(shown).replace(separator, u" "_s + dash + u" "_s);
+        }
+        for (const QString& apostrophe : {u"'"_s, u"\u2019"_s})
+            reading << shown.left(year) + apostrophe + shown.mid(year + 2);
+        for (const QString& plain : std::as_const(reading)) {
             SCOPED_TRACE(locale.name().toStdString() + " " + plain.toStdString());
-            EXPECT_EQ(readBack(plain).toQDate(), day);
+            const db::Value v = readBack(plain);
+            ASSERT_EQ(v.type(), db::DataType::Date);
+            EXPECT_EQ(v.toQDate(), day);
         }
         for (const QString& typed : hostile) {
             SCOPED_TRACE(locale.name().toStdString() + " " + typed.toStdString());
