@@ -1,6 +1,7 @@
 #include "platform/report/pagination.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -372,7 +373,13 @@ size_t PageSpool::ShapeHash::operator()(const Shape& s) const noexcept {
 }
 
 bool PageSpool::open() {
-    file_.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("brevalto-pages-XXXXXX")));
+    // Where the system's temporary folder is missing, Qt names none, and a
+    // file named in no folder would be made in the working one: the pages
+    // are then not kept.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return ok_ = false;
+    file_.setFileTemplate(QDir(folder).filePath(QStringLiteral("brevalto-pages-XXXXXX")));
     ok_ = file_.open();
     if (ok_)
         QFile::remove(file_.fileName()); // open, the file needs no name
