@@ -82,6 +82,8 @@ private:
     bool own_ = false;
 };
 
+class PageSpool;
+
 // Everything one run of a report (or of a subreport) works with.
 struct Run {
     Report* report = nullptr;
@@ -108,6 +110,9 @@ struct Run {
     QDate today = QDate::currentDate();
     // How the office's locale writes dates and numbers, read once for the run.
     formula::OfficeLocale office;
+    // The pages a pass laid out before the page count was known, kept for
+    // the pass after it (pagination.h).
+    std::shared_ptr<PageSpool> spool;
 
     NodePtr parsedText(const QString& text) {
         auto it = parsed.find(text);

@@ -240,11 +240,14 @@ private:
 void runReport(Report& report);
 // The pages counted, laid out once to count them when not yet known.
 const PageNumbers& pageNumbers(Report& report);
-// Hands each page of the report to `page` in print order, laid out afresh
-// and let go once handed over (the preview's pages, where kept, as they
-// stand), its page number fields filled in; `numbered` false leaves them
-// unfilled, for a writer that reads no page numbers and so needs no count
-// before the first page. Runs the report first when it has not run.
+// Hands each page of the report to `page` in print order, laid out once and
+// let go once handed over (the preview's pages, where kept, as they stand),
+// its page number fields filled in; `numbered` false leaves them unfilled,
+// for a writer that reads no page numbers and so needs no count before the
+// first page. Where the count must come first, the pages counted are kept
+// in a temporary file and read back, rather than laid out again; a pass that
+// needs no numbers keeps them so for the pass after it. Runs the report
+// first when it has not run.
 void eachPage(const Report& report, const std::function<void(const Page&)>& page,
               bool numbered = true);
 // Paints one page on any painter, scaled so one twip is `scale` device units.

@@ -1,5 +1,11 @@
 #include "platform/report/pagination.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
 namespace report::layout {
 
 namespace {
@@ -16,9 +22,10 @@ int sectionsHeight(const Area& a) {
 
 class Paginator {
 public:
-    Paginator(Run& run, Builder& builder, const PageNumbers* numbers, const PageSink& sink)
-        : builder_(builder), numbers_(numbers), sink_(sink), ps_(run.report->pageSetup()),
-          phArea_(run.d->pageHeader()), pfArea_(run.d->pageFooter()),
+    Paginator(Run& run, Builder& builder, const PageNumbers* numbers, const NumberedSink& sink,
+              bool running)
+        : builder_(builder), numbers_(numbers), sink_(sink), running_(running),
+          ps_(run.report->pageSetup()), phArea_(run.d->pageHeader()), pfArea_(run.d->pageFooter()),
           count_(int(run.order.size())) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
@@ -201,30 +208,20 @@ private:
         // growing anew, unless the one it was handed to kept them.
         Page page;
         page.items = std::move(items_);
+        const PageNumber at{number - firstPage_[series] + 1, int(series)};
         if (numbers_ && series < numbers_->pages.size())
-            numberPage(page, number - firstPage_[series] + 1, numbers_->pages[series]);
-        sink_(page);
+            numberPage(page, at.number, numbers_->pages[series]);
+        else if (running_)
+            numberPage(page, at.number, -1);
+        sink_(page, at);
         items_ = std::move(page.items);
         items_.clear();
     }
 
-    // Page n of m, counted within each group that numbers its own pages.
-    static void numberPage(Page& page, int number, int of) {
-        for (PlacedItem& it : page.items)
-            if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
-                const QString s = it.text.mid(1);
-                if (s == QLatin1String("pagenumber"))
-                    it.text = QString::number(number);
-                else if (s == QLatin1String("totalpagecount"))
-                    it.text = QString::number(of);
-                else
-                    it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
-            }
-    }
-
     Builder& builder_;
     const PageNumbers* numbers_;         // the pages of each numbering, when known
-    const PageSink& sink_;               // none: the pages are only counted
+    const NumberedSink& sink_;           // none: the pages are only counted
+    const bool running_;                 // page numbers filled in as they come
     std::vector<Band>* bands_ = nullptr; // those in hand
     bool headed_ = false;                // the first page header is set
     const PageSetup ps_;
@@ -248,13 +245,312 @@ private:
 
 } // namespace
 
+// Page n of m, counted within each group that numbers its own pages.
+void numberPage(Page& page, int number, int of) {
+    for (PlacedItem& it : page.items)
+        if (!it.text.isEmpty() && it.text.at(0) == SpecialMark) {
+            const QString s = it.text.mid(1);
+            if (s == QLatin1String("pagenumber"))
+                it.text = QString::number(number);
+            else if (of < 0)
+                continue;
+            else if (s == QLatin1String("totalpagecount"))
+                it.text = QString::number(of);
+            else
+                it.text = QStringLiteral("Page %1 of %2").arg(number).arg(of);
+        }
+}
+
+bool needsPageCount(const Report::Impl& d) {
+    for (const Area& a : d.areas)
+        for (const Section& s : a.sections())
+            for (const ReportObject& o : s.objects()) {
+                if (o.kind() == kind::Subreport)
+                    return true;
+                if (o.kind() != kind::Field)
+                    continue;
+                const QString name = o.data().field.trimmed().toLower();
+                if (name == QLatin1String("totalpagecount") || name == QLatin1String("pagenofm"))
+                    return true;
+            }
+    return false;
+}
+
 PageNumbers layOutPages(Run& run, const PageNumbers* numbers, const PageSink& page) {
+    NumberedSink numbered;
+    if (page)
+        numbered = [&](Page& p, const PageNumber&) { page(p); };
+    return layOutPages(run, numbers, numbered, false);
+}
+
+PageNumbers layOutPages(Run& run, const PageNumbers* numbers, const NumberedSink& page,
+                        bool running) {
     Builder builder(run);
-    Paginator paginator(run, builder, numbers, page);
+    Paginator paginator(run, builder, numbers, page, running);
     std::vector<Band> bands;
     builder.bands(bands, false, [&] { paginator.feed(bands); });
     paginator.feed(bands);
     return paginator.finish();
+}
+
+} // namespace report::layout
+
+namespace report::layout {
+
+namespace {
+
+// The pages' bytes go to the file past this much: it is written a large
+// piece at a time, and no more of it is held.
+constexpr size_t SpoolPiece = 1 << 20;
+// At most so many shapes are kept; an item of another is written whole.
+constexpr size_t MaxShapes = 1 << 16;
+
+// Whole numbers take a byte per seven bits, a sign in the lowest.
+char* putNumber(char* at, qint64 value) {
+    auto u = (quint64(value) << 1) ^ quint64(value >> 63);
+    while (u >= 0x80) {
+        *at++ = char(u | 0x80);
+        u >>= 7;
+    }
+    *at++ = char(u);
+    return at;
+}
+
+// Reads back the values a page's bytes hold, one after another.
+class Reader {
+public:
+    Reader(const char* at, const char* end) : at_(at), end_(end) {}
+    qint64 number() {
+        quint64 u = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            need(1);
+            const auto b = quint8(*at_++);
+            u |= quint64(b & 0x7f) << shift;
+            if (b < 0x80)
+                return qint64(u >> 1) ^ -qint64(u & 1);
+        }
+        short_();
+    }
+    int whole() { return int(number()); }
+    double real() {
+        double d = 0;
+        need(sizeof d);
+        std::memcpy(&d, at_, sizeof d);
+        at_ += sizeof d;
+        return d;
+    }
+    const char* take(qsizetype bytes) {
+        need(bytes);
+        const char* from = at_;
+        at_ += bytes;
+        return from;
+    }
+
+private:
+    void need(qsizetype bytes) const {
+        if (bytes < 0 || bytes > end_ - at_)
+            short_();
+    }
+    [[noreturn]] static void short_() {
+        throw ReportError(rerr::DataError,
+                          QStringLiteral("The pages kept in a temporary file could not be "
+                                         "read back: a page ends short"));
+    }
+    const char* at_;
+    const char* end_;
+};
+
+// An item's flags.
+enum : int { Numeric = 1, Dated = 2, Latin1 = 4 };
+
+} // namespace
+
+size_t PageSpool::ShapeHash::operator()(const Shape& s) const noexcept {
+    size_t h = 0;
+    for (const int v : {s.type, s.align, s.x, s.w, s.h, s.areaKind, s.lineWidth, s.font})
+        h = (h ^ size_t(unsigned(v))) * 0x100000001b3ULL;
+    return h;
+}
+
+bool PageSpool::open() {
+    // Where the system's temporary folder is missing, Qt names none, and a
+    // file named in no folder would be made in the working one: the pages
+    // are then not kept.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return ok_ = false;
+    file_.setFileTemplate(QDir(folder).filePath(QStringLiteral("brevalto-pages-XXXXXX")));
+    ok_ = file_.open();
+    if (ok_)
+        QFile::remove(file_.fileName()); // open, the file needs no name
+    return ok_;
+}
+
+int PageSpool::fontIndex(const FontSpec& font) {
+    if (lastFont_ >= 0 && fonts_[size_t(lastFont_)] == font)
+        return lastFont_;
+    const auto known = std::find(fonts_.begin(), fonts_.end(), font);
+    if (known != fonts_.end()) {
+        lastFont_ = int(known - fonts_.begin());
+    } else {
+        lastFont_ = int(fonts_.size());
+        fonts_.push_back(font);
+    }
+    return lastFont_;
+}
+
+char* PageSpool::room(size_t bytes) {
+    if (out_.size() < used_ + bytes)
+        out_.resize(std::max(used_ + bytes, 2 * SpoolPiece));
+    return out_.data() + used_;
+}
+
+bool PageSpool::write(const Page& page, const PageNumber& number) {
+    if (!ok_)
+        return false;
+    // The page's length, once known, then its numbers and items.
+    const size_t start = used_;
+    used_ += sizeof(quint32);
+    char* at = room(32);
+    at = putNumber(at, number.number);
+    at = putNumber(at, number.series);
+    at = putNumber(at, qint64(page.items.size()));
+    used_ = size_t(at - out_.data());
+    int row = 0;
+    for (const PlacedItem& it : page.items) {
+        // Each whole number of an item takes ten bytes at the most.
+        at = room(size_t(16 * 10 + 8 + it.text.size() * 2));
+        const Shape shape{int(it.type), int(it.align), it.x,         it.w,
+                          it.h,         it.areaKind,   it.lineWidth, fontIndex(it.font)};
+        const auto known = shapeAt_.find(shape);
+        if (known != shapeAt_.end()) {
+            at = putNumber(at, known->second + 1);
+        } else {
+            at = putNumber(at, 0);
+            for (const int v : {shape.type, shape.align, shape.x, shape.w, shape.h, shape.areaKind,
+                                shape.lineWidth, shape.font})
+                at = putNumber(at, v);
+            if (shapes_.size() < MaxShapes) {
+                shapeAt_.emplace(shape, int(shapes_.size()));
+                shapes_.push_back(shape);
+            }
+        }
+        const QChar* text = it.text.constData();
+        const qsizetype size = it.text.size();
+        bool latin1 = true;
+        for (qsizetype i = 0; i < size && latin1; ++i)
+            latin1 = text[i].unicode() < 0x100;
+        const bool dated = it.date.isValid();
+        at =
+            putNumber(at, (it.numeric ? Numeric : 0) | (dated ? Dated : 0) | (latin1 ? Latin1 : 0));
+        at = putNumber(at, it.y);
+        at = putNumber(at, qint64(it.row) - row);
+        row = it.row;
+        if (it.numeric) {
+            std::memcpy(at, &it.number, sizeof it.number);
+            at += sizeof it.number;
+        }
+        if (dated)
+            at = putNumber(at, it.date.toJulianDay());
+        at = putNumber(at, size);
+        if (latin1) {
+            for (qsizetype i = 0; i < size; ++i)
+                *at++ = char(text[i].unicode());
+        } else {
+            std::memcpy(at, text, size_t(size) * sizeof(QChar));
+            at += size * qsizetype(sizeof(QChar));
+        }
+        used_ = size_t(at - out_.data());
+    }
+    const auto length = quint32(used_ - start - sizeof(quint32));
+    std::memcpy(out_.data() + start, &length, sizeof length);
+    ++pages_;
+    return used_ < SpoolPiece || flush();
+}
+
+bool PageSpool::flush() {
+    if (ok_ && used_ > 0 && file_.write(out_.data(), qint64(used_)) != qint64(used_)) {
+        // The pages are laid out again instead: nothing more is written.
+        ok_ = false;
+        file_.close();
+        out_ = {};
+    }
+    used_ = 0;
+    return ok_;
+}
+
+void PageSpool::replay(const NumberedSink& sink) {
+    const auto failed = [&] {
+        throw ReportError(rerr::DataError,
+                          QStringLiteral("The pages kept in a temporary file could not be read "
+                                         "back: %1")
+                              .arg(file_.errorString()));
+    };
+    if (!flush() || !file_.flush() || !file_.seek(0))
+        failed();
+    std::vector<char> bytes;
+    Page page;
+    for (qint64 n = 0; n < pages_; ++n) {
+        quint32 length = 0;
+        if (file_.read(reinterpret_cast<char*>(&length), sizeof length) != sizeof length)
+            failed();
+        bytes.resize(length);
+        if (file_.read(bytes.data(), qint64(length)) != qint64(length))
+            failed();
+        Reader in(bytes.data(), bytes.data() + bytes.size());
+        PageNumber at;
+        at.number = in.whole();
+        at.series = in.whole();
+        const qint64 count = in.number();
+        if (count < 0 || count > qint64(length))
+            failed();
+        page.items.clear();
+        page.items.resize(size_t(count));
+        int row = 0;
+        for (PlacedItem& it : page.items) {
+            const qint64 ref = in.number();
+            Shape literal{};
+            const Shape* shape = nullptr;
+            if (ref > 0) {
+                if (size_t(ref - 1) >= shapes_.size())
+                    failed();
+                shape = &shapes_[size_t(ref - 1)];
+            } else {
+                for (int* v : {&literal.type, &literal.align, &literal.x, &literal.w, &literal.h,
+                               &literal.areaKind, &literal.lineWidth, &literal.font})
+                    *v = in.whole();
+                shape = &literal;
+            }
+            if (size_t(shape->font) >= fonts_.size())
+                failed();
+            it.type = PlacedItem::Type(shape->type);
+            it.align = Align(shape->align);
+            it.x = shape->x;
+            it.w = shape->w;
+            it.h = shape->h;
+            it.areaKind = shape->areaKind;
+            it.lineWidth = shape->lineWidth;
+            it.font = fonts_[size_t(shape->font)];
+            const int flags = in.whole();
+            it.y = in.whole();
+            row += in.whole();
+            it.row = row;
+            it.numeric = (flags & Numeric) != 0;
+            if (it.numeric)
+                it.number = in.real();
+            if (flags & Dated)
+                it.date = QDate::fromJulianDay(in.number());
+            const qint64 size = in.number();
+            if (flags & Latin1) {
+                it.text = QString::fromLatin1(in.take(size), qsizetype(size));
+            } else {
+                const char* from = in.take(size * qsizetype(sizeof(QChar)));
+                it.text.resize(qsizetype(size));
+                std::memcpy(it.text.data(), from, size_t(size) * sizeof(QChar));
+            }
+        }
+        sink(page, at);
+    }
 }
 
 } // namespace report::layout

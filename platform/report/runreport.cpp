@@ -65,11 +65,55 @@ void eachPage(const Report& report, const std::function<void(const Page&)>& page
             page(p);
         return;
     }
-    const PageNumbers* numbers = numbered ? &pageNumbers(r) : nullptr;
-    // Whichever pass comes first counts the pages for those after it.
-    PageNumbers counted = layOutPages(*d.run, numbers, [&](Page& p) { page(p); });
-    if (!d.numbers)
-        d.numbers = std::move(counted);
+    Run& run = *d.run;
+    const auto numberAndHand = [&](Page& p, const PageNumber& at) {
+        if (numbered && size_t(at.series) < d.numbers->pages.size())
+            numberPage(p, at.number, d.numbers->pages[size_t(at.series)]);
+        page(p);
+    };
+    if (run.spool) {
+        // An earlier pass laid the pages out and counted them: they are read
+        // back rather than laid out again. A pass that numbers its pages is
+        // an output's last.
+        const std::shared_ptr<PageSpool> spool = run.spool;
+        if (numbered)
+            run.spool.reset();
+        spool->replay(numberAndHand);
+        return;
+    }
+    const auto hand = [&](Page& p, const PageNumber&) { page(p); };
+    if (d.numbers || (numbered && !needsPageCount(d))) {
+        // Nothing waits for the count: the pages are laid out once, and
+        // handed over as they come.
+        PageNumbers counted =
+            layOutPages(run, numbered && d.numbers ? &*d.numbers : nullptr, hand, numbered);
+        if (!d.numbers)
+            d.numbers = std::move(counted);
+        return;
+    }
+    // The count comes first: the pages are laid out once, counted and kept,
+    // then handed over as they were kept, numbered (or, by a pass that
+    // needs no numbers, handed over as they come and kept for the next).
+    auto spool = std::make_shared<PageSpool>();
+    spool->open();
+    d.numbers = layOutPages(
+        run, nullptr,
+        [&](Page& p, const PageNumber& at) {
+            spool->write(p, at);
+            if (!numbered)
+                page(p);
+        },
+        false);
+    if (!spool->ok()) {
+        // No room to keep them: laid out a second time.
+        if (numbered)
+            layOutPages(run, &*d.numbers, hand, false);
+        return;
+    }
+    if (numbered)
+        spool->replay(numberAndHand);
+    else
+        run.spool = std::move(spool);
 }
 
 } // namespace report

@@ -21,7 +21,14 @@
 // query, under 300 MB, the CSV export no slower than the PDF. The last line
 // reads "ratio N, sorted N, peak RSS N MB, CSV/PDF N"; a line before it gives
 // the memory the process holds as the report starts, the floor under both
-// peaks. BENCH_BOLD_FAMILY (below) prints the bold fields in another family.
+// peaks. The goal of a long report (pupils, registers) at 16 and 32 times:
+// PDF and CSV each within 5 times the sorted statement, no more than 10%
+// slower than the build it is compared with, its peak no more than 1.2 times
+// the peak at 4 times; a line per goal says whether it is met. The times of
+// the build compared with, taken side by side on the same machine, are given
+// as BENCH_BEFORE_MS="pdf csv" (milliseconds), the peak at 4 times as
+// BENCH_PEAK_AT_4_MB; without them, those goals are said not measured.
+// BENCH_BOLD_FAMILY (below) prints the bold fields in another family.
 // With BENCH_KEEP_PDF
 // (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
 // looked at and compared.
@@ -218,12 +225,14 @@ int main(int argc, char** argv) {
     clearPeak();
     const long csvStartKb = statusKb("VmRSS:");
     t.restart();
+    const qint64 csvCpu0 = cpuNs();
     GCR_Report->run();
     const qint64 csvLaidOut = t.nsecsElapsed();
     o.formatType = report::exportformat::Csv;
     o.diskFileName = csv;
     GCR_Report->exportReport(false);
     const qint64 csvWhole = t.nsecsElapsed();
+    const qint64 csvCpu = cpuNs() - csvCpu0;
     const long csvPeakKb = peakKb();
 
     // The bare query: the report's statement stepped on SQLite, every
@@ -276,12 +285,38 @@ int main(int argc, char** argv) {
                     "MB\n",
                     startKb / 1024, csvStartKb / 1024);
     std::printf("processor time: bare query %.1f ms, sorted %.1f ms, whole run %.1f ms, ratio "
-                "%.1f\n",
+                "%.1f; whole run to CSV %.1f ms\n",
                 bareCpu / 1e6, sorted.cpuNs / 1e6, wholeCpu / 1e6,
-                double(wholeCpu) / double(bareCpu));
+                double(wholeCpu) / double(bareCpu), csvCpu / 1e6);
     std::printf("whole run / bare query: %.1f, / sorted query: %.1f (target 5)\n", ratio,
                 sortedRatio);
     std::printf("CSV / PDF: %.2f (target at most 1)\n", csvRatio);
+    const double csvSortedRatio = double(csvWhole) / double(sorted.ns);
+    std::printf("whole run to CSV / sorted query: %.1f (target 5)\n", csvSortedRatio);
+    const auto met = [](bool yes) { return yes ? "met" : "NOT met"; };
+    std::printf("goal, within 5 times the sorted query: PDF %.1f, CSV %.1f: %s\n", sortedRatio,
+                csvSortedRatio, met(sortedRatio <= 5 && csvSortedRatio <= 5));
+    const QStringList before =
+        qEnvironmentVariable("BENCH_BEFORE_MS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (before.size() == 2 && before[0].toDouble() > 0 && before[1].toDouble() > 0) {
+        const double pdfSlower = whole / 1e6 / before[0].toDouble();
+        const double csvSlower = csvWhole / 1e6 / before[1].toDouble();
+        std::printf("goal, no more than 1.10 times the build compared with (PDF %s ms, CSV %s "
+                    "ms): PDF %.2f, CSV %.2f: %s\n",
+                    qPrintable(before[0]), qPrintable(before[1]), pdfSlower, csvSlower,
+                    met(pdfSlower <= 1.10 && csvSlower <= 1.10));
+    } else {
+        std::printf("goal, no more than 1.10 times the build compared with: not measured "
+                    "(BENCH_BEFORE_MS=\"pdf csv\" not given)\n");
+    }
+    const long peakMb = std::max(runPeakKb, csvPeakKb) / 1024;
+    const double peakAt4 = qEnvironmentVariable("BENCH_PEAK_AT_4_MB").toDouble();
+    if (peakAt4 > 0 && peakMb > 0)
+        std::printf("goal, peak no more than 1.2 times the peak at 4 times (%.0f MB): %.2f: %s\n",
+                    peakAt4, peakMb / peakAt4, met(peakMb / peakAt4 <= 1.2));
+    else
+        std::printf("goal, peak no more than 1.2 times the peak at 4 times: not measured "
+                    "(BENCH_PEAK_AT_4_MB not given)\n");
     std::printf("ratio %.1f, sorted %.1f, peak RSS %ld MB, CSV/PDF %.2f\n", ratio, sortedRatio,
                 std::max(runPeakKb, csvPeakKb) / 1024, csvRatio);
     GCR_End_Crystal();

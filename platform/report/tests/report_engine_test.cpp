@@ -4,6 +4,7 @@
 #include "platform/db/transaction.h"
 #include "platform/report/formula.h"
 #include "platform/report/model.h"
+#include "platform/report/pagination.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/tests/report_fixture.h"
@@ -1337,4 +1338,158 @@ TEST_F(ReportEngine, ALongListKeepsItsLinesTotalsAndPageNumbers) {
                                            QStringLiteral("3")}));
             EXPECT_GT(pages.size(), 40u);
         }
+}
+
+namespace {
+
+// Every item of every page, each field of it, as text: two lists of pages
+// compare equal when each item is the same in every respect.
+QStringList itemsOf(const std::vector<report::Page>& pages) {
+    QStringList out;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const report::PlacedItem& it : pages[p].items)
+            out << QStringLiteral("%1|%2|%3,%4,%5,%6|%7|%8 %9 %10 %11|%12|%13 %14|%15|%16|%17|%18")
+                       .arg(p)
+                       .arg(int(it.type))
+                       .arg(it.x)
+                       .arg(it.y)
+                       .arg(it.w)
+                       .arg(it.h)
+                       .arg(it.text, it.font.family)
+                       .arg(it.font.points)
+                       .arg(it.font.bold)
+                       .arg(it.font.italic)
+                       .arg(int(it.align))
+                       .arg(it.numeric)
+                       .arg(it.number, 0, 'g', 17)
+                       .arg(it.date.toString(Qt::ISODate))
+                       .arg(it.areaKind)
+                       .arg(it.row)
+                       .arg(it.lineWidth);
+    return out;
+}
+
+// TMPDIR set to `folder` while it lasts: where the temporary files go.
+class TempIn {
+public:
+    explicit TempIn(const QString& folder) : before_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TempIn() {
+        if (before_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before_);
+    }
+    TempIn(const TempIn&) = delete;
+    TempIn& operator=(const TempIn&) = delete;
+
+private:
+    QByteArray before_;
+};
+
+} // namespace
+
+// A report is laid out once for an output: where it prints its page count,
+// the pages counted are kept and handed over numbered, rather than laid out
+// a second time; where it prints none, they are numbered as they come. The
+// pages handed over are those of two passes (one to count, one to number),
+// item for item: whatever the outputs ask in turn (pages numbered, or a
+// pass that needs no numbers before one that does, or two numbered), with
+// the report numbering its pages or each group its own, printing its count
+// or its page numbers alone, and where no temporary file can be made.
+TEST_F(ReportEngine, PagesLaidOutOnceAreThoseLaidOutToCountThenToNumber) {
+    addItems(150, QStringLiteral("A"));
+    addItems(70, QStringLiteral("B"));
+    addItems(3, QStringLiteral("C"));
+    giveLongName(QStringLiteral("Item_id Mod 17 = 3"));
+    QJsonArray details{
+        nameField(0, 3000, 10, false),
+        QJsonObject{{"kind", 1},
+                    {"x", 3200},
+                    {"y", 0},
+                    {"w", 1500},
+                    {"h", 260},
+                    {"field", "{Items.Amount}"}},
+        QJsonObject{
+            {"kind", 1}, {"x", 4800}, {"y", 0}, {"w", 1500}, {"h", 260}, {"field", "{Items.Day}"}},
+        QJsonObject{{"kind", 4}, {"x", 0}, {"y", 0}, {"w", 6300}, {"h", 260}, {"lineWidth", 10}}};
+    using Pages = std::vector<report::Page>;
+    // The pages an output is handed, as eachPage hands them in turn.
+    const auto handed = [](report::Report& r, bool numbered) {
+        Pages pages;
+        report::eachPage(
+            r, [&](const report::Page& p) { pages.push_back(p); }, numbered);
+        return pages;
+    };
+    struct Asked {
+        const char* what;
+        std::vector<bool> passes; // numbered or not, in turn
+    };
+    const Asked asked[] = {{"pages numbered", {true}},
+                           {"a pass needing no numbers, then numbered", {false, true}},
+                           {"numbered twice", {true, true}},
+                           {"no numbers, twice, then numbered", {false, false, true}}};
+    for (const char* footer : {"PageNofM", "PageNumber", "TotalPageCount"})
+        for (const bool ownNumbers : {false, true})
+            for (const bool tempFolder : {true, false}) {
+                QJsonObject json = list(details);
+                QJsonObject g = json[QStringLiteral("groups")].toArray()[0].toObject();
+                g[QStringLiteral("resetPageNumber")] = ownNumbers;
+                json[QStringLiteral("groups")] = QJsonArray{g};
+                QJsonArray areas = json[QStringLiteral("areas")].toArray();
+                QJsonObject pf = areas[5].toObject();
+                QJsonArray sections = pf[QStringLiteral("sections")].toArray();
+                QJsonObject section = sections[0].toObject();
+                QJsonObject field = section[QStringLiteral("objects")].toArray()[0].toObject();
+                field[QStringLiteral("field")] = QString::fromUtf8(footer);
+                section[QStringLiteral("objects")] = QJsonArray{field};
+                sections[0] = section;
+                pf[QStringLiteral("sections")] = sections;
+                areas[5] = pf;
+                json[QStringLiteral("areas")] = areas;
+
+                // Laid out to count, then again to number.
+                auto ref = open(json);
+                ref->run();
+                Pages twice;
+                const report::PageNumbers counted =
+                    report::layout::layOutPages(*ref->impl().run, nullptr, {});
+                report::layout::layOutPages(*ref->impl().run, &counted,
+                                            [&](report::Page& p) { twice.push_back(p); });
+                ASSERT_GE(twice.size(), 5u);
+                const QStringList expected = itemsOf(twice);
+                // The second page's footer names it as the report asks.
+                // (The first group's pages, where each numbers its own.)
+                const auto first = std::find_if(counted.pages.begin(), counted.pages.end(),
+                                                [](int n) { return n > 0; });
+                ASSERT_NE(first, counted.pages.end());
+                const int of = ownNumbers ? *first : counted.total();
+                const QString name = QString::fromUtf8(footer) == QLatin1String("PageNumber")
+                                         ? QStringLiteral("2")
+                                     : QString::fromUtf8(footer) == QLatin1String("PageNofM")
+                                         ? QStringLiteral("Page 2 of %1").arg(of)
+                                         : QString::number(of);
+                QStringList footers;
+                for (const report::PlacedItem& it : twice[1].items)
+                    if (it.areaKind == report::area::PageFooter)
+                        footers << it.text;
+                EXPECT_EQ(footers, QStringList{name});
+
+                TempIn temp(tempFolder ? dir.path() : dir.filePath(QStringLiteral("none")));
+                for (const Asked& a : asked) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << footer << (ownNumbers ? ", groups number their pages" : "")
+                                 << (tempFolder ? "" : ", no temporary folder") << ": " << a.what);
+                    auto r = open(json);
+                    for (size_t pass = 0; pass < a.passes.size(); ++pass) {
+                        const Pages pages = handed(*r, a.passes[pass]);
+                        ASSERT_EQ(pages.size(), twice.size()) << "pass " << pass;
+                        if (a.passes[pass]) {
+                            EXPECT_EQ(itemsOf(pages), expected) << "pass " << pass;
+                        }
+                    }
+                    EXPECT_EQ(r->pageCount(), int(twice.size()));
+                }
+            }
 }
