@@ -380,7 +380,8 @@ int main(int argc, char** argv) {
         std::printf("load straight into SQLite: %.1f ms (%.1f us a row)\n", rawMs,
                     rawMs * 1000 / double(rows));
 
-        std::printf("load ratio, insert queries to SQLite: %.2f (target <= 2)\n", engineMs / rawMs);
+        std::printf("load ratio, insert queries to SQLite: %.2f (target <= 2: %s)\n",
+                    engineMs / rawMs, engineMs / rawMs <= 2 ? "met" : "NOT met");
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "engine error %d: %s\n", e.number(),
                      e.description().toLocal8Bit().constData());

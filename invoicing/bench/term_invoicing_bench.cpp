@@ -602,21 +602,25 @@ int main(int argc, char** argv) {
         const Figures& first = figures.front();
         const Figures& last = figures.back();
         const int growth = scales.back() / scales.front();
+        const auto met = [](bool ok) { return ok ? "met" : "NOT met"; };
+        const double growthRatio = last.termMs / first.termMs;
         std::printf("\nterm run: %.1f ms at %d times the school, %.1f ms at %d times: growth "
-                    "ratio %.1f (linear is %d, target at most %.0f)\n",
-                    first.termMs, scales.front(), last.termMs, scales.back(),
-                    last.termMs / first.termMs, growth, growth * 1.25);
+                    "ratio %.1f (linear is %d, target at most %.0f: %s)\n",
+                    first.termMs, scales.front(), last.termMs, scales.back(), growthRatio,
+                    growth, growth * 1.25, met(growthRatio <= growth * 1.25));
         std::printf("term run over the same statements run bare: %.2f at %d times, %.2f at %d "
-                    "times\n",
+                    "times (target at most 1.2: %s)\n",
                     first.termMs / first.bareMs, scales.front(), last.termMs / last.bareMs,
-                    scales.back());
+                    scales.back(), met(last.termMs / last.bareMs <= 1.2));
+        const double scriptsRaw = last.scriptsMs / last.rawTermMs;
+        const double checkRaw = last.checkMs / last.rawCheckMs;
         std::printf("(raw ratios at %d times, the engine's two scripts over SQLite's, target at "
-                    "most 2.5)\n",
-                    scales.back());
+                    "most 2.5: %s)\n",
+                    scales.back(), met(scriptsRaw <= 2.5 && checkRaw <= 2.5));
         std::printf("the two scripts: growth ratio %.1f, raw ratio %.2f; "
                     "Qry_Check_Courses_Invoiced: growth ratio %.1f, raw ratio %.2f\n",
-                    last.scriptsMs / first.scriptsMs, last.scriptsMs / last.rawTermMs,
-                    last.checkMs / first.checkMs, last.checkMs / last.rawCheckMs);
+                    last.scriptsMs / first.scriptsMs, scriptsRaw, last.checkMs / first.checkMs,
+                    checkRaw);
     } catch (const db::EngineError& e) {
         std::fprintf(stderr, "engine error %d: %s\n", e.number(),
                      e.description().toLocal8Bit().constData());
