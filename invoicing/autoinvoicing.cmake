@@ -36,28 +36,19 @@ if(BREVALTO_TESTS)
     endif()
 endif()
 
-# A term's invoicing on the sample school as the automated-invoicing screen
-# makes it, with the school's default scripts as they ship.
-brevalto_add_benchmark(invoicing_term_invoicing_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/term_invoicing_bench.cpp
-    LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore brevalto_services
-         brevalto_ui brevalto_ui_testing brevalto_db Qt6::Core SQLite::SQLite3)
-if(TARGET invoicing_term_invoicing_bench)
-    add_dependencies(invoicing_term_invoicing_bench brevalto_sqlite)
-    target_compile_definitions(invoicing_term_invoicing_bench PRIVATE
-        BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
-        BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
-endif()
-
-# An activity date the whole school is entered for, invoiced as the screen
-# invoices it, with the school's default script as it ships.
-brevalto_add_benchmark(invoicing_activity_invoicing_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/activity_invoicing_bench.cpp
-    LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore brevalto_services
-         brevalto_ui brevalto_ui_testing brevalto_db Qt6::Core SQLite::SQLite3)
-if(TARGET invoicing_activity_invoicing_bench)
-    add_dependencies(invoicing_activity_invoicing_bench brevalto_sqlite)
-    target_compile_definitions(invoicing_activity_invoicing_bench PRIVATE
-        BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
-        BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
-endif()
+# A term's invoicing on the sample school, and an activity date the whole
+# school is entered for, invoiced as the automated-invoicing screen invoices
+# them, with the school's default scripts as they ship.
+foreach(run term activity)
+    brevalto_add_benchmark(invoicing_${run}_invoicing_bench
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/${run}_invoicing_bench.cpp
+        LIBS brevalto_auto_invoicing brevalto_datastore_testing brevalto_datastore
+             brevalto_services brevalto_ui brevalto_ui_testing brevalto_db Qt6::Core
+             SQLite::SQLite3)
+    if(TARGET invoicing_${run}_invoicing_bench)
+        add_dependencies(invoicing_${run}_invoicing_bench brevalto_sqlite)
+        target_compile_definitions(invoicing_${run}_invoicing_bench PRIVATE
+            BREVALTO_SAMPLE_SCRIPTS="${CMAKE_CURRENT_LIST_DIR}/scripts"
+            BREVALTO_SQLITE_EXTENSION="$<TARGET_FILE:brevalto_sqlite>")
+    endif()
+endforeach()

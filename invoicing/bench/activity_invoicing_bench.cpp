@@ -29,6 +29,7 @@
 #include "datastore/testing/Query_Runner.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "invoicing/bench/raw_school.h"
 #include "platform/db/transaction.h"
 
 #include "platform/ui/testing/responder.h"
@@ -142,45 +143,11 @@ double runScript(const QString& path, const ui::Responder& boxes) {
     return ms;
 }
 
-// A copy of the school's file on a plain SQLite connection with the engine's
-// extension loaded: the same data, collation and rules, and the best
-// hand-written SQL for the same work.
-class Raw {
+// The school's copy on a plain SQLite connection, with the best hand-written
+// SQL for the same work.
+class Raw : public RawSchool {
 public:
-    explicit Raw(const QString& path) {
-        if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot open the raw copy");
-        sqlite3_enable_load_extension(db_, 1);
-        char* message = nullptr;
-        if (sqlite3_load_extension(db_, BREVALTO_SQLITE_EXTENSION, nullptr, &message) !=
-            SQLITE_OK) {
-            const std::string text = message ? message : "?";
-            sqlite3_free(message);
-            throw std::runtime_error("cannot load the engine's extension: " + text);
-        }
-        // The journal, sync and page-cache settings the engine's own
-        // connections use.
-        exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768");
-    }
-    ~Raw() { sqlite3_close(db_); }
-
-    void exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : "?";
-            sqlite3_free(message);
-            throw std::runtime_error(text + " in: " + sql);
-        }
-    }
-
-    long long scalar(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-        sqlite3_finalize(s);
-        return v;
-    }
+    using RawSchool::RawSchool;
 
     // The activity run: the invoices, their fee, expense and show-cost
     // lines, in one transaction. Each statement starts from the day's work
@@ -246,9 +213,6 @@ public:
         exec("COMMIT");
         return elapsedMs(t);
     }
-
-private:
-    sqlite3* db_ = nullptr;
 };
 
 struct Figures {

@@ -41,6 +41,7 @@
 #include "datastore/testing/Query_Runner.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "invoicing/bench/raw_school.h"
 #include "platform/db/transaction.h"
 
 #include "platform/ui/testing/responder.h"
@@ -226,45 +227,11 @@ double runBare(db::Database& database, const QStringList& commands) {
     return elapsedMs(t);
 }
 
-// A copy of the school's file on a plain SQLite connection with the engine's
-// extension loaded: the same data, collation and rules, and the best
-// hand-written SQL for the same work.
-class Raw {
+// The school's copy on a plain SQLite connection, with the best hand-written
+// SQL for the same work.
+class Raw : public RawSchool {
 public:
-    explicit Raw(const QString& path) {
-        if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot open the raw copy");
-        sqlite3_enable_load_extension(db_, 1);
-        char* message = nullptr;
-        if (sqlite3_load_extension(db_, BREVALTO_SQLITE_EXTENSION, nullptr, &message) !=
-            SQLITE_OK) {
-            const std::string text = message ? message : "?";
-            sqlite3_free(message);
-            throw std::runtime_error("cannot load the engine's extension: " + text);
-        }
-        // The journal, sync and page-cache settings the engine's own
-        // connections use.
-        exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768");
-    }
-    ~Raw() { sqlite3_close(db_); }
-
-    void exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : "?";
-            sqlite3_free(message);
-            throw std::runtime_error(text + " in: " + sql);
-        }
-    }
-
-    long long scalar(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-        sqlite3_finalize(s);
-        return v;
-    }
+    using RawSchool::RawSchool;
 
     // The term run: the course costs, then the invoices and their lines, as
     // the two scripts make them, each part in one transaction.
@@ -322,7 +289,7 @@ public:
         QElapsedTimer t;
         t.start();
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db_,
+        sqlite3_prepare_v2(handle(),
                            "SELECT R.Pupil_id, R.Course_id, L.Invoice_Line_id "
                            "FROM Register_Courses R JOIN Courses C ON C.Course_id = R.Course_id "
                            "LEFT JOIN Invoice_Lines L ON L.Inv_Line_Pupil_id = R.Pupil_id "
@@ -345,7 +312,6 @@ public:
     long long checksum() const { return checksum_; }
 
 private:
-    sqlite3* db_ = nullptr;
     long long checksum_ = 0;
 };
 
@@ -606,8 +572,8 @@ int main(int argc, char** argv) {
         const double growthRatio = last.termMs / first.termMs;
         std::printf("\nterm run: %.1f ms at %d times the school, %.1f ms at %d times: growth "
                     "ratio %.1f (linear is %d, target at most %.0f: %s)\n",
-                    first.termMs, scales.front(), last.termMs, scales.back(), growthRatio,
-                    growth, growth * 1.25, met(growthRatio <= growth * 1.25));
+                    first.termMs, scales.front(), last.termMs, scales.back(), growthRatio, growth,
+                    growth * 1.25, met(growthRatio <= growth * 1.25));
         std::printf("term run over the same statements run bare: %.2f at %d times, %.2f at %d "
                     "times (target at most 1.2: %s)\n",
                     first.termMs / first.bareMs, scales.front(), last.termMs / last.bareMs,
