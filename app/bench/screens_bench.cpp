@@ -39,14 +39,13 @@
 // pupil entered (the first listed, on the first course, or on the activity
 // and date the screen opens on) and taken off again; on Money Received a
 // note saved on the first receipt listed and its deletion; on Manual
-// Invoices the deletion of the first line listed. Each line says whether
-// it is within 100 ms. The figures of these writes (the pupil screen's
-// among them) are kept beside the school file, in "<school>.writes"; given
-// an earlier run's such file in SCREENS_BENCH_WRITES_BEFORE (the run at 16
-// times, when this one is at 32), each write's growth from it is printed,
-// saying whether it is at most 1.5.
-// The screens that fill a table as they
-// open (Pupil Sizes, Automated Invoices) have a line of their own below
+// Invoices the deletion of the first line listed. These writes are made in
+// turn, each on as many openings of its own as the screen's openings, and
+// each line gives the median and says whether it is within 100 ms. The figures of these writes (the
+// pupil screen's among them) are kept beside the school file, in "<school>.writes"; given an
+// earlier run's such file in SCREENS_BENCH_WRITES_BEFORE (the run at 16 times, when this one is at
+// 32), each write's growth from it is printed, saying whether it is at most 1.5. The screens that
+// fill a table as they open (Pupil Sizes, Automated Invoices) have a line of their own below
 // theirs: the median of their openings and closings beside the same writes
 // on SQLite itself (app/bench/bare_writes.h), measured before the walk.
 // Targets: an opening within 100 ms, a move within 16 ms, a list's first
@@ -647,15 +646,23 @@ bool onFirstReceipt(ui::Screen* screen, QString& status) {
     if (!receipts)
         return false;
     onAFamily(screen);
-    // The first invoice listed that has a receipt.
+    // The first invoice listed that has a receipt, in this family or one of
+    // the next (an earlier run may have deleted this family's).
     auto* invoices = receipts->findChild<QListWidget*>(QStringLiteral("lst_Invoices"));
+    auto* next = receipts->findChild<QPushButton*>(QStringLiteral("cmd_Next"));
     const auto hasAReceipt = [receipts] {
         return receipts->lst_Receipts->count() > 0 &&
                receipts->lst_Receipts->item(0)->data(Qt::UserRole).toInt() > 0;
     };
-    for (int row = 0; invoices && row < invoices->count() && !hasAReceipt(); ++row) {
-        invoices->setCurrentRow(row);
-        QCoreApplication::processEvents();
+    for (int family = 0; invoices && next && family < 20 && !hasAReceipt(); ++family) {
+        for (int row = 0; row < invoices->count() && !hasAReceipt(); ++row) {
+            invoices->setCurrentRow(row);
+            QCoreApplication::processEvents();
+        }
+        if (!hasAReceipt()) {
+            next->click();
+            QCoreApplication::processEvents();
+        }
     }
     if (!hasAReceipt()) {
         status = QStringLiteral("no receipt listed");
@@ -681,9 +688,18 @@ double deleteALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QStri
     const auto hasALine = [lines] {
         return lines->count() > 0 && lines->item(0)->data(Qt::UserRole).toInt() > 0;
     };
-    for (int row = 0; row < invoices->count() && !hasALine(); ++row) {
-        invoices->setCurrentRow(row);
-        QCoreApplication::processEvents();
+    // In this family or one of the next (an earlier run may have deleted
+    // this family's lines).
+    auto* next = screen->findChild<QPushButton*>(QStringLiteral("cmd_Next"));
+    for (int family = 0; next && family < 20 && !hasALine(); ++family) {
+        for (int row = 0; row < invoices->count() && !hasALine(); ++row) {
+            invoices->setCurrentRow(row);
+            QCoreApplication::processEvents();
+        }
+        if (!hasALine()) {
+            next->click();
+            QCoreApplication::processEvents();
+        }
     }
     if (!hasALine()) {
         status = QStringLiteral("no line listed");
@@ -927,6 +943,9 @@ int main(int argc, char** argv) {
             // The writes timed on other screens, by the run they take.
             QHash<int, const ScreenWrite*> writeRuns;
             std::int32_t prepared = -1;
+            // Each write's times and the status it left last.
+            QHash<const ScreenWrite*, std::vector<double>> writeTimes;
+            QHash<const ScreenWrite*, QString> writeStatus;
             std::array<double, StepKeyCount> steps;
             steps.fill(-1);
             std::array<QString, StepKeyCount> stepLists;
@@ -964,25 +983,20 @@ int main(int argc, char** argv) {
                         saveRun = runs++;
                         deleteRun = runs++;
                     }
-                    for (const ScreenWrite& w : screenWrites())
-                        if (name == QLatin1String(w.screen))
-                            writeRuns.insert(runs++, &w);
+                    // In turn (a pupil entered, then taken off again), each
+                    // write as often as the screen is opened.
+                    for (int repeat = 0; repeat < Openings; ++repeat)
+                        for (const ScreenWrite& w : screenWrites())
+                            if (name == QLatin1String(w.screen))
+                                writeRuns.insert(runs++, &w);
                 }
                 if (run >= Openings) {
                     Glob_Pupil_Id = -1;
                     const int step = run - Openings;
                     QString what;
                     if (const ScreenWrite* w = writeRuns.value(run)) {
-                        const double ms = w->write(shown, prepared, boxes, what);
-                        const QString label = name + QStringLiteral(": ") + QLatin1String(w->what);
-                        writeFigures.push_back({label, ms});
-                        if (ms > worstOtherSave) {
-                            worstOtherSave = ms;
-                            worstOtherSaveName = label;
-                        }
-                        std::printf("%-22s %s %.1f ms (%s): %s\n", qPrintable(name), w->what, ms,
-                                    qPrintable(what),
-                                    ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
+                        writeTimes[w].push_back(w->write(shown, prepared, boxes, what));
+                        writeStatus[w] = what;
                     } else if (run == saveRun) {
                         // The family of the pupil it opens on, for the delete.
                         if (auto* family =
@@ -1042,6 +1056,24 @@ int main(int argc, char** argv) {
             }
             if (skip || openings.empty())
                 continue;
+            // Each write's median (a failed one counts as -1), in the table's
+            // order.
+            for (const ScreenWrite& w : screenWrites()) {
+                std::vector<double> times = writeTimes.value(&w);
+                if (times.empty())
+                    continue;
+                std::sort(times.begin(), times.end());
+                const double ms = times[times.size() / 2];
+                const QString label = name + QStringLiteral(": ") + QLatin1String(w.what);
+                writeFigures.push_back({label, ms});
+                if (ms > worstOtherSave) {
+                    worstOtherSave = ms;
+                    worstOtherSaveName = label;
+                }
+                std::printf("%-22s %s %.1f ms, median of %zu (last: %s): %s\n", qPrintable(name),
+                            w.what, ms, times.size(), qPrintable(writeStatus.value(&w)),
+                            ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
+            }
             measured.insert(name);
             names << name;
             const double cold = openings.front();
