@@ -260,6 +260,12 @@ void frm_Size::Setup_Controls() {
             l.source->setReadOnly(true);
             l.source->refresh();
         }
+        // A size saved or deleted changes no course: on a large school the
+        // courses not read yet need not be read before each write, only when
+        // the list shows them.
+        if (data_Courses->isOpen() &&
+            data_Courses->recordset()->fieldIndex(QStringLiteral("Course_id")) >= 0)
+            data_Courses->recordset()->followWrites(QStringLiteral("Course_id"));
     } catch (const std::exception& e) {
         report(e, QStringLiteral("Setup_Controls"));
     }

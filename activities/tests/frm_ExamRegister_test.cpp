@@ -1,13 +1,18 @@
 #include "activities/frm_ExamRegister.h"
 #include "people/tests/people_test_support.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
+#include <QDate>
 #include <QRadioButton>
+
+#include <functional>
+#include <memory>
 
 using namespace people_test;
 
@@ -155,6 +160,74 @@ TEST_F(ExamRegisterTest, RemovesChosenEntriesAfterAsking) {
     boxes.queueAnswer(ui::AnswerOk);
     s->cmd_Delete_Click();
     EXPECT_EQ(lastBox(), "There are no pupils in the Register to delete");
+}
+
+// On a school longer than the screen reads at first, entering a pupil and
+// taking one off read none of the lists whole (pupils, activities, dates):
+// the rows read before the write are read on after it, and each list then
+// holds every row once, in its order.
+TEST_F(ExamRegisterTest, OnALongSchoolAWriteReadsNoListWhole) {
+    for (int i = 1; i <= 150; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Kent%1')").arg(n));
+        execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                               "Pupil_Family_Id) SELECT 'Kim', 'F', Family_id FROM Families "
+                               "WHERE Family_Name = 'Kent%1'")
+                    .arg(n));
+        execute(QStringLiteral("INSERT INTO Exams (Exam_Type, Exam_Title, Exam_Dance, "
+                               "Exam_Level) VALUES (9, 'Extra%1', 'Zz', %2)")
+                    .arg(n)
+                    .arg(i));
+        execute(QStringLiteral("INSERT INTO Activity_Titles (ActT_Date, ActT_Title) VALUES "
+                               "(#%1#, 'Day%2')")
+                    .arg(QDate(2010, 1, 1).addDays(i).toString(QStringLiteral("M/d/yyyy")), n));
+    }
+    QStringList pupils;
+    {
+        auto rows = DB_Database->openRecordset(QStringLiteral("Qry_Select_Pupils_Not_Hidden"),
+                                               db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext())
+            pupils << rows->field(QStringLiteral("DisplayName")).toString().trimmed();
+    }
+    const struct {
+        const char* label;
+        std::function<void(frm_ExamRegister*)> write;
+        const char* status;
+    } steps[] = {
+        // On the activity and date chosen as the screen opens.
+        {"a pupil entered",
+         [this](frm_ExamRegister* s) {
+             click(s->dbg_Pupil, 3); // Dan
+             s->cmd_Add_Click();
+         },
+         "Pupils successfully added to Register"},
+        {"a pupil taken off",
+         [this](frm_ExamRegister* s) {
+             ASSERT_EQ(column(s->dbg_Register, 0), QStringList({"Dan Dyer Jones"}));
+             click(s->dbg_Register, 0);
+             boxes.queueAnswer(ui::AnswerYes);
+             s->cmd_Delete_Click();
+         },
+         "Pupils successfully deleted from Register"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        frm_ExamRegister* s = openRegister();
+        const std::unique_ptr<db::Recordset> lists[] = {
+            s->data_Pupils->clone(), s->data_Exams->clone(), s->Data_Dates->clone()};
+        for (const auto& list : lists)
+            ASSERT_FALSE(list->allRead());
+        step.write(s);
+        EXPECT_EQ(s->txt_Status->text(), step.status);
+        for (const auto& list : lists)
+            EXPECT_FALSE(list->allRead());
+        EXPECT_EQ(column(s->dbg_Pupil, 0), pupils);
+        EXPECT_EQ(s->dbg_Exam->rowCount(), count(QStringLiteral("SELECT count(*) FROM Exams")));
+        EXPECT_EQ(s->DBG_Dates->rowCount(),
+                  count(QStringLiteral("SELECT count(*) FROM Activity_Titles")));
+        s->close();
+        flushEvents();
+    }
 }
 
 TEST_F(ExamRegisterTest, ByCourseThePupilsAndTheRegisterFollowTheFirstChosenCourse) {

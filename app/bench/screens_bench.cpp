@@ -22,8 +22,8 @@
 // open N ms (screen), worst cold open N ms (screen), worst move N ms
 // (screen), worst list N ms (screen), worst End N ms (screen), worst letter
 // N ms (screen), worst Page Down N ms (screen list), worst Down ..., worst
-// Up ..., worst F4 ..., save N ms, delete N ms (frm_Pupil), worst save on
-// another screen N ms (screen), peak RSS N MB".
+// Up ..., worst F4 ..., save N ms, delete N ms (frm_Pupil), worst write on
+// another screen N ms (screen: write), peak RSS N MB".
 // Page Down, Down, Up and F4 are each pressed in each long list on an
 // opening of their own after the three, the list unread and the screen's
 // row waiting to be selected in it, as a freshly opened screen has it
@@ -32,10 +32,20 @@
 // deletion (answered Yes) of a pupil of no course or invoice added in the
 // family of the pupil it opens on, and opened on her; each prints its line.
 // On the families, teachers, courses and activities screens one more
-// opening times a note typed and saved by Update, its line saying whether
-// it is within 100 ms.
-// The screens that fill a table as they
-// open (Pupil Sizes, Automated Invoices) have a line of their own below
+// opening times a note typed and saved by Update, and another the deletion
+// (answered Yes) of a row added for it, the screen moved onto it first; on
+// Pupil Sizes a size saved in the register of the first course and the
+// deletion of that register's sizes; on the course and activity registers a
+// pupil entered (the first listed, on the first course, or on the activity
+// and date the screen opens on) and taken off again; on Money Received a
+// note saved on the first receipt listed and its deletion; on Manual
+// Invoices the deletion of the first line listed. These writes are made in
+// turn, each on as many openings of its own as the screen's openings, and
+// each line gives the median and says whether it is within 100 ms. The figures of these writes (the
+// pupil screen's among them) are kept beside the school file, in "<school>.writes"; given an
+// earlier run's such file in SCREENS_BENCH_WRITES_BEFORE (the run at 16 times, when this one is at
+// 32), each write's growth from it is printed, saying whether it is at most 1.5. The screens that
+// fill a table as they open (Pupil Sizes, Automated Invoices) have a line of their own below
 // theirs: the median of their openings and closings beside the same writes
 // on SQLite itself (app/bench/bare_writes.h), measured before the walk.
 // Targets: an opening within 100 ms, a move within 16 ms, a list's first
@@ -45,10 +55,13 @@
 //
 //   screens_bench [scale] [school file] [screen]
 //
-// Given a screen's name, only that screen is opened (for profiling).
+// Given a screen's name, or several separated by commas, only those
+// screens are opened (for profiling, or for the writes alone).
 // A school file that exists is used as it is (so repeated runs skip
 // building the school); one that does not is built there and kept.
+#include "activities/frm_ExamRegister.h"
 #include "app/bench/bare_writes.h"
+#include "courses/frm_Register.h"
 #include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Sample_School.h"
@@ -57,7 +70,10 @@
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "invoicing/frm_Receipts.h"
+#include "people/frm_Size.h"
 #include "platform/data/datagrid.h"
+#include "platform/data/recordsource.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/ui/ending.h"
@@ -70,6 +86,7 @@
 #include "platform/ui/testing/dropdown.h"
 #include "platform/ui/testing/responder.h"
 #include "screenkit/ondemandlist.h"
+#include "screenkit/recordscreen.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -81,9 +98,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -93,6 +112,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -383,17 +403,13 @@ double stepKeyIn(ui::Screen* screen, int list, Qt::Key key, QString& which) {
     return ms;
 }
 
-// The record screens other than the pupil screen whose row has a note
-// (txt_Notes): a save of it is timed on each, as on the pupil screen.
-const char* const NotedScreens[] = {"frm_Family", "frm_Teachers", "frm_Courses", "frm_Exam"};
-
 // On the screen as it opened: a note typed (on the pupil screen, on the
-// pupil's tab) and Update pressed, timed until the row saved stands
-// repainted; the status the screen then shows in `status`.
-double saveANote(ui::Screen* screen, QString& status) {
+// pupil's tab; elsewhere in `field`) and Update pressed, timed until the row
+// saved stands repainted; the status the screen then shows in `status`.
+double saveANote(ui::Screen* screen, QString& status,
+                 const QString& field = QStringLiteral("txt_Notes")) {
     auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
-    auto* notes = screen->findChild<QLineEdit*>(tabs ? QStringLiteral("txt_Pupil_Notes")
-                                                     : QStringLiteral("txt_Notes"));
+    auto* notes = screen->findChild<QLineEdit*>(tabs ? QStringLiteral("txt_Pupil_Notes") : field);
     auto* update = screen->findChild<QPushButton*>(QStringLiteral("cmd_Update"));
     auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
     if (!notes || !update || !shown)
@@ -435,6 +451,359 @@ double deleteThePupil(ui::Screen* screen, ui::Responder& boxes, QString& status)
     const double ms = double(t.nsecsElapsed()) / 1e6;
     status = shown->text();
     return ms;
+}
+
+// What a step took, the repaint after it included.
+double timed(const std::function<void()>& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A row added for a screen to delete: its key (-1 when none could be added).
+std::int32_t addRow(const QString& insert, const QString& table, const QString& key) {
+    try {
+        DB_Database->execute(insert, db::dbFailOnError);
+        std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+            QStringLiteral("SELECT Max(%1) AS Added FROM %2").arg(key, table),
+            db::RecordsetType::Snapshot);
+        return rs->field(0).toLong();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no row to delete in %s: %s\n", qPrintable(table), e.what());
+        return -1;
+    }
+}
+
+// A text no earlier run has stored (the unique columns of the rows added).
+QString benchMark() {
+    return QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000);
+}
+
+// On a record screen: moved (untimed) onto the row added for it, then
+// Delete pressed and answered Yes, timed until the row after it stands
+// repainted.
+double deleteTheRow(ui::Screen* screen, std::int32_t id, ui::Responder& boxes, QString& status) {
+    auto* records = dynamic_cast<screenkit::RecordScreen*>(screen);
+    if (!records || id == -1)
+        return -1;
+    records->Move_Selected(id);
+    QCoreApplication::processEvents();
+    return deleteThePupil(screen, boxes, status);
+}
+
+// Pupil Sizes on the register of its first course, chosen as a click does.
+frm_Size* onFirstCourse(ui::Screen* screen) {
+    auto* sizes = dynamic_cast<frm_Size*>(screen);
+    if (!sizes)
+        return nullptr;
+    sizes->opt_Courses->click();
+    if (sizes->dbg_Course->rowCount() < 2)
+        return nullptr;
+    sizes->dbg_Course->setRow(1);
+    sizes->dbg_Course->setRow(0);
+    QCoreApplication::processEvents();
+    return sizes;
+}
+
+double saveASize(ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+    frm_Size* sizes = onFirstCourse(screen);
+    if (!sizes || sizes->dbg_Register->rowCount() == 0)
+        return -1;
+    bool saved = false;
+    const QString height = QString::number(100 + QDateTime::currentMSecsSinceEpoch() % 50);
+    const double ms = timed([&] {
+        saved = sizes->dbg_Register->editCell(0, frm_Size::ColFirstNumber, height) &&
+                sizes->dbg_Register->commitRow();
+    });
+    status = saved ? QStringLiteral("a height saved") : QStringLiteral("NOT saved");
+    return ms;
+}
+
+double deleteTheSizes(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    frm_Size* sizes = onFirstCourse(screen);
+    if (!sizes)
+        return -1;
+    boxes.queueAnswer(ui::AnswerYes);
+    const double ms = timed([&] { sizes->cmd_Delete->click(); });
+    status = sizes->txt_Status->text().isEmpty()
+                 ? QStringLiteral("%1 rows read again").arg(sizes->txt_Num_Records->text())
+                 : sizes->txt_Status->text();
+    return ms;
+}
+
+// The number of the first pupil a register screen lists (-1 when none).
+std::int32_t firstListedPupil(data::DataGrid* pupils, data::RecordSource* source) {
+    if (pupils->rowBookmark(0).isEmpty())
+        return -1;
+    std::unique_ptr<db::Recordset> rows = source->clone();
+    rows->setBookmark(pupils->rowBookmark(0));
+    return rows->field(QStringLiteral("Pid")).toLong();
+}
+
+// Chooses the register's row of the pupil; false when she is not on it.
+bool chooseOnRegister(data::DataGrid* grid, data::RecordSource* source, std::int32_t pupil) {
+    if (!source->isOpen() || source->isEmpty())
+        return false;
+    std::unique_ptr<db::Recordset> rows = source->clone();
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        if (rows->field(QStringLiteral("Pid")).toLong() == pupil) {
+            grid->clearSelBookmarks();
+            grid->addSelBookmark(rows->bookmark());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The course register on its first course, chosen as a click does.
+frm_Register* onFirstRegister(ui::Screen* screen) {
+    auto* reg = dynamic_cast<frm_Register*>(screen);
+    if (!reg || reg->dbg_Course->rowCount() < 2)
+        return nullptr;
+    reg->dbg_Course->setRow(1);
+    reg->dbg_Course->setRow(0);
+    reg->dbg_Course->clearSelBookmarks();
+    reg->dbg_Course->addSelBookmark(reg->dbg_Course->rowBookmark(0));
+    QCoreApplication::processEvents();
+    return reg;
+}
+
+double enterOnCourse(ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+    frm_Register* reg = onFirstRegister(screen);
+    if (!reg || reg->dbg_Pupil->rowBookmark(0).isEmpty())
+        return -1;
+    reg->dbg_Pupil->clearSelBookmarks();
+    reg->dbg_Pupil->addSelBookmark(reg->dbg_Pupil->rowBookmark(0));
+    const double ms = timed([&] { reg->cmd_Add->click(); });
+    status = reg->txt_Status->text();
+    return ms;
+}
+
+double takeOffCourse(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    frm_Register* reg = onFirstRegister(screen);
+    if (!reg)
+        return -1;
+    const std::int32_t pupil = firstListedPupil(reg->dbg_Pupil, reg->data_Pupils);
+    if (!chooseOnRegister(reg->dbg_Register, reg->data_Register, pupil)) {
+        status = QStringLiteral("the first pupil listed is not on the register");
+        return -1;
+    }
+    boxes.queueAnswer(ui::AnswerYes);
+    const double ms = timed([&] { reg->cmd_Delete->click(); });
+    status = reg->txt_Status->text();
+    return ms;
+}
+
+// On the activity and date the activity register opens on.
+double enterOnActivity(ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+    auto* reg = dynamic_cast<frm_ExamRegister*>(screen);
+    if (!reg || reg->dbg_Pupil->rowBookmark(0).isEmpty())
+        return -1;
+    reg->dbg_Pupil->clearSelBookmarks();
+    reg->dbg_Pupil->addSelBookmark(reg->dbg_Pupil->rowBookmark(0));
+    const double ms = timed([&] { reg->cmd_Add->click(); });
+    status = reg->txt_Status->text();
+    return ms;
+}
+
+double takeOffActivity(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    auto* reg = dynamic_cast<frm_ExamRegister*>(screen);
+    if (!reg)
+        return -1;
+    const std::int32_t pupil = firstListedPupil(reg->dbg_Pupil, reg->data_Pupils);
+    if (!chooseOnRegister(reg->dbg_Register, reg->data_Register, pupil)) {
+        status = QStringLiteral("the first pupil listed is not on the register");
+        return -1;
+    }
+    boxes.queueAnswer(ui::AnswerYes);
+    const double ms = timed([&] { reg->cmd_Delete->click(); });
+    status = reg->txt_Status->text();
+    return ms;
+}
+
+// An account screen (invoices, receipts) on a family: one opened on none
+// moves to the first.
+void onAFamily(ui::Screen* screen) {
+    auto* invoices = screen->findChild<QListWidget*>(QStringLiteral("lst_Invoices"));
+    const auto none = [invoices] {
+        return invoices->count() == 0 || invoices->item(0)->data(Qt::UserRole).toInt() == 0;
+    };
+    for (const char* button : {"cmd_First", "cmd_Next"}) {
+        auto* move = screen->findChild<QPushButton*>(QLatin1String(button));
+        if (invoices && move && none()) {
+            move->click();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// Money Received on the first receipt of the family it opens on, chosen as
+// a click does; false when the family has none.
+bool onFirstReceipt(ui::Screen* screen, QString& status) {
+    auto* receipts = dynamic_cast<frm_Receipts*>(screen);
+    if (!receipts)
+        return false;
+    onAFamily(screen);
+    // The first invoice listed that has a receipt, in this family or one of
+    // the next (an earlier run may have deleted this family's).
+    auto* invoices = receipts->findChild<QListWidget*>(QStringLiteral("lst_Invoices"));
+    auto* next = receipts->findChild<QPushButton*>(QStringLiteral("cmd_Next"));
+    const auto hasAReceipt = [receipts] {
+        return receipts->lst_Receipts->count() > 0 &&
+               receipts->lst_Receipts->item(0)->data(Qt::UserRole).toInt() > 0;
+    };
+    for (int family = 0; invoices && next && family < 20 && !hasAReceipt(); ++family) {
+        for (int row = 0; row < invoices->count() && !hasAReceipt(); ++row) {
+            invoices->setCurrentRow(row);
+            QCoreApplication::processEvents();
+        }
+        if (!hasAReceipt()) {
+            next->click();
+            QCoreApplication::processEvents();
+        }
+    }
+    if (!hasAReceipt()) {
+        status = QStringLiteral("no receipt listed");
+        return false;
+    }
+    receipts->selectReceiptEntry(0);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// On the invoices screen: the first line of the invoice it opens on chosen
+// (untimed), then Delete Line pressed and answered Yes, timed.
+double deleteALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    auto* invoices = screen->findChild<QListWidget*>(QStringLiteral("lst_Invoices"));
+    auto* lines = screen->findChild<QListWidget*>(QStringLiteral("lst_Lines"));
+    auto* remove = screen->findChild<QPushButton*>(QStringLiteral("cmd_Delete_Line"));
+    auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
+    if (!invoices || !lines || !remove || !shown)
+        return -1;
+    onAFamily(screen);
+    // The first invoice listed that has a line (an entry's number is its
+    // data; a note such as "no lines" has none).
+    const auto hasALine = [lines] {
+        return lines->count() > 0 && lines->item(0)->data(Qt::UserRole).toInt() > 0;
+    };
+    // In this family or one of the next (an earlier run may have deleted
+    // this family's lines).
+    auto* next = screen->findChild<QPushButton*>(QStringLiteral("cmd_Next"));
+    for (int family = 0; next && family < 20 && !hasALine(); ++family) {
+        for (int row = 0; row < invoices->count() && !hasALine(); ++row) {
+            invoices->setCurrentRow(row);
+            QCoreApplication::processEvents();
+        }
+        if (!hasALine()) {
+            next->click();
+            QCoreApplication::processEvents();
+        }
+    }
+    if (!hasALine()) {
+        status = QStringLiteral("no line listed");
+        return -1;
+    }
+    lines->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    boxes.queueAnswer(ui::AnswerYes);
+    const double ms = timed([&] { remove->click(); });
+    status = shown->text();
+    return ms;
+}
+
+// A write timed on a screen as it opens, on an opening of its own.
+struct ScreenWrite {
+    const char* screen;
+    const char* what;
+    // Before the screen opens, untimed: the row the write needs (-1: none).
+    std::function<std::int32_t()> prepare;
+    // The write, timed with the repaint after it; its status in `status`.
+    std::function<double(ui::Screen*, std::int32_t, ui::Responder&, QString&)> write;
+};
+
+double noteSaved(ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+    return saveANote(screen, status);
+}
+
+const std::vector<ScreenWrite>& screenWrites() {
+    static const std::vector<ScreenWrite> writes = {
+        {"frm_Family", "save of a note", nullptr, noteSaved},
+        {"frm_Family", "delete",
+         [] {
+             return addRow(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Bench')"),
+                           QStringLiteral("Families"), QStringLiteral("Family_id"));
+         },
+         deleteTheRow},
+        {"frm_Teachers", "save of a note", nullptr, noteSaved},
+        {"frm_Teachers", "delete",
+         [] {
+             return addRow(QStringLiteral("INSERT INTO Teachers (Teacher_Name, Teacher_SurName, "
+                                          "Teacher_NickName) VALUES ('Bench', 'Bench', 'B%1')")
+                               .arg(benchMark()),
+                           QStringLiteral("Teachers"), QStringLiteral("Teacher_id"));
+         },
+         deleteTheRow},
+        {"frm_Courses", "save of a note", nullptr, noteSaved},
+        {"frm_Courses", "delete",
+         [] {
+             return addRow(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week) "
+                                          "VALUES ('Bench %1', 1)")
+                               .arg(benchMark()),
+                           QStringLiteral("Courses"), QStringLiteral("Course_id"));
+         },
+         deleteTheRow},
+        {"frm_Exam", "save of a note", nullptr, noteSaved},
+        {"frm_Exam", "delete",
+         [] {
+             return addRow(QStringLiteral("INSERT INTO Exams (Exam_Type, Exam_Title, Exam_Dance, "
+                                          "Exam_Level) VALUES (1, 'Bench', 'Bench %1', 1)")
+                               .arg(benchMark()),
+                           QStringLiteral("Exams"), QStringLiteral("Exam_id"));
+         },
+         deleteTheRow},
+        {"frm_Size", "save of a size", nullptr, saveASize},
+        {"frm_Size", "delete of a register's sizes", nullptr, deleteTheSizes},
+        {"frm_Register", "pupil entered", nullptr, enterOnCourse},
+        {"frm_Register", "pupil taken off", nullptr, takeOffCourse},
+        {"frm_ExamRegister", "pupil entered", nullptr, enterOnActivity},
+        {"frm_ExamRegister", "pupil taken off", nullptr, takeOffActivity},
+        {"frm_Receipts", "save of a note", nullptr,
+         [](ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+             if (!onFirstReceipt(screen, status))
+                 return -1.0;
+             return saveANote(screen, status, QStringLiteral("txt_Pay_Notes"));
+         }},
+        {"frm_Receipts", "delete", nullptr,
+         [](ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+             if (!onFirstReceipt(screen, status))
+                 return -1.0;
+             return deleteThePupil(screen, boxes, status);
+         }},
+        {"frm_Invoices", "delete of a line", nullptr, deleteALine},
+    };
+    return writes;
+}
+
+// A write's figure, kept for the growth between two runs.
+struct WriteFigure {
+    QString name; // "screen: write"
+    double ms;
+};
+
+// The figures of an earlier run's "<school>.writes" file, by name.
+QHash<QString, double> readWriteFigures(const QString& path) {
+    QHash<QString, double> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    while (!file.atEnd()) {
+        const QStringList parts = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+        if (parts.size() == 2)
+            out.insert(parts[0], parts[1].toDouble());
+    }
+    return out;
 }
 
 // A pupil that sorts first in the family of the pupil the screen opens on:
@@ -539,12 +908,14 @@ int main(int argc, char** argv) {
     std::printf("school %s, RSS at start %.0f MB\n", qPrintable(QFileInfo(path).fileName()),
                 rssMb());
 
-    const QString only = args.size() > 3 ? args.at(3) : QString();
+    const QStringList only =
+        args.size() > 3 ? args.at(3).split(u',', Qt::SkipEmptyParts) : QStringList();
     QSet<QString> measured;
     double worstOpen = 0, worstCold = 0, worstMove = 0, worstList = 0, worstEnd = 0,
            worstLetter = 0, firstRss = 0, lastRss = 0, saveMs = -1, deleteMs = -1,
            worstOtherSave = -1;
     QString worstOtherSaveName;
+    std::vector<WriteFigure> writeFigures;
     QString worstOpenName, worstColdName, worstMoveName, worstListName, worstEndName,
         worstLetterName;
     std::array<double, StepKeyCount> worstStep{};
@@ -569,11 +940,19 @@ int main(int argc, char** argv) {
             // a delete: each on the screen as it opens.
             int runs = Openings, longListCount = 0;
             int saveRun = -1, deleteRun = -1;
+            // The writes timed on other screens, by the run they take.
+            QHash<int, const ScreenWrite*> writeRuns;
+            std::int32_t prepared = -1;
+            // Each write's times and the status it left last.
+            QHash<const ScreenWrite*, std::vector<double>> writeTimes;
+            QHash<const ScreenWrite*, QString> writeStatus;
             std::array<double, StepKeyCount> steps;
             steps.fill(-1);
             std::array<QString, StepKeyCount> stepLists;
             std::int32_t toDelete = -1;
             for (int run = 0; run < runs && !skip; ++run) {
+                if (const ScreenWrite* w = writeRuns.value(run))
+                    prepared = w->prepare ? w->prepare() : -1;
                 if (run == deleteRun) {
                     toDelete = addDeletablePupil(Glob_Family_Id);
                     Glob_Pupil_Id = toDelete;
@@ -591,7 +970,8 @@ int main(int argc, char** argv) {
                 if (!shown)
                     break;
                 name = shown->objectName();
-                if (run == 0 && (measured.contains(name) || (!only.isEmpty() && name != only))) {
+                if (run == 0 &&
+                    (measured.contains(name) || (!only.isEmpty() && !only.contains(name)))) {
                     closeScreen(shown);
                     skip = true;
                     break;
@@ -603,33 +983,38 @@ int main(int argc, char** argv) {
                         saveRun = runs++;
                         deleteRun = runs++;
                     }
-                    for (const char* noted : NotedScreens)
-                        if (name == QLatin1String(noted))
-                            saveRun = runs++;
+                    // In turn (a pupil entered, then taken off again), each
+                    // write as often as the screen is opened.
+                    for (int repeat = 0; repeat < Openings; ++repeat)
+                        for (const ScreenWrite& w : screenWrites())
+                            if (name == QLatin1String(w.screen))
+                                writeRuns.insert(runs++, &w);
                 }
                 if (run >= Openings) {
                     Glob_Pupil_Id = -1;
                     const int step = run - Openings;
                     QString what;
-                    if (run == saveRun) {
+                    if (const ScreenWrite* w = writeRuns.value(run)) {
+                        writeTimes[w].push_back(w->write(shown, prepared, boxes, what));
+                        writeStatus[w] = what;
+                    } else if (run == saveRun) {
                         // The family of the pupil it opens on, for the delete.
                         if (auto* family =
                                 shown->findChild<QLineEdit*>(QStringLiteral("txt_Family_id")))
                             Glob_Family_Id = family->text().toInt();
-                        const double ms = saveANote(shown, what);
-                        if (name == QLatin1String("frm_Pupil"))
-                            saveMs = ms;
-                        else if (ms > worstOtherSave) {
-                            worstOtherSave = ms;
-                            worstOtherSaveName = name;
-                        }
+                        saveMs = saveANote(shown, what);
+                        const double ms = saveMs;
+                        writeFigures.push_back({name + QStringLiteral(": save of a note"), ms});
                         std::printf("%-22s save of a note %.1f ms (%s): %s\n", qPrintable(name), ms,
                                     qPrintable(what),
                                     ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
                     } else if (run == deleteRun) {
                         deleteMs = toDelete == -1 ? -1 : deleteThePupil(shown, boxes, what);
-                        std::printf("%-22s delete %.1f ms (%s)\n", qPrintable(name), deleteMs,
-                                    qPrintable(what));
+                        writeFigures.push_back({name + QStringLiteral(": delete"), deleteMs});
+                        std::printf("%-22s delete %.1f ms (%s): %s\n", qPrintable(name), deleteMs,
+                                    qPrintable(what),
+                                    deleteMs >= 0 && deleteMs <= 100 ? "within 100 ms"
+                                                                     : "OVER 100 ms");
                     } else if (longListCount > 0) {
                         const int k = step / longListCount;
                         QString which;
@@ -671,6 +1056,24 @@ int main(int argc, char** argv) {
             }
             if (skip || openings.empty())
                 continue;
+            // Each write's median (a failed one counts as -1), in the table's
+            // order.
+            for (const ScreenWrite& w : screenWrites()) {
+                std::vector<double> times = writeTimes.value(&w);
+                if (times.empty())
+                    continue;
+                std::sort(times.begin(), times.end());
+                const double ms = times[times.size() / 2];
+                const QString label = name + QStringLiteral(": ") + QLatin1String(w.what);
+                writeFigures.push_back({label, ms});
+                if (ms > worstOtherSave) {
+                    worstOtherSave = ms;
+                    worstOtherSaveName = label;
+                }
+                std::printf("%-22s %s %.1f ms, median of %zu (last: %s): %s\n", qPrintable(name),
+                            w.what, ms, times.size(), qPrintable(writeStatus.value(&w)),
+                            ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
+            }
             measured.insert(name);
             names << name;
             const double cold = openings.front();
@@ -769,13 +1172,33 @@ int main(int argc, char** argv) {
                         .arg(worstStepName[k]);
     std::printf("worst open %.0f ms (%s), worst cold open %.0f ms (%s), worst move %.0f ms (%s), "
                 "worst list %.0f ms (%s), worst End %.0f ms (%s), worst letter %.0f ms (%s), "
-                "%ssave %.0f ms, delete %.0f ms (frm_Pupil), worst save on another screen %.0f ms "
-                "(%s), peak RSS %.0f MB\n",
+                "%ssave %.0f ms, delete %.0f ms (frm_Pupil), worst write on another screen %.0f "
+                "ms (%s), peak RSS %.0f MB\n",
                 worstOpen, qPrintable(worstOpenName), worstCold, qPrintable(worstColdName),
                 worstMove, qPrintable(worstMoveName), worstList, qPrintable(worstListName),
                 worstEnd, qPrintable(worstEndName), worstLetter, qPrintable(worstLetterName),
                 qPrintable(stepText), saveMs, deleteMs, worstOtherSave,
                 qPrintable(worstOtherSaveName), peakRssMb());
+
+    // The writes' figures beside the school, and their growth from an
+    // earlier run's.
+    {
+        QFile kept(path + QStringLiteral(".writes"));
+        if (kept.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            for (const WriteFigure& f : writeFigures)
+                kept.write(QStringLiteral("%1\t%2\n").arg(f.name).arg(f.ms, 0, 'f', 2).toUtf8());
+        const QString earlier = qEnvironmentVariable("SCREENS_BENCH_WRITES_BEFORE");
+        const QHash<QString, double> before =
+            earlier.isEmpty() ? QHash<QString, double>() : readWriteFigures(earlier);
+        for (const WriteFigure& f : writeFigures) {
+            const double was = before.value(f.name, -1);
+            if (was <= 0 || f.ms < 0)
+                continue;
+            const double growth = f.ms / was;
+            std::printf("growth %-44s %.1f -> %.1f ms, %.2f times: %s\n", qPrintable(f.name), was,
+                        f.ms, growth, growth <= 1.5 ? "at most 1.5" : "OVER 1.5");
+        }
+    }
     std::fflush(stdout);
 
     // Taken down as at the end of the program, without the closing question.

@@ -1,6 +1,7 @@
 #include "courses/frm_Register.h"
 #include "people/tests/people_test_support.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace people_test;
 
@@ -175,6 +177,71 @@ TEST_F(RegisterScreenTest, HeadingClickSelectsTheWholeRegisterForDelete) {
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses WHERE Pupil_id = %1")
                         .arg(school.bob)),
               0);
+}
+
+// On a school longer than the screen reads at first, adding a pupil to a
+// register and taking one off read neither the rest of the pupils nor the
+// rest of the courses: the rows read before the write are read on after it,
+// and each list then holds every listed pupil and every course once, in its
+// order.
+TEST_F(RegisterScreenTest, OnALongSchoolAWriteReadsNeitherListWhole) {
+    for (int i = 1; i <= 150; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        execute(QStringLiteral("INSERT INTO Families (Family_Name) VALUES ('Kent%1')").arg(n));
+        execute(QStringLiteral("INSERT INTO Pupils (Pupil_FirstName, Pupil_Gender, "
+                               "Pupil_Family_Id) SELECT 'Kim', 'F', Family_id FROM Families "
+                               "WHERE Family_Name = 'Kent%1'")
+                    .arg(n));
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week) VALUES "
+                               "('Kurs%1', 1)")
+                    .arg(n));
+    }
+    const auto stored = [](const QString& query, const QString& field) {
+        QStringList out;
+        auto rows = DB_Database->openRecordset(query, db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext())
+            out << rows->field(field).toString();
+        return out;
+    };
+    frm_Register* f = openRegister();
+    const struct {
+        const char* label;
+        int course; // the row of the course chosen
+        std::function<void()> write;
+        const char* status;
+    } steps[] = {
+        {"a pupil added", 1,
+         [&] {
+             f->dbg_Pupil->addSelBookmark(f->dbg_Pupil->rowBookmark(0));
+             f->cmd_Add_Click();
+         },
+         "Pupils successfully added to Course Register"},
+        {"a pupil taken off", 0,
+         [&] {
+             f->dbg_Register->addSelBookmark(f->dbg_Register->rowBookmark(0));
+             boxes.queueAnswer(ui::AnswerYes);
+             f->cmd_Delete_Click();
+         },
+         "Pupils successfully deleted from the Register"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        // The lists as the screen opens: their first rows read, and no more.
+        f->Setup_Controls();
+        clickRow(f->dbg_Course, step.course);
+        const std::unique_ptr<db::Recordset> pupils = f->data_Pupils->clone();
+        const std::unique_ptr<db::Recordset> courses = f->data_Courses->clone();
+        ASSERT_FALSE(pupils->allRead());
+        ASSERT_FALSE(courses->allRead());
+        step.write();
+        EXPECT_EQ(f->txt_Status->text(), step.status);
+        EXPECT_FALSE(pupils->allRead());
+        EXPECT_FALSE(courses->allRead());
+        EXPECT_EQ(column(f->dbg_Pupil, 0), stored(QStringLiteral("Qry_Select_Pupils_Not_Hidden"),
+                                                  QStringLiteral("DisplayName")));
+        EXPECT_EQ(column(f->dbg_Course, 0), stored(QStringLiteral("Qry_Order_Courses_Title"),
+                                                   QStringLiteral("Course_Title")));
+    }
 }
 
 TEST_F(RegisterScreenTest, CloseBoxLeavesAndHelpHasAPage) {

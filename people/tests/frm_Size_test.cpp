@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+#include <memory>
+
 using namespace people_test;
 
 namespace {
@@ -257,6 +260,50 @@ TEST_F(SizeScreenTest, DeletingTheShownPupilsOrAll) {
     s->mnu_Exit->trigger();
     flushEvents();
     EXPECT_EQ(sizeRows(), 0);
+}
+
+// On a school with more courses than the screen reads at first, a size
+// saved and the sizes of a register deleted do not read the rest of the
+// courses: the rows read before the write are read on after it, and the
+// list then holds every course once.
+TEST_F(SizeScreenTest, OnALongSchoolAWriteDoesNotReadTheCoursesWhole) {
+    for (int i = 1; i <= 150; ++i)
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week) VALUES "
+                               "('Kurs%1', 1)")
+                    .arg(i, 3, 10, QLatin1Char('0')));
+    const struct {
+        const char* label;
+        std::function<void(frm_Size*)> write;
+    } steps[] = {
+        {"a size saved",
+         [](frm_Size* s) {
+             ASSERT_TRUE(s->dbg_Register->editCell(0, Bust, QStringLiteral("70")));
+             ASSERT_TRUE(s->dbg_Register->commitRow());
+         }},
+        {"the register's sizes deleted",
+         [this](frm_Size* s) {
+             boxes.queueAnswer(ui::AnswerYes);
+             s->cmd_Delete->click();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        auto* s = openSizes();
+        s->opt_Courses->click();
+        choose(s->dbg_Course, 0);
+        ASSERT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Ballet 1"));
+        const std::unique_ptr<db::Recordset> courses = s->data_Courses->clone();
+        ASSERT_FALSE(courses->allRead());
+        step.write(s);
+        EXPECT_FALSE(courses->allRead());
+        EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bob"}));
+        EXPECT_EQ(s->dbg_Course->rowCount(), count(QStringLiteral("SELECT count(*) FROM Courses")));
+        s->mnu_Exit->trigger();
+        flushEvents();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                        .arg(school.alice)),
+              0);
 }
 
 TEST_F(SizeScreenTest, DressHeadingsFromTheSchoolsValues) {
