@@ -29,6 +29,7 @@
 #include "datastore/testing/Query_Runner.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "invoicing/bench/invoicing_runs.h"
 #include "invoicing/bench/raw_school.h"
 #include "platform/db/transaction.h"
 
@@ -50,6 +51,7 @@
 
 using namespace datastore::sample;
 using namespace datastore::testing;
+using namespace invoicingbench;
 
 namespace {
 
@@ -61,20 +63,8 @@ const int Show = 6;
 const int Exam = 3;
 const double ShowCostPerPupil = 1.5;
 
-double elapsedMs(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 long long count(db::Database& database, const QString& sql) {
-    const QueryResult r = selectSql(database, sql);
-    if (r.rows.empty() || r.rows.front().empty() || r.rows.front().front().isNull())
-        return 0;
-    return static_cast<long long>(r.rows.front().front().toDouble());
+    return static_cast<long long>(number(database, sql));
 }
 
 db::Currency money(db::Database& database, const QString& sql) {
@@ -111,36 +101,6 @@ void enterTheSchool(db::Database& database) {
                          .arg(day(ShowDay)),
                      db::dbFailOnError);
     trans.commit();
-}
-
-// The automated-invoicing screen's selection for the day: the work tables
-// emptied, then the day's activities and every pupil with its family.
-double fillWorkTables() {
-    QElapsedTimer t;
-    t.start();
-    Glob_Init_Globals();
-    Glob_Sel_Activity_Dates.append(ShowDay);
-    const autoinvoicing::Selection s = autoinvoicing::fillWorkTables(false);
-    for (quint8 status : s.status)
-        if (status != autoinvoicing::Fill_Done)
-            throw std::runtime_error("the work tables could not be filled");
-    return elapsedMs(t);
-}
-
-double runScript(const QString& path, const ui::Responder& boxes) {
-    QString result;
-    QElapsedTimer t;
-    t.start();
-    const bool ok = Run_SQL_Script(path, result);
-    const double ms = elapsedMs(t);
-    if (!ok || !boxes.unexpected().isEmpty()) {
-        const QString shown = boxes.unexpected().join(QStringLiteral(" | "));
-        throw std::runtime_error(QStringLiteral("%1 failed: %2 %3")
-                                     .arg(path, result, shown)
-                                     .toLocal8Bit()
-                                     .toStdString());
-    }
-    return ms;
 }
 
 // The school's copy on a plain SQLite connection, with the best hand-written
@@ -273,7 +233,7 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& sc
     for (int k = 1; k <= runs; ++k) {
         database.execute(QStringLiteral("DELETE * FROM Invoice_Lines;"), db::dbFailOnError);
         database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
-        const double fillMs = fillWorkTables();
+        const double fillMs = fillWorkTables([] { Glob_Sel_Activity_Dates.append(ShowDay); });
         const double scriptMs = runScript(script, boxes);
         std::printf("run %d: work tables %.1f ms, activity-invoicing script %.1f ms; the run "
                     "%.1f ms\n",

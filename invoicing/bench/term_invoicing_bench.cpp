@@ -41,6 +41,7 @@
 #include "datastore/testing/Query_Runner.h"
 
 #include "invoicing/autoinvoicing.h"
+#include "invoicing/bench/invoicing_runs.h"
 #include "invoicing/bench/raw_school.h"
 #include "platform/db/transaction.h"
 
@@ -64,6 +65,7 @@
 
 using namespace datastore::sample;
 using namespace datastore::testing;
+using namespace invoicingbench;
 
 namespace {
 
@@ -71,22 +73,6 @@ namespace {
 const int Term = 1;
 // How many times each run reads the check of the courses invoiced.
 const int CheckReads = 5;
-
-double elapsedMs(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double number(db::Database& database, const QString& sql) {
-    const QueryResult r = selectSql(database, sql);
-    if (r.rows.empty() || r.rows.front().empty() || r.rows.front().front().isNull())
-        return 0;
-    return r.rows.front().front().toDouble();
-}
 
 long long count(db::Database& database, const QString& sql) {
     return static_cast<long long>(number(database, sql));
@@ -146,37 +132,6 @@ Expected expectedRun(const SampleSchool& school, double hourlyRate) {
     }
     e.invoices = static_cast<long long>(families.size());
     return e;
-}
-
-// The automated-invoicing screen's selection, as its activation makes it
-// from the selection lists: the work tables emptied, then the chosen term,
-// every course and every pupil with its family.
-double fillWorkTables() {
-    QElapsedTimer t;
-    t.start();
-    Glob_Init_Globals();
-    Glob_Sel_Terms.append(Term);
-    const autoinvoicing::Selection s = autoinvoicing::fillWorkTables(false);
-    for (quint8 status : s.status)
-        if (status != autoinvoicing::Fill_Done)
-            throw std::runtime_error("the work tables could not be filled");
-    return elapsedMs(t);
-}
-
-double runScript(const QString& path, const ui::Responder& boxes) {
-    QString result;
-    QElapsedTimer t;
-    t.start();
-    const bool ok = Run_SQL_Script(path, result);
-    const double ms = elapsedMs(t);
-    if (!ok || !boxes.unexpected().isEmpty()) {
-        const QString shown = boxes.unexpected().join(QStringLiteral(" | "));
-        throw std::runtime_error(QStringLiteral("%1 failed: %2 %3")
-                                     .arg(path, result, shown)
-                                     .toLocal8Bit()
-                                     .toStdString());
-    }
-    return ms;
 }
 
 // The commands of a script file as the script runner reads them: comment,
@@ -401,7 +356,7 @@ Figures measure(const QTemporaryDir& dir, int scale, int runs, const QString& co
         database.execute(QStringLiteral("DELETE * FROM Invoices;"), db::dbFailOnError);
 
         // The screen's term run, step by step.
-        const double fillMs = fillWorkTables();
+        const double fillMs = fillWorkTables([] { Glob_Sel_Terms.append(Term); });
         QElapsedTimer t;
         t.start();
         qint32 inTheWay = 0, existing = 0;
