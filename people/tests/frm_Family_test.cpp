@@ -355,6 +355,78 @@ TEST_F(FamilyScreenTest, DeleteFollowsTheDeletionRule) {
         count(QStringLiteral("SELECT count(*) FROM Families WHERE Family_id = %1").arg(evans)), 0);
 }
 
+// After a deletion the screen shows the first family, in the list's order
+// (name, then number), whose name sorts after the deleted one's, as the
+// engine compares names (letter case aside, accents after the letters);
+// with none after it, the first family. Each deletion on the screen as the
+// last left it, the families standing past the rows a screen reads first.
+TEST_F(FamilyScreenTest, ADeletionShowsTheFirstFamilyNamedAfterTheDeletedOne) {
+    const auto add = [this](const QString& name, const QString& address) {
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES ('%1', "
+                               "'%2')")
+                    .arg(name, address));
+        return int(value(QStringLiteral("SELECT Max(Family_id) FROM Families")).toLong());
+    };
+    for (int i = 1; i <= 120; ++i)
+        add(QStringLiteral("Fuller%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("1 Row"));
+    const int jones = add(QStringLiteral("Jones"), QStringLiteral("1 Way"));
+    const int kent1 = add(QStringLiteral("Kent"), QStringLiteral("1 Way"));
+    const int kent2 = add(QStringLiteral("Kent"), QStringLiteral("2 Way"));
+    const int lamb = add(QStringLiteral("Lamb"), QStringLiteral("1 Way"));
+    // Two of one name in two letter cases: neither sorts after the other.
+    const int vries1 = add(QStringLiteral("de Vries"), QStringLiteral("1 Way"));
+    add(QStringLiteral("De Vries"), QStringLiteral("2 Way"));
+    const int evans = add(QStringLiteral("Evans"), QStringLiteral("1 Way"));
+    const int evansAccent = add(QStringLiteral("Évans"), QStringLiteral("1 Way"));
+    add(QStringLiteral("Ewing"), QStringLiteral("1 Way"));
+    const int omega = add(QStringLiteral("Ωmega"), QStringLiteral("1 Way"));
+    const int zhukov = add(QStringLiteral("Жуков"), QStringLiteral("1 Way"));
+    const int layla = add(QStringLiteral("ليلى"), QStringLiteral("1 Way"));
+    const int dyer = int(school.dyer);
+    const int adams = int(school.adams);
+
+    const struct {
+        const char* label;
+        int deleted;
+        const char* name;
+        int shown;
+        const char* shownName;
+    } cases[] = {
+        {"the next name's first family", jones, "Jones", kent1, "Kent"},
+        {"the first of two of one name", kent1, "Kent", lamb, "Lamb"},
+        {"the last of two of one name", kent2, "Kent", lamb, "Lamb"},
+        {"the same name in another case", vries1, "de Vries", dyer, "Dyer"},
+        {"the name with an accent", evans, "Evans", evansAccent, "Évans"},
+        {"a Greek name", omega, "Ωmega", zhukov, "Жуков"},
+        {"a Cyrillic name", zhukov, "Жуков", layla, "ليلى"},
+        {"the last name", layla, "ليلى", adams, "Adams"},
+    };
+    frm_Family* f = openFamilies();
+    QStringList list = names(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        f->Move_Selected(c.deleted);
+        ASSERT_EQ(f->recordSource()->field(QStringLiteral("Family_id")).toLong(), c.deleted);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), QString::fromUtf8(c.name) + QStringLiteral(" deleted"));
+        EXPECT_EQ(f->recordSource()->field(QStringLiteral("Family_id")).toLong(), c.shown);
+        EXPECT_EQ(f->txt_Family_Name->text(), QString::fromUtf8(c.shownName));
+        list.removeAt(list.indexOf(QString::fromUtf8(c.name)));
+        EXPECT_EQ(names(f), list);
+        // The moves go on from there as the list stands.
+        if (c.shown == adams) {
+            f->cmd_Next_Click();
+            f->cmd_Prev_Click();
+        } else {
+            f->cmd_Prev_Click();
+            f->cmd_Next_Click();
+        }
+        EXPECT_EQ(f->recordSource()->field(QStringLiteral("Family_id")).toLong(), c.shown);
+    }
+    EXPECT_EQ(boxes.boxTexts().size(), std::size(cases)); // the questions alone
+}
+
 TEST_F(FamilyScreenTest, AFamilyRowThatCannotGoKeepsItsPupils) {
     // A work-table row still names the family: its pupils may be deleted, the
     // family row may not. The pupils must come back.
