@@ -712,6 +712,12 @@ void RecordScreen::cmd_Delete_Click() {
 
 void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
     try {
+        deletedRow_.clear();
+        // A long list keeps the rows it has read through the deletion (they
+        // follow this program's writes): the row to show next is looked
+        // for from where the deleted one stood, rather than in every row
+        // read again from the first.
+        const QByteArray deletedRow = namesOnDemand_ ? data_->bookmark() : QByteArray();
         // The rule's own work (a family's pupils) and the deletion of the row
         // are one transaction, so a row that cannot be deleted takes nothing
         // with it.
@@ -752,11 +758,16 @@ void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
             }
             return;
         }
-        data_->requery();
+        if (deletedRow.isEmpty())
+            data_->requery();
         Setup_List();
-        if (!Find_After_Delete(name))
+        deletedRow_ = deletedRow;
+        const bool found = Find_After_Delete(name);
+        deletedRow_.clear();
+        if (!found)
             data_->moveFirst();
     } catch (const std::exception& e) {
+        deletedRow_.clear();
         reportUnexpected(e, QStringLiteral("cmd_Delete"));
     }
 }
@@ -773,7 +784,19 @@ db::Value RecordScreen::storedKey() const {
 }
 
 bool RecordScreen::Find_After_Delete(const QString& Name) {
-    return data_->findFirst(p_.nameColumn + QStringLiteral(" > ") + quoted(Name));
+    const QString after = p_.nameColumn + QStringLiteral(" > ") + quoted(Name);
+    if (deletedRow_.isEmpty())
+        return data_->findFirst(after);
+    // The rows kept stand in the list's order, so none before the deleted
+    // one sorts after its name: the first after it is the first of all.
+    std::unique_ptr<db::Recordset> copy = data_->clone();
+    copy->setBookmark(deletedRow_);
+    const bool found = copy->findNext(after);
+    const QByteArray row = found ? copy->bookmark() : QByteArray();
+    copy->close();
+    if (found)
+        data_->setBookmark(row);
+    return found;
 }
 
 // --- Leaving, help, record source events ----------------------------------------

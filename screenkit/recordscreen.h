@@ -197,7 +197,9 @@ protected:
     virtual bool Reposition_Suspended() const { return false; }
     virtual void Before_Row_Delete() {} // just before the row is deleted
     // After a deletion: the row to show, found by the deleted row's name;
-    // false when none was found (the first row is then shown).
+    // false when none was found (the first row is then shown). A screen of
+    // a long list keeps its rows through the deletion, and the search goes
+    // on from where the deleted row stood.
     virtual bool Find_After_Delete(const QString& Name);
     // A screen that keeps its own account of what is pending (a save that
     // spans tables) answers whether anything is; by default the record
@@ -263,6 +265,9 @@ private:
     // The key of the row last stored through the record source; Null when
     // none is known.
     db::Value storedKey() const;
+
+    // Where the deleted row stood, while Find_After_Delete runs.
+    QByteArray deletedRow_;
 
     QList<QWidget*> fields_;
     QList<QWidget*> listFields_;
