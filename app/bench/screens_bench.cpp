@@ -39,7 +39,9 @@
 // pupil entered (the first listed, on the first course, or on the activity
 // and date the screen opens on) and taken off again; on Money Received a
 // note saved on the first receipt listed and its deletion; on Manual
-// Invoices the deletion of the first line listed. These writes are made in
+// Invoices a new amount saved on the first line listed, in the invoice
+// editor (Update Line, and the editor left until the screen's lists stand
+// again), and the deletion of that line. These writes are made in
 // turn, each on as many openings of its own as the screen's openings, and
 // each line gives the median and says whether it is within 100 ms. The figures of these writes (the
 // pupil screen's among them) are kept beside the school file, in "<school>.writes"; given an
@@ -70,6 +72,8 @@
 #include "frame/frm_Main_Menu.h"
 #include "frame/screenregistry.h"
 #include "frame/testing/frametest.h"
+#include "invoicing/frm_Invoice_Lines.h"
+#include "invoicing/frm_Invoices.h"
 #include "invoicing/frm_Receipts.h"
 #include "people/frm_Size.h"
 #include "platform/data/datagrid.h"
@@ -673,23 +677,20 @@ bool onFirstReceipt(ui::Screen* screen, QString& status) {
     return true;
 }
 
-// On the invoices screen: the first line of the invoice it opens on chosen
-// (untimed), then Delete Line pressed and answered Yes, timed.
-double deleteALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+// On the invoices screen: the first line listed, in the invoice it opens on
+// or the first after it that has one, in this family or one of the next (an
+// earlier run may have deleted this family's lines), chosen as a click does;
+// false when none was found within 20 families.
+bool onFirstLine(ui::Screen* screen, QString& status) {
     auto* invoices = screen->findChild<QListWidget*>(QStringLiteral("lst_Invoices"));
     auto* lines = screen->findChild<QListWidget*>(QStringLiteral("lst_Lines"));
-    auto* remove = screen->findChild<QPushButton*>(QStringLiteral("cmd_Delete_Line"));
-    auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
-    if (!invoices || !lines || !remove || !shown)
-        return -1;
+    if (!invoices || !lines)
+        return false;
     onAFamily(screen);
-    // The first invoice listed that has a line (an entry's number is its
-    // data; a note such as "no lines" has none).
+    // An entry's number is its data; a note such as "no lines" has none.
     const auto hasALine = [lines] {
         return lines->count() > 0 && lines->item(0)->data(Qt::UserRole).toInt() > 0;
     };
-    // In this family or one of the next (an earlier run may have deleted
-    // this family's lines).
     auto* next = screen->findChild<QPushButton*>(QStringLiteral("cmd_Next"));
     for (int family = 0; next && family < 20 && !hasALine(); ++family) {
         for (int row = 0; row < invoices->count() && !hasALine(); ++row) {
@@ -703,14 +704,50 @@ double deleteALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QStri
     }
     if (!hasALine()) {
         status = QStringLiteral("no line listed");
-        return -1;
+        return false;
     }
     lines->setCurrentRow(0);
     QCoreApplication::processEvents();
+    return true;
+}
+
+// On the invoices screen: the first line listed chosen (untimed), then
+// Delete Line pressed and answered Yes, timed.
+double deleteALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    auto* remove = screen->findChild<QPushButton*>(QStringLiteral("cmd_Delete_Line"));
+    auto* shown = screen->findChild<QLineEdit*>(QStringLiteral("txt_Status"));
+    if (!remove || !shown || !onFirstLine(screen, status))
+        return -1;
     boxes.queueAnswer(ui::AnswerYes);
     const double ms = timed([&] { remove->click(); });
     status = shown->text();
     return ms;
+}
+
+// On the invoices screen: the first line listed opened in the invoice
+// editor by Change Line (untimed), a new amount typed, then Update Line
+// pressed and the editor left, timed until the invoice screen stands
+// repainted with its lists read again.
+double saveALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString& status) {
+    auto* invoices = dynamic_cast<frm_Invoices*>(screen);
+    if (!invoices || !onFirstLine(screen, status))
+        return -1;
+    QElapsedTimer t;
+    const QString amount =
+        QStringLiteral("%1.25").arg(10 + QDateTime::currentMSecsSinceEpoch() % 50);
+    boxes.queueDialog([&](ui::Screen& shown) {
+        auto& editor = static_cast<frm_Invoice_Lines&>(shown);
+        editor.txt_Amount->setText(amount);
+        editor.txt_Amount_LostFocus();
+        t.start();
+        editor.cmd_Update_Line_Click();
+        QCoreApplication::processEvents();
+        status = editor.txt_Status->text();
+        editor.mnu_Exit_Click();
+    });
+    invoices->cmd_Change_Line_Click();
+    QCoreApplication::processEvents();
+    return t.isValid() ? double(t.nsecsElapsed()) / 1e6 : -1;
 }
 
 // A write timed on a screen as it opens, on an opening of its own.
@@ -781,6 +818,7 @@ const std::vector<ScreenWrite>& screenWrites() {
                  return -1.0;
              return deleteThePupil(screen, boxes, status);
          }},
+        {"frm_Invoices", "save of a line", nullptr, saveALine},
         {"frm_Invoices", "delete of a line", nullptr, deleteALine},
     };
     return writes;
