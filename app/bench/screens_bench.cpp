@@ -27,11 +27,11 @@
 // Page Down, Down, Up and F4 are each pressed in each long list on an
 // opening of their own after the three, the list unread and the screen's
 // row waiting to be selected in it, as a freshly opened screen has it
-// (timed with the repaint, F4's drop-down then closed again); on the pupil
-// screen two more openings time a note typed and saved by Update, and the
-// deletion (answered Yes) of a pupil of no course or invoice added in the
-// family of the pupil it opens on, and opened on her; each prints its line.
-// On the families, teachers, courses and activities screens one more
+// (timed with the repaint, F4's drop-down then closed again). On the pupil
+// screen openings of their own time a note typed and saved by Update, and
+// the deletion (answered Yes) of a pupil of no course or invoice added in
+// the family of the pupil it opens on, and opened on her.
+// On the families, teachers, courses and activities screens one
 // opening times a note typed and saved by Update, and another the deletion
 // (answered Yes) of a row added for it, the screen moved onto it first; on
 // Pupil Sizes a size saved in the register of the first course and the
@@ -42,8 +42,8 @@
 // Invoices a new amount saved on the first line listed, in the invoice
 // editor (Update Line, and the editor left until the screen's lists stand
 // again), and the deletion of that line. These writes are made in
-// turn, each on as many openings of its own as the screen's openings, and
-// each line gives the median and says whether it is within 100 ms. The figures of these writes (the
+// turn, each on nine openings of its own, and each line gives the median
+// and says whether it is within 100 ms. The figures of these writes (the
 // pupil screen's among them) are kept beside the school file, in "<school>.writes"; given an
 // earlier run's such file in SCREENS_BENCH_WRITES_BEFORE (the run at 16 times, when this one is at
 // 32), each write's growth from it is printed, saying whether it is at most 1.5. The screens that
@@ -125,6 +125,10 @@
 namespace {
 
 constexpr int Openings = 3;
+// Each write is made this many times, on an opening of its own, and its
+// median printed: three were too few for a growth figure that holds from
+// one run to the next on a machine shared with other work.
+constexpr int WriteRuns = 9;
 constexpr int Moves = 60;
 
 // The time this thread spent on the processor: on a machine shared with
@@ -764,8 +768,32 @@ double noteSaved(ui::Screen* screen, std::int32_t, ui::Responder&, QString& stat
     return saveANote(screen, status);
 }
 
+// The pupil screen: a note saved on the pupil it opens on (whose family
+// the deletion after it adds a pupil to), and the deletion of a pupil of no
+// course or invoice, added for it and opened on.
+double pupilNoteSaved(ui::Screen* screen, std::int32_t, ui::Responder&, QString& status) {
+    if (auto* family = screen->findChild<QLineEdit*>(QStringLiteral("txt_Family_id")))
+        Glob_Family_Id = family->text().toInt();
+    return saveANote(screen, status);
+}
+
+std::int32_t addDeletablePupil(std::int32_t family);
+
+std::int32_t pupilToDelete() {
+    const std::int32_t pupil = addDeletablePupil(Glob_Family_Id);
+    Glob_Pupil_Id = pupil;
+    Glob_Family_Id = -1;
+    return pupil;
+}
+
+double pupilDeleted(ui::Screen* screen, std::int32_t pupil, ui::Responder& boxes, QString& status) {
+    return pupil == -1 ? -1 : deleteThePupil(screen, boxes, status);
+}
+
 const std::vector<ScreenWrite>& screenWrites() {
     static const std::vector<ScreenWrite> writes = {
+        {"frm_Pupil", "save of a note", nullptr, pupilNoteSaved},
+        {"frm_Pupil", "delete", pupilToDelete, pupilDeleted},
         {"frm_Family", "save of a note", nullptr, noteSaved},
         {"frm_Family", "delete",
          [] {
@@ -974,10 +1002,9 @@ int main(int argc, char** argv) {
             QString how, name, list;
             bool skip = false;
             // After the openings measured, one for each step key in each
-            // long list, and on the pupil screen one for a save and one for
-            // a delete: each on the screen as it opens.
+            // long list, and one for each write: each on the screen as it
+            // opens.
             int runs = Openings, longListCount = 0;
-            int saveRun = -1, deleteRun = -1;
             // The writes timed on other screens, by the run they take.
             QHash<int, const ScreenWrite*> writeRuns;
             std::int32_t prepared = -1;
@@ -987,15 +1014,9 @@ int main(int argc, char** argv) {
             std::array<double, StepKeyCount> steps;
             steps.fill(-1);
             std::array<QString, StepKeyCount> stepLists;
-            std::int32_t toDelete = -1;
             for (int run = 0; run < runs && !skip; ++run) {
                 if (const ScreenWrite* w = writeRuns.value(run))
                     prepared = w->prepare ? w->prepare() : -1;
-                if (run == deleteRun) {
-                    toDelete = addDeletablePupil(Glob_Family_Id);
-                    Glob_Pupil_Id = toDelete;
-                    Glob_Family_Id = -1;
-                }
                 menu = showMenu();
                 QObject* again = nullptr;
                 for (QObject* c : screenCommands(menu))
@@ -1017,13 +1038,8 @@ int main(int argc, char** argv) {
                 if (run == 0) {
                     longListCount = int(longLists(shown).size());
                     runs += StepKeyCount * longListCount;
-                    if (name == QLatin1String("frm_Pupil")) {
-                        saveRun = runs++;
-                        deleteRun = runs++;
-                    }
-                    // In turn (a pupil entered, then taken off again), each
-                    // write as often as the screen is opened.
-                    for (int repeat = 0; repeat < Openings; ++repeat)
+                    // In turn (a pupil entered, then taken off again).
+                    for (int repeat = 0; repeat < WriteRuns; ++repeat)
                         for (const ScreenWrite& w : screenWrites())
                             if (name == QLatin1String(w.screen))
                                 writeRuns.insert(runs++, &w);
@@ -1035,24 +1051,6 @@ int main(int argc, char** argv) {
                     if (const ScreenWrite* w = writeRuns.value(run)) {
                         writeTimes[w].push_back(w->write(shown, prepared, boxes, what));
                         writeStatus[w] = what;
-                    } else if (run == saveRun) {
-                        // The family of the pupil it opens on, for the delete.
-                        if (auto* family =
-                                shown->findChild<QLineEdit*>(QStringLiteral("txt_Family_id")))
-                            Glob_Family_Id = family->text().toInt();
-                        saveMs = saveANote(shown, what);
-                        const double ms = saveMs;
-                        writeFigures.push_back({name + QStringLiteral(": save of a note"), ms});
-                        std::printf("%-22s save of a note %.1f ms (%s): %s\n", qPrintable(name), ms,
-                                    qPrintable(what),
-                                    ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
-                    } else if (run == deleteRun) {
-                        deleteMs = toDelete == -1 ? -1 : deleteThePupil(shown, boxes, what);
-                        writeFigures.push_back({name + QStringLiteral(": delete"), deleteMs});
-                        std::printf("%-22s delete %.1f ms (%s): %s\n", qPrintable(name), deleteMs,
-                                    qPrintable(what),
-                                    deleteMs >= 0 && deleteMs <= 100 ? "within 100 ms"
-                                                                     : "OVER 100 ms");
                     } else if (longListCount > 0) {
                         const int k = step / longListCount;
                         QString which;
@@ -1104,7 +1102,9 @@ int main(int argc, char** argv) {
                 const double ms = times[times.size() / 2];
                 const QString label = name + QStringLiteral(": ") + QLatin1String(w.what);
                 writeFigures.push_back({label, ms});
-                if (ms > worstOtherSave) {
+                if (name == QLatin1String("frm_Pupil")) {
+                    (QLatin1String(w.what) == QLatin1String("delete") ? deleteMs : saveMs) = ms;
+                } else if (ms > worstOtherSave) {
                     worstOtherSave = ms;
                     worstOtherSaveName = label;
                 }
