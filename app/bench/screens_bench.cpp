@@ -42,11 +42,13 @@
 // Invoices a new amount saved on the first line listed, in the invoice
 // editor (Update Line, and the editor left until the screen's lists stand
 // again), and the deletion of that line. These writes are made in
-// turn, each on nine openings of its own, and each line gives the median
+// turn, each on nine openings of its own, and each line gives the median,
+// with the median of the time the program spent on the processor for it,
 // and says whether it is within 100 ms. The figures of these writes (the
 // pupil screen's among them) are kept beside the school file, in "<school>.writes"; given an
 // earlier run's such file in SCREENS_BENCH_WRITES_BEFORE (the run at 16 times, when this one is at
-// 32), each write's growth from it is printed, saying whether it is at most 1.5. The screens that
+// 32), each write's growth from it is printed (its processor time's beside it), saying
+// whether it is at most 1.5. The screens that
 // fill a table as they open (Pupil Sizes, Automated Invoices) have a line of their own below
 // theirs: the median of their openings and closings beside the same writes
 // on SQLite itself (app/bench/bare_writes.h), measured before the walk.
@@ -154,6 +156,28 @@ double peakRssMb() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
+
+// The clock of a timed write: its wall time, which the write's target is
+// set in, and the time this thread spent on the processor meanwhile, kept
+// in lastWriteCpu, the figure that other work on a shared machine disturbs
+// least (a commit's wait for the disk is in the first alone).
+double lastWriteCpu = -1;
+
+struct WriteClock {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    void start() {
+        cpuStart = cpuMs();
+        wall.start();
+    }
+    bool started() const { return wall.isValid(); }
+    // The wall milliseconds since start, noting the processor's.
+    double stop() {
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        lastWriteCpu = cpuMs() - cpuStart;
+        return ms;
+    }
+};
 
 void flush() {
     QCoreApplication::processEvents();
@@ -430,7 +454,7 @@ double saveANote(ui::Screen* screen, QString& status,
     notes->selectAll();
     QTest::keyClicks(
         notes, QStringLiteral("Bench note %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000));
-    QElapsedTimer t;
+    WriteClock t;
     t.start();
     // As a mouse click does, the focus goes to Update first: a field that
     // takes its change as it is left has it.
@@ -438,7 +462,7 @@ double saveANote(ui::Screen* screen, QString& status,
     QCoreApplication::processEvents();
     update->click();
     QCoreApplication::processEvents();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = t.stop();
     status = shown->text();
     return ms;
 }
@@ -452,22 +476,22 @@ double deleteThePupil(ui::Screen* screen, ui::Responder& boxes, QString& status)
     if (!remove || !shown)
         return -1;
     boxes.queueAnswer(ui::AnswerYes);
-    QElapsedTimer t;
+    WriteClock t;
     t.start();
     remove->click();
     QCoreApplication::processEvents();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = t.stop();
     status = shown->text();
     return ms;
 }
 
 // What a step took, the repaint after it included.
 double timed(const std::function<void()>& step) {
-    QElapsedTimer t;
+    WriteClock t;
     t.start();
     step();
     QCoreApplication::processEvents();
-    return double(t.nsecsElapsed()) / 1e6;
+    return t.stop();
 }
 
 // A row added for a screen to delete: its key (-1 when none could be added).
@@ -736,7 +760,7 @@ double saveALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString
     auto* invoices = dynamic_cast<frm_Invoices*>(screen);
     if (!invoices || !onFirstLine(screen, status))
         return -1;
-    QElapsedTimer t;
+    WriteClock t;
     const QString amount =
         QStringLiteral("%1.25").arg(10 + QDateTime::currentMSecsSinceEpoch() % 50);
     boxes.queueDialog([&](ui::Screen& shown) {
@@ -751,7 +775,7 @@ double saveALine(ui::Screen* screen, std::int32_t, ui::Responder& boxes, QString
     });
     invoices->cmd_Change_Line_Click();
     QCoreApplication::processEvents();
-    return t.isValid() ? double(t.nsecsElapsed()) / 1e6 : -1;
+    return t.started() ? t.stop() : -1;
 }
 
 // A write timed on a screen as it opens, on an opening of its own.
@@ -856,18 +880,22 @@ const std::vector<ScreenWrite>& screenWrites() {
 struct WriteFigure {
     QString name; // "screen: write"
     double ms;
+    double cpu = -1; // on the processor; -1 when not known
 };
 
 // The figures of an earlier run's "<school>.writes" file, by name.
-QHash<QString, double> readWriteFigures(const QString& path) {
-    QHash<QString, double> out;
+// A line is "name<TAB>ms", then "<TAB>cpu" where the processor's time was
+// kept.
+QHash<QString, WriteFigure> readWriteFigures(const QString& path) {
+    QHash<QString, WriteFigure> out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return out;
     while (!file.atEnd()) {
         const QStringList parts = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
-        if (parts.size() == 2)
-            out.insert(parts[0], parts[1].toDouble());
+        if (parts.size() == 2 || parts.size() == 3)
+            out.insert(parts[0], {parts[0], parts[1].toDouble(),
+                                  parts.size() == 3 ? parts[2].toDouble() : -1});
     }
     return out;
 }
@@ -1009,7 +1037,7 @@ int main(int argc, char** argv) {
             QHash<int, const ScreenWrite*> writeRuns;
             std::int32_t prepared = -1;
             // Each write's times and the status it left last.
-            QHash<const ScreenWrite*, std::vector<double>> writeTimes;
+            QHash<const ScreenWrite*, std::vector<double>> writeTimes, writeCpu;
             QHash<const ScreenWrite*, QString> writeStatus;
             std::array<double, StepKeyCount> steps;
             steps.fill(-1);
@@ -1049,7 +1077,9 @@ int main(int argc, char** argv) {
                     const int step = run - Openings;
                     QString what;
                     if (const ScreenWrite* w = writeRuns.value(run)) {
+                        lastWriteCpu = -1;
                         writeTimes[w].push_back(w->write(shown, prepared, boxes, what));
+                        writeCpu[w].push_back(lastWriteCpu);
                         writeStatus[w] = what;
                     } else if (longListCount > 0) {
                         const int k = step / longListCount;
@@ -1100,16 +1130,20 @@ int main(int argc, char** argv) {
                     continue;
                 std::sort(times.begin(), times.end());
                 const double ms = times[times.size() / 2];
+                std::vector<double> cpuTimes = writeCpu.value(&w);
+                std::sort(cpuTimes.begin(), cpuTimes.end());
+                const double cpu = cpuTimes[cpuTimes.size() / 2];
                 const QString label = name + QStringLiteral(": ") + QLatin1String(w.what);
-                writeFigures.push_back({label, ms});
+                writeFigures.push_back({label, ms, cpu});
                 if (name == QLatin1String("frm_Pupil")) {
                     (QLatin1String(w.what) == QLatin1String("delete") ? deleteMs : saveMs) = ms;
                 } else if (ms > worstOtherSave) {
                     worstOtherSave = ms;
                     worstOtherSaveName = label;
                 }
-                std::printf("%-22s %s %.1f ms, median of %zu (last: %s): %s\n", qPrintable(name),
-                            w.what, ms, times.size(), qPrintable(writeStatus.value(&w)),
+                std::printf("%-22s %s %.1f ms (cpu %.1f), median of %zu (last: %s): %s\n",
+                            qPrintable(name), w.what, ms, cpu, times.size(),
+                            qPrintable(writeStatus.value(&w)),
                             ms >= 0 && ms <= 100 ? "within 100 ms" : "OVER 100 ms");
             }
             measured.insert(name);
@@ -1224,17 +1258,31 @@ int main(int argc, char** argv) {
         QFile kept(path + QStringLiteral(".writes"));
         if (kept.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             for (const WriteFigure& f : writeFigures)
-                kept.write(QStringLiteral("%1\t%2\n").arg(f.name).arg(f.ms, 0, 'f', 2).toUtf8());
+                kept.write(QStringLiteral("%1\t%2\t%3\n")
+                               .arg(f.name)
+                               .arg(f.ms, 0, 'f', 2)
+                               .arg(f.cpu, 0, 'f', 2)
+                               .toUtf8());
         const QString earlier = qEnvironmentVariable("SCREENS_BENCH_WRITES_BEFORE");
-        const QHash<QString, double> before =
-            earlier.isEmpty() ? QHash<QString, double>() : readWriteFigures(earlier);
+        const QHash<QString, WriteFigure> before =
+            earlier.isEmpty() ? QHash<QString, WriteFigure>() : readWriteFigures(earlier);
+        // The growth of the wall time, the target's; beside it that of the
+        // processor's time, which says whether a growth over the target is
+        // the write's own or the machine's.
         for (const WriteFigure& f : writeFigures) {
-            const double was = before.value(f.name, -1);
-            if (was <= 0 || f.ms < 0)
+            const auto was = before.constFind(f.name);
+            if (was == before.constEnd() || was->ms <= 0 || f.ms < 0)
                 continue;
-            const double growth = f.ms / was;
-            std::printf("growth %-44s %.1f -> %.1f ms, %.2f times: %s\n", qPrintable(f.name), was,
-                        f.ms, growth, growth <= 1.5 ? "at most 1.5" : "OVER 1.5");
+            const double growth = f.ms / was->ms;
+            QString cpu;
+            if (was->cpu > 0 && f.cpu > 0)
+                cpu = QStringLiteral(" (cpu %1 -> %2 ms, %3 times)")
+                          .arg(was->cpu, 0, 'f', 1)
+                          .arg(f.cpu, 0, 'f', 1)
+                          .arg(f.cpu / was->cpu, 0, 'f', 2);
+            std::printf("growth %-44s %.1f -> %.1f ms, %.2f times%s: %s\n", qPrintable(f.name),
+                        was->ms, f.ms, growth, qPrintable(cpu),
+                        growth <= 1.5 ? "at most 1.5" : "OVER 1.5");
         }
     }
     std::fflush(stdout);
