@@ -713,11 +713,13 @@ void RecordScreen::cmd_Delete_Click() {
 void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
     try {
         deletedRow_.clear();
-        // A long list keeps the rows it has read through the deletion (they
-        // follow this program's writes): the row to show next is looked
-        // for from where the deleted one stood, rather than in every row
-        // read again from the first.
-        const QByteArray deletedRow = namesOnDemand_ ? data_->bookmark() : QByteArray();
+        // A long list in the order of its names (one read from a typed key)
+        // keeps the rows it has read through the deletion (they follow this
+        // program's writes): the row to show next is looked for from where
+        // the deleted one stood, rather than in every row read again from
+        // the first.
+        const QByteArray deletedRow =
+            namesOnDemand_ && !p_.listFromKey.isEmpty() ? data_->bookmark() : QByteArray();
         // The rule's own work (a family's pupils) and the deletion of the row
         // are one transaction, so a row that cannot be deleted takes nothing
         // with it.

@@ -198,8 +198,8 @@ protected:
     virtual void Before_Row_Delete() {} // just before the row is deleted
     // After a deletion: the row to show, found by the deleted row's name;
     // false when none was found (the first row is then shown). A screen of
-    // a long list keeps its rows through the deletion, and the search goes
-    // on from where the deleted row stood.
+    // a long list in the order of its names keeps its rows through the
+    // deletion, and the search goes on from where the deleted row stood.
     virtual bool Find_After_Delete(const QString& Name);
     // A screen that keeps its own account of what is pending (a save that
     // spans tables) answers whether anything is; by default the record
