@@ -324,22 +324,31 @@ struct PrintedNumber {
     bool thousands = false;
 };
 
-PrintedNumber printedNumber(const PlacedItem& it, const QLocale& locale) {
+// The signs a locale writes numbers with, asked of it once for a whole
+// file: the system's locale answers each question anew.
+struct NumberSigns {
+    QString minus, point, group;
+    explicit NumberSigns(const QLocale& locale)
+        : minus(locale.negativeSign()), point(locale.decimalPoint()),
+          group(locale.groupSeparator()) {}
+};
+
+PrintedNumber printedNumber(const PlacedItem& it, const NumberSigns& locale) {
     const QString& t = it.text;
     PrintedNumber n;
     qsizetype first = 0;
     while (first < t.size() && !t.at(first).isDigit())
         ++first;
     n.prefix = t.left(first);
-    n.prefix.remove(locale.negativeSign());
+    n.prefix.remove(locale.minus);
     n.prefix.remove(QLatin1Char('-'));
-    const QString point = locale.decimalPoint();
+    const QString& point = locale.point;
     const qsizetype at = t.lastIndexOf(point);
     if (at >= first)
         while (at + point.size() + n.decimals < t.size() &&
                t.at(at + point.size() + n.decimals).isDigit())
             ++n.decimals;
-    const QString group = locale.groupSeparator();
+    const QString& group = locale.group;
     n.thousands = !group.isEmpty() && t.indexOf(group, first) >= 0;
     return n;
 }
@@ -348,7 +357,7 @@ PrintedNumber printedNumber(const PlacedItem& it, const QLocale& locale) {
 // stop before the decimals it printed with, a comma between its thousands
 // where it printed them parted, and the prefix printed before it ("-£12.50",
 // "3,838.00" for the "3.838,00" printed in Germany).
-QString fileNumber(const PlacedItem& it, const QLocale& locale) {
+QString fileNumber(const PlacedItem& it, const NumberSigns& locale) {
     const PrintedNumber n = printedNumber(it, locale);
     QLocale c = QLocale::c();
     c.setNumberOptions(n.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
@@ -368,7 +377,7 @@ QString fileNumber(const PlacedItem& it, const QLocale& locale) {
 // apostrophe tells the reader the text was kept from running. Numbers are
 // written in the file's notation as they print otherwise: "-12,50" printed
 // in Germany is "-12.50", and stays a number.
-QString csvField(const PlacedItem& it, const QLocale& locale) {
+QString csvField(const PlacedItem& it, const NumberSigns& locale) {
     QString s = it.numeric ? fileNumber(it, locale) : it.text;
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
         s.prepend(QLatin1Char('\''));
@@ -405,7 +414,7 @@ void writeCsv(const Report& r, const QString& path) {
     // table has columns, so that a spreadsheet lines them up.
     ExportFile out(r, path);
     QString record;
-    const QLocale locale = ui::formatLocale();
+    const NumberSigns locale(ui::formatLocale());
     const auto write = [&](const std::vector<const PlacedItem*>& cells) {
         record.clear();
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -624,7 +633,7 @@ namespace {
 // it: its decimals, thousands separators and prefix ("£"), read off the
 // printed text. The format is written in the workbook's own notation; the
 // spreadsheet shows it in its user's locale.
-std::string numberFormatOf(const PlacedItem& it, const QLocale& locale) {
+std::string numberFormatOf(const PlacedItem& it, const NumberSigns& locale) {
     const PrintedNumber n = printedNumber(it, locale);
     if (n.prefix.isEmpty() && n.decimals == 0 && !n.thousands)
         return {};
@@ -771,7 +780,7 @@ private:
 void writeXlsx(const Report& r, const QString& path) {
     std::deque<PlacedItem> kept;
     const ColumnGrid grid(tableLines(r, false, kept));
-    const QLocale locale = ui::formatLocale();
+    const NumberSigns locale(ui::formatLocale());
     const CNumericLocale cNumbers;
     if (!CNumericLocale::pointed())
         writeFailed(r, path,

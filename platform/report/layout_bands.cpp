@@ -359,6 +359,10 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
         // column holds rather than at every row.
         int column = -1;
         std::vector<QString> byPlace;
+        // A key worked out by a formula is the one before on a row whose
+        // columns it reads hold the places of the row before.
+        std::optional<std::vector<int>> reads;
+        std::vector<quint32> places;
         QString before;
     };
     std::vector<Told> told;
@@ -382,10 +386,22 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
             if (t.column >= 0)
                 for (size_t j = 0; j < run_.data->valueCount(size_t(t.column)); ++j)
                     t.byPlace.push_back(keyOf(run_.data->valueAt(size_t(t.column), quint32(j))));
+            else if ((t.reads = columnsRead(run_, t.node)))
+                t.places.assign(t.reads->size(), 0);
         }
         for (int p = 0; p < count; ++p) {
             const int row = run_.order[size_t(p)];
             for (Told& t : told) {
+                if (t.reads) {
+                    bool same = p > 0;
+                    for (size_t c = 0; c < t.reads->size(); ++c) {
+                        const quint32 place = run_.data->place(size_t(row), size_t((*t.reads)[c]));
+                        same = same && place == t.places[c];
+                        t.places[c] = place;
+                    }
+                    if (same)
+                        continue;
+                }
                 QString key = t.column >= 0
                                   ? t.byPlace[run_.data->place(size_t(row), size_t(t.column))]
                                   : keyOf(evalIn(run_, t.node, row, 0, 0, *t.text));

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -133,6 +134,13 @@ struct Run {
 // The column a formula reads when it is a plain field the report read
 // ({Table.Field}), else -1: its value on a row is the column's value.
 int plainColumn(const Run& run, const NodePtr& node);
+
+// The columns a formula reads, the formulas it names followed into theirs;
+// nullopt when it names a field or formula the run does not have. Worked
+// out on a row with no group range (evalIn with begin = end), its value
+// follows from the places of those columns on the row alone: rows that hold
+// the same places give the same value.
+std::optional<std::vector<int>> columnsRead(Run& run, const NodePtr& node);
 
 // A formula's value on a row, within the group range [begin, end) of
 // positions in run.order; `text` names the formula in a failure. A value

@@ -417,24 +417,38 @@ bool PageSpool::write(const Page& page, const PageNumber& number) {
     at = putNumber(at, qint64(page.items.size()));
     used_ = size_t(at - out_.data());
     int row = 0;
+    int before = -1; // the shape of the item before, when one kept
     for (const PlacedItem& it : page.items) {
         // Each whole number of an item takes ten bytes at the most.
         at = room(size_t(16 * 10 + 8 + it.text.size() * 2));
         const Shape shape{int(it.type), int(it.align), it.x,         it.w,
                           it.h,         it.areaKind,   it.lineWidth, fontIndex(it.font)};
-        const auto known = shapeAt_.find(shape);
-        if (known != shapeAt_.end()) {
-            at = putNumber(at, known->second + 1);
+        // A band's objects come in the same order on every row: the shape
+        // that followed the one before last time mostly follows it again,
+        // and is known without looking it up.
+        const int follows = before >= 0 ? next_[size_t(before)] : firstShape_;
+        int index = -1;
+        if (follows >= 0 && shapes_[size_t(follows)] == shape) {
+            index = follows;
+        } else if (const auto known = shapeAt_.find(shape); known != shapeAt_.end()) {
+            index = known->second;
+        }
+        if (index >= 0) {
+            at = putNumber(at, index + 1);
         } else {
             at = putNumber(at, 0);
             for (const int v : {shape.type, shape.align, shape.x, shape.w, shape.h, shape.areaKind,
                                 shape.lineWidth, shape.font})
                 at = putNumber(at, v);
             if (shapes_.size() < MaxShapes) {
-                shapeAt_.emplace(shape, int(shapes_.size()));
+                index = int(shapes_.size());
+                shapeAt_.emplace(shape, index);
                 shapes_.push_back(shape);
+                next_.push_back(-1);
             }
         }
+        (before >= 0 ? next_[size_t(before)] : firstShape_) = index;
+        before = index;
         const QChar* text = it.text.constData();
         const qsizetype size = it.text.size();
         bool latin1 = true;

@@ -84,6 +84,10 @@ private:
     int lastFont_ = -1;
     std::unordered_map<Shape, int, ShapeHash> shapeAt_;
     std::vector<Shape> shapes_;
+    // Per shape kept: the shape of the item that came after it last time
+    // (-1: none yet); and that of the first item of the page before.
+    std::vector<int> next_;
+    int firstShape_ = -1;
     qint64 pages_ = 0;
     bool ok_ = false;
 };

@@ -233,6 +233,19 @@ private:
     qreal stroke_ = -1, savedStroke_ = -1; // the line width set for a text's outline
     std::vector<quint32> glyphs_;
     std::vector<qreal> kerns_;
+    // Texts Qt broke into lines, by the text, its font and its box: where
+    // each line stands (every one set by the quick path), the widest line
+    // and the height they take.
+    struct Broken {
+        struct Line {
+            int start, length;
+            qreal x, y, ascent, advance;
+        };
+        QString wrapped;
+        std::vector<Line> lines;
+        qreal widest = 0, height = 0;
+    };
+    QHash<TextKey, Broken> broken_;
 };
 
 // Whether the face's own file is bold, and italic or oblique: what Qt
@@ -493,6 +506,30 @@ bool Writer::text(const PlacedItem& it) {
         return true;
     }
 
+    // A text broken into lines before in the same font and box is set as
+    // it was then, without Qt laying it out again.
+    const bool keep = mode == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    TextKey key(text, it.font, qMax(it.w, 1), qMax(it.h, 1));
+    if (keep) {
+        if (const auto known = broken_.constFind(key); known != broken_.constEnd()) {
+            const Broken& b = *known;
+            const bool clip =
+                !box.contains(QRectF(box.x() + offset(b.widest), box.y(), b.widest, b.height));
+            if (clip)
+                beginClip(box);
+            for (const Broken::Line& l : b.lines) {
+                const QPointF origin(box.x() + offset(l.advance), box.y());
+                const QStringView part = QStringView(b.wrapped).mid(l.start, l.length);
+                qreal lineWidth = 0;
+                plainGlyphs(*style, part, &lineWidth);
+                glyphsAt(*style, part, origin.x() + l.x, origin.y() + l.y + l.ascent);
+            }
+            if (clip)
+                endClip();
+            return true;
+        }
+    }
+
     const QString wrapped = wrappableText(text);
     QTextLayout layout(wrapped, style->font);
     qreal widest = 0;
@@ -502,6 +539,10 @@ bool Writer::text(const PlacedItem& it) {
     if (clip)
         beginClip(box);
     bool done = true;
+    // Kept when every line takes the quick path: then what it prints
+    // follows from where each line stands.
+    Broken broken{wrapped, {}, widest, height};
+    bool plain = keep;
     for (int i = 0; i < layout.lineCount() && done; ++i) {
         const QTextLine line = layout.lineAt(i);
         const QPointF origin(box.x() + offset(line.horizontalAdvance()), box.y());
@@ -510,12 +551,23 @@ bool Writer::text(const PlacedItem& it) {
         if (!text.isRightToLeft() && plainGlyphs(*style, part, &lineWidth) &&
             lineWidth <= box.width()) {
             glyphsAt(*style, part, origin.x() + line.x(), origin.y() + line.y() + line.ascent());
+            broken.lines.push_back({line.textStart(), line.textLength(), line.x(), line.y(),
+                                    line.ascent(), line.horizontalAdvance()});
         } else {
+            plain = false;
             done = glyphRuns(line, wrapped, origin, it.font);
         }
     }
     if (clip)
         endClip();
+    if (done && plain) {
+        // Past this many the texts kept are dropped and laid out again as
+        // they come: a long list of texts that never repeat keeps no more.
+        constexpr qsizetype MaxBroken = 4096;
+        if (broken_.size() >= MaxBroken)
+            broken_.clear();
+        broken_.insert(std::move(key), std::move(broken));
+    }
     return done;
 }
 

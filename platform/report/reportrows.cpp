@@ -353,6 +353,27 @@ int plainColumn(const Run& run, const NodePtr& node) {
     return run.index.value(node->name, -1);
 }
 
+std::optional<std::vector<int>> columnsRead(Run& run, const NodePtr& node) {
+    std::vector<int> columns;
+    QStringList fields, formulas;
+    formula::references(node, fields, formulas);
+    for (qsizetype f = 0; f < formulas.size(); ++f) {
+        const auto it = run.formulas.constFind(formulas[f]);
+        if (it == run.formulas.constEnd())
+            return std::nullopt;
+        // Each formula's own references join the lists, each name once.
+        formula::references(*it, fields, formulas);
+    }
+    for (const QString& f : fields) {
+        const int c = run.index.value(f, -1);
+        if (c < 0)
+            return std::nullopt;
+        if (std::find(columns.begin(), columns.end(), c) == columns.end())
+            columns.push_back(c);
+    }
+    return columns;
+}
+
 FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const QString& text,
               bool printed) {
     RowContext cx(run, row, begin, end, printed);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -111,7 +112,25 @@ struct Ranked {
     QHash<QString, int> seen;    // a formula's values: identity -> number
     std::vector<quint32> rankOf; // by place or number, 0 first in print order
     unsigned bits = 0;
+    // A formula that reads at most two columns: its value's number by the
+    // places a row holds in them, so that rows holding the same places
+    // have it worked out once (a register's term and course title, each
+    // on every pupil's row).
+    std::optional<std::vector<int>> reads;
+    std::unordered_map<quint64, int> byPlaces;
+
+    quint64 placesOf(const Run& run, int row) const {
+        quint64 key = 0;
+        for (const int c : *reads)
+            key = (key << 32) | run.data->place(size_t(row), size_t(c));
+        return key;
+    }
 };
+
+// Past this many places kept, a formula's value is worked out at each row
+// again: a formula of a column of values that hardly repeat would keep a
+// number a row.
+constexpr size_t MaxPlacesKept = size_t(1) << 15;
 
 Ranked rankKey(Run& run, const SortKey& key, const std::vector<int>& order) {
     Ranked rk;
@@ -124,13 +143,22 @@ Ranked rankKey(Run& run, const SortKey& key, const std::vector<int>& order) {
         for (size_t j = 0; j < values; ++j)
             distinct.push_back(sortKey(run.data->valueAt(size_t(rk.column), quint32(j))));
     } else {
+        rk.reads = columnsRead(run, key.node);
+        if (rk.reads && rk.reads->size() > 2)
+            rk.reads.reset();
         for (int i : order) {
+            const quint64 places = rk.reads ? rk.placesOf(run, i) : 0;
+            if (rk.reads && rk.byPlaces.count(places))
+                continue;
             FValue v = sortKey(evalIn(run, key.node, i, 0, 0, key.text));
             const QString id = identityOf(v);
-            if (!rk.seen.contains(id)) {
-                rk.seen.insert(id, int(distinct.size()));
+            auto known = rk.seen.constFind(id);
+            if (known == rk.seen.constEnd()) {
+                known = rk.seen.insert(id, int(distinct.size()));
                 distinct.push_back(std::move(v));
             }
+            if (rk.reads && rk.byPlaces.size() < MaxPlacesKept)
+                rk.byPlaces.emplace(places, *known);
         }
     }
     std::vector<int> byValue(distinct.size());
@@ -174,6 +202,11 @@ void sortByRanks(Run& run, const std::vector<SortKey>& keys, std::vector<int>& o
         const Ranked& rk = ranked[k];
         if (rk.column >= 0)
             return rk.rankOf[run.data->place(size_t(i), size_t(rk.column))];
+        if (rk.reads) {
+            const auto known = rk.byPlaces.find(rk.placesOf(run, i));
+            if (known != rk.byPlaces.end())
+                return rk.rankOf[size_t(known->second)];
+        }
         const FValue v = sortKey(evalIn(run, keys[k].node, i, 0, 0, keys[k].text));
         return rk.rankOf[size_t(rk.seen.value(identityOf(v)))];
     };

@@ -172,6 +172,28 @@ struct SavedData::Column {
     FValue lastValue;
     quint32 last = 0; // the place of the value the last row holds
     bool any = false;
+    // Values read lately, by their places: a row's field is read by every
+    // formula that names it (a pupil's birth date five times for the age),
+    // and rows one after another mostly hold the same values; read again,
+    // a value is the one made before, its text shared rather than copied
+    // anew.
+    static constexpr size_t ReadSlots = 64;
+    struct Read {
+        quint32 place = 0; // plus 1; 0: none yet
+        FValue value;
+    };
+    mutable std::unique_ptr<Read[]> read;
+
+    FValue value(quint32 place) const {
+        if (!read)
+            read = std::make_unique<Read[]>(ReadSlots);
+        Read& slot = read[place % ReadSlots];
+        if (slot.place != place + 1) {
+            slot.value = get(place);
+            slot.place = place + 1;
+        }
+        return slot.value;
+    }
 
     void add(const FValue& v) {
         const qsizetype need =
@@ -268,7 +290,7 @@ size_t SavedData::valueCount(size_t column) const {
 }
 
 FValue SavedData::valueAt(size_t column, quint32 place) const {
-    return (*values_)[column].get(place);
+    return (*values_)[column].value(place);
 }
 
 quint32 SavedData::placeOf(Column& column, FValue& value) {

@@ -1340,6 +1340,50 @@ TEST_F(ReportEngine, ALongListKeepsItsLinesTotalsAndPageNumbers) {
         }
 }
 
+// Groups ordered by a formula of two fields, under one key: a group ends
+// where either field changes (the year alone, the letter alone) and the
+// groups come in the formula's order, the rows read in another; with the
+// rows kept in memory, and in the temporary file a few rows a block.
+TEST_F(ReportEngine, GroupsOrderedByAFormulaOfTwoFieldsEndWhereEitherChanges) {
+    const std::tuple<int, const char*, int> rows[] = {{1, "B", 2005}, {2, "A", 2004},
+                                                      {3, "B", 2004}, {4, "B", 2005},
+                                                      {5, "A", 2004}, {6, "B", 2004}};
+    for (const auto& [id, grp, year] : rows)
+        database->execute(QStringLiteral("INSERT INTO Items (Item_id, Item_Name, Amount, Day, "
+                                         "Grp) VALUES (%1, 'Item %1', 1, #3/5/%2#, '%3')")
+                              .arg(id)
+                              .arg(year)
+                              .arg(QLatin1String(grp)));
+    QJsonObject json = list(nameField());
+    json[QStringLiteral("groups")] = QJsonArray{QJsonObject{
+        {"key", "{Items.Amount}"}, {"sortBy", "ToText(Year({Items.Day}), 0) & {Items.Grp}"}}};
+    QJsonArray areas = json[QStringLiteral("areas")].toArray();
+    QJsonObject header = areas[2].toObject();
+    QJsonObject field = nameField();
+    field[QStringLiteral("field")] =
+        QStringLiteral("\"Group \" & ToText(Year({Items.Day}), 0) & {Items.Grp}");
+    header[QStringLiteral("sections")] =
+        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
+    areas[2] = header;
+    json[QStringLiteral("areas")] = areas;
+    for (const auto& sizes : {keptIn(1024, 4), keptIn(2, 1)}) {
+        SCOPED_TRACE(::testing::Message() << sizes.blockRows << " rows a block");
+        KeptAs keptAs(sizes);
+        auto r = open(json);
+        QStringList printed;
+        for (const auto& page : r->pages())
+            for (const auto& it : page.items)
+                if (it.areaKind == report::area::GroupHeader ||
+                    it.areaKind == report::area::Details ||
+                    it.areaKind == report::area::GroupFooter)
+                    printed << it.text;
+        EXPECT_EQ(printed.join(u'|'),
+                  QStringLiteral("Group 2004A|Item 2|Item 5|2|Group 2004B|Item 3|Item 6|2|"
+                                 "Group 2005B|Item 1|Item 4|2"))
+            << printed.join(u'|').toStdString();
+    }
+}
+
 namespace {
 
 // Every item of every page, each field of it, as text: two lists of pages
