@@ -210,6 +210,22 @@ protected:
             field[QStringLiteral("canGrow")] = true;
         return field;
     }
+    // A list of the items grouped by their amount, the groups ordered by
+    // sortBy, each group's heading printing the formula given.
+    QJsonObject keyedByAmount(const QString& sortBy, const QString& heading) {
+        QJsonObject json = list(nameField());
+        json[QStringLiteral("groups")] =
+            QJsonArray{QJsonObject{{"key", "{Items.Amount}"}, {"sortBy", sortBy}}};
+        QJsonArray areas = json[QStringLiteral("areas")].toArray();
+        QJsonObject header = areas[2].toObject();
+        QJsonObject field = nameField();
+        field[QStringLiteral("field")] = heading;
+        header[QStringLiteral("sections")] =
+            QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
+        areas[2] = header;
+        json[QStringLiteral("areas")] = areas;
+        return json;
+    }
     std::unique_ptr<report::Report> open(const QJsonObject& json) { return openReport(json); }
     // The height of each printed item showing text, by the item's place
     // from the left margin.
@@ -846,18 +862,9 @@ TEST_F(ReportEngine, GroupsOrderedByANameAreToldApartByTheirKey) {
                               .arg(id)
                               .arg(key)
                               .arg(QLatin1String(name)));
-    QJsonObject json = list(nameField());
-    json[QStringLiteral("groups")] =
-        QJsonArray{QJsonObject{{"key", "{Items.Amount}"}, {"sortBy", "{Items.Grp}"}}};
-    QJsonArray areas = json[QStringLiteral("areas")].toArray();
-    QJsonObject header = areas[2].toObject();
-    QJsonObject field = nameField();
-    field[QStringLiteral("field")] =
-        QStringLiteral("\"Group \" & {Items.Grp} & \" \" & ToText({Items.Amount}, 0)");
-    header[QStringLiteral("sections")] =
-        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
-    areas[2] = header;
-    json[QStringLiteral("areas")] = areas;
+    const QJsonObject json = keyedByAmount(
+        QStringLiteral("{Items.Grp}"),
+        QStringLiteral("\"Group \" & {Items.Grp} & \" \" & ToText({Items.Amount}, 0)"));
     auto r = open(json);
     const QString copy = dir.filePath(QStringLiteral("ordered.rpt"));
     r->saveAs(copy);
@@ -1354,18 +1361,9 @@ TEST_F(ReportEngine, GroupsOrderedByAFormulaOfTwoFieldsEndWhereEitherChanges) {
                               .arg(id)
                               .arg(year)
                               .arg(QLatin1String(grp)));
-    QJsonObject json = list(nameField());
-    json[QStringLiteral("groups")] = QJsonArray{QJsonObject{
-        {"key", "{Items.Amount}"}, {"sortBy", "ToText(Year({Items.Day}), 0) & {Items.Grp}"}}};
-    QJsonArray areas = json[QStringLiteral("areas")].toArray();
-    QJsonObject header = areas[2].toObject();
-    QJsonObject field = nameField();
-    field[QStringLiteral("field")] =
-        QStringLiteral("\"Group \" & ToText(Year({Items.Day}), 0) & {Items.Grp}");
-    header[QStringLiteral("sections")] =
-        QJsonArray{QJsonObject{{"height", 300}, {"objects", QJsonArray{field}}}};
-    areas[2] = header;
-    json[QStringLiteral("areas")] = areas;
+    const QJsonObject json =
+        keyedByAmount(QStringLiteral("ToText(Year({Items.Day}), 0) & {Items.Grp}"),
+                      QStringLiteral("\"Group \" & ToText(Year({Items.Day}), 0) & {Items.Grp}"));
     for (const auto& sizes : {keptIn(1024, 4), keptIn(2, 1)}) {
         SCOPED_TRACE(::testing::Message() << sizes.blockRows << " rows a block");
         KeptAs keptAs(sizes);
