@@ -1,9 +1,11 @@
 #include "courses/frm_Courses.h"
 #include "people/tests/people_test_support.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
 
 #include <QCheckBox>
@@ -35,8 +37,15 @@ protected:
         open(f);
         return f;
     }
+    // The list read when first needed; null when it is read whole at once.
+    static screenkit::OnDemandList* longList(frm_Courses* f) {
+        return qobject_cast<screenkit::OnDemandList*>(
+            f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->model());
+    }
     QStringList names(frm_Courses* f) {
         auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        if (screenkit::OnDemandList* list = longList(f))
+            list->readAll();
         QStringList out;
         for (int i = 0; i < cmb->count(); ++i)
             out << cmb->itemText(i);
@@ -53,6 +62,15 @@ protected:
         f->txt_Price->setText(QStringLiteral("6.5"));
         f->txt_Start_Time->setText(QStringLiteral("17:30"));
         f->lst_Day->setCurrentRow(5); // Thursday
+    }
+    int addCourse(const QString& title) {
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week, Lesson_Duration) "
+                               "VALUES ('%1', 2, 45)")
+                    .arg(title));
+        return int(value(QStringLiteral("SELECT Max(Course_id) FROM Courses")).toLong());
+    }
+    int shownId(frm_Courses* f) {
+        return int(f->recordSource()->field(QStringLiteral("Course_id")).toLong());
     }
     db::Value courseField(const QString& title, const QString& column) {
         return value(
@@ -395,6 +413,160 @@ TEST_F(CoursesScreenTest, DuplicateTitleKeepsTheEdit) {
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
     f->cmd_Cancel_Click();
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = 'Jazz'")), 1);
+}
+
+// More courses than the list reads at first, titles that tie or differ
+// in case or accent, and titles in other scripts: the list keeps the title
+// order as the engine compares text, and a deletion
+// shows the first course whose title sorts after the deleted one.
+TEST_F(CoursesScreenTest, ALongListKeepsItsOrderAndTheCourseShownAfterADeleteOrASave) {
+    QStringList fillers;
+    for (int i = 1; i <= 120; ++i) {
+        fillers << QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0'));
+        addCourse(fillers.last());
+    }
+    const int latin = addCourse(QStringLiteral("latin"));
+    const int mime = addCourse(QStringLiteral("Mime"));
+    const int lyrical = addCourse(QStringLiteral("LYRICAL"));
+    const int evening = addCourse(QStringLiteral("Evening"));
+    const int eveil = addCourse(QStringLiteral("Éveil"));
+    addCourse(QStringLiteral("Exam"));
+    const int omega = addCourse(QStringLiteral("Ωmega"));
+    const int balet = addCourse(QStringLiteral("Балет"));
+    const int raqs = addCourse(QStringLiteral("رقص"));
+
+    frm_Courses* f = openCourses();
+    ASSERT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    QStringList list = names(f);
+    ASSERT_EQ(list,
+              QStringList({"Ballet 1"}) + fillers +
+                  QStringList({"Drama", "Éveil", "Evening", "Exam", "Jazz", "latin", "LYRICAL",
+                               "Mime", "Modern", "Tap 1", "Ωmega", "Балет", "رقص"}));
+
+    const struct {
+        const char* label;
+        int deleted;
+        const char* title;
+        int shown;
+        const char* shownTitle;
+    } cases[] = {
+        {"the next title in another case", latin, "latin", lyrical, "LYRICAL"},
+        {"a title in capitals", lyrical, "LYRICAL", mime, "Mime"},
+        {"a title with an accent", eveil, "Éveil", evening, "Evening"},
+        {"a Greek title", omega, "Ωmega", balet, "Балет"},
+        {"a Cyrillic title", balet, "Балет", raqs, "رقص"},
+        {"the last title", raqs, "رقص", int(school.ballet), "Ballet 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        f->Move_Selected(c.deleted);
+        ASSERT_EQ(shownId(f), c.deleted);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), QString::fromUtf8(c.title) + QStringLiteral(" deleted"));
+        EXPECT_EQ(shownId(f), c.shown);
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(c.shownTitle));
+        list.removeAt(list.indexOf(QString::fromUtf8(c.title)));
+        EXPECT_EQ(names(f), list);
+        // The moves go on from there as the list stands.
+        const qsizetype at = list.indexOf(QString::fromUtf8(c.shownTitle));
+        if (at + 1 < list.size()) {
+            f->cmd_Next_Click();
+            EXPECT_EQ(f->txt_Course_Title->text(), list.at(at + 1));
+        }
+    }
+
+    // A save keeps the course shown; a new title puts it in its place.
+    const struct {
+        const char* label;
+        int course;
+        const char* title;
+        const char* shownTitle;
+    } saves[] = {
+        {"a note", mime, nullptr, "Mime"},
+        {"a title in another case", mime, "MIME", "MIME"},
+        {"a title with an accent", mime, "Émile", "Émile"},
+        {"a title that sorts first", int(school.tap), "Aaa", "Aaa"},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.label);
+        f->Move_Selected(s.course);
+        ASSERT_EQ(shownId(f), s.course);
+        const QString before = f->txt_Course_Title->text();
+        if (s.title)
+            paste(f->txt_Course_Title, QString::fromUtf8(s.title), f->txt_Notes);
+        else
+            paste(f->txt_Notes, QStringLiteral("Bring shoes"), f->txt_Location);
+        f->cmd_Update_Click();
+        EXPECT_EQ(status(f), QString::fromUtf8(s.shownTitle) + " updated successfully");
+        EXPECT_EQ(shownId(f), s.course);
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(s.shownTitle));
+        if (s.title) {
+            list.removeAt(list.indexOf(before));
+            list << QString::fromUtf8(s.title);
+            // In the order the record source gives.
+            QStringList stored;
+            auto all = DB_Database->openRecordset(QStringLiteral("Qry_Order_Courses_Title"),
+                                                  db::RecordsetType::Snapshot);
+            for (; !all->eof(); all->moveNext())
+                stored << all->field(QStringLiteral("Course_Title")).toString();
+            EXPECT_EQ(stored.size(), list.size());
+            list = stored;
+        }
+        EXPECT_EQ(names(f), list);
+    }
+    EXPECT_EQ(list.first(), "Aaa");
+    EXPECT_EQ(list.at(list.indexOf(QStringLiteral("Émile")) + 1), "Evening");
+}
+
+// A save or a deletion leaves the list to be read when next needed, and
+// from the title typed, rather than reading every course of a long school
+// again; the entries are the same when they are read. In an order other
+// than the titles' the list is read whole when needed, as typed text may
+// match courses anywhere in it.
+TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
+    for (int i = 1; i <= 150; ++i)
+        addCourse(QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0')));
+    int last = addCourse(QStringLiteral("Course150b"));
+    // The course shown after the deletion: the first in the list's order
+    // whose title sorts after the deleted one.
+    const struct {
+        const char* order;
+        const char* shown;
+    } orders[] = {{"Qry_Order_Courses_Title", "Drama"}, {"Qry_Order_Courses_Day", "Modern"}};
+    for (const auto& [order, shown] : orders) {
+        SCOPED_TRACE(order);
+        frm_Courses* f = openCourses(QString::fromLatin1(order));
+        screenkit::OnDemandList* list = longList(f);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isRead());
+        const QStringList before = names(f);
+        ASSERT_EQ(before.size(), 156);
+        paste(f->txt_Notes, QStringLiteral("Bring shoes"), f->txt_Location);
+        f->cmd_Update_Click();
+        EXPECT_EQ(status(f), f->txt_Course_Title->text() + " updated successfully");
+        EXPECT_FALSE(list->isRead());
+        f->Move_Selected(last);
+        ASSERT_EQ(shownId(f), last);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), "Course150b deleted");
+        EXPECT_EQ(f->txt_Course_Title->text(), shown);
+        EXPECT_FALSE(list->isRead());
+        // The entries as the record source gives the courses now (in the day
+        // order courses of one day and time come as the engine reads them).
+        QStringList after;
+        auto all =
+            DB_Database->openRecordset(QString::fromLatin1(order), db::RecordsetType::Snapshot);
+        for (; !all->eof(); all->moveNext())
+            after << all->field(QStringLiteral("Course_Title")).toString();
+        EXPECT_EQ(after.size(), before.size() - 1);
+        EXPECT_FALSE(after.contains(QStringLiteral("Course150b")));
+        EXPECT_EQ(names(f), after);
+        f->unload();
+        flushEvents();
+        last = addCourse(QStringLiteral("Course150b"));
+    }
 }
 
 } // namespace
