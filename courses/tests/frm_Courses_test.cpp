@@ -569,4 +569,46 @@ TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
     }
 }
 
+// On a long school in the title order the list is read from what the user
+// types, or (F4) from the course the box stands on; it finds and shows the
+// same courses as the list read whole.
+TEST_F(CoursesScreenTest, ALongListIsReadFromTheTitleTypedOrTheCourseShown) {
+    for (int i = 1; i <= 150; ++i)
+        addCourse(QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0')));
+    const int mime = addCourse(QStringLiteral("Mime"));
+    frm_Courses* f = openCourses();
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"jazz", "Jazz"}, {"MIME", "Mime"}, {"Course150", "Course150"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        longList(f)->markStale();
+        focus(cmb);
+        cmb->clearEditText();
+        QTest::keyClicks(cmb, QString::fromUtf8(c.typed));
+        QTest::keyClick(cmb, Qt::Key_Return);
+        flushEvents();
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(c.shown));
+    }
+
+    f->Move_Selected(mime);
+    longList(f)->markStale();
+    longList(f)->selectWhenRead(mime);
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_F4);
+    flushEvents();
+    ASSERT_TRUE(cmb->view()->isVisible());
+    ASSERT_GE(cmb->count(), 2);
+    EXPECT_EQ(cmb->itemData(0).toInt(), mime);
+    EXPECT_EQ(cmb->itemText(1), "Modern");
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    QTest::keyClick(cmb->view(), Qt::Key_Home);
+    EXPECT_EQ(cmb->itemText(0), "Ballet 1");
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    EXPECT_EQ(cmb->itemData(cmb->findText(QStringLiteral("Mime"))).toInt(), mime);
+    cmb->hidePopup();
+}
+
 } // namespace
