@@ -578,16 +578,26 @@ TEST_F(CoursesScreenTest, ALongListIsReadFromTheTitleTypedOrTheCourseShown) {
     const int mime = addCourse(QStringLiteral("Mime"));
     frm_Courses* f = openCourses();
     auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    // A title of one letter: the first letter typed reads from it.
+    addCourse(QStringLiteral("Q"));
+    // What was typed, the course it shows, and the first two entries read.
     const struct {
         const char* typed;
         const char* shown;
-    } cases[] = {{"jazz", "Jazz"}, {"MIME", "Mime"}, {"Course150", "Course150"}};
+        QStringList entries;
+    } cases[] = {{"jazz", "Jazz", {"Jazz", "Mime"}},
+                 {"MIME", "Mime", {"Mime", "Modern"}},
+                 {"Course150", "Course150", {"Course100", "Course101"}},
+                 {"q", "Q", {"Q", "Tap 1"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         longList(f)->markStale();
         focus(cmb);
         cmb->clearEditText();
         QTest::keyClicks(cmb, QString::fromUtf8(c.typed));
+        flushEvents();
+        ASSERT_GE(cmb->count(), 2);
+        EXPECT_EQ(QStringList({cmb->itemText(0), cmb->itemText(1)}), c.entries);
         QTest::keyClick(cmb, Qt::Key_Return);
         flushEvents();
         EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(c.shown));
