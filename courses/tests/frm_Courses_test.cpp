@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace people_test;
 
 namespace {
@@ -528,7 +530,16 @@ TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
     for (int i = 1; i <= 150; ++i)
         addCourse(QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0')));
     int last = addCourse(QStringLiteral("Course150b"));
-    // The course shown after the deletion: the first in the list's order
+    // A course on the last day: in the day order it stands after courses of
+    // later titles, and before it stand courses of both earlier and later
+    // titles.
+    const auto addLastDay = [this] {
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week, Lesson_Duration) "
+                               "VALUES ('Bb', 7, 45)"));
+        return int(value(QStringLiteral("SELECT Max(Course_id) FROM Courses")).toLong());
+    };
+    int lastDay = addLastDay();
+    // The course shown after each deletion: the first in the list's order
     // whose title sorts after the deleted one.
     const struct {
         const char* order;
@@ -541,7 +552,7 @@ TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(list->isRead());
         const QStringList before = names(f);
-        ASSERT_EQ(before.size(), 156);
+        ASSERT_EQ(before.size(), 157);
         paste(f->txt_Notes, QStringLiteral("Bring shoes"), f->txt_Location);
         f->cmd_Update_Click();
         EXPECT_EQ(status(f), f->txt_Course_Title->text() + " updated successfully");
@@ -563,9 +574,22 @@ TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
         EXPECT_EQ(after.size(), before.size() - 1);
         EXPECT_FALSE(after.contains(QStringLiteral("Course150b")));
         EXPECT_EQ(names(f), after);
+        f->Move_Selected(lastDay);
+        ASSERT_EQ(shownId(f), lastDay);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), "Bb deleted");
+        // The titles here are plain letters and digits, which the engine
+        // compares as QString does ignoring case.
+        const auto next = std::find_if(after.cbegin(), after.cend(), [](const QString& title) {
+            return QString::compare(title, QStringLiteral("Bb"), Qt::CaseInsensitive) > 0;
+        });
+        ASSERT_NE(next, after.cend());
+        EXPECT_EQ(f->txt_Course_Title->text(), *next);
         f->unload();
         flushEvents();
         last = addCourse(QStringLiteral("Course150b"));
+        lastDay = addLastDay();
     }
 }
 
