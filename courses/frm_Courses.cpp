@@ -2,6 +2,7 @@
 
 #include "datastore/Global_DB_Handling.h"
 #include "datastore/Global_DB_Rules.h"
+#include "datastore/Query_Definitions.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
@@ -166,6 +167,17 @@ void frm_Courses::Load_Extra() {
     p_.recordSource = Glob_Settings.Course_Order_Qry.trimmed().isEmpty()
                           ? QStringLiteral("Qry_Order_Courses_Title")
                           : Glob_Settings.Course_Order_Qry.trimmed();
+    // The list of every course is read when first needed rather than after
+    // every save and deletion. In the title order typed text reads from the
+    // titles it can match; in another order such titles may lie anywhere,
+    // so the list is read from its first course.
+    const bool byTitle = p_.recordSource.compare(QStringLiteral("Qry_Order_Courses_Title"),
+                                                 Qt::CaseInsensitive) == 0;
+    p_.listFromKey =
+        byTitle ? QString::fromUtf8(datastore::courseTitlesFromKeyStatement()) : QString();
+    p_.listFromPlace =
+        byTitle ? QString::fromUtf8(datastore::courseTitlesFromPlaceStatement()) : QString();
+    readListWhenNeeded();
     recordSource()->bind(txt_Start_Time, QStringLiteral("Course_Time"), Glob_Formats.Fmt_Time_AmPm);
     ui::setBackColour(chk_Suppressed, Glob_Form_BackColour);
     ui::setBackColour(chk_Cancelled, Glob_Form_BackColour);
@@ -185,8 +197,9 @@ void frm_Courses::Load_Extra() {
 }
 
 void frm_Courses::Activate_Extra() {
-    // The quick-find list is rebuilt by the pattern right after this; the
-    // teacher list follows it, as teachers may have changed meanwhile.
+    // The quick-find list is read again when next needed, as the pattern
+    // has it right after this; the teacher list is read at once, as
+    // teachers may have changed meanwhile.
     Setup_Teachers();
 }
 

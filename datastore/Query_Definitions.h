@@ -34,5 +34,10 @@ const char* familyNamesFromKeyStatement();
 // the first of them). None when the id names no row or its name is empty.
 const char* pupilNamesFromPlaceStatement();
 const char* familyNamesFromPlaceStatement();
+// The same for the course list in the title order (Qry_Order_Courses_Title):
+// the courses from the first whose title comes at or after par_From, or from
+// the course par_Id on.
+const char* courseTitlesFromKeyStatement();
+const char* courseTitlesFromPlaceStatement();
 
 } // namespace datastore

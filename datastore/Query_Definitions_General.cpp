@@ -292,4 +292,19 @@ const char* familyNamesFromKeyStatement() {
         BREVALTO_FAMILY_DETAILS_ORDER;
 }
 
+// The courses in the order of Qry_Order_Courses_Title, named in full: a
+// title is unique as the engine compares text, and the id orders any tie
+// all the same.
+const char* courseTitlesFromPlaceStatement() {
+    return R"(PARAMETERS par_Id Long; SELECT T.Course_id, T.Course_Title FROM Courses T, Courses C)"
+        R"( WHERE C.Course_id = par_Id AND T.Course_Title >= C.Course_Title)"
+        R"( AND (T.Course_Title > C.Course_Title OR T.Course_id >= C.Course_id))"
+        R"( ORDER BY T.Course_Title, T.Course_id)";
+}
+
+const char* courseTitlesFromKeyStatement() {
+    return R"(PARAMETERS par_From Text; SELECT Course_id, Course_Title FROM Courses)"
+        R"( WHERE Course_Title >= par_From ORDER BY Course_Title, Course_id)";
+}
+
 } // namespace datastore

@@ -1,15 +1,19 @@
 #include "courses/frm_Courses.h"
 #include "people/tests/people_test_support.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
 #include "services/Globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace people_test;
 
@@ -35,8 +39,15 @@ protected:
         open(f);
         return f;
     }
+    // The list read when first needed; null when it is read whole at once.
+    static screenkit::OnDemandList* longList(frm_Courses* f) {
+        return qobject_cast<screenkit::OnDemandList*>(
+            f->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->model());
+    }
     QStringList names(frm_Courses* f) {
         auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        if (screenkit::OnDemandList* list = longList(f))
+            list->readAll();
         QStringList out;
         for (int i = 0; i < cmb->count(); ++i)
             out << cmb->itemText(i);
@@ -53,6 +64,15 @@ protected:
         f->txt_Price->setText(QStringLiteral("6.5"));
         f->txt_Start_Time->setText(QStringLiteral("17:30"));
         f->lst_Day->setCurrentRow(5); // Thursday
+    }
+    int addCourse(const QString& title) {
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week, Lesson_Duration) "
+                               "VALUES ('%1', 2, 45)")
+                    .arg(title));
+        return int(value(QStringLiteral("SELECT Max(Course_id) FROM Courses")).toLong());
+    }
+    int shownId(frm_Courses* f) {
+        return int(f->recordSource()->field(QStringLiteral("Course_id")).toLong());
     }
     db::Value courseField(const QString& title, const QString& column) {
         return value(
@@ -395,6 +415,234 @@ TEST_F(CoursesScreenTest, DuplicateTitleKeepsTheEdit) {
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
     f->cmd_Cancel_Click();
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = 'Jazz'")), 1);
+}
+
+// More courses than the list reads at first, titles that tie or differ
+// in case or accent, and titles in other scripts: the list keeps the title
+// order as the engine compares text, and a deletion
+// shows the first course whose title sorts after the deleted one.
+TEST_F(CoursesScreenTest, ALongListKeepsItsOrderAndTheCourseShownAfterADeleteOrASave) {
+    QStringList fillers;
+    for (int i = 1; i <= 120; ++i) {
+        fillers << QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0'));
+        addCourse(fillers.last());
+    }
+    const int latin = addCourse(QStringLiteral("latin"));
+    const int mime = addCourse(QStringLiteral("Mime"));
+    const int lyrical = addCourse(QStringLiteral("LYRICAL"));
+    const int evening = addCourse(QStringLiteral("Evening"));
+    const int eveil = addCourse(QStringLiteral("Éveil"));
+    addCourse(QStringLiteral("Exam"));
+    const int omega = addCourse(QStringLiteral("Ωmega"));
+    const int balet = addCourse(QStringLiteral("Балет"));
+    const int raqs = addCourse(QStringLiteral("رقص"));
+
+    frm_Courses* f = openCourses();
+    ASSERT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    QStringList list = names(f);
+    ASSERT_EQ(list,
+              QStringList({"Ballet 1"}) + fillers +
+                  QStringList({"Drama", "Éveil", "Evening", "Exam", "Jazz", "latin", "LYRICAL",
+                               "Mime", "Modern", "Tap 1", "Ωmega", "Балет", "رقص"}));
+
+    const struct {
+        const char* label;
+        int deleted;
+        const char* title;
+        int shown;
+        const char* shownTitle;
+    } cases[] = {
+        {"the next title in another case", latin, "latin", lyrical, "LYRICAL"},
+        {"a title in capitals", lyrical, "LYRICAL", mime, "Mime"},
+        {"a title with an accent", eveil, "Éveil", evening, "Evening"},
+        {"a Greek title", omega, "Ωmega", balet, "Балет"},
+        {"a Cyrillic title", balet, "Балет", raqs, "رقص"},
+        {"the last title", raqs, "رقص", int(school.ballet), "Ballet 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        f->Move_Selected(c.deleted);
+        ASSERT_EQ(shownId(f), c.deleted);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), QString::fromUtf8(c.title) + QStringLiteral(" deleted"));
+        EXPECT_EQ(shownId(f), c.shown);
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(c.shownTitle));
+        list.removeAt(list.indexOf(QString::fromUtf8(c.title)));
+        EXPECT_EQ(names(f), list);
+        // The moves go on from there as the list stands.
+        const qsizetype at = list.indexOf(QString::fromUtf8(c.shownTitle));
+        if (at + 1 < list.size()) {
+            f->cmd_Next_Click();
+            EXPECT_EQ(f->txt_Course_Title->text(), list.at(at + 1));
+        }
+    }
+
+    // A save keeps the course shown; a new title puts it in its place.
+    const struct {
+        const char* label;
+        int course;
+        const char* title;
+        const char* shownTitle;
+    } saves[] = {
+        {"a note", mime, nullptr, "Mime"},
+        {"a title in another case", mime, "MIME", "MIME"},
+        {"a title with an accent", mime, "Émile", "Émile"},
+        {"a title that sorts first", int(school.tap), "Aaa", "Aaa"},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.label);
+        f->Move_Selected(s.course);
+        ASSERT_EQ(shownId(f), s.course);
+        const QString before = f->txt_Course_Title->text();
+        if (s.title)
+            paste(f->txt_Course_Title, QString::fromUtf8(s.title), f->txt_Notes);
+        else
+            paste(f->txt_Notes, QStringLiteral("Bring shoes"), f->txt_Location);
+        f->cmd_Update_Click();
+        EXPECT_EQ(status(f), QString::fromUtf8(s.shownTitle) + " updated successfully");
+        EXPECT_EQ(shownId(f), s.course);
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(s.shownTitle));
+        if (s.title) {
+            list.removeAt(list.indexOf(before));
+            list << QString::fromUtf8(s.title);
+            // In the order the record source gives.
+            QStringList stored;
+            auto all = DB_Database->openRecordset(QStringLiteral("Qry_Order_Courses_Title"),
+                                                  db::RecordsetType::Snapshot);
+            for (; !all->eof(); all->moveNext())
+                stored << all->field(QStringLiteral("Course_Title")).toString();
+            EXPECT_EQ(stored.size(), list.size());
+            list = stored;
+        }
+        EXPECT_EQ(names(f), list);
+    }
+    EXPECT_EQ(list.first(), "Aaa");
+    EXPECT_EQ(list.at(list.indexOf(QStringLiteral("Émile")) + 1), "Evening");
+}
+
+// A save or a deletion leaves the list to be read when next needed, and
+// from the title typed, rather than reading every course of a long school
+// again; the entries are the same when they are read. In an order other
+// than the titles' the list is read whole when needed, as typed text may
+// match courses anywhere in it.
+TEST_F(CoursesScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
+    for (int i = 1; i <= 150; ++i)
+        addCourse(QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0')));
+    int last = addCourse(QStringLiteral("Course150b"));
+    // A course on the last day: in the day order it stands after courses of
+    // later titles, and before it stand courses of both earlier and later
+    // titles.
+    const auto addLastDay = [this] {
+        execute(QStringLiteral("INSERT INTO Courses (Course_Title, Day_of_Week, Lesson_Duration) "
+                               "VALUES ('Bb', 7, 45)"));
+        return int(value(QStringLiteral("SELECT Max(Course_id) FROM Courses")).toLong());
+    };
+    int lastDay = addLastDay();
+    // The course shown after each deletion: the first in the list's order
+    // whose title sorts after the deleted one.
+    const struct {
+        const char* order;
+        const char* shown;
+    } orders[] = {{"Qry_Order_Courses_Title", "Drama"}, {"Qry_Order_Courses_Day", "Modern"}};
+    for (const auto& [order, shown] : orders) {
+        SCOPED_TRACE(order);
+        frm_Courses* f = openCourses(QString::fromLatin1(order));
+        screenkit::OnDemandList* list = longList(f);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isRead());
+        const QStringList before = names(f);
+        ASSERT_EQ(before.size(), 157);
+        paste(f->txt_Notes, QStringLiteral("Bring shoes"), f->txt_Location);
+        f->cmd_Update_Click();
+        EXPECT_EQ(status(f), f->txt_Course_Title->text() + " updated successfully");
+        EXPECT_FALSE(list->isRead());
+        f->Move_Selected(last);
+        ASSERT_EQ(shownId(f), last);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), "Course150b deleted");
+        EXPECT_EQ(f->txt_Course_Title->text(), shown);
+        EXPECT_FALSE(list->isRead());
+        // The entries as the record source gives the courses now (in the day
+        // order courses of one day and time come as the engine reads them).
+        QStringList after;
+        auto all =
+            DB_Database->openRecordset(QString::fromLatin1(order), db::RecordsetType::Snapshot);
+        for (; !all->eof(); all->moveNext())
+            after << all->field(QStringLiteral("Course_Title")).toString();
+        EXPECT_EQ(after.size(), before.size() - 1);
+        EXPECT_FALSE(after.contains(QStringLiteral("Course150b")));
+        EXPECT_EQ(names(f), after);
+        f->Move_Selected(lastDay);
+        ASSERT_EQ(shownId(f), lastDay);
+        boxes.queueAnswer(ui::AnswerYes);
+        f->cmd_Delete_Click();
+        EXPECT_EQ(status(f), "Bb deleted");
+        // The titles here are plain letters and digits, which the engine
+        // compares as QString does ignoring case.
+        const auto next = std::find_if(after.cbegin(), after.cend(), [](const QString& title) {
+            return QString::compare(title, QStringLiteral("Bb"), Qt::CaseInsensitive) > 0;
+        });
+        ASSERT_NE(next, after.cend());
+        EXPECT_EQ(f->txt_Course_Title->text(), *next);
+        f->unload();
+        flushEvents();
+        last = addCourse(QStringLiteral("Course150b"));
+        lastDay = addLastDay();
+    }
+}
+
+// On a long school in the title order the list is read from what the user
+// types, or (F4) from the course the box stands on; it finds and shows the
+// same courses as the list read whole.
+TEST_F(CoursesScreenTest, ALongListIsReadFromTheTitleTypedOrTheCourseShown) {
+    for (int i = 1; i <= 150; ++i)
+        addCourse(QStringLiteral("Course%1").arg(i, 3, 10, QLatin1Char('0')));
+    const int mime = addCourse(QStringLiteral("Mime"));
+    frm_Courses* f = openCourses();
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    // A title of one letter: the first letter typed reads from it.
+    addCourse(QStringLiteral("Q"));
+    // What was typed, the course it shows, and the first two entries read.
+    const struct {
+        const char* typed;
+        const char* shown;
+        QStringList entries;
+    } cases[] = {{"jazz", "Jazz", {"Jazz", "Mime"}},
+                 {"MIME", "Mime", {"Mime", "Modern"}},
+                 {"Course150", "Course150", {"Course100", "Course101"}},
+                 {"q", "Q", {"Q", "Tap 1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        longList(f)->markStale();
+        focus(cmb);
+        cmb->clearEditText();
+        QTest::keyClicks(cmb, QString::fromUtf8(c.typed));
+        flushEvents();
+        ASSERT_GE(cmb->count(), 2);
+        EXPECT_EQ(QStringList({cmb->itemText(0), cmb->itemText(1)}), c.entries);
+        QTest::keyClick(cmb, Qt::Key_Return);
+        flushEvents();
+        EXPECT_EQ(f->txt_Course_Title->text(), QString::fromUtf8(c.shown));
+    }
+
+    f->Move_Selected(mime);
+    longList(f)->markStale();
+    longList(f)->selectWhenRead(mime);
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_F4);
+    flushEvents();
+    ASSERT_TRUE(cmb->view()->isVisible());
+    ASSERT_GE(cmb->count(), 2);
+    EXPECT_EQ(cmb->itemData(0).toInt(), mime);
+    EXPECT_EQ(cmb->itemText(1), "Modern");
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    QTest::keyClick(cmb->view(), Qt::Key_Home);
+    EXPECT_EQ(cmb->itemText(0), "Ballet 1");
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    EXPECT_EQ(cmb->itemData(cmb->findText(QStringLiteral("Mime"))).toInt(), mime);
+    cmb->hidePopup();
 }
 
 } // namespace
