@@ -278,13 +278,17 @@ const char* pupilNamesFromPlaceStatement() {
         BREVALTO_PUPIL_DETAILS_ORDER;
 }
 
-// Two tables of families: the order of BREVALTO_FAMILY_DETAILS_ORDER, named
-// in full.
+// A table's rows in the order of their names, two of one name in the order
+// of their ids, from the row par_Id names on: the list a screen reads on
+// from the record it shows.
+#define BREVALTO_NAMES_FROM_PLACE(table, id, name)                                 \
+    "PARAMETERS par_Id Long; SELECT T." id ", T." name " FROM " table " T, " table \
+    " C WHERE C." id " = par_Id AND T." name " >= C." name " AND (T." name         \
+    " > C." name " OR T." id " >= C." id ") ORDER BY T." name ", T." id
+
+// The order of BREVALTO_FAMILY_DETAILS_ORDER, named in full.
 const char* familyNamesFromPlaceStatement() {
-    return R"(PARAMETERS par_Id Long; SELECT F.Family_id, F.Family_Name FROM Families F, Families C)"
-        R"( WHERE C.Family_id = par_Id AND F.Family_Name >= C.Family_Name)"
-        R"( AND (F.Family_Name > C.Family_Name OR F.Family_id >= C.Family_id))"
-        R"( ORDER BY F.Family_Name, F.Family_id)";
+    return BREVALTO_NAMES_FROM_PLACE("Families", "Family_id", "Family_Name");
 }
 
 const char* familyNamesFromKeyStatement() {
@@ -296,10 +300,7 @@ const char* familyNamesFromKeyStatement() {
 // title is unique as the engine compares text, and the id orders any tie
 // all the same.
 const char* courseTitlesFromPlaceStatement() {
-    return R"(PARAMETERS par_Id Long; SELECT T.Course_id, T.Course_Title FROM Courses T, Courses C)"
-        R"( WHERE C.Course_id = par_Id AND T.Course_Title >= C.Course_Title)"
-        R"( AND (T.Course_Title > C.Course_Title OR T.Course_id >= C.Course_id))"
-        R"( ORDER BY T.Course_Title, T.Course_id)";
+    return BREVALTO_NAMES_FROM_PLACE("Courses", "Course_id", "Course_Title");
 }
 
 const char* courseTitlesFromKeyStatement() {
