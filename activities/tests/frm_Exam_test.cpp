@@ -1,8 +1,11 @@
 #include "activities/frm_Exam.h"
 #include "people/tests/people_test_support.h"
 
+#include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
+#include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
+#include "screenkit/ondemandlist.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +31,9 @@ protected:
         return s;
     }
     static QStringList items(QComboBox* combo) {
+        // A list read when first needed is read whole first.
+        if (auto* list = qobject_cast<screenkit::OnDemandList*>(combo->model()))
+            list->readAll();
         QStringList out;
         for (int i = 0; i < combo->count(); ++i)
             out << combo->itemText(i);
@@ -45,6 +51,8 @@ protected:
     }
     void show(frm_Exam* s, const QString& title) {
         auto* names = s->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+        if (auto* list = qobject_cast<screenkit::OnDemandList*>(names->model()))
+            list->readAll();
         const int i = names->findText(title);
         ASSERT_GE(i, 0) << title.toStdString();
         names->setCurrentIndex(i);
@@ -61,6 +69,36 @@ protected:
             focus(s->txt_Level);
         }
         choose(s->lst_Exam_Types, kind, s->txt_Faculty);
+    }
+    // The list read when first needed; null when it is read whole at once.
+    static screenkit::OnDemandList* longList(frm_Exam* s) {
+        return qobject_cast<screenkit::OnDemandList*>(
+            s->findChild<QComboBox*>(QStringLiteral("cmb_Names"))->model());
+    }
+    QStringList names(frm_Exam* s) {
+        return items(s->findChild<QComboBox*>(QStringLiteral("cmb_Names")));
+    }
+    // An activity of a kind, dance style and level, which order the list.
+    int addActivity(const QString& title, int kind, const QString& style, int level) {
+        execute(QStringLiteral("INSERT INTO Exams (Exam_Title, Exam_Type, Exam_Dance, Exam_Level, "
+                               "Exam_Price, Exam_Duration) VALUES ('%1', %2, '%3', %4, 12.5, 60)")
+                    .arg(title)
+                    .arg(kind)
+                    .arg(style)
+                    .arg(level));
+        return int(value(QStringLiteral("SELECT Max(Exam_id) FROM Exams")).toLong());
+    }
+    int shownId(frm_Exam* s) {
+        return int(s->recordSource()->field(QStringLiteral("Exam_id")).toLong());
+    }
+    // The titles in the order the screen's record source gives them now.
+    QStringList storedTitles(frm_Exam* s) {
+        QStringList out;
+        auto all = DB_Database->openRecordset(s->recordSource()->recordSource(),
+                                              db::RecordsetType::Snapshot);
+        for (; !all->eof(); all->moveNext())
+            out << all->field(QStringLiteral("Exam_Title")).toString();
+        return out;
     }
     db::Value column(const QString& col, const QString& title) {
         return value(
@@ -370,6 +408,100 @@ TEST_F(ExamScreenTest, EmptyCatalogueStartsAddingAndTypingWithoutARowIsUndone) {
     s = openExams();
     EXPECT_EQ(status(s), "Adding a new Activity");
     EXPECT_EQ(QApplication::focusWidget(), s->txt_Exam_Title);
+}
+
+// More activities than the list reads at first, in the order of their kind,
+// dance style and level, which is not their titles' order; titles that
+// differ in case or accent and titles in other scripts. A deletion shows the
+// first activity in the list's order whose title sorts after the deleted
+// one; a save keeps the activity shown and its place.
+TEST_F(ExamScreenTest, ALongListKeepsItsOrderAndTheActivityShownAfterADeleteOrASave) {
+    QStringList fillers;
+    for (int i = 1; i <= 120; ++i) {
+        fillers << QStringLiteral("Class%1").arg(121 - i, 3, 10, QLatin1Char('0'));
+        addActivity(fillers.last(), 1, QStringLiteral("Acro"), i);
+    }
+    const int class060 = int(
+        value(QStringLiteral("SELECT Exam_id FROM Exams WHERE Exam_Title = 'Class060'")).toLong());
+    const QString outing = QStringLiteral("Outing");
+    const int latin = addActivity(QStringLiteral("latin"), 3, outing, 1);
+    const int mime = addActivity(QStringLiteral("Mime"), 3, outing, 2);
+    const int lyrical = addActivity(QStringLiteral("LYRICAL"), 3, outing, 3);
+    const int eveil = addActivity(QStringLiteral("Éveil"), 3, outing, 4);
+    addActivity(QStringLiteral("Evening"), 3, outing, 5);
+    const int omega = addActivity(QStringLiteral("Ωmega"), 3, outing, 6);
+    const int balet = addActivity(QStringLiteral("Балет"), 3, outing, 7);
+    const int raqs = addActivity(QStringLiteral("رقص"), 3, outing, 8);
+
+    frm_Exam* s = openExams();
+    ASSERT_EQ(s->txt_Exam_Title->text(), "Class120");
+    QStringList list = names(s);
+    ASSERT_EQ(list, fillers + QStringList({"Ballet Primary", "Ballet Grade 1", "Tap Grade 2",
+                                           "Summer Show", "latin", "Mime", "LYRICAL", "Éveil",
+                                           "Evening", "Ωmega", "Балет", "رقص", "Festival Solo"}));
+    EXPECT_EQ(list, storedTitles(s));
+
+    const struct {
+        const char* label;
+        int deleted;
+        const char* title;
+        const char* shownTitle;
+    } cases[] = {
+        {"a title followed in the list by earlier titles", omega, "Ωmega", "Балет"},
+        {"a Cyrillic title", balet, "Балет", "رقص"},
+        {"the last title", raqs, "رقص", "Class120"},
+        {"a later title earlier in the list", latin, "latin", "Tap Grade 2"},
+        {"a title among later ones that stand before it", class060, "Class060", "Class120"},
+        {"a title in capitals", lyrical, "LYRICAL", "Tap Grade 2"},
+        {"a title with an accent", eveil, "Éveil", "Tap Grade 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        s->Move_Selected(c.deleted);
+        ASSERT_EQ(shownId(s), c.deleted);
+        boxes.queueAnswer(ui::AnswerYes);
+        s->cmd_Delete_Click();
+        EXPECT_EQ(status(s), QString::fromUtf8(c.title) + QStringLiteral(" deleted"));
+        EXPECT_EQ(s->txt_Exam_Title->text(), QString::fromUtf8(c.shownTitle));
+        list.removeAt(list.indexOf(QString::fromUtf8(c.title)));
+        EXPECT_EQ(names(s), list);
+        // The moves go on from there as the list stands.
+        const qsizetype at = list.indexOf(QString::fromUtf8(c.shownTitle));
+        if (at + 1 < list.size()) {
+            s->cmd_Next_Click();
+            EXPECT_EQ(s->txt_Exam_Title->text(), list.at(at + 1));
+        }
+    }
+
+    // A save keeps the activity shown; a new title keeps its place.
+    const struct {
+        const char* label;
+        const char* title;
+        const char* shownTitle;
+    } saves[] = {
+        {"a note", nullptr, "Mime"},
+        {"a title in another case", "MIME", "MIME"},
+        {"a title with an accent", "Émile", "Émile"},
+        {"a title that sorts first", "Aaa", "Aaa"},
+    };
+    for (const auto& v : saves) {
+        SCOPED_TRACE(v.label);
+        s->Move_Selected(mime);
+        ASSERT_EQ(shownId(s), mime);
+        const QString before = s->txt_Exam_Title->text();
+        if (v.title)
+            paste(s->txt_Exam_Title, QString::fromUtf8(v.title), s->txt_Notes);
+        else
+            paste(s->txt_Notes, QStringLiteral("Bring shoes"), s->txt_Description);
+        s->cmd_Update_Click();
+        EXPECT_EQ(status(s), QString::fromUtf8(v.shownTitle) + " updated successfully");
+        EXPECT_EQ(shownId(s), mime);
+        EXPECT_EQ(s->txt_Exam_Title->text(), QString::fromUtf8(v.shownTitle));
+        if (v.title)
+            list[list.indexOf(before)] = QString::fromUtf8(v.title);
+        EXPECT_EQ(names(s), list);
+        EXPECT_EQ(storedTitles(s), list);
+    }
 }
 
 } // namespace
