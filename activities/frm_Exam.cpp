@@ -174,6 +174,12 @@ frm_Exam::frm_Exam() : screenkit::RecordScreen(parameters()) {
         txt_Marker, txt_Grade,      txt_Notes,    txt_Notes_M,  txt_Description, cmd_Update};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // The list of every activity is read when first needed rather than
+    // after every save and deletion. It stands in the order of kind, dance
+    // style and level, where a typed title may match activities anywhere,
+    // so it is always read from its first activity, as the record source
+    // gives them.
+    readListWhenNeeded();
 }
 
 // --- Loading and the lists ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/ui/colours.h"
 #include "screenkit/ondemandlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
@@ -502,6 +503,82 @@ TEST_F(ExamScreenTest, ALongListKeepsItsOrderAndTheActivityShownAfterADeleteOrAS
         EXPECT_EQ(names(s), list);
         EXPECT_EQ(storedTitles(s), list);
     }
+}
+
+// A save or a deletion leaves the list to be read when next needed rather
+// than reading every activity of a long catalogue again; the entries are
+// the same when they are read, and the activity shown after a deletion is
+// the first in the list's order whose title sorts after the deleted one,
+// though activities of later titles stand after it.
+TEST_F(ExamScreenTest, AWriteLeavesTheListToBeReadWhenNeeded) {
+    for (int i = 1; i <= 150; ++i)
+        addActivity(QStringLiteral("Class%1").arg(i, 3, 10, QLatin1Char('0')), 5,
+                    QStringLiteral("Acro"), i);
+    const int bb = addActivity(QStringLiteral("Bb"), 5, QStringLiteral("Zumba"), 1);
+    frm_Exam* s = openExams();
+    screenkit::OnDemandList* list = longList(s);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isRead());
+    const QStringList before = names(s);
+    ASSERT_EQ(before.size(), 156);
+    paste(s->txt_Notes, QStringLiteral("Bring shoes"), s->txt_Description);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), s->txt_Exam_Title->text() + " updated successfully");
+    EXPECT_FALSE(list->isRead());
+    s->Move_Selected(bb);
+    ASSERT_EQ(shownId(s), bb);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Delete_Click();
+    EXPECT_EQ(status(s), "Bb deleted");
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Tap Grade 2");
+    EXPECT_FALSE(list->isRead());
+    const QStringList after = storedTitles(s);
+    EXPECT_EQ(after.size(), before.size() - 1);
+    EXPECT_FALSE(after.contains(QStringLiteral("Bb")));
+    EXPECT_EQ(names(s), after);
+    EXPECT_TRUE(list->isRead());
+}
+
+// On a long catalogue typed text finds the activity as the list read whole
+// does, and F4 opens the list on the activity the box stands on.
+TEST_F(ExamScreenTest, ALongListIsReadFromTheTitleTypedOrTheActivityShown) {
+    for (int i = 1; i <= 150; ++i)
+        addActivity(QStringLiteral("Class%1").arg(i, 3, 10, QLatin1Char('0')), 5,
+                    QStringLiteral("Acro"), i);
+    const int mime = addActivity(QStringLiteral("Mime"), 3, QStringLiteral("Outing"), 1);
+    frm_Exam* s = openExams();
+    auto* cmb = s->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"tap", "Tap Grade 2"}, {"MIME", "Mime"}, {"Class150", "Class150"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        longList(s)->markStale();
+        focus(cmb);
+        cmb->clearEditText();
+        QTest::keyClicks(cmb, QString::fromUtf8(c.typed));
+        QTest::keyClick(cmb, Qt::Key_Return);
+        flushEvents();
+        EXPECT_EQ(s->txt_Exam_Title->text(), QString::fromUtf8(c.shown));
+    }
+
+    s->Move_Selected(mime);
+    longList(s)->markStale();
+    longList(s)->selectWhenRead(mime);
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_F4);
+    flushEvents();
+    ASSERT_TRUE(cmb->view()->isVisible());
+    const int at = cmb->findText(QStringLiteral("Mime"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cmb->itemData(at).toInt(), mime);
+    EXPECT_EQ(cmb->view()->currentIndex().row(), at);
+    EXPECT_EQ(cmb->itemText(at + 1), "Festival Solo");
+    QTest::keyClick(cmb->view(), Qt::Key_Home);
+    EXPECT_EQ(cmb->view()->currentIndex().row(), 0);
+    EXPECT_EQ(cmb->itemText(0), "Ballet Primary");
+    cmb->hidePopup();
 }
 
 } // namespace
