@@ -712,7 +712,6 @@ void RecordScreen::cmd_Delete_Click() {
 
 void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
     try {
-        deletedRow_.clear();
         // A long list in the order of its names (one read from a typed key)
         // keeps the rows it has read through the deletion (they follow this
         // program's writes): the row to show next is looked for from where
@@ -763,13 +762,11 @@ void RecordScreen::Delete_Row(std::int32_t id, const QString& name) {
         if (deletedRow.isEmpty())
             data_->requery();
         Setup_List();
-        deletedRow_ = deletedRow;
-        const bool found = Find_After_Delete(name);
-        deletedRow_.clear();
+        const bool found =
+            deletedRow.isEmpty() ? Find_After_Delete(name) : findNameAfter(deletedRow, name);
         if (!found)
             data_->moveFirst();
     } catch (const std::exception& e) {
-        deletedRow_.clear();
         reportUnexpected(e, QStringLiteral("cmd_Delete"));
     }
 }
@@ -785,15 +782,20 @@ db::Value RecordScreen::storedKey() const {
     return key;
 }
 
+QString RecordScreen::namedAfter(const QString& Name) const {
+    return p_.nameColumn + QStringLiteral(" > ") + quoted(Name);
+}
+
 bool RecordScreen::Find_After_Delete(const QString& Name) {
-    const QString after = p_.nameColumn + QStringLiteral(" > ") + quoted(Name);
-    if (deletedRow_.isEmpty())
-        return data_->findFirst(after);
+    return data_->findFirst(namedAfter(Name));
+}
+
+bool RecordScreen::findNameAfter(const QByteArray& deletedRow, const QString& Name) {
     // The rows kept stand in the list's order, so none before the deleted
     // one sorts after its name: the first after it is the first of all.
     std::unique_ptr<db::Recordset> copy = data_->clone();
-    copy->setBookmark(deletedRow_);
-    const bool found = copy->findNext(after);
+    copy->setBookmark(deletedRow);
+    const bool found = copy->findNext(namedAfter(Name));
     const QByteArray row = found ? copy->bookmark() : QByteArray();
     copy->close();
     if (found)

@@ -198,8 +198,9 @@ protected:
     virtual void Before_Row_Delete() {} // just before the row is deleted
     // After a deletion: the row to show, found by the deleted row's name;
     // false when none was found (the first row is then shown). A screen of
-    // a long list in the order of its names keeps its rows through the
-    // deletion, and the search goes on from where the deleted row stood.
+    // a long list in the order of its names (one read from a typed key)
+    // keeps its rows through the deletion and looks on from where the
+    // deleted row stood (findNameAfter) instead.
     virtual bool Find_After_Delete(const QString& Name);
     // A screen that keeps its own account of what is pending (a save that
     // spans tables) answers whether anything is; by default the record
@@ -266,8 +267,11 @@ private:
     // none is known.
     db::Value storedKey() const;
 
-    // Where the deleted row stood, while Find_After_Delete runs.
-    QByteArray deletedRow_;
+    // The condition on the name column: a name sorting after Name.
+    QString namedAfter(const QString& Name) const;
+    // The first row after deletedRow whose name sorts after Name, made
+    // current; false when there is none.
+    bool findNameAfter(const QByteArray& deletedRow, const QString& Name);
 
     QList<QWidget*> fields_;
     QList<QWidget*> listFields_;
