@@ -377,7 +377,12 @@ void frm_Pupil::buildSizesTab(QWidget* page) {
                                               top, width, 315);
         if (i >= 2)
             ui::setMaxCharacters(box, 255);
-        data_Sizes->bind(box, QString::fromLatin1(SizeRows[i].column));
+        // A measurement shows as the office's locale writes numbers, and so
+        // reads back as the value stored.
+        data_Sizes->bind(box, QString::fromLatin1(SizeRows[i].column),
+                         SizeRows[i].kind == people::pupilsizes::SizeKind::Number
+                             ? QStringLiteral("General Number")
+                             : QString());
         TextArr[std::size_t(i)] = box;
     }
 }

@@ -33,10 +33,11 @@ namespace {
 const QString Module = QStringLiteral("fSizes");
 
 data::GridColumn column(const QString& caption, const QString& field, bool visible = true,
-                        bool locked = false) {
+                        bool locked = false, const QString& format = QString()) {
     data::GridColumn c;
     c.Caption = caption;
     c.DataField = field;
+    c.NumberFormat = format;
     c.Visible = visible;
     c.Locked = locked;
     return c;
@@ -67,13 +68,20 @@ QList<data::GridColumn> sizeColumns() {
         {"Shoulder-Knee", "Pupil_Shoulder_Knee"},
         {"Shoulder-Ankle", "Pupil_Shoulder_Ankle"},
         {"Waist-Knee", "Pupil_Waist_Knee"},
+    };
+    const char* const texts[][2] = {
         {"Shoe", "Pupil_Shoe"},
         {"Soft Shoe", "Pupil_SoftShoe"},
         {"Hard Shoe", "Pupil_HardShoe"},
         {"Leotard", "Pupil_Leotard"},
     };
+    // A measurement shows as the office's locale writes numbers, and so
+    // reads back as the value stored.
     for (const auto& n : numbers)
-        c << column(QString::fromLatin1(n[0]), QString::fromLatin1(n[1]));
+        c << column(QString::fromLatin1(n[0]), QString::fromLatin1(n[1]), true, false,
+                    QStringLiteral("General Number"));
+    for (const auto& t : texts)
+        c << column(QString::fromLatin1(t[0]), QString::fromLatin1(t[1]));
     for (int k = 1; k <= 6; ++k)
         c << column(QStringLiteral("Dress%1").arg(k), QStringLiteral("Pupil_Dress%1").arg(k));
     c << column(QStringLiteral("Notes"), QStringLiteral("Pupil_Dress_Notes"));

@@ -1675,4 +1675,52 @@ TEST_F(PupilScreenTest, OpenedFromTheMainMenuWithItsHelpPage) {
     Glob_Settings = Startup_Settings();
 }
 
+// A measurement is shown as the office's locale writes numbers, so that the
+// number on the screen is the one stored: in Germany "1.355" would be read
+// as one thousand three hundred and fifty-five.
+TEST_F(PupilScreenTest, MeasurementsShowAsTheOfficesLocaleWritesThemAndReadBack) {
+    const struct {
+        QLocale locale;
+        const char* height; // 1.355 as shown
+        const char* waist;  // 58 as shown
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1.355", "58"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1.355", "58"},
+        {QLocale::c(), "1.355", "58"},
+        {QLocale(QLocale::German, QLocale::Germany), "1,355", "58"},
+        {QLocale(QLocale::French, QLocale::France), "1,355", "58"},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "\xd9\xa1\xd9\xab\xd9\xa3\xd9\xa5\xd9\xa5",
+         "\xd9\xa5\xd9\xa8"},
+    };
+    const QString height =
+        QStringLiteral("SELECT Pupil_Height FROM Pupil_Sizes WHERE Pupil_Id = %1")
+            .arg(school.alice);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 1.355, Pupil_Waist = 58, "
+                               "Pupil_Bust = Null WHERE Pupil_Id = %1")
+                    .arg(school.alice));
+        frm_Pupil* p = openPupils();
+        EXPECT_EQ(p->TextArr[2]->text(), QString::fromUtf8(c.height));
+        EXPECT_EQ(p->TextArr[4]->text(), QString::fromUtf8(c.waist));
+        // Written again as shown, with another measurement changed, the
+        // height stays the value it was.
+        p->SSTab1->setCurrentIndex(6);
+        flushEvents();
+        const QString shown = p->TextArr[2]->text();
+        focus(p->TextArr[2]);
+        p->TextArr[2]->clear();
+        p->TextArr[2]->setText(shown);
+        focus(p->TextArr[3]);
+        pasteAndLeave(p->TextArr[3], QStringLiteral("61"), p->TextArr[4]);
+        p->cmd_Update->click();
+        EXPECT_EQ(status(p), "Pupil sizes updated successfully");
+        EXPECT_FLOAT_EQ(float(value(height).toDouble()), 1.355f);
+        EXPECT_EQ(p->TextArr[2]->text(), QString::fromUtf8(c.height));
+        p->mnu_Exit->trigger();
+        flushEvents();
+    }
+}
+
 } // namespace

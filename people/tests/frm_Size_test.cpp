@@ -26,6 +26,7 @@ namespace {
 constexpr int Notes = 29;
 constexpr int Height = 5;
 constexpr int Bust = 6;
+constexpr int Waist = 7;
 constexpr int FamilyName = 1;
 constexpr int FirstName = 0;
 
@@ -321,6 +322,47 @@ TEST_F(SizeScreenTest, MainMenuOpensTheScreensAndTheyGoBack) {
         {"cmd_Sizes", "frm_Size", "txt_Num_Records", ""},
         {"cmd_Import", "frm_Pupil_Import", "txt_File_Name", ""},
     });
+}
+
+// The sizes grid shows a measurement as the office's locale writes numbers,
+// and a cell written again as shown keeps its value.
+TEST_F(SizeScreenTest, MeasurementsShowAsTheOfficesLocaleWritesThemAndReadBack) {
+    const struct {
+        QLocale locale;
+        const char* height; // 1.355 as shown
+        const char* bust;   // 123.4567, a single's seven digits, as shown
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "1.355", "123.4567"},
+        {QLocale::c(), "1.355", "123.4567"},
+        {QLocale(QLocale::German, QLocale::Germany), "1,355", "123,4567"},
+        {QLocale(QLocale::French, QLocale::France), "1,355", "123,4567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        useLocale(c.locale);
+        execute(
+            QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Height = 1.355, Pupil_Bust = 123.4567, "
+                           "Pupil_Waist = 58 "
+                           "WHERE Pupil_Id = %1")
+                .arg(school.alice));
+        auto* s = openSizes();
+        chooseCourse(s, QStringLiteral("Ballet 1"));
+        data::DataGrid* g = s->dbg_Register;
+        const int alice = rowOf(s, QStringLiteral("Alice"));
+        EXPECT_EQ(g->cellText(alice, Height), QString::fromLatin1(c.height));
+        EXPECT_EQ(g->cellText(alice, Bust), QString::fromLatin1(c.bust));
+        EXPECT_EQ(g->cellText(alice, Waist), QStringLiteral("58"));
+        EXPECT_TRUE(g->editCell(alice, Height, g->cellText(alice, Height)));
+        ASSERT_TRUE(g->commitRow());
+        EXPECT_FLOAT_EQ(float(value(QStringLiteral("SELECT Pupil_Height FROM Pupil_Sizes WHERE "
+                                                   "Pupil_Id = %1")
+                                        .arg(school.alice))
+                                  .toDouble()),
+                        1.355f);
+        EXPECT_EQ(g->cellText(alice, Height), QString::fromLatin1(c.height));
+        s->mnu_Exit->trigger();
+        flushEvents();
+    }
 }
 
 } // namespace

@@ -116,6 +116,21 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
     return prefix + l.toString(d, 'f', decimals) + suffix;
 }
 
+// The digits the engine writes for a number (a single to its seven), in the
+// locale's decimal sign and digits and without group separators: the
+// engine's own "1.355" would read as 1355 where the full stop parts
+// thousands.
+QString generalNumber(const db::Value& value) {
+    const QString engine = value.toString();
+    bool ok = false;
+    const double d = QLocale::c().toDouble(engine, &ok);
+    if (!ok)
+        return engine;
+    QLocale l = ui::formatLocale();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(d, 'f', QLocale::FloatingPointShortest);
+}
+
 } // namespace
 
 QString formatValue(const db::Value& value, const QString& format) {
@@ -141,6 +156,8 @@ QString formatValue(const db::Value& value, const QString& format) {
         case db::DataType::Single:
         case db::DataType::Double:
         case db::DataType::Currency:
+            if (format.trimmed().compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
+                return generalNumber(value);
             if (!format.isEmpty())
                 return formatNumber(value.toDouble(), format, moneyDecimals(value));
             return value.toString();

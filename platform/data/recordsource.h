@@ -101,9 +101,10 @@ void setDataChanged(QWidget* control, bool changed);
 // A value as a bound control or a grid cell shows it, with an optional
 // format: for dates the program's format codes ("dd mmm yyyy", "hh:nn
 // ampm"), for numbers "0", "0.00", "#,##0.00", "Fixed", "Standard",
-// "Currency", "Percent". "Currency" keeps the decimals the value holds
-// beyond two (up to a money value's four), so that it reads back as the
-// same amount. Null gives empty text.
+// "Currency", "Percent", "General Number" (the number's own digits in the
+// locale's notation, without group separators). "Currency" keeps the
+// decimals the value holds beyond two (up to a money value's four), so that
+// it reads back as the same amount. Null gives empty text.
 QString formatValue(const db::Value& value, const QString& format = QString());
 // Text typed into a bound control turned into a value for a column of the
 // given type: empty text is Null; numbers and dates are read as the user's
