@@ -500,6 +500,8 @@ void frm_Size::reloadAfterDeletion() {
 
 void frm_Size::cmd_Delete_Click() {
     try {
+        // What an earlier deletion said is not left on show over this one.
+        txt_Status->clear();
         if (!data_Sizes->isOpen() || data_Sizes->isEmpty()) {
             txt_Status->setText(QStringLiteral("No data to delete"));
             return;
@@ -544,6 +546,7 @@ void frm_Size::cmd_Delete_Click() {
 
 void frm_Size::cmd_Delete_All_Sizes_Click() {
     try {
+        txt_Status->clear();
         if (ui::messageBox(QStringLiteral("Do you really want to delete ALL sizing information"),
                            ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
                            ui::AnswerNo) != ui::AnswerYes) {

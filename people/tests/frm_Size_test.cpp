@@ -365,4 +365,33 @@ TEST_F(SizeScreenTest, MeasurementsShowAsTheOfficesLocaleWritesThemAndReadBack) 
     }
 }
 
+// A deletion done leaves no word of an earlier one that was cancelled or
+// found nothing: "Deletion cancelled" on show after the sizes went would
+// tell the office they are still there.
+TEST_F(SizeScreenTest, ADeletionDoneClearsTheStatusOfAnEarlierOne) {
+    auto* s = openSizes();
+    const struct {
+        const char* name;
+        std::function<void()> click;
+    } commands[] = {
+        {"Delete Sizes", [s] { s->cmd_Delete->click(); }},
+        {"Delete ALL Sizes", [s] { s->cmd_Delete_All_Sizes->click(); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("UPDATE Pupil_Sizes SET Pupil_Bust = 70 WHERE Pupil_Id = %1")
+                    .arg(school.alice));
+        chooseCourse(s, QStringLiteral("Ballet 1"));
+        boxes.queueAnswer(7);
+        c.click();
+        EXPECT_EQ(s->txt_Status->text(), QStringLiteral("Deletion cancelled"));
+        boxes.queueAnswer(6);
+        c.click();
+        EXPECT_TRUE(value(QStringLiteral("SELECT Pupil_Bust FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                              .arg(school.alice))
+                        .isNull());
+        EXPECT_EQ(s->txt_Status->text(), QString());
+    }
+}
+
 } // namespace
