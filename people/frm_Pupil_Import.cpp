@@ -515,6 +515,8 @@ void frm_Pupil_Import::cmd_Add_Click() {
         ui::messageBox(QStringLiteral("Please choose a file to read pupils from"), ui::MbOkOnly);
         return;
     }
+    // The last run's outcome is not left on show over this one's.
+    txt_Status->clear();
     Import_Cancelled = false;
     Import_Record_Number = 0;
     Import_Processing = true;

@@ -680,4 +680,21 @@ TEST_F(PupilImportTest, ADateWithAStrayCharacterRefusesItsRecord) {
     }
 }
 
+// A run that cannot read its file leaves no word of the run before: "File
+// ... processed" on show under "Cannot open file" would tell the office the
+// file was read.
+TEST_F(PupilImportTest, AFileThatCannotBeOpenedLeavesNoEarlierProcessedOnShow) {
+    const QString path =
+        writeLines(QStringLiteral("once.csv"), {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}})});
+    auto* s = openImport(path);
+    boxes.queueAnswer(7);
+    s->cmd_Add->click();
+    ASSERT_EQ(s->txt_Status->text(), QStringLiteral("File ") + path + QStringLiteral(" processed"));
+    ASSERT_TRUE(QFile::remove(path));
+    boxes.queueAnswer(1);
+    s->cmd_Add->click();
+    EXPECT_TRUE(boxes.boxTexts().last().startsWith(QStringLiteral("Cannot open file ") + path));
+    EXPECT_EQ(s->txt_Status->text(), QString());
+}
+
 } // namespace
