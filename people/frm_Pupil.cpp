@@ -775,7 +775,9 @@ void frm_Pupil::cmd_Add_Family_Click() {
         if (Family_Changed &&
             ui::messageBox(QStringLiteral("There are changes to the Family already in progress") +
                                QStringLiteral("Do you wish to cancel them? "),
-                           36, ui::AnswerNo) != ui::AnswerYes)
+                           // Yes drops the family's changes: No is the default.
+                           ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2,
+                           ui::AnswerNo) != ui::AnswerYes)
             return;
         if (!Pupil_Changed && blank(txt_Pupil_id->text())) {
             ui::messageBox(QStringLiteral("There is no current Pupil.") + CrLf +

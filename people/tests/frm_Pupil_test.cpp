@@ -1111,6 +1111,29 @@ TEST_F(PupilScreenTest, BlankFamilyNameStoresNothing) {
     EXPECT_EQ(status(p), "Add Family cancelled");
 }
 
+// Add New Family over family changes in progress asks whether to drop them:
+// the answer that keeps them is the default button, and No, or the box
+// closed, keeps them as typed.
+TEST_F(PupilScreenTest, AddNewFamilyOverFamilyChangesKeepsThemUnlessTheUserSaysYes) {
+    frm_Pupil* p = openPupils();
+    choosePupil(p, QStringLiteral("BROWN Bella"));
+    typeOnTab(p, 0, p->txt_Address, QStringLiteral("9 New Rd"), p->txt_Address2);
+    ASSERT_TRUE(p->Family_Changed);
+    const QString family = p->txt_Family_id->text();
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerNo);
+    p->cmd_Add_Family->click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("There are changes to the Family already in progressDo you wish to "
+                             "cancel them? "));
+    EXPECT_EQ(boxes.boxes()[0].style, ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2);
+    EXPECT_TRUE(p->Family_Changed);
+    EXPECT_EQ(p->txt_Address->text(), "9 New Rd");
+    EXPECT_EQ(p->txt_Family_id->text(), family);
+    p->cmd_Cancel->click();
+}
+
 // A family name typed over a stored pupil's own: the pupil leaves her family
 // only when the user says so, for a new family at the old one's address, and
 // her brother stays where he is.
