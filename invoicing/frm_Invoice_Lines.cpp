@@ -759,8 +759,16 @@ void frm_Invoice_Lines::cmd_Cancel_Click() {
 
 // --- Leaving ------------------------------------------------------------------------------
 
+void frm_Invoice_Lines::leaveField() {
+    // Neither the menu nor the close box takes the focus: the field just
+    // typed into is left first, so its change is seen before the marks are.
+    cmd_Update->setFocus(Qt::OtherFocusReason);
+    ui::doEvents();
+}
+
 void frm_Invoice_Lines::mnu_Exit_Click() {
     try {
+        leaveField();
         if (!invoiceMarkOn() && !lineMarkOn()) {
             unload();
             return;
@@ -780,7 +788,10 @@ void frm_Invoice_Lines::mnu_Exit_Click() {
 
 void frm_Invoice_Lines::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The close box asks about unsaved changes as Exit does.
-    if (UnloadMode != ui::UnloadFromCloseBox || (!invoiceMarkOn() && !lineMarkOn()))
+    if (UnloadMode != ui::UnloadFromCloseBox)
+        return;
+    leaveField();
+    if (!invoiceMarkOn() && !lineMarkOn())
         return;
     if (ui::messageBox(unsavedQuestion(), 36, ui::AnswerNo) == ui::AnswerYes) {
         Cancel = 1;

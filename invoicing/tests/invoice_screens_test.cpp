@@ -1028,6 +1028,60 @@ TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
               "Paid by cheque");
 }
 
+// A change typed into a field and not yet left is a change when the dialog is
+// left by Exit or by its close box, neither of which takes the focus: the
+// question is asked, Yes stores it and keeps the dialog, No drops it.
+TEST_F(InvoiceEditorTest, LeavingRightAfterTypingAsksFirst) {
+    const int id = addLine(school.invClarkCostume, "12.5", "Hire");
+    struct Case {
+        bool line; // the line's description, else the invoice's notes
+        bool closeBox;
+        int answer;
+    };
+    const Case cases[] = {{true, false, ui::AnswerYes}, {true, true, ui::AnswerYes},
+                          {true, false, ui::AnswerNo},  {false, false, ui::AnswerYes},
+                          {false, true, ui::AnswerYes}, {false, true, ui::AnswerNo}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "line " << c.line << " close box " << c.closeBox << " answer " << c.answer);
+        auto* e = editor(school.clark, school.invClarkCostume, c.line ? id : -1);
+        QPointer<frm_Invoice_Lines> guard(e);
+        QLineEdit* box = c.line ? e->txt_Description : e->txt_Notes;
+        const QString typed = QStringLiteral("Typed %1").arg(++n);
+        focus(box);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        boxes.queueAnswer(c.answer);
+        if (c.closeBox)
+            e->close();
+        else
+            e->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        EXPECT_EQ(boxes.boxes().last().text,
+                  QStringLiteral("You have made changes that have not been stored in the "
+                                 "database.\r\nDo you wish to save the changes?"));
+        const QString stored =
+            c.line ? line(id).description
+                   : value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE "
+                                          "Invoice_id = %1")
+                               .arg(school.invClarkCostume))
+                         .toString();
+        if (c.answer == ui::AnswerYes) {
+            EXPECT_EQ(stored, typed);
+            ASSERT_TRUE(!guard.isNull() && guard->isLoaded());
+            e->mnu_Exit_Click();
+            flushEvents();
+        } else {
+            EXPECT_NE(stored, typed);
+        }
+        EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+        boxes.clear();
+    }
+}
+
 // In the office's own locale the dates the editor shows read back: a stored
 // invoice saves a new note, a new invoice and a cancelled one ask nothing
 // about their dates, and leaving with no change asks nothing.
