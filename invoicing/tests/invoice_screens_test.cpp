@@ -2117,8 +2117,12 @@ TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
 // receipt is taken (and the invoice it pays in full leaves the outstanding
 // list), and leaving with no change asks nothing.
 TEST_F(InvoiceScreensTest, ReceiptsSaveAndLeaveQuietlyInTheOfficesLocale) {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    // Arabic and Persian offices write their amounts in their own digits,
+    // between marks that keep the text's direction.
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran)}) {
         SCOPED_TRACE(locale.name().toStdString());
         useLocale(locale);
         auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);

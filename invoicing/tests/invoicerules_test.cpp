@@ -250,4 +250,43 @@ TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
     }
 }
 
+// An office whose locale writes its own digits (Arabic-Indic, Persian,
+// Bengali) or puts direction marks round its signs reads back every amount
+// the program shows, and reads amounts typed in its digits or in ASCII ones.
+TEST(InvoiceRules, AmountsInTheLocalesOwnDigitsReadBack) {
+    using L = QLocale;
+    for (const QLocale& locale : {L(L::Arabic, L::Egypt), L(L::Persian, L::Iran),
+                                  L(L::Bangla, L::Bangladesh), L(L::Arabic, L::Morocco)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const char* a :
+             {"0", "-5.01", "1234567.89", "-1234.5678", "72.3", "99999999999.9999"}) {
+            const QString shown = formatAmount(money(a), locale);
+            const auto back = readTypedAmount(shown, locale);
+            ASSERT_TRUE(back.amount.has_value()) << shown.toStdString();
+            EXPECT_EQ(*back.amount, money(a)) << shown.toStdString();
+        }
+    }
+    const TypedCase cases[] = {
+        {L::Arabic, L::Egypt, "\u0661\u0662\u066B\u0665", "12.5"},
+        {L::Arabic, L::Egypt, "12\u066B5", "12.5"},
+        {L::Arabic, L::Egypt, "\u061C-\u0665\u066B\u0660\u0661", "-5.01"},
+        {L::Arabic, L::Egypt, "\u0661\u0662.\u0665", nullptr},
+        {L::Persian, L::Iran, "\u06F1\u06F2\u066B\u06F5", "12.5"},
+        {L::Persian, L::Iran, "\u200E\u2212\u06F5", "-5"},
+        {L::English, L::UnitedKingdom, "\u0661\u0662.5", "12.5"},
+        {L::English, L::UnitedKingdom, "\u00B912.5", nullptr},
+    };
+    for (const TypedCase& c : cases) {
+        const QLocale locale(c.language, c.territory);
+        SCOPED_TRACE(locale.name().toStdString() + " \"" + c.text + "\"");
+        const TypedAmount typed = readTypedAmount(QString::fromUtf8(c.text), locale);
+        if (!c.expected) {
+            EXPECT_FALSE(typed.amount.has_value());
+            continue;
+        }
+        ASSERT_TRUE(typed.amount.has_value());
+        EXPECT_EQ(*typed.amount, money(c.expected));
+    }
+}
+
 } // namespace
