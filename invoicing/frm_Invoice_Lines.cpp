@@ -620,6 +620,10 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveInvoice() {
+    // A save that fails says so, rather than leaving the last save's
+    // success on show.
+    const QString failure = invoiceId() != 0 ? QStringLiteral("COULD NOT UPDATE INVOICE")
+                                             : QStringLiteral("Failed to add new Invoice");
     try {
         if (invoiceId() != 0) {
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Invoice"));
@@ -689,6 +693,7 @@ bool frm_Invoice_Lines::saveInvoice() {
         return true;
     } catch (const db::EngineError& e) {
         if (e.number() != db::err::WriteConflict) {
+            setStatus(failure);
             reportSaveError(e);
             return false;
         }
@@ -700,6 +705,7 @@ bool frm_Invoice_Lines::saveInvoice() {
         setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
         return false;
     } catch (const std::exception& e) {
+        setStatus(failure);
         reportSaveError(e);
         return false;
     }
