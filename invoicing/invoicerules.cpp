@@ -2,6 +2,8 @@
 
 #include "platform/db/engine.h"
 
+#include <cmath>
+
 namespace invoicing {
 
 std::optional<LineKind> chooseLineKind(const LineChoice& choice) {
@@ -248,7 +250,25 @@ QString formatAmount(db::Currency amount, const QLocale& locale) {
     int decimals = 2;
     if (amount.units % 100 != 0)
         decimals = amount.units % 10 != 0 ? 4 : 3;
-    return locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
+    QString text = locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
+    // A double holds fifteen significant digits: a wider amount (a family's
+    // total, a line a script wrote) has its own digits put in where the
+    // locale wrote the double's.
+    const std::uint64_t units =
+        amount.units < 0 ? 0 - std::uint64_t(amount.units) : std::uint64_t(amount.units);
+    QString exact = locale.toString(qulonglong(units / db::Currency::Scale));
+    const QString fraction =
+        QStringLiteral("%1")
+            .arg(qulonglong(units % db::Currency::Scale), 4, 10, QLatin1Char('0'))
+            .left(decimals);
+    exact += locale.decimalPoint();
+    for (const QChar digit : fraction)
+        exact += locale.toString(digit.digitValue());
+    const QString approximate = locale.toString(std::fabs(amount.toDouble()), 'f', decimals);
+    const qsizetype at = exact == approximate ? -1 : text.indexOf(approximate);
+    if (at >= 0)
+        text.replace(at, approximate.size(), exact);
+    return text;
 }
 
 } // namespace invoicing

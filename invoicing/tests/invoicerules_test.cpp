@@ -289,4 +289,31 @@ TEST(InvoiceRules, AmountsInTheLocalesOwnDigitsReadBack) {
     }
 }
 
+// An amount of more digits than a double holds (a family's total, a line a
+// script wrote) is shown with its own digits, so that it reads back; an
+// amount of fewer is shown as the locale's currency format writes it.
+TEST(InvoiceRules, AmountsOfEveryWidthAreShownWithTheirOwnDigits) {
+    using L = QLocale;
+    for (const QLocale& locale :
+         {L(L::English, L::UnitedKingdom), L(L::English, L::UnitedStates), L::c(),
+          L(L::German, L::Germany), L(L::French, L::France), L(L::Arabic, L::Egypt),
+          L(L::Bangla, L::Bangladesh)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const char* a : {"123456789012.3456", "922337203685477.5807", "-922337203685477.5807",
+                              "-98765432109876.54", "1234567890123.4567", "99999999999999.999"}) {
+            const QString shown = formatAmount(money(a), locale);
+            const auto back = readAmount(shown, locale);
+            ASSERT_TRUE(back.has_value()) << a << " " << shown.toStdString();
+            EXPECT_EQ(*back, money(a)) << shown.toStdString();
+        }
+        for (const char* a : {"0", "-5.01", "1234567.89", "-1234.5678", "7.125"}) {
+            const db::Currency amount = money(a);
+            const int decimals = QString::fromLatin1(a).section(u'.', 1).size();
+            EXPECT_EQ(formatAmount(amount, locale),
+                      locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(),
+                                              std::max(decimals, 2)));
+        }
+    }
+}
+
 } // namespace
