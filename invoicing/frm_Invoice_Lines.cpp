@@ -620,6 +620,10 @@ bool frm_Invoice_Lines::Validate_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveInvoice() {
+    // A save that fails says so, rather than leaving the last save's
+    // success on show.
+    const QString failure = invoiceId() != 0 ? QStringLiteral("COULD NOT UPDATE INVOICE")
+                                             : QStringLiteral("Failed to add new Invoice");
     try {
         if (invoiceId() != 0) {
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Invoice"));
@@ -689,6 +693,7 @@ bool frm_Invoice_Lines::saveInvoice() {
         return true;
     } catch (const db::EngineError& e) {
         if (e.number() != db::err::WriteConflict) {
+            setStatus(failure);
             reportSaveError(e);
             return false;
         }
@@ -700,6 +705,7 @@ bool frm_Invoice_Lines::saveInvoice() {
         setStatus(QStringLiteral("COULD NOT UPDATE INVOICE"));
         return false;
     } catch (const std::exception& e) {
+        setStatus(failure);
         reportSaveError(e);
         return false;
     }
@@ -759,8 +765,16 @@ void frm_Invoice_Lines::cmd_Cancel_Click() {
 
 // --- Leaving ------------------------------------------------------------------------------
 
+void frm_Invoice_Lines::leaveField() {
+    // Neither the menu nor the close box takes the focus: the field just
+    // typed into is left first, so its change is seen before the marks are.
+    cmd_Update->setFocus(Qt::OtherFocusReason);
+    ui::doEvents();
+}
+
 void frm_Invoice_Lines::mnu_Exit_Click() {
     try {
+        leaveField();
         if (!invoiceMarkOn() && !lineMarkOn()) {
             unload();
             return;
@@ -780,7 +794,10 @@ void frm_Invoice_Lines::mnu_Exit_Click() {
 
 void frm_Invoice_Lines::Form_QueryUnload(int& Cancel, int UnloadMode) {
     // The close box asks about unsaved changes as Exit does.
-    if (UnloadMode != ui::UnloadFromCloseBox || (!invoiceMarkOn() && !lineMarkOn()))
+    if (UnloadMode != ui::UnloadFromCloseBox)
+        return;
+    leaveField();
+    if (!invoiceMarkOn() && !lineMarkOn())
         return;
     if (ui::messageBox(unsavedQuestion(), 36, ui::AnswerNo) == ui::AnswerYes) {
         Cancel = 1;

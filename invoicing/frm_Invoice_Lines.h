@@ -183,4 +183,6 @@ private:
     QString amountText(const db::Value& amount) const;
     // Takes the line's lists and stored amount as now shown for Shown_Choice.
     void keepShownChoice();
+    // Leaves the field that has the focus, as leaving the dialog does.
+    void leaveField();
 };

@@ -314,8 +314,12 @@ bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
 }
 
 bool frm_Invoice_Lines::saveLine() {
+    const bool adding = lineId() == 0;
+    // A save that fails says so, rather than leaving the last save's
+    // success on show.
+    const QString failure =
+        adding ? QStringLiteral("COULD NOT ADD LINE") : QStringLiteral("COULD NOT UPDATE LINE");
     try {
-        const bool adding = lineId() == 0;
         db::QueryDef query =
             DB_Database->queryDef(adding ? QStringLiteral("Qry_Insert_Invoice_Line")
                                          : QStringLiteral("Qry_Update_Invoice_Line"));
@@ -363,6 +367,7 @@ bool frm_Invoice_Lines::saveLine() {
         return true;
     } catch (const db::EngineError& e) {
         if (e.number() != db::err::WriteConflict) {
+            setStatus(failure);
             reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
             return false;
         }
@@ -375,6 +380,7 @@ bool frm_Invoice_Lines::saveLine() {
         setStatus(QStringLiteral("COULD NOT UPDATE LINE"));
         return false;
     } catch (const std::exception& e) {
+        setStatus(failure);
         reportUnexpected(e, QStringLiteral("cmd_Update_Line"));
         return false;
     }

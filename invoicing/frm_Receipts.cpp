@@ -628,6 +628,9 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
 }
 
 void frm_Receipts::cmd_Update_Click() {
+    // A store that fails says so, rather than leaving the last store's
+    // success on show.
+    QString failure;
     try {
         if (receiptMark() == ClearColour) {
             setStatus(QStringLiteral("No changes to update"));
@@ -639,6 +642,7 @@ void frm_Receipts::cmd_Update_Click() {
                 setStatus(QStringLiteral("No Receipt selected"));
                 return;
             }
+            failure = QStringLiteral("COULD NOT UPDATE RECEIPT");
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Update_Receipt"));
             // The receipt on display, which is the one changed.
             query.setParameter(QStringLiteral("p_Receipt_id"), db::Value::fromLong(receipt));
@@ -663,6 +667,7 @@ void frm_Receipts::cmd_Update_Click() {
             }
             setStatus(QStringLiteral("Receipt updated successfully"));
         } else {
+            failure = QStringLiteral("COULD NOT ADD RECEIPT");
             db::QueryDef query = DB_Database->queryDef(QStringLiteral("Qry_Insert_Receipt"));
             if (!Validate_Data(query))
                 return;
@@ -672,10 +677,13 @@ void frm_Receipts::cmd_Update_Click() {
             }
             setStatus(QStringLiteral("Receipt added successfully"));
         }
+        failure.clear();
         Clear_highlights();
         Select_Receipt();
         Calculate_Overall_Posn();
     } catch (const std::exception& e) {
+        if (!failure.isEmpty())
+            setStatus(failure);
         reportReceipt(e, QStringLiteral("cmd_Update"));
     }
 }

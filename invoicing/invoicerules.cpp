@@ -2,6 +2,8 @@
 
 #include "platform/db/engine.h"
 
+#include <cmath>
+
 namespace invoicing {
 
 std::optional<LineKind> chooseLineKind(const LineChoice& choice) {
@@ -96,11 +98,35 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId) {
 
 namespace {
 
+// The marks that only steer the direction of a text (the right-to-left mark
+// in an Arabic currency sign, the letter mark before its minus, the
+// isolates round a part of a line) carry no value.
+bool isDirectionMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+// The text without direction marks and with every decimal digit by its
+// value, whatever its script (Arabic-Indic, Persian, Bengali): an amount the
+// locale writes in its own digits reads back, and one typed in ASCII digits
+// reads alike.
+QString plainDigits(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isDirectionMark(c))
+            continue;
+        out += c.isDigit() && c.digitValue() >= 0 ? QChar(u'0' + c.digitValue()) : c;
+    }
+    return out;
+}
+
 // The typed text with the locale's separators, symbol and signs taken out:
 // plain digits, '.', and a leading sign; bracketed set when accounts'
 // brackets marked a debit. Empty when it is not an amount.
 QString canonicalAmount(const QString& text, const QLocale& locale, bool& bracketed) {
-    QString t = text.trimmed();
+    QString t = plainDigits(text).trimmed();
     // Accounts write a debit in brackets, as the locale's currency format
     // does for a negative amount: "(£5.01)".
     bracketed = false;
@@ -108,7 +134,7 @@ QString canonicalAmount(const QString& text, const QLocale& locale, bool& bracke
         bracketed = true;
         t = t.mid(1, t.size() - 2).trimmed();
     }
-    const QString symbol = locale.currencySymbol();
+    const QString symbol = plainDigits(locale.currencySymbol());
     if (!symbol.isEmpty())
         t = t.replace(symbol, QString()).trimmed();
     // Blanks of any width (a group separator in some locales, a gap before
@@ -132,8 +158,8 @@ QString canonicalAmount(const QString& text, const QLocale& locale, bool& bracke
         return {};
     QString canonical;
     const QString point = locale.decimalPoint();
-    const QString minus = locale.negativeSign();
-    const QString plus = locale.positiveSign();
+    const QString minus = plainDigits(locale.negativeSign());
+    const QString plus = plainDigits(locale.positiveSign());
     for (qsizetype i = 0; i < plain.size();) {
         if (!group.isEmpty() && plain.mid(i, group.size()) == group) {
             i += group.size();
@@ -224,7 +250,25 @@ QString formatAmount(db::Currency amount, const QLocale& locale) {
     int decimals = 2;
     if (amount.units % 100 != 0)
         decimals = amount.units % 10 != 0 ? 4 : 3;
-    return locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
+    QString text = locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
+    // A double holds fifteen significant digits: a wider amount (a family's
+    // total, a line a script wrote) has its own digits put in where the
+    // locale wrote the double's.
+    const std::uint64_t units =
+        amount.units < 0 ? 0 - std::uint64_t(amount.units) : std::uint64_t(amount.units);
+    QString exact = locale.toString(qulonglong(units / db::Currency::Scale));
+    const QString fraction =
+        QStringLiteral("%1")
+            .arg(qulonglong(units % db::Currency::Scale), 4, 10, QLatin1Char('0'))
+            .left(decimals);
+    exact += locale.decimalPoint();
+    for (const QChar digit : fraction)
+        exact += locale.toString(digit.digitValue());
+    const QString approximate = locale.toString(std::fabs(amount.toDouble()), 'f', decimals);
+    const qsizetype at = exact == approximate ? -1 : text.indexOf(approximate);
+    if (at >= 0)
+        text.replace(at, approximate.size(), exact);
+    return text;
 }
 
 } // namespace invoicing

@@ -8,6 +8,7 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "platform/db/tests/fault_vfs.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
@@ -958,6 +959,62 @@ TEST_F(InvoiceEditorTest, ASecondInvoiceWithTheSameReasonIsRefused) {
     EXPECT_EQ(invoiceCount(), before + 1);
 }
 
+// A save the database refuses says so in the status box, never leaving the
+// success of the save before it on show: an invoice given another's reason,
+// and a line or an invoice whose save fails on a full disk.
+TEST_F(InvoiceEditorTest, ASaveThatFailsDoesNotLeaveTheLastSuccessOnShow) {
+    auto* e = editor(school.adams, 0, -1);
+    e->selectEntry(e->lst_Terms, 2); // Autumn 2024, which has "Autumn fees"
+    e->txt_Reason->setText(QStringLiteral("Autumn extras"));
+    e->cmd_Update_Click();
+    e->cmd_Line_Cancel_Click();
+    e->txt_Notes->setText(QStringLiteral("Shoes"));
+    e->txt_Notes_LostFocus();
+    e->cmd_Update_Click();
+    ASSERT_EQ(e->txt_Status->text(), "Invoice updated successfully");
+    e->txt_Reason->setText(QStringLiteral("Autumn fees"));
+    e->txt_Reason_LostFocus();
+    boxes.queueAnswer(ui::AnswerOk);
+    e->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().startsWith("There is already an invoice with this combination"));
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE INVOICE");
+    EXPECT_TRUE(e->invoiceMarkOn());
+    e->cmd_Cancel_Click();
+    e->mnu_Exit_Click();
+    flushEvents();
+
+    DB_Close_All();
+    enginetest::FaultVfs disk;
+    ASSERT_TRUE(DB_Open_File(path));
+    DB_Database_Name = path;
+    const int id = addLine(school.invClarkCostume, "12.5", "Hire");
+    e = editor(school.clark, school.invClarkCostume, id);
+    e->txt_Description->setText(QStringLiteral("Hire and shoes"));
+    e->txt_Description_LostFocus();
+    e->cmd_Update_Line_Click();
+    ASSERT_EQ(e->txt_Status->text(), "Line updated successfully");
+    e->txt_Description->setText(QStringLiteral("Hire, shoes and tights"));
+    e->txt_Description_LostFocus();
+    disk.setBudget(0);
+    boxes.queueAnswer(ui::AnswerOk);
+    e->cmd_Update_Line_Click();
+    EXPECT_TRUE(disk.failedOnce());
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE LINE");
+    EXPECT_TRUE(e->lineMarkOn());
+    e->cmd_Line_Cancel_Click();
+    e->txt_Notes->setText(QStringLiteral("Tights"));
+    e->txt_Notes_LostFocus();
+    boxes.queueAnswer(ui::AnswerOk);
+    e->cmd_Update_Click();
+    EXPECT_EQ(e->txt_Status->text(), "COULD NOT UPDATE INVOICE");
+    disk.unlimited();
+    EXPECT_EQ(line(id).description, "Hire and shoes");
+    e->cmd_Cancel_Click();
+    e->mnu_Exit_Click();
+    flushEvents();
+    DB_Close_All();
+}
+
 TEST_F(InvoiceEditorTest, AfterACancelledAdditionNothingCanBeEditedOrSaved) {
     auto* e = editor(school.clark, 0, -1);
     e->cmd_Cancel_Click();
@@ -1026,6 +1083,60 @@ TEST_F(InvoiceEditorTest, LeavingWithChangesAsksFirst) {
                         .arg(school.invAdamsSpring))
                   .toString(),
               "Paid by cheque");
+}
+
+// A change typed into a field and not yet left is a change when the dialog is
+// left by Exit or by its close box, neither of which takes the focus: the
+// question is asked, Yes stores it and keeps the dialog, No drops it.
+TEST_F(InvoiceEditorTest, LeavingRightAfterTypingAsksFirst) {
+    const int id = addLine(school.invClarkCostume, "12.5", "Hire");
+    struct Case {
+        bool line; // the line's description, else the invoice's notes
+        bool closeBox;
+        int answer;
+    };
+    const Case cases[] = {{true, false, ui::AnswerYes}, {true, true, ui::AnswerYes},
+                          {true, false, ui::AnswerNo},  {false, false, ui::AnswerYes},
+                          {false, true, ui::AnswerYes}, {false, true, ui::AnswerNo}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "line " << c.line << " close box " << c.closeBox << " answer " << c.answer);
+        auto* e = editor(school.clark, school.invClarkCostume, c.line ? id : -1);
+        QPointer<frm_Invoice_Lines> guard(e);
+        QLineEdit* box = c.line ? e->txt_Description : e->txt_Notes;
+        const QString typed = QStringLiteral("Typed %1").arg(++n);
+        focus(box);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        boxes.queueAnswer(c.answer);
+        if (c.closeBox)
+            e->close();
+        else
+            e->mnu_Exit->trigger();
+        flushEvents();
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        EXPECT_EQ(boxes.boxes().last().text,
+                  QStringLiteral("You have made changes that have not been stored in the "
+                                 "database.\r\nDo you wish to save the changes?"));
+        const QString stored =
+            c.line ? line(id).description
+                   : value(QStringLiteral("SELECT Invoice_Notes FROM Invoices WHERE "
+                                          "Invoice_id = %1")
+                               .arg(school.invClarkCostume))
+                         .toString();
+        if (c.answer == ui::AnswerYes) {
+            EXPECT_EQ(stored, typed);
+            ASSERT_TRUE(!guard.isNull() && guard->isLoaded());
+            e->mnu_Exit_Click();
+            flushEvents();
+        } else {
+            EXPECT_NE(stored, typed);
+        }
+        EXPECT_TRUE(guard.isNull() || !guard->isLoaded());
+        boxes.clear();
+    }
 }
 
 // In the office's own locale the dates the editor shows read back: a stored
@@ -1723,6 +1834,43 @@ TEST_F(InvoiceScreensTest, AnotherReceiptIsNotShownWhileOneIsBeingChanged) {
     EXPECT_NE(r->txt_Receipt_id->text().toInt(), first);
 }
 
+// A receipt the database cannot store says so in the status box, never
+// leaving the success of the receipt stored before it on show.
+TEST_F(InvoiceScreensTest, AReceiptThatCannotBeStoredDoesNotLeaveTheLastSuccessOnShow) {
+    DB_Close_All();
+    enginetest::FaultVfs disk;
+    ASSERT_TRUE(DB_Open_File(path));
+    DB_Database_Name = path;
+    auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+    const QString notes =
+        QStringLiteral("SELECT Receipt_Notes FROM Receipts WHERE Receipt_Invoice_id = %1")
+            .arg(school.invBrownExam);
+    r->txt_Pay_Notes->setText(QStringLiteral("First"));
+    r->txt_Pay_Notes_LostFocus();
+    r->cmd_Update_Click();
+    ASSERT_EQ(r->txt_Status->text(), "Receipt updated successfully");
+    r->txt_Pay_Notes->setText(QStringLiteral("Second"));
+    r->txt_Pay_Notes_LostFocus();
+    disk.setBudget(0);
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Update_Click();
+    EXPECT_TRUE(disk.failedOnce());
+    EXPECT_EQ(r->txt_Status->text(), "COULD NOT UPDATE RECEIPT");
+    r->cmd_Cancel_Click();
+    r->selectInvoiceEntry(1); // Autumn, never paid: a receipt is prepared
+    r->cmd_Add_Click();
+    boxes.queueAnswer(ui::AnswerOk);
+    r->cmd_Update_Click();
+    EXPECT_EQ(r->txt_Status->text(), "COULD NOT ADD RECEIPT");
+    disk.unlimited();
+    EXPECT_EQ(value(notes).toString(), "First");
+    EXPECT_EQ(amounts(school.invBrownAutumn).hasReceipts, false);
+    r->cmd_Cancel_Click();
+    r->mnu_Exit_Click();
+    flushEvents();
+    DB_Close_All();
+}
+
 TEST_F(InvoiceScreensTest, CancellingAReceipt) {
     auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
     r->cmd_Cancel_Click();
@@ -2063,8 +2211,12 @@ TEST_F(InvoiceScreensTest, NextOwingStopsOnlyAtFamiliesThatOwe) {
 // receipt is taken (and the invoice it pays in full leaves the outstanding
 // list), and leaving with no change asks nothing.
 TEST_F(InvoiceScreensTest, ReceiptsSaveAndLeaveQuietlyInTheOfficesLocale) {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    // Arabic and Persian offices write their amounts in their own digits,
+    // between marks that keep the text's direction.
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran)}) {
         SCOPED_TRACE(locale.name().toStdString());
         useLocale(locale);
         auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);

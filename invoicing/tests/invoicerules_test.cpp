@@ -250,4 +250,70 @@ TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
     }
 }
 
+// An office whose locale writes its own digits (Arabic-Indic, Persian,
+// Bengali) or puts direction marks round its signs reads back every amount
+// the program shows, and reads amounts typed in its digits or in ASCII ones.
+TEST(InvoiceRules, AmountsInTheLocalesOwnDigitsReadBack) {
+    using L = QLocale;
+    for (const QLocale& locale : {L(L::Arabic, L::Egypt), L(L::Persian, L::Iran),
+                                  L(L::Bangla, L::Bangladesh), L(L::Arabic, L::Morocco)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const char* a :
+             {"0", "-5.01", "1234567.89", "-1234.5678", "72.3", "99999999999.9999"}) {
+            const QString shown = formatAmount(money(a), locale);
+            const auto back = readTypedAmount(shown, locale);
+            ASSERT_TRUE(back.amount.has_value()) << shown.toStdString();
+            EXPECT_EQ(*back.amount, money(a)) << shown.toStdString();
+        }
+    }
+    const TypedCase cases[] = {
+        {L::Arabic, L::Egypt, "\u0661\u0662\u066B\u0665", "12.5"},
+        {L::Arabic, L::Egypt, "12\u066B5", "12.5"},
+        {L::Arabic, L::Egypt, "\u061C-\u0665\u066B\u0660\u0661", "-5.01"},
+        {L::Arabic, L::Egypt, "\u0661\u0662.\u0665", nullptr},
+        {L::Persian, L::Iran, "\u06F1\u06F2\u066B\u06F5", "12.5"},
+        {L::Persian, L::Iran, "\u200E\u2212\u06F5", "-5"},
+        {L::English, L::UnitedKingdom, "\u0661\u0662.5", "12.5"},
+        {L::English, L::UnitedKingdom, "\u00B912.5", nullptr},
+    };
+    for (const TypedCase& c : cases) {
+        const QLocale locale(c.language, c.territory);
+        SCOPED_TRACE(locale.name().toStdString() + " \"" + c.text + "\"");
+        const TypedAmount typed = readTypedAmount(QString::fromUtf8(c.text), locale);
+        if (!c.expected) {
+            EXPECT_FALSE(typed.amount.has_value());
+            continue;
+        }
+        ASSERT_TRUE(typed.amount.has_value());
+        EXPECT_EQ(*typed.amount, money(c.expected));
+    }
+}
+
+// An amount of more digits than a double holds (a family's total, a line a
+// script wrote) is shown with its own digits, so that it reads back; an
+// amount of fewer is shown as the locale's currency format writes it.
+TEST(InvoiceRules, AmountsOfEveryWidthAreShownWithTheirOwnDigits) {
+    using L = QLocale;
+    for (const QLocale& locale :
+         {L(L::English, L::UnitedKingdom), L(L::English, L::UnitedStates), L::c(),
+          L(L::German, L::Germany), L(L::French, L::France), L(L::Arabic, L::Egypt),
+          L(L::Bangla, L::Bangladesh)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (const char* a : {"123456789012.3456", "922337203685477.5807", "-922337203685477.5807",
+                              "-98765432109876.54", "1234567890123.4567", "99999999999999.999"}) {
+            const QString shown = formatAmount(money(a), locale);
+            const auto back = readAmount(shown, locale);
+            ASSERT_TRUE(back.has_value()) << a << " " << shown.toStdString();
+            EXPECT_EQ(*back, money(a)) << shown.toStdString();
+        }
+        for (const char* a : {"0", "-5.01", "1234567.89", "-1234.5678", "7.125"}) {
+            const db::Currency amount = money(a);
+            const int decimals = QString::fromLatin1(a).section(u'.', 1).size();
+            EXPECT_EQ(formatAmount(amount, locale),
+                      locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(),
+                                              std::max(decimals, 2)));
+        }
+    }
+}
+
 } // namespace
