@@ -145,7 +145,7 @@ QString formatValue(const db::Value& value, const QString& format) {
             if (!general)
                 return ui::formatDateTime(dt, format);
             if (dt.date() == db::dayZero() && dt.time() != QTime(0, 0))
-                return ui::formatLocale().toString(dt.time(), QLocale::ShortFormat);
+                return ui::shortTime(dt.time());
             if (dt.time() == QTime(0, 0))
                 return ui::shortDate(dt.date());
             return ui::generalDateTime(dt);

@@ -451,9 +451,57 @@ bool fits(const DateForm& form, bool monthNamed, const QList<Number>& numbers, i
     return true;
 }
 
-std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int order) {
+QString withAsciiDigits(const QString& text);
+
+// Letters or digits: a part a name may not be cut from.
+bool isNamePart(QChar c) {
+    return c.isDigit() || isWordCharacter(c);
+}
+
+// A month's name that holds more than letters - a number ("1月", "thg 1"),
+// a blank ("de gen.") or a full stop inside it ("ม.ค.") - as the long date
+// writes it is found whole, longest first (so that "11月" is never read as
+// "1月"), and taken out of the text, which is then read for its numbers
+// alone; the month it names, 0 for none. A name of letters alone is left to
+// be read as a word.
+int takeComposedMonthName(QString& text, const QLocale& loc) {
+    struct Name {
+        QString text;
+        int month;
+    };
+    std::vector<Name> names;
+    for (int m = 1; m <= 12; ++m)
+        for (const QLocale::FormatType f : {QLocale::LongFormat, QLocale::ShortFormat})
+            for (const QString& written : {loc.monthName(m, f), loc.standaloneMonthName(m, f)}) {
+                const QString name = withAsciiDigits(written).trimmed();
+                const QString core = name.endsWith(u'.') ? name.chopped(1) : name;
+                if (core.isEmpty() || std::all_of(core.begin(), core.end(), isWordCharacter))
+                    continue;
+                names.push_back({name, m});
+                if (core.size() != name.size())
+                    names.push_back({core, m});
+            }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
+    for (const Name& n : names)
+        for (qsizetype at = text.indexOf(n.text, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(n.text, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype end = at + n.text.size();
+            // Not the end of a longer number or word ("21月"), nor the start
+            // of one.
+            if ((at > 0 && isNamePart(text.at(at - 1)) && isNamePart(n.text.front())) ||
+                (end < text.size() && isNamePart(text.at(end)) && isNamePart(n.text.back())))
+                continue;
+            text.replace(at, n.text.size(), QStringLiteral(" "));
+            return n.month;
+        }
+    return 0;
+}
+
+std::optional<QDate> readDatePart(const QString& typed, const QLocale& loc, int order) {
     QList<Number> numbers;
-    int month = 0;
+    QString text = typed;
+    int month = takeComposedMonthName(text, loc);
     qsizetype gapStart = 0;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -687,20 +735,82 @@ QString shortDate(const QDate& value) {
     return formatLocale().toString(value, shortDateFormat());
 }
 
-QString generalDateTime(const QDateTime& value) {
-    const QLocale loc = formatLocale();
-    // The long time without its time zone.
-    QString timeFormat = loc.timeFormat(QLocale::LongFormat);
+namespace {
+
+// The locale's time format as Qt writes it: without a time zone, and
+// without a day period ('B', "下午" in Taiwan), which Qt does not write but
+// shows as a "B", so that the hours run on the 24-hour clock, as they read
+// back.
+QString writtenTimeFormat(QLocale::FormatType type) {
+    const QString timeFormat = formatLocale().timeFormat(type);
     QString cleaned;
     bool quoted = false;
     for (QChar c : timeFormat) {
         if (c == u'\'')
             quoted = !quoted;
-        if (!quoted && c == u't')
+        if (!quoted && (c == u't' || c == u'B'))
             continue;
         cleaned += c;
     }
-    QString text = shortDate(value.date()) + u' ' + loc.toString(value.time(), cleaned.trimmed());
+    // The brackets the zone stood in ("h:mm:ss [zzzz]") go with it.
+    cleaned.remove(QStringLiteral("[]"));
+    cleaned.remove(QStringLiteral("()"));
+    return cleaned.trimmed();
+}
+
+// The short and long time formats a date is shown with: the locale's own
+// where they read back, else the hours (on the 24-hour clock), minutes and
+// seconds joined by the locale's time separator. A long time whose parts
+// are each followed by a word ("18時45分30秒", "오후 6시 45분 30초") or a
+// designator written before the time ("오전 7:15") would not read back, and
+// a date or time shown must. Worked out once a locale.
+struct ShownTimes {
+    QString key;
+    QString shortFormat;
+    QString longFormat;
+};
+
+const ShownTimes& shownTimes() {
+    thread_local ShownTimes shown;
+    const QLocale loc = formatLocale();
+    const LocaleItems items = localeItems();
+    const QString key = loc.name() + u'|' + loc.timeFormat(QLocale::ShortFormat) + u'|' +
+                        loc.timeFormat(QLocale::LongFormat) + u'|' + shortDateFormat() + u'|' +
+                        items.timeSeparator + u'|' + items.dateSeparator;
+    if (shown.key == key && !key.isEmpty())
+        return shown;
+    shown.key = key;
+    QString separator = items.timeSeparator.trimmed();
+    if (separator.isEmpty() || std::any_of(separator.begin(), separator.end(), [](QChar c) {
+            return c.isLetterOrNumber() || c == u'\'';
+        }))
+        separator = QStringLiteral(":");
+    const QString joined = u'\'' + separator + u'\'';
+    const QTime probe(18, 45, 30);
+    shown.shortFormat = writtenTimeFormat(QLocale::ShortFormat);
+    const std::optional<DateTimeText> shortRead =
+        readDateTime(loc.toString(probe, shown.shortFormat));
+    if (!shortRead || shortRead->date.isValid() || shortRead->time != QTime(18, 45))
+        shown.shortFormat = QStringLiteral("H") + joined + QStringLiteral("mm");
+    shown.longFormat = writtenTimeFormat(QLocale::LongFormat);
+    const QDate day(2000, 9, 1);
+    const std::optional<DateTimeText> longRead =
+        readDateTime(shortDate(day) + u' ' + loc.toString(probe, shown.longFormat));
+    if (!longRead || longRead->date != day || longRead->time != probe)
+        shown.longFormat =
+            QStringLiteral("H") + joined + QStringLiteral("mm") + joined + QStringLiteral("ss");
+    return shown;
+}
+
+} // namespace
+
+QString shortTime(const QTime& value) {
+    return formatLocale().toString(value, shownTimes().shortFormat);
+}
+
+QString generalDateTime(const QDateTime& value) {
+    QString text = shortDate(value.date()) + u' ' +
+                   formatLocale().toString(value.time(), shownTimes().longFormat);
     text.remove(u'\r');
     text.remove(u'\n');
     return text;

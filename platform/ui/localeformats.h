@@ -128,6 +128,8 @@ QString shortDateFormat();
 // The general date and time text of the locale (short date, a blank, long
 // time); never holds CR or LF.
 QString generalDateTime(const QDateTime& value);
+// A time alone as the locale's short time writes it.
+QString shortTime(const QTime& value);
 
 // One part of a text joined from several (a name, an amount, a description)
 // kept in its own direction: between a first-strong isolate and its pop

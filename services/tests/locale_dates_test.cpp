@@ -56,6 +56,16 @@ const QLocale Locales[] = {
     // Short date year first, long date month first: the screens put the day
     // first.
     QLocale(QLocale::English, QLocale::Canada),
+    // Month abbreviations that hold a number, a blank or full stops; long
+    // times whose parts are each followed by a word; a designator before
+    // the time; a day period Qt does not write.
+    QLocale(QLocale::Chinese, QLocale::China),
+    QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+    QLocale(QLocale::Japanese, QLocale::Japan),
+    QLocale(QLocale::Korean, QLocale::SouthKorea),
+    QLocale(QLocale::Vietnamese, QLocale::Vietnam),
+    QLocale(QLocale::Thai, QLocale::Thailand),
+    QLocale(QLocale::Catalan, QLocale::Spain),
 };
 
 QList<QDate> catchingDates() {
@@ -403,6 +413,30 @@ TEST_F(LocaleDates, TheLongDateShowsAnAbbreviationsFullStopOnce) {
             EXPECT_FALSE(text.contains(QStringLiteral("..")));
             EXPECT_EQ(readBack(text).toQDate(), date);
         }
+    }
+}
+
+// A month abbreviation may hold more than letters: a number (Chinese,
+// Japanese, Korean, Vietnamese), a blank (Catalan) or full stops inside it
+// (Thai). The long date and the day and month read back as written in
+// every month, since one name may stand inside another ("1月" in "11月",
+// "thg 1" in "thg 12").
+TEST_F(LocaleDates, MonthNamesOfMoreThanLettersReadBackAsTheirMonth) {
+    for (const char* name : {"zh_CN", "zh_TW", "ja_JP", "ko_KR", "vi_VN", "th_TH", "ca_ES"}) {
+        startIn(QLocale(QString::fromLatin1(name)));
+        for (int month = 1; month <= 12; ++month)
+            for (int day : {1, 12, 28}) {
+                const QDate date(2026, month, day);
+                const QString text = ui::formatDate(date, Glob_Formats.Fmt_Long_Date);
+                SCOPED_TRACE(std::string(name) + " " + text.toStdString());
+                const db::Value v = readBack(text);
+                ASSERT_EQ(v.type(), db::DataType::Date);
+                EXPECT_EQ(v.toQDate(), date);
+                const QString dayMonth = ui::formatDate(date, Glob_Formats.Fmt_Day_Month);
+                SCOPED_TRACE(dayMonth.toStdString());
+                const QDate read = readBack(dayMonth).toQDate();
+                EXPECT_EQ(read, QDate(QDate::currentDate().year(), month, day));
+            }
     }
 }
 
