@@ -265,6 +265,13 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
          "1\u202f234,56\u00a0\u20ac"},
         {QLocale(QLocale::French, QLocale::France), "0,125", 0.125, "0,125\u00a0\u20ac"},
+        // A negative price (a refund, a discount) shows as the locale writes
+        // it, in brackets where the locale brackets money, and reads back.
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "-12.5", -12.5, "(\u00a312.50)"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "-0.75", -0.75, "($0.75)"},
+        {QLocale(QLocale::French, QLocale::France), "-1\u202f234,5", -1234.5,
+         "(1\u202f234,50\u00a0\u20ac)"},
+        {QLocale(QLocale::German, QLocale::Germany), "-12,5", -12.5, "-12,50\u00a0\u20ac"},
         {QLocale(QLocale::German, QLocale::Germany), "12.345.678", 0,
          "The price cannot be stored exactly: a price has at most 7 digits"},
         {QLocale(QLocale::French, QLocale::France), "1,23456", 0,
@@ -305,6 +312,12 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
             EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
                       double(float(c.stored)));
             EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), title).toDouble(),
+                      double(float(c.stored)));
+            // A change elsewhere saves with the amounts as they show.
+            typeAndLeave(s->txt_Faculty, QStringLiteral("Faculty %1").arg(n), s->txt_Branch);
+            s->cmd_Update_Click();
+            EXPECT_EQ(status(s), title + " updated successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
                       double(float(c.stored)));
         }
         s->unload();
