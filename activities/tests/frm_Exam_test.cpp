@@ -325,6 +325,42 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
     }
 }
 
+// Expenses have no rule of their own, but an amount the column would keep
+// as another amount is refused rather than stored changed.
+TEST_F(ExamScreenTest, ExpensesAreStoredAsTypedOrRefused) {
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Ballet Grade 1"));
+    const struct {
+        const char* typed;
+        double stored; // 0: refused, the stored 3 kept
+    } cases[] = {
+        {"1234567.89", 0},     {"12345.678", 0},     {"0.12345", 0},
+        {"12,345.6", 12345.6}, {"1234567", 1234567}, {"0.1234", 0.1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        paste(s->txt_Expenses, QString::fromUtf8(c.typed), s->txt_Faculty);
+        if (c.stored == 0) {
+            boxes.queueAnswer(ui::AnswerOk);
+            s->cmd_Update_Click();
+            EXPECT_EQ(lastBox(), "The expenses cannot be stored exactly: an amount has at most "
+                                 "7 digits and 4 decimal places");
+            EXPECT_EQ(QApplication::focusWidget(), s->txt_Expenses);
+            EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+            EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), QStringLiteral("Ballet Grade 1"))
+                          .toDouble(),
+                      3.0);
+            s->cmd_Cancel_Click();
+        } else {
+            s->cmd_Update_Click();
+            EXPECT_EQ(status(s), "Ballet Grade 1 updated successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), QStringLiteral("Ballet Grade 1"))
+                          .toDouble(),
+                      double(float(c.stored)));
+        }
+    }
+}
+
 TEST_F(ExamScreenTest, ATeacherTheListDoesNotOfferStaysUnlessTheUserChoosesAnother) {
     execute(QStringLiteral("INSERT INTO Teachers (Teacher_Name, Teacher_SurName) VALUES "
                            "('Cy', 'Nonick')"));
