@@ -2,6 +2,8 @@
 #include "people/tests/people_test_support.h"
 
 #include "frame/screenregistry.h"
+#include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "services/Globals.h"
@@ -117,6 +119,33 @@ TEST_F(ActivityDatesTest, ShowsTheDatesNewestFirstWithWhatUsesThem) {
     EXPECT_EQ(count(QStringLiteral(
                   "SELECT count(*) FROM Activity_Titles WHERE ActT_Date = #12/13/2025#")),
               1);
+}
+
+// A save over another user's change stores nothing and keeps the edit;
+// Cancel then shows what they stored, and the next change is saved over it.
+TEST_F(ActivityDatesTest, AfterASaveOverAnotherUsersChangeCancelShowsTheirsAndTheNextSaveStores) {
+    frm_Activity_Dates* s = openDates();
+    ASSERT_EQ(s->txt_Activity_Title->text(), "Summer Show Day");
+    typeAndLeave(s->txt_Activity_Title, QStringLiteral("Mine"), s->txt_Date);
+    execute(QStringLiteral(
+        "UPDATE Activity_Titles SET ActT_Title = 'Theirs' WHERE ActT_Date = #6/21/2025#"));
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().contains(db::engineError(db::err::WriteConflict).description()))
+        << lastBox().toStdString();
+    EXPECT_EQ(status(s), "Update cancelled");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Change cancelled");
+    EXPECT_EQ(s->txt_Activity_Title->text(), "Theirs");
+    typeAndLeave(s->txt_Activity_Title, QStringLiteral("Summer Gala"), s->txt_Date);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Summer Gala updated successfully");
+    EXPECT_EQ(value(QStringLiteral(
+                        "SELECT ActT_Title FROM Activity_Titles WHERE ActT_Date = #6/21/2025#"))
+                  .toString(),
+              "Summer Gala");
 }
 
 TEST_F(ActivityDatesTest, BadTitlesAndDatesAreRefused) {

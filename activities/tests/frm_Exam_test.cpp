@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "screenkit/ondemandlist.h"
 
@@ -359,6 +360,36 @@ TEST_F(ExamScreenTest, ExpensesAreStoredAsTypedOrRefused) {
                       double(float(c.stored)));
         }
     }
+}
+
+// A save over another user's change stores nothing and keeps the edit;
+// Cancel then shows what they stored, and the next change is saved over it.
+TEST_F(ExamScreenTest, AfterASaveOverAnotherUsersChangeCancelShowsTheirsAndTheNextSaveStores) {
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Tap Grade 2"));
+    typeAndLeave(s->txt_Grade, QStringLiteral("Mine"), s->txt_Notes);
+    execute(
+        QStringLiteral("UPDATE Exams SET Exam_Grade = 'Theirs' WHERE Exam_Title = 'Tap Grade 2'"));
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().contains(db::engineError(db::err::WriteConflict).description()))
+        << lastBox().toStdString();
+    EXPECT_EQ(column(QStringLiteral("Exam_Grade"), QStringLiteral("Tap Grade 2")).toString(),
+              "Theirs");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(s->txt_Grade->text(), "Mine");
+
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Change cancelled");
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Tap Grade 2");
+    EXPECT_EQ(s->txt_Grade->text(), "Theirs");
+    typeAndLeave(s->txt_Faculty, QStringLiteral("ISTD"), s->txt_Notes);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Tap Grade 2 updated successfully");
+    EXPECT_EQ(column(QStringLiteral("Exam_Faculty"), QStringLiteral("Tap Grade 2")).toString(),
+              "ISTD");
+    EXPECT_EQ(column(QStringLiteral("Exam_Grade"), QStringLiteral("Tap Grade 2")).toString(),
+              "Theirs");
 }
 
 TEST_F(ExamScreenTest, ATeacherTheListDoesNotOfferStaysUnlessTheUserChoosesAnother) {
