@@ -229,7 +229,14 @@ void frm_Activity_Dates::cmd_Update_Click() {
         if (!ok)
             return;
         const QString title = txt_Activity_Title->text();
-        const db::Value newDate = *screenkit::readDay(txt_Date->text());
+        // A date box holds a day: a time typed with the date is not stored,
+        // or the date would no longer be the one its register entries and
+        // invoices are made for (and the same day retyped would move them).
+        const db::Value typed = *screenkit::readDay(txt_Date->text());
+        const QDate day = screenkit::dayOf(typed);
+        const db::Value newDate = db::Value::fromDate(day);
+        if (typed.toDate() != newDate.toDate())
+            txt_Date->setText(ui::formatDate(day, Glob_Formats.Fmt_Long_Date));
         QString result;
         if (mode == data::dbEditAdd) {
             result = title + QStringLiteral(" added successfully");

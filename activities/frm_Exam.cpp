@@ -370,6 +370,20 @@ void frm_Exam::Validate_Data(bool& Result) {
             txt_Price->setFocus(Qt::OtherFocusReason);
             return;
         }
+        // Expenses have no rule of their own (a text that is no amount
+        // fails the save), but an amount the column would keep as another
+        // one is refused rather than stored changed.
+        if (!txt_Expenses->text().trimmed().isEmpty()) {
+            const screenkit::TypedPrice expenses = screenkit::readPrice(txt_Expenses->text());
+            if (!expenses.price &&
+                expenses.refusal != QLatin1String("The price must be a decimal number")) {
+                ui::messageBox(QStringLiteral("The expenses cannot be stored exactly: an amount "
+                                              "has at most 7 digits and 4 decimal places"),
+                               0);
+                txt_Expenses->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
         if (!txt_Level->text().trimmed().isEmpty() &&
             !checkInteger(txt_Level, QStringLiteral("The level must be a number"),
                           QStringLiteral("The level must be an integer")))

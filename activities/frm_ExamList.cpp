@@ -446,6 +446,22 @@ void frm_ExamList::Handle_Add_Pupil() {
             }
             moving_ = wasMoving;
         }
+        // An entry another user has taken off the register since it was
+        // listed would be shown in a slot yet stored nowhere: nothing of
+        // the choice is added, and the register shows what is there now.
+        QStringList gone;
+        for (int i = 0; i < selection.Ids.size(); ++i)
+            if (!entryStored(readWhole(selection.Ids[i]).value_or(0)))
+                gone << selection.Names[i];
+        if (!gone.isEmpty()) {
+            ui::messageBox(
+                QStringLiteral("Taken off the register by another user since it was shown: ") +
+                    gone.join(ListSeparator) + CrLf + QStringLiteral("No pupil has been added."),
+                0);
+            refreshRegister();
+            txt_Status->setText(QStringLiteral("Pupils not added: the register has changed"));
+            return;
+        }
 
         int target = Grid.Highlight_Row;
         const bool appended = target < 1 || target > Grid.Row_Count;

@@ -401,7 +401,11 @@ bool frm_ExamTimes::Update_Result_Row(int Row) {
             // Text that is no number goes on as text: the store refuses it.
             return n ? db::Value::fromInteger(*n) : db::Value(text);
         };
-        const std::optional<db::Value> date = screenkit::readDay(cell[ColDate]);
+        // The cell holds a day: a time typed with it is not written, or the
+        // entry would no longer be on the activity date it is listed under.
+        std::optional<db::Value> date = screenkit::readDay(cell[ColDate]);
+        if (date)
+            date = db::Value::fromDate(screenkit::dayOf(*date));
         db::Value time;
         if (!cell[ColTime].trimmed().isEmpty()) {
             const std::optional<db::Value> t = screenkit::readDate(cell[ColTime]);

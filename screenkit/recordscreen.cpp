@@ -654,6 +654,11 @@ QString RecordScreen::Drop_Changes() {
         return QStringLiteral("Addition cancelled");
     case data::dbEditInProgress:
         data_->cancelUpdate();
+        // The row is shown as it is stored now: after a save that another
+        // user's change stopped, the row as first read would stop every
+        // later save too.
+        if (data_->hasCurrentRow())
+            data_->recordset()->refreshRow();
         return QStringLiteral("Change cancelled");
     default:
         reportEditMode(QStringLiteral("cmd_Cancel_Click"));

@@ -2,6 +2,8 @@
 #include "people/tests/people_test_support.h"
 
 #include "frame/screenregistry.h"
+#include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/localeformats.h"
 #include "services/Globals.h"
@@ -119,6 +121,33 @@ TEST_F(ActivityDatesTest, ShowsTheDatesNewestFirstWithWhatUsesThem) {
               1);
 }
 
+// A save over another user's change stores nothing and keeps the edit;
+// Cancel then shows what they stored, and the next change is saved over it.
+TEST_F(ActivityDatesTest, AfterASaveOverAnotherUsersChangeCancelShowsTheirsAndTheNextSaveStores) {
+    frm_Activity_Dates* s = openDates();
+    ASSERT_EQ(s->txt_Activity_Title->text(), "Summer Show Day");
+    typeAndLeave(s->txt_Activity_Title, QStringLiteral("Mine"), s->txt_Date);
+    execute(QStringLiteral(
+        "UPDATE Activity_Titles SET ActT_Title = 'Theirs' WHERE ActT_Date = #6/21/2025#"));
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().contains(db::engineError(db::err::WriteConflict).description()))
+        << lastBox().toStdString();
+    EXPECT_EQ(status(s), "Update cancelled");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Change cancelled");
+    EXPECT_EQ(s->txt_Activity_Title->text(), "Theirs");
+    typeAndLeave(s->txt_Activity_Title, QStringLiteral("Summer Gala"), s->txt_Date);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Summer Gala updated successfully");
+    EXPECT_EQ(value(QStringLiteral(
+                        "SELECT ActT_Title FROM Activity_Titles WHERE ActT_Date = #6/21/2025#"))
+                  .toString(),
+              "Summer Gala");
+}
+
 TEST_F(ActivityDatesTest, BadTitlesAndDatesAreRefused) {
     frm_Activity_Dates* s = openDates();
     const char* const cases[][3] = {
@@ -158,6 +187,47 @@ TEST_F(ActivityDatesTest, BadTitlesAndDatesAreRefused) {
     typeAndLeave(s->txt_Activity_Title, QString(), s->txt_Date);
     s->cmd_Update_Click();
     EXPECT_EQ(status(s), "No changes to update");
+}
+
+// A date box holds a day: a time typed with the date is not stored, so that
+// the date stays the one its register entries and invoices are made for.
+TEST_F(ActivityDatesTest, ATimeTypedWithTheDateIsNotStored) {
+    invoiceShowDay();
+    frm_Activity_Dates* s = openDates();
+    ASSERT_EQ(s->txt_Activity_Title->text(), "Summer Show Day");
+    // The same day with a time: no move, no question, nothing dropped.
+    typeAndLeave(s->txt_Date, QStringLiteral("21/06/2025 10:00"), s->txt_Activity_Title);
+    s->cmd_Update_Click();
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+    EXPECT_EQ(status(s), "Summer Show Day updated successfully");
+    EXPECT_EQ(s->txt_Date->text(), "21/Jun/2025");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Activity_Titles WHERE ActT_Date = #6/21/2025#")),
+        1);
+    EXPECT_EQ(entriesOn("6/21/2025"), 3);
+    EXPECT_EQ(invoicesOn("6/21/2025"), 1);
+
+    // Moved to another day with a time: the entries go to that day.
+    typeAndLeave(s->txt_Date, QStringLiteral("28/06/2025 09:30"), s->txt_Activity_Title);
+    boxes.queueAnswer(ui::AnswerYes);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Summer Show Day updated successfully");
+    EXPECT_EQ(s->txt_Date->text(), "28/Jun/2025");
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM Activity_Titles WHERE ActT_Date = #6/28/2025#")),
+        1);
+    EXPECT_EQ(entriesOn("6/28/2025"), 3);
+
+    // A new date with a time.
+    s->cmd_Add_Click();
+    typeAndLeave(s->txt_Activity_Title, QStringLiteral("Winter Gala"), s->txt_Date);
+    typeAndLeave(s->txt_Date, QStringLiteral("13/12/2025 19:30"), s->txt_Activity_Title);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Winter Gala added successfully");
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT count(*) FROM Activity_Titles WHERE ActT_Date = #12/13/2025#")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Activity_Titles")), 4);
 }
 
 TEST_F(ActivityDatesTest, ReDatingMovesTheEntriesAndATitleChangeKeepsTheInvoices) {

@@ -202,6 +202,56 @@ TEST_F(ExamListTest, AddedEntriesAreStoredAtOnceAndMovedTimesOnUpdate) {
     EXPECT_EQ(s->dbg_Register->rowCount(), 0);
 }
 
+// Entries another user has taken off the register since it was shown are
+// not shown as timed: nothing of the choice is added, and the register is
+// read again.
+TEST_F(ExamListTest, AnEntryTakenOffTheRegisterMeanwhileIsNotAdded) {
+    execute(QStringLiteral("INSERT INTO Exam_Results (Results_Pupil_id, Results_Exam_id, "
+                           "Results_Date) VALUES (%1, %2, #11/16/2024#)")
+                .arg(school.dan)
+                .arg(school.balletGrade1));
+    const int dan = int(count(QStringLiteral("SELECT Max(Results_id) FROM Exam_Results")));
+    frm_ExamList* s = openList();
+    // Onto Alice's slot, and (nothing highlighted) to a new slot at the end.
+    for (const int highlighted : {1, -1}) {
+        SCOPED_TRACE(highlighted);
+        if (count(QStringLiteral("SELECT Count(*) FROM Exam_Results WHERE Results_Pupil_id = %1 "
+                                 "AND Results_Exam_id = %2")
+                      .arg(school.bob)
+                      .arg(school.balletGrade1)) == 0)
+            execute(QStringLiteral("INSERT INTO Exam_Results (Results_Pupil_id, Results_Exam_id, "
+                                   "Results_Date) VALUES (%1, %2, #11/16/2024#)")
+                        .arg(school.bob)
+                        .arg(school.balletGrade1));
+        s->Get_Register();
+        ASSERT_EQ(s->dbg_Register->rowCount(), 3);
+        chooseEntries(s, QStringLiteral("Ballet Grade 1"));
+        ASSERT_EQ(s->dbg_Register->SelBookmarks().size(), 2);
+        txg_remove_highlight(s, s->Grid);
+        if (highlighted > 0)
+            txg_highlight(s, s->Grid, highlighted);
+        const QStringList exams = column(s, frm_ExamList::ColExam);
+        const QStringList names = column(s, frm_ExamList::ColNames);
+        execute(QStringLiteral("DELETE FROM Exam_Results WHERE Results_Pupil_id = %1 AND "
+                               "Results_Exam_id = %2")
+                    .arg(school.bob)
+                    .arg(school.balletGrade1));
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Add_Pupil_Click();
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList({"Taken off the register by another user since it was shown: "
+                               "Bob Brown \r\nNo pupil has been added."}));
+        EXPECT_EQ(column(s, frm_ExamList::ColExam), exams);
+        EXPECT_EQ(column(s, frm_ExamList::ColNames), names);
+        EXPECT_EQ(s->txt_Status->text(), "Pupils not added: the register has changed");
+        EXPECT_EQ(storedTime(dan), "");
+        EXPECT_EQ(storedOrder(school.resAliceGrade1), 1);
+        // The register lists what is there to add now.
+        EXPECT_EQ(s->dbg_Register->rowCount(), 2);
+    }
+}
+
 // The counter says what is stored after each command that stores times at
 // once, as a fresh load of the day would say it.
 TEST_F(ExamListTest, TheCounterFollowsTheEntriesTimedAndUntimedAtOnce) {

@@ -152,6 +152,23 @@ TEST_F(ExamTimesTest, MarksGradesTimesAndOrdersAreWrittenAndReadBack) {
     EXPECT_TRUE(result(school.resAlicePrimary, "Results_Time_txt").toString().isEmpty());
 }
 
+// The Date cell holds a day: a time typed with it is not written, so that
+// the entry stays on the activity date it is listed under.
+TEST_F(ExamTimesTest, ATimeTypedWithTheDateIsNotWritten) {
+    frm_ExamTimes* s = openTimes();
+    chooseDate(s, 1);
+    const int bob = rowOf(s, QStringLiteral("Bob"), QStringLiteral("Ballet Grade 1"));
+    typeInto(s, bob, 3, QStringLiteral("16/11/2024 10:00"));
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
+    s->cmd_Update_Click();
+    EXPECT_EQ(s->txt_Status->text(), "Update successful");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exam_Results WHERE Results_id = %1 AND "
+                                   "Results_Date = #11/16/2024#")
+                        .arg(school.resBobGrade1)),
+              1);
+    EXPECT_EQ(columnTexts(s, 1).filter(QStringLiteral("Bob")).size(), 1);
+}
+
 TEST_F(ExamTimesTest, BadCellsAreRefusedAndTheGridKeepsThePreviousValue) {
     frm_ExamTimes* s = openTimes();
     chooseDate(s, 1);

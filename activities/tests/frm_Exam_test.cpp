@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "screenkit/ondemandlist.h"
 
@@ -265,6 +266,13 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
          "1\u202f234,56\u00a0\u20ac"},
         {QLocale(QLocale::French, QLocale::France), "0,125", 0.125, "0,125\u00a0\u20ac"},
+        // A negative price (a refund, a discount) shows as the locale writes
+        // it, in brackets where the locale brackets money, and reads back.
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "-12.5", -12.5, "(\u00a312.50)"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "-0.75", -0.75, "($0.75)"},
+        {QLocale(QLocale::French, QLocale::France), "-1\u202f234,5", -1234.5,
+         "(1\u202f234,50\u00a0\u20ac)"},
+        {QLocale(QLocale::German, QLocale::Germany), "-12,5", -12.5, "-12,50\u00a0\u20ac"},
         {QLocale(QLocale::German, QLocale::Germany), "12.345.678", 0,
          "The price cannot be stored exactly: a price has at most 7 digits"},
         {QLocale(QLocale::French, QLocale::France), "1,23456", 0,
@@ -306,10 +314,82 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
                       double(float(c.stored)));
             EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), title).toDouble(),
                       double(float(c.stored)));
+            // A change elsewhere saves with the amounts as they show.
+            typeAndLeave(s->txt_Faculty, QStringLiteral("Faculty %1").arg(n), s->txt_Branch);
+            s->cmd_Update_Click();
+            EXPECT_EQ(status(s), title + " updated successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
+                      double(float(c.stored)));
         }
         s->unload();
         flushEvents();
     }
+}
+
+// Expenses have no rule of their own, but an amount the column would keep
+// as another amount is refused rather than stored changed.
+TEST_F(ExamScreenTest, ExpensesAreStoredAsTypedOrRefused) {
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Ballet Grade 1"));
+    const struct {
+        const char* typed;
+        double stored; // 0: refused, the stored 3 kept
+    } cases[] = {
+        {"1234567.89", 0},     {"12345.678", 0},     {"0.12345", 0},
+        {"12,345.6", 12345.6}, {"1234567", 1234567}, {"0.1234", 0.1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        paste(s->txt_Expenses, QString::fromUtf8(c.typed), s->txt_Faculty);
+        if (c.stored == 0) {
+            boxes.queueAnswer(ui::AnswerOk);
+            s->cmd_Update_Click();
+            EXPECT_EQ(lastBox(), "The expenses cannot be stored exactly: an amount has at most "
+                                 "7 digits and 4 decimal places");
+            EXPECT_EQ(QApplication::focusWidget(), s->txt_Expenses);
+            EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+            EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), QStringLiteral("Ballet Grade 1"))
+                          .toDouble(),
+                      3.0);
+            s->cmd_Cancel_Click();
+        } else {
+            s->cmd_Update_Click();
+            EXPECT_EQ(status(s), "Ballet Grade 1 updated successfully");
+            EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), QStringLiteral("Ballet Grade 1"))
+                          .toDouble(),
+                      double(float(c.stored)));
+        }
+    }
+}
+
+// A save over another user's change stores nothing and keeps the edit;
+// Cancel then shows what they stored, and the next change is saved over it.
+TEST_F(ExamScreenTest, AfterASaveOverAnotherUsersChangeCancelShowsTheirsAndTheNextSaveStores) {
+    frm_Exam* s = openExams();
+    show(s, QStringLiteral("Tap Grade 2"));
+    typeAndLeave(s->txt_Grade, QStringLiteral("Mine"), s->txt_Notes);
+    execute(
+        QStringLiteral("UPDATE Exams SET Exam_Grade = 'Theirs' WHERE Exam_Title = 'Tap Grade 2'"));
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Update_Click();
+    EXPECT_TRUE(lastBox().contains(db::engineError(db::err::WriteConflict).description()))
+        << lastBox().toStdString();
+    EXPECT_EQ(column(QStringLiteral("Exam_Grade"), QStringLiteral("Tap Grade 2")).toString(),
+              "Theirs");
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+    EXPECT_EQ(s->txt_Grade->text(), "Mine");
+
+    s->cmd_Cancel_Click();
+    EXPECT_EQ(status(s), "Change cancelled");
+    EXPECT_EQ(s->txt_Exam_Title->text(), "Tap Grade 2");
+    EXPECT_EQ(s->txt_Grade->text(), "Theirs");
+    typeAndLeave(s->txt_Faculty, QStringLiteral("ISTD"), s->txt_Notes);
+    s->cmd_Update_Click();
+    EXPECT_EQ(status(s), "Tap Grade 2 updated successfully");
+    EXPECT_EQ(column(QStringLiteral("Exam_Faculty"), QStringLiteral("Tap Grade 2")).toString(),
+              "ISTD");
+    EXPECT_EQ(column(QStringLiteral("Exam_Grade"), QStringLiteral("Tap Grade 2")).toString(),
+              "Theirs");
 }
 
 TEST_F(ExamScreenTest, ATeacherTheListDoesNotOfferStaysUnlessTheUserChoosesAnother) {

@@ -201,7 +201,11 @@ db::Value valueFromText(const QString& text, db::DataType type) {
         // and reads what it shows.
         const QString symbol = loc.currencySymbol();
         if (!ok && !symbol.isEmpty() && t.contains(symbol)) {
-            const QString plain = QString(t).remove(symbol).trimmed();
+            QString plain = QString(t).remove(symbol).trimmed();
+            // Where the locale writes a negative amount in brackets
+            // ("(£12.50)"), that is how the box shows it.
+            if (plain.size() > 2 && plain.startsWith(u'(') && plain.endsWith(u')'))
+                plain = QStringLiteral("-") + plain.mid(1, plain.size() - 2).trimmed();
             d = loc.toDouble(plain, &ok);
             if (!ok)
                 d = QLocale::c().toDouble(plain, &ok);
