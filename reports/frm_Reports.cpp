@@ -109,6 +109,18 @@ void fileRequest(const QString& startDir, bool existing, const std::array<File_F
     Glob_File_Select.Default_Ext = extension;
 }
 
+// What follows a file name's last point is its extension when it reads as
+// one: no blank, and at least one letter.
+bool isExtension(const QString& text) {
+    bool letter = false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+
 QString blanksTrimmed(const QString& s) {
     return services::trimBlanks(s);
 }
@@ -581,6 +593,13 @@ void frm_Reports::Set_Output_Extension() {
         return;
     Path_Parts parts;
     Glob_Split_Path(text, parts);
+    // A point in front of a name (".fees") or inside one ("St. Mary's fees",
+    // "Fees 2024.25") begins no extension: cut there, the file would take
+    // another name, perhaps that of an earlier export it then replaces.
+    if (!parts.Extension.isEmpty() && (parts.Name.isEmpty() || !isExtension(parts.Extension))) {
+        parts.Folder = text;
+        parts.Name.clear();
+    }
     QString folder = parts.Folder;
     QString name = parts.Name;
     if (name.isEmpty() && !folder.isEmpty()) {

@@ -229,9 +229,18 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
         QString typed;
         QString expected;
     } cases[] = {
-        {1, "fees", out + "/fees.xlsx"},        {4, "/tmp/x/fees.doc", "/tmp/x/fees.txt"},
-        {5, "/tmp/x/fees", "/tmp/x/fees.csv"},  {3, "  ", "  "},
+        {1, "fees", out + "/fees.xlsx"},
+        {4, "/tmp/x/fees.doc", "/tmp/x/fees.txt"},
+        {5, "/tmp/x/fees", "/tmp/x/fees.csv"},
+        {3, "  ", "  "},
         {0, "Élan été", out + "/Élan été.doc"},
+        // A point inside or before a name begins no extension: the name the
+        // school typed is the file's, never cut at the point.
+        {4, "St. Mary's fees.doc", out + "/St. Mary's fees.txt"},
+        {0, "St. Mary's fees", out + "/St. Mary's fees.doc"},
+        {5, "Fees 2024.25", out + "/Fees 2024.25.csv"},
+        {3, "/tmp/x/.fees", "/tmp/x/.fees.rtf"},
+        {1, "/tmp/x/.fees.rtf", "/tmp/x/.fees.xlsx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
