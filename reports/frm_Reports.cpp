@@ -742,6 +742,13 @@ void frm_Reports::cmd_Do_Click() {
             txt_Status->setText(QStringLiteral("No output file selected"));
             return;
         }
+        // Without a kind of file the export would write some other kind under
+        // the name given and call it a success.
+        if (opt_File->isChecked() && lst_OutputFileType->selectedItems().isEmpty()) {
+            ui::messageBox(QStringLiteral("Please choose an output type"), ui::MbOkOnly);
+            txt_Status->setText(QStringLiteral("No output type selected"));
+            return;
+        }
         ui::setMousePointer(ui::MousePointer::Hourglass);
         const Report_List_Entry& e = Catalogue.at(std::size_t(index));
         const QString script = blanksTrimmed(e.Script);

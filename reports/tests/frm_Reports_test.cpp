@@ -382,6 +382,36 @@ TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
     }
 }
 
+// The kind of file taken off the list (a click with Ctrl held): the run
+// asks for one, as the list did, rather than writing some other kind of
+// file under the name and saying it went well.
+TEST_F(ReportsScreen, AFileRunWithoutAKindOfFileAsksForOne) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    toFile(0, QStringLiteral("fees"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/fees.doc");
+    ASSERT_EQ(screen->txt_Filename->text(), out);
+    QListWidget* kinds = screen->lst_OutputFileType;
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(kinds->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      kinds->visualItemRect(kinds->item(0)).center());
+    ASSERT_TRUE(kinds->selectedItems().isEmpty());
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Please choose an output type")});
+    EXPECT_EQ(status(), QStringLiteral("No output type selected"));
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // Chosen again, the run writes that kind.
+    kinds->setCurrentRow(0);
+    boxes.clear();
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    EXPECT_TRUE(readFile(out).startsWith(QStringLiteral("{\\rtf")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
 TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
     // The term-invoicing script of the settings, named in small letters; the
     // term's course costs are worked out before it.
