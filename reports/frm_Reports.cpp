@@ -110,13 +110,14 @@ void fileRequest(const QString& startDir, bool existing, const std::array<File_F
 }
 
 // What follows a file name's last point is its extension when it reads as
-// one: no blank, and at least one letter.
+// one: Latin letters and digits, at least one letter ("doc", "xlsx", "7z").
 bool isExtension(const QString& text) {
     bool letter = false;
     for (const QChar c : text) {
-        if (c.isSpace())
+        const bool latinLetter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!latinLetter && !(c >= u'0' && c <= u'9'))
             return false;
-        letter = letter || c.isLetter();
+        letter = letter || latinLetter;
     }
     return letter;
 }

@@ -241,6 +241,9 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
         {5, "Fees 2024.25", out + "/Fees 2024.25.csv"},
         {3, "/tmp/x/.fees", "/tmp/x/.fees.rtf"},
         {1, "/tmp/x/.fees.rtf", "/tmp/x/.fees.xlsx"},
+        {0, "Χορός.Α", out + "/Χορός.Α.doc"},
+        {4, "Танцы.doc", out + "/Танцы.txt"},
+        {5, "/tmp/x/fees.mp4", "/tmp/x/fees.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
