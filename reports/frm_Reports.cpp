@@ -589,8 +589,9 @@ void frm_Reports::lst_OutputFileType_Click() {
 }
 
 void frm_Reports::Set_Output_Extension() {
-    const QString text = txt_Filename->text();
-    if (blanksTrimmed(text).isEmpty())
+    // Blanks around the name (pasted with it) would stand in the file's name.
+    const QString text = blanksTrimmed(txt_Filename->text());
+    if (text.isEmpty())
         return;
     Path_Parts parts;
     Glob_Split_Path(text, parts);

@@ -244,6 +244,9 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
         {0, "Χορός.Α", out + "/Χορός.Α.doc"},
         {4, "Танцы.doc", out + "/Танцы.txt"},
         {5, "/tmp/x/fees.mp4", "/tmp/x/fees.csv"},
+        // Blanks around the name (pasted with it) are no part of it.
+        {4, "  fees.doc  ", out + "/fees.txt"},
+        {0, " St. Mary's fees ", out + "/St. Mary's fees.doc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
