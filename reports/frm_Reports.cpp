@@ -620,6 +620,11 @@ void frm_Reports::Set_Output_Extension() {
 
 void frm_Reports::cmd_Select_Click() {
     Determine_Printer_Settings();
+    // A new account has no documents folder yet: the chooser would open on
+    // the program's own folder, and the report go there. The output folder
+    // is made here as a first export or a PDF printed there makes it.
+    if (!outputFolderExists())
+        QDir().mkpath(Glob_Settings.Report_Dir);
     fileRequest(Glob_Settings.Report_Dir, false,
                 {{{QStringLiteral("All Files"), QStringLiteral("*.*")},
                   {QStringLiteral("Word document"), QStringLiteral("*.doc")},

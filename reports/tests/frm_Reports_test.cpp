@@ -294,6 +294,25 @@ TEST_F(ReportsScreen, TheFirstExportMakesTheOutputFolderAndSaysSo) {
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("home/typo"))));
 }
 
+// "View Files" opens on the output folder the settings name, made first
+// when a new account has none yet (as printing to a PDF file makes it),
+// rather than on the program's own folder, where the report would go.
+TEST_F(ReportsScreen, ViewFilesOpensOnTheOutputFolderOfANewAccount) {
+    Glob_Settings.Report_Dir = tempPath(QStringLiteral("home/Documents"));
+    open();
+    screen->opt_File->setChecked(true);
+    QString shown;
+    boxes.queueDialog(frame::testing::fileChooserDriver([&](frm_Select_File& d) {
+        shown = d.lst_Directory->path();
+        d.txt_New_File->setText(QStringLiteral("fees"));
+        d.cmd_Select->click();
+    }));
+    screen->cmd_Select_Click();
+    EXPECT_EQ(shown, Glob_Settings.Report_Dir);
+    EXPECT_EQ(screen->txt_Filename->text(), Glob_Settings.Report_Dir + QStringLiteral("/fees.doc"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
 // Printing to a PDF file proposes the output folder. Qt's print dialog
 // refuses a file in a folder that is not there, so a new account's folder is
 // made before the file is proposed; the status names the PDF written.
