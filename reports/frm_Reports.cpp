@@ -591,7 +591,9 @@ void frm_Reports::lst_OutputFileType_Click() {
 void frm_Reports::Set_Output_Extension() {
     // Blanks around the name (pasted with it) would stand in the file's name.
     const QString text = blanksTrimmed(txt_Filename->text());
-    if (text.isEmpty())
+    // With no kind chosen the name waits for its extension: given none, it
+    // would end in a bare point, and a point more once a kind is chosen.
+    if (text.isEmpty() || Output_Extension.isEmpty())
         return;
     Path_Parts parts;
     Glob_Split_Path(text, parts);

@@ -428,8 +428,14 @@ TEST_F(ReportsScreen, AFileRunWithoutAKindOfFileAsksForOne) {
     EXPECT_EQ(status(), QStringLiteral("No output type selected"));
     EXPECT_FALSE(QFileInfo::exists(out));
 
+    // A name typed meanwhile waits for its kind's extension.
+    screen->txt_Filename->setText(QStringLiteral("fees"));
+    screen->Set_Output_Extension();
+    EXPECT_EQ(screen->txt_Filename->text(), QStringLiteral("fees"));
+
     // Chosen again, the run writes that kind.
     kinds->setCurrentRow(0);
+    ASSERT_EQ(screen->txt_Filename->text(), out);
     boxes.clear();
     screen->cmd_Do_Click();
     EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
