@@ -367,9 +367,13 @@ bool frm_Change_Defaults::checkExistingFile(const Row& row) {
 }
 
 bool frm_Change_Defaults::Check_Log_File() {
-    if (txt_logfile->text() == lbl_old_logfile->text())
-        return true;
+    // What is stored is the trimmed text: the log in use with a blank after
+    // it is still the log in use, not a new file that exists already.
     const QString text = txt_logfile->text().trimmed();
+    if (text == lbl_old_logfile->text().trimmed()) {
+        colourByChange(rows_[RowLog]);
+        return true;
+    }
 
     const QFileInfo info(text);
     if (!text.isEmpty() && (info.isFile() || info.isSymLink())) {

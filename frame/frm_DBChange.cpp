@@ -217,6 +217,8 @@ void frm_DBChange::leave() {
 }
 
 bool frm_DBChange::namesForCopy(const QString& noCurrent, bool offerNoNewExit) {
+    // A refused copy leaves no earlier command's outcome on show as its own.
+    setStatus(QString());
     if (!cmd_Exit_Current->isEnabled()) {
         ui::messageBox(noCurrent, ui::MbInformation);
         return false;
@@ -265,6 +267,8 @@ void frm_DBChange::recycle(const QString& file) {
 // --- Commands --------------------------------------------------------------------
 
 void frm_DBChange::cmd_CreateDB_Click() {
+    // A refused name leaves no earlier command's outcome on show as its own.
+    setStatus(QString());
     if (!Glob_Check_New_DB_Name(txt_New_DB_Name, true))
         return;
     ui::setMousePointer(ui::MousePointer::Hourglass);
@@ -349,6 +353,7 @@ void frm_DBChange::Cmd_Merge_Click() {
 }
 
 void frm_DBChange::cmd_Delete_Current_DB_Click() {
+    setStatus(QString());
     const QString current = currentName();
     if (current.isEmpty()) {
         ui::messageBox(QStringLiteral("Enter a Current database name and try again."),
@@ -364,6 +369,7 @@ void frm_DBChange::cmd_Delete_Current_DB_Click() {
 }
 
 void frm_DBChange::cmd_delete_new_DB_Click() {
+    setStatus(QString());
     // The current database goes only through its own command, which closes
     // it first.
     if (!newNameUsable(QStringLiteral("This is the current database.") +

@@ -1,12 +1,12 @@
 #include "frame/frm_db_stats.h"
 
 #include "datastore/General_DBdefs.h"
-#include "services/Global_Libraries.h"
-#include "services/Globals.h"
 #include "frame/screenparts.h"
 #include "frame/screenregistry.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
+#include "services/Global_Libraries.h"
+#include "services/Globals.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -32,7 +32,7 @@ frm_db_stats::frm_db_stats() : ui::Screen(QStringLiteral("frm_db_stats")) {
     mnu_Help = ui::addMenuEntry(menuBar(), QStringLiteral("mnu_Help"), QStringLiteral("&Help"));
 
     int top = 600;
-    // The file is named whole, however deep it lies.
+    // The files are named whole, however deep they lie.
     auto row = [this, &top](const char* captionName, const QString& caption, const char* name,
                             bool path = false) {
         QLabel* value = (path ? frame::addPathValueRow : frame::addValueRow)(
@@ -46,7 +46,8 @@ frm_db_stats::frm_db_stats() : ui::Screen(QStringLiteral("frm_db_stats")) {
     lbl_Created = row("lbl_Caption_Created", QStringLiteral("Created on :"), "lbl_Created");
     lbl_BU_date =
         row("lbl_Caption_BU_Date", QStringLiteral("Date of last backup :"), "lbl_BU_date");
-    lbl_BU_file = row("lbl_Caption_BU_File", QStringLiteral("Backup Filename :"), "lbl_BU_file");
+    lbl_BU_file =
+        row("lbl_Caption_BU_File", QStringLiteral("Backup Filename :"), "lbl_BU_file", true);
 
     connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
     connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });

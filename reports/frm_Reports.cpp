@@ -109,6 +109,19 @@ void fileRequest(const QString& startDir, bool existing, const std::array<File_F
     Glob_File_Select.Default_Ext = extension;
 }
 
+// What follows a file name's last point is its extension when it reads as
+// one: Latin letters and digits, at least one letter ("doc", "xlsx", "7z").
+bool isExtension(const QString& text) {
+    bool letter = false;
+    for (const QChar c : text) {
+        const bool latinLetter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!latinLetter && !(c >= u'0' && c <= u'9'))
+            return false;
+        letter = letter || latinLetter;
+    }
+    return letter;
+}
+
 QString blanksTrimmed(const QString& s) {
     return services::trimBlanks(s);
 }
@@ -576,11 +589,21 @@ void frm_Reports::lst_OutputFileType_Click() {
 }
 
 void frm_Reports::Set_Output_Extension() {
-    const QString text = txt_Filename->text();
-    if (blanksTrimmed(text).isEmpty())
+    // Blanks around the name (pasted with it) would stand in the file's name.
+    const QString text = blanksTrimmed(txt_Filename->text());
+    // With no kind chosen the name waits for its extension: given none, it
+    // would end in a bare point, and a point more once a kind is chosen.
+    if (text.isEmpty() || Output_Extension.isEmpty())
         return;
     Path_Parts parts;
     Glob_Split_Path(text, parts);
+    // A point in front of a name (".fees") or inside one ("St. Mary's fees",
+    // "Fees 2024.25") begins no extension: cut there, the file would take
+    // another name, perhaps that of an earlier export it then replaces.
+    if (!parts.Extension.isEmpty() && (parts.Name.isEmpty() || !isExtension(parts.Extension))) {
+        parts.Folder = text;
+        parts.Name.clear();
+    }
     QString folder = parts.Folder;
     QString name = parts.Name;
     if (name.isEmpty() && !folder.isEmpty()) {
@@ -599,6 +622,11 @@ void frm_Reports::Set_Output_Extension() {
 
 void frm_Reports::cmd_Select_Click() {
     Determine_Printer_Settings();
+    // A new account has no documents folder yet: the chooser would open on
+    // the program's own folder, and the report go there. The output folder
+    // is made here as a first export or a PDF printed there makes it.
+    if (!outputFolderExists())
+        QDir().mkpath(Glob_Settings.Report_Dir);
     fileRequest(Glob_Settings.Report_Dir, false,
                 {{{QStringLiteral("All Files"), QStringLiteral("*.*")},
                   {QStringLiteral("Word document"), QStringLiteral("*.doc")},
@@ -721,6 +749,13 @@ void frm_Reports::cmd_Do_Click() {
         if (opt_File->isChecked() && blanksTrimmed(txt_Filename->text()).isEmpty()) {
             ui::messageBox(QStringLiteral("Please enter a filename for the output"), ui::MbOkOnly);
             txt_Status->setText(QStringLiteral("No output file selected"));
+            return;
+        }
+        // Without a kind of file the export would write some other kind under
+        // the name given and call it a success.
+        if (opt_File->isChecked() && lst_OutputFileType->selectedItems().isEmpty()) {
+            ui::messageBox(QStringLiteral("Please choose an output type"), ui::MbOkOnly);
+            txt_Status->setText(QStringLiteral("No output type selected"));
             return;
         }
         ui::setMousePointer(ui::MousePointer::Hourglass);

@@ -160,6 +160,16 @@ TEST_F(ChangeDefaultsTest, TheNewLogFileCheckLeavesNoFileBehindAndPassesAgain) {
     EXPECT_EQ(colour(s->txt_logfile), ui::ColourLightBlue);
 }
 
+// The log in use, typed again with a blank after it, is the log in use:
+// what is stored is the trimmed text, so it is no new file that exists.
+TEST_F(ChangeDefaultsTest, TheLogInUseWithABlankAfterItPasses) {
+    touch(Glob_Settings.Log_File);
+    typeAndLeave(s->txt_logfile, Glob_Settings.Log_File + QStringLiteral("  "));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(s->txt_logfile->hasFocus());
+    EXPECT_TRUE(QFile::exists(Glob_Settings.Log_File));
+}
+
 TEST_F(ChangeDefaultsTest, ARefusedFieldKeepsTheFocusAndCancelsTheClick) {
     s->txt_Report_dir->setFocus();
     s->txt_Report_dir->setText(tempPath(QStringLiteral("no such folder")));

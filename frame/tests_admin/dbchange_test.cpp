@@ -252,6 +252,60 @@ TEST_F(DBChangeTest, CopySelectionCopiesTheDataAndRefusesAnExistingName) {
     EXPECT_EQ(countRowsIn(tempPath(QStringLiteral("Next.mdb")), QStringLiteral("Families")), 2);
 }
 
+// A command refused by its checks leaves no earlier command's success on
+// show, as if it had been done too: the same name again, each command after
+// it had worked.
+TEST_F(DBChangeTest, ARefusedCommandLeavesNoEarlierSuccessInTheStatus) {
+    frm_DBChange* s = openWithSchool();
+    struct {
+        const char* name;
+        QPushButton* button;
+        QString done;
+    } commands[] = {
+        {"Create", s->cmd_CreateDB, QStringLiteral("New database created")},
+        {"Copy all", s->cmd_copy, QStringLiteral("Successfully completed the copy and compress")},
+        {"Copy selection", s->cmd_Selected_Copy, QStringLiteral("successfully copied")},
+    };
+    int n = 0;
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        const QString name = tempPath(QStringLiteral("Made%1").arg(++n));
+        s->txt_New_DB_Name->setText(name);
+        c.button->click();
+        ASSERT_EQ(status(s), c.done);
+        s->txt_New_DB_Name->setText(name);
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        c.button->click();
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList{QStringLiteral(
+                      "This filename already exists.\r\nEnter a new filename and try again.")});
+        EXPECT_EQ(status(s), QString());
+    }
+
+    // Deleting: a name refused after a deletion that worked.
+    s->txt_New_DB_Name->setText(tempPath(QStringLiteral("Made1.mdb")));
+    boxes.queueAnswer(ui::AnswerNo);
+    s->mnu_Delete_New->trigger();
+    ASSERT_EQ(status(s), QStringLiteral("database deleted"));
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerOk);
+    s->mnu_Delete_New->trigger();
+    EXPECT_EQ(boxes.boxTexts(),
+              QStringList{QStringLiteral("Enter a new database name and try again.")});
+    EXPECT_EQ(status(s), QString());
+
+    boxes.queueAnswer(ui::AnswerNo);
+    s->mnu_Delete_Current->trigger();
+    ASSERT_EQ(status(s), QStringLiteral("database deleted"));
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerOk);
+    s->mnu_Delete_Current->trigger();
+    EXPECT_EQ(boxes.boxTexts(),
+              QStringList{QStringLiteral("Enter a Current database name and try again.")});
+    EXPECT_EQ(status(s), QString());
+}
+
 TEST_F(DBChangeTest, MergeComparesFilesNotSpellingsAndAFailedMergeLeavesTheTarget) {
     frm_DBChange* s = openWithSchool();
     const QString other = makeDatabase(QStringLiteral("Other.mdb"));

@@ -47,6 +47,30 @@ TEST_F(InfoAboutTest, DatabaseInformationOfANewDatabaseShowsNoBackup) {
     EXPECT_EQ(activeName(), QStringLiteral("frm_Main_Menu"));
 }
 
+// The backup is named whole however deep it lies, as the database is: the
+// row shows its start and its file within its room, the whole as the tip.
+TEST_F(InfoAboutTest, DatabaseInformationNamesADeepBackupWithinItsRow) {
+    openAsDefault(makeDatabase(QStringLiteral("School.mdb")));
+    const QString deep =
+        tempPath(QStringLiteral("a folder kept deep down by the machine/").repeated(5)) +
+        QStringLiteral("Autumn backup.mdb");
+    DB_Sys.s_Backup_filename = deep;
+    showMenu();
+    menu()->findChild<QAction*>(QStringLiteral("mnu_db_stats"))->trigger();
+    auto* s = static_cast<frm_db_stats*>(ui::findScreen(QStringLiteral("frm_db_stats")));
+    ASSERT_NE(s, nullptr);
+    flushEvents();
+    QLabel* row = s->lbl_BU_file;
+    EXPECT_EQ(row->text(), deep);
+    const QString shown = frame::shownText(row);
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_LE(row->fontMetrics().horizontalAdvance(shown), row->contentsRect().width());
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Autumn backup.mdb")));
+    QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), row->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(row, &tip);
+    EXPECT_EQ(row->toolTip(), deep);
+}
+
 TEST_F(InfoAboutTest, AboutShowsTitleVersionHelpFileAndSettingsLocation) {
     Glob_Settings.Default_DB = makeDatabase(QStringLiteral("School.mdb"));
     openAsDefault(Glob_Settings.Default_DB);
@@ -141,8 +165,8 @@ TEST_F(InfoAboutTest, APathRowShowsWithinItsRoomWhateverItsLetters) {
                 over << QStringLiteral("%1 in %2 px").arg(shown).arg(row->contentsRect().width());
         }
     }
-    EXPECT_TRUE(over.isEmpty()) << over.size() << " rows too wide, the first: "
-                                << over.value(0).toStdString();
+    EXPECT_TRUE(over.isEmpty()) << over.size()
+                                << " rows too wide, the first: " << over.value(0).toStdString();
 }
 
 } // namespace

@@ -229,9 +229,24 @@ TEST_F(ReportsScreen, OutputFileNamesTakeTheChosenKindsExtension) {
         QString typed;
         QString expected;
     } cases[] = {
-        {1, "fees", out + "/fees.xlsx"},        {4, "/tmp/x/fees.doc", "/tmp/x/fees.txt"},
-        {5, "/tmp/x/fees", "/tmp/x/fees.csv"},  {3, "  ", "  "},
+        {1, "fees", out + "/fees.xlsx"},
+        {4, "/tmp/x/fees.doc", "/tmp/x/fees.txt"},
+        {5, "/tmp/x/fees", "/tmp/x/fees.csv"},
+        {3, "  ", "  "},
         {0, "Élan été", out + "/Élan été.doc"},
+        // A point inside or before a name begins no extension: the name the
+        // school typed is the file's, never cut at the point.
+        {4, "St. Mary's fees.doc", out + "/St. Mary's fees.txt"},
+        {0, "St. Mary's fees", out + "/St. Mary's fees.doc"},
+        {5, "Fees 2024.25", out + "/Fees 2024.25.csv"},
+        {3, "/tmp/x/.fees", "/tmp/x/.fees.rtf"},
+        {1, "/tmp/x/.fees.rtf", "/tmp/x/.fees.xlsx"},
+        {0, "Χορός.Α", out + "/Χορός.Α.doc"},
+        {4, "Танцы.doc", out + "/Танцы.txt"},
+        {5, "/tmp/x/fees.mp4", "/tmp/x/fees.csv"},
+        // Blanks around the name (pasted with it) are no part of it.
+        {4, "  fees.doc  ", out + "/fees.txt"},
+        {0, " St. Mary's fees ", out + "/St. Mary's fees.doc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -277,6 +292,25 @@ TEST_F(ReportsScreen, TheFirstExportMakesTheOutputFolderAndSaysSo) {
     EXPECT_EQ(status(), QStringLiteral("error occurred during run of ") +
                             formats(QStringLiteral("invoice_list.rpt")));
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("home/typo"))));
+}
+
+// "View Files" opens on the output folder the settings name, made first
+// when a new account has none yet (as printing to a PDF file makes it),
+// rather than on the program's own folder, where the report would go.
+TEST_F(ReportsScreen, ViewFilesOpensOnTheOutputFolderOfANewAccount) {
+    Glob_Settings.Report_Dir = tempPath(QStringLiteral("home/Documents"));
+    open();
+    screen->opt_File->setChecked(true);
+    QString shown;
+    boxes.queueDialog(frame::testing::fileChooserDriver([&](frm_Select_File& d) {
+        shown = d.lst_Directory->path();
+        d.txt_New_File->setText(QStringLiteral("fees"));
+        d.cmd_Select->click();
+    }));
+    screen->cmd_Select_Click();
+    EXPECT_EQ(shown, Glob_Settings.Report_Dir);
+    EXPECT_EQ(screen->txt_Filename->text(), Glob_Settings.Report_Dir + QStringLiteral("/fees.doc"));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // Printing to a PDF file proposes the output folder. Qt's print dialog
@@ -371,6 +405,42 @@ TEST_F(ReportsScreen, RunsThatCannotGoSaySo) {
         EXPECT_EQ(status(), QString(c.status).replace(QStringLiteral("%F"), file));
         EXPECT_TRUE(screen->isVisible());
     }
+}
+
+// The kind of file taken off the list (a click with Ctrl held): the run
+// asks for one, as the list did, rather than writing some other kind of
+// file under the name and saying it went well.
+TEST_F(ReportsScreen, AFileRunWithoutAKindOfFileAsksForOne) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    toFile(0, QStringLiteral("fees"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/fees.doc");
+    ASSERT_EQ(screen->txt_Filename->text(), out);
+    QListWidget* kinds = screen->lst_OutputFileType;
+    boxes.queueAnswer(ui::AnswerOk);
+    QTest::mouseClick(kinds->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      kinds->visualItemRect(kinds->item(0)).center());
+    ASSERT_TRUE(kinds->selectedItems().isEmpty());
+    boxes.clear();
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Please choose an output type")});
+    EXPECT_EQ(status(), QStringLiteral("No output type selected"));
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    // A name typed meanwhile waits for its kind's extension.
+    screen->txt_Filename->setText(QStringLiteral("fees"));
+    screen->Set_Output_Extension();
+    EXPECT_EQ(screen->txt_Filename->text(), QStringLiteral("fees"));
+
+    // Chosen again, the run writes that kind.
+    kinds->setCurrentRow(0);
+    ASSERT_EQ(screen->txt_Filename->text(), out);
+    boxes.clear();
+    screen->cmd_Do_Click();
+    EXPECT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    EXPECT_TRUE(readFile(out).startsWith(QStringLiteral("{\\rtf")));
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
