@@ -336,25 +336,6 @@ QString unrunText(const QString& pending) {
                                                     : text.left(Shown) + QStringLiteral("..."));
 }
 
-// Some editors end a file with Ctrl-Z, the end-of-file mark of older
-// systems (once or as padding, a line end perhaps after it): the script ends
-// there. A mark with text after it is text, and fails the run as any other
-// text that is no command would.
-constexpr QChar EndOfFileMark(0x1A);
-
-QString untilEndOfFileMark(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 &&
-           (text.at(end - 1) == QLatin1Char('\r') || text.at(end - 1) == QLatin1Char('\n') ||
-            text.at(end - 1) == QLatin1Char(' ')))
-        --end;
-    if (end == 0 || text.at(end - 1) != EndOfFileMark)
-        return text;
-    while (end > 0 && text.at(end - 1) == EndOfFileMark)
-        --end;
-    return text.left(end);
-}
-
 // --- Errors of a command ----------------------------------------------------------
 
 QString commitFailedMessage(const std::exception& e) {
@@ -545,7 +526,9 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         if (file.error() != QFileDevice::NoError) {
             throw ui::RuntimeError(ui::rterr::PathFileAccessError, file.errorString());
         }
-        LineReader reader(untilEndOfFileMark(ui::decodeText(bytes)));
+        // A final Ctrl-Z ends the script; one with text after it is text,
+        // and fails the run as any other text that is no command would.
+        LineReader reader(ui::untilEndOfFileMark(ui::decodeText(bytes)));
 
         QString pending;
         trans.emplace(datastore::support::workspace());

@@ -126,22 +126,6 @@ bool Read_List_Line(ListItemReader& in, Report_List_Entry& Entry) {
            readText(in, Entry.Script);
 }
 
-// Some editors end a file with Ctrl-Z, the end-of-file mark of older
-// systems (once or as padding, a line end perhaps after it): the list ends
-// there, and the mark starts no entry of its own.
-QString untilEndOfFileMark(const QString& text) {
-    constexpr QChar EndOfFileMark(0x1A);
-    qsizetype end = text.size();
-    while (end > 0 &&
-           (text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n' || text.at(end - 1) == u' '))
-        --end;
-    if (end == 0 || text.at(end - 1) != EndOfFileMark)
-        return text;
-    while (end > 0 && text.at(end - 1) == EndOfFileMark)
-        --end;
-    return text.left(end);
-}
-
 // List files are written in the office's 8-bit code page (Windows-1252) by
 // older tools and in UTF-8 by newer ones, and a file edited by both holds
 // lines of each: every line is read on its own.
@@ -149,7 +133,9 @@ bool readListFile(const QString& path, QString& text) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    text = untilEndOfFileMark(ui::decodeText(f.readAll()));
+    // Some editors end a file with Ctrl-Z: the list ends there, and the
+    // mark starts no entry of its own.
+    text = ui::untilEndOfFileMark(ui::decodeText(f.readAll()));
     return true;
 }
 

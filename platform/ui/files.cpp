@@ -74,6 +74,19 @@ bool moveToTrash(const QString& path) {
     return false;
 }
 
+QString untilEndOfFileMark(const QString& text) {
+    constexpr QChar EndOfFileMark(0x1A);
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n' || text.at(end - 1) == u' '))
+        --end;
+    if (end == 0 || text.at(end - 1) != EndOfFileMark)
+        return text;
+    while (end > 0 && text.at(end - 1) == EndOfFileMark)
+        --end;
+    return text.left(end);
+}
+
 bool isUtf8(const QByteArray& bytes) {
     // The decoder does not flag a sequence cut short at the very end (a
     // Windows-1252 "é" ending the text): a text that is UTF-8 comes back

@@ -59,6 +59,11 @@ QString decodeText(const QByteArray& bytes);
 // quoting text from a file shows what is there.
 QString namedInvisibles(const QString& text);
 
+// The text up to a final Ctrl-Z, the end-of-file mark some editors add
+// (once or as padding, a line end perhaps after it); a text without one as
+// it stands. A mark with text after it is text.
+QString untilEndOfFileMark(const QString& text);
+
 // Whether the bytes are valid UTF-8 as a whole.
 bool isUtf8(const QByteArray& bytes);
 // Bytes read as Windows-1252 (Latin-1 but for 0x80-0x9F, where it has its
