@@ -116,6 +116,10 @@ private:
     // Another user changed the term after it was shown: the engine's
     // message, then the term as it now is.
     void showChangedTerm(const db::EngineError& e, std::int32_t id);
+    // The term as now stored, or the newest when it is gone.
+    void showTermAsStored(std::int32_t id);
+    // Whether the term is stored still as it was shown.
+    bool termAsShown(std::int32_t id) const;
 
     data::RecordSource* Data_Dates = nullptr;
     courses::TermLayout layout_;

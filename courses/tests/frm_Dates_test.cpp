@@ -506,6 +506,62 @@ TEST_F(DatesScreenTest, DeleteRules) {
     EXPECT_EQ(f->txt_Term_Name->text(), "Spring 2025");
 }
 
+// A term another user changed after the screen showed it is not deleted
+// unseen: the engine's message, the term stays with its counts and is shown
+// as it now is; deleted again from there, it goes.
+TEST_F(DatesScreenTest, ATermChangedByAnotherUserIsNotDeletedUnseen) {
+    const struct {
+        const char* theirs;
+        const char* name;
+        const char* endShown;
+        bool outOfDate; // a changed end no longer matches the stored counts
+    } cases[] = {
+        {"Term_Name = 'Their summer'", "Their summer", "10/Jul/2026", false},
+        {"Term_End = #07/17/2026#", "Summer 2026", "17/Jul/2026", true},
+    };
+    frm_Dates* f = openDates();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        boxes.clear();
+        f->cmd_Add_Click();
+        enterTerm(f, QStringLiteral("20/04/2026"), QStringLiteral("10/07/2026"),
+                  QStringLiteral("Summer 2026"));
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Save_Click();
+        const int id = termId(QStringLiteral("Summer 2026"));
+        ASSERT_GT(id, 0);
+        execute(QStringLiteral("UPDATE Term_Dates SET %1 WHERE Term_Id = %2")
+                    .arg(QString::fromLatin1(c.theirs))
+                    .arg(id));
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+        if (c.outOfDate)
+            boxes.queueAnswer(ui::AnswerNo);
+        f->cmd_Delete_Click();
+        ASSERT_GE(boxes.boxes().size(), 2);
+        EXPECT_TRUE(boxes.boxes()[1].text.contains(Conflict))
+            << boxes.boxes()[1].text.toStdString();
+        EXPECT_FALSE(boxes.boxTexts().join(u'|').contains(QStringLiteral("successfully deleted")));
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Term_Dates WHERE Term_Id = %1").arg(id)), 1);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Number_Lessons WHERE Term_Id = %1").arg(id)),
+            7);
+        EXPECT_EQ(f->txt_Term_id->text(), QString::number(id));
+        EXPECT_EQ(f->txt_Term_Name->text(), c.name);
+        EXPECT_EQ(f->txt_End_Date->text(), c.endShown);
+
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+        f->cmd_Delete_Click();
+        EXPECT_EQ(lastBox(), QStringLiteral("Term %1 successfully deleted").arg(c.name));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Term_Dates WHERE Term_Id = %1").arg(id)), 0);
+        EXPECT_EQ(f->txt_Term_Name->text(), "Spring 2025");
+    }
+}
+
 TEST_F(DatesScreenTest, CloseBoxAsksAsExitDoesAndHelpHasAPage) {
     frm_Dates* f = openDates();
     EXPECT_TRUE(QFile::exists(QStringLiteral(BREVALTO_HELP_DIR "/1220.html")));
