@@ -45,10 +45,7 @@ std::optional<double> readNumber(const QString& text) {
 
 TypedPrice readPrice(const QString& text) {
     const TypedPrice notANumber{std::nullopt, QStringLiteral("The price must be a decimal number")};
-    QString plain = text.trimmed();
-    const QString symbol = ui::formatLocale().currencySymbol();
-    if (!symbol.isEmpty())
-        plain = plain.remove(symbol).trimmed();
+    const QString plain = data::withoutCurrencySymbol(text);
     // "1e3" is no price anyone types.
     if (plain.contains(u'e', Qt::CaseInsensitive))
         return notANumber;

@@ -118,6 +118,18 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
 
 } // namespace
 
+QString withoutCurrencySymbol(const QString& text) {
+    const QLocale loc = ui::formatLocale();
+    QString plain = text;
+    const QString symbol = loc.currencySymbol();
+    if (!symbol.isEmpty())
+        plain.remove(symbol);
+    for (const QChar c : loc.toCurrencyString(1.0))
+        if (c.category() == QChar::Other_Format)
+            plain.remove(c);
+    return plain.trimmed();
+}
+
 QString formatValue(const db::Value& value, const QString& format) {
     if (value.isNull())
         return QString();
@@ -184,7 +196,7 @@ db::Value valueFromText(const QString& text, db::DataType type) {
         // and reads what it shows.
         const QString symbol = loc.currencySymbol();
         if (!ok && !symbol.isEmpty() && t.contains(symbol)) {
-            const QString plain = QString(t).remove(symbol).trimmed();
+            const QString plain = withoutCurrencySymbol(t);
             d = loc.toDouble(plain, &ok);
             if (!ok)
                 d = QLocale::c().toDouble(plain, &ok);
