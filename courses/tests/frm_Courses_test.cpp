@@ -286,6 +286,11 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
          "1\u202f234,56\u00a0\u20ac"},
         {QLocale(QLocale::French, QLocale::France), "125,5", 125.5, "125,50\u00a0\u20ac"},
+        // A locale without a currency symbol of its own writes the currency's
+        // code.
+        {QLocale(QLocale::Italian, QLocale::Switzerland), "125.5", 125.5, "125.50\u00a0CHF"},
+        {QLocale(QLocale::English, QLocale::Switzerland), "CHF 1\u2019234.5", 1234.5,
+         "CHF\u00a01\u2019234.50"},
         // Persian writes a left-to-right mark before its currency.
         {QLocale(QLocale::Persian, QLocale::Iran), "125.5", 125.5,
          "\u200e\u0631\u06cc\u0627\u0644\u00a0\u06f1\u06f2\u06f5\u066b\u06f5\u06f0"},

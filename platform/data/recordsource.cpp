@@ -121,7 +121,11 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
 QString withoutCurrencySymbol(const QString& text) {
     const QLocale loc = ui::formatLocale();
     QString plain = text;
-    const QString symbol = loc.currencySymbol();
+    QString symbol = loc.currencySymbol();
+    // A locale without a symbol of its own writes its currency's code
+    // ("CHF 8.00" in English in Switzerland).
+    if (symbol.isEmpty())
+        symbol = loc.currencySymbol(QLocale::CurrencyIsoCode);
     if (!symbol.isEmpty())
         plain.remove(symbol);
     for (const QChar c : loc.toCurrencyString(1.0))
@@ -194,9 +198,8 @@ db::Value valueFromText(const QString& text, db::DataType type) {
             d = QLocale::c().toDouble(t, &ok);
         // A money box shows the locale's currency symbol ("1.255,00 €"),
         // and reads what it shows.
-        const QString symbol = loc.currencySymbol();
-        if (!ok && !symbol.isEmpty() && t.contains(symbol)) {
-            const QString plain = withoutCurrencySymbol(t);
+        const QString plain = ok ? t : withoutCurrencySymbol(t);
+        if (!ok && plain != t) {
             d = loc.toDouble(plain, &ok);
             if (!ok)
                 d = QLocale::c().toDouble(plain, &ok);
