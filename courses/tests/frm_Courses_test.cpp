@@ -235,6 +235,9 @@ TEST_F(CoursesScreenTest, TheTimeTextsOfACourseFitTheirColumnsInEveryLocale) {
         {QLocale(QLocale::English, QLocale::Canada), "17:30", "18:15"},
         {QLocale(QLocale::Greek, QLocale::Greece), "17:30", "18:15"},
         {QLocale(QLocale::German, QLocale::Germany), "17:30", "18:15"},
+        // French in Canada writes "17 h 30": a letter between hours and
+        // minutes that the program's time formats would read as the hour.
+        {QLocale(QLocale::French, QLocale::Canada), "17:30", "18:15"},
     };
     int n = 0;
     for (const auto& c : cases) {
