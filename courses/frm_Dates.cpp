@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 BREVALTO_REGISTER_SCREEN(frm_Dates);
 
@@ -734,8 +735,11 @@ void frm_Dates::layOutBoxes(const QDate& Start, const QDate& End) {
 }
 
 void frm_Dates::txt_Start_Date_LostFocus() {
-    if (txt_Start_Date->text().trimmed().isEmpty())
+    // The other box, left only because this step put the focus back, asks
+    // nothing: two refused boxes would send the focus to and fro for ever.
+    if (leavingDateBox_ || txt_Start_Date->text().trimmed().isEmpty())
         return;
+    const QScopedValueRollback<bool> leaving(leavingDateBox_, true);
     const QDate start = checkedDate(txt_Start_Date, QStringLiteral("Invalid start date"));
     if (start.isNull())
         return;
@@ -752,8 +756,9 @@ void frm_Dates::txt_Start_Date_LostFocus() {
 }
 
 void frm_Dates::txt_End_Date_LostFocus() {
-    if (txt_End_Date->text().trimmed().isEmpty())
+    if (leavingDateBox_ || txt_End_Date->text().trimmed().isEmpty())
         return;
+    const QScopedValueRollback<bool> leaving(leavingDateBox_, true);
     const QDate end = checkedDate(txt_End_Date, QStringLiteral("Invalid end date"));
     if (end.isNull() || txt_Start_Date->text().trimmed().isEmpty())
         return;

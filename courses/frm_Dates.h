@@ -127,6 +127,7 @@ private:
     QDate laidStart_, laidEnd_;
     std::array<QString, 7> Hols_Str;
     QDate Default_End_Date;
+    bool leavingDateBox_ = false; // a date box's leave step is under way
     // The stored term as read for display; a save writes over exactly this.
     datastore::ShownRow Shown_Term;
 };

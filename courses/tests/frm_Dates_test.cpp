@@ -357,6 +357,31 @@ TEST_F(DatesScreenTest, DateBoxRulesAndTheDefaultEnd) {
     }
 }
 
+// With neither date box holding a date (as where the locale's dates do not
+// read back), leaving one for the other refuses the box left once and puts
+// the focus back in it; the other box, left only because the focus came
+// back, asks nothing, so the two boxes never send the focus to and fro
+// without end.
+TEST_F(DatesScreenTest, LeavingOneBadDateBoxForTheOtherAsksOnce) {
+    frm_Dates* f = openDates();
+    for (const bool fromStart : {true, false}) {
+        SCOPED_TRACE(fromStart ? "from the start" : "from the end");
+        QLineEdit* left = fromStart ? f->txt_Start_Date : f->txt_End_Date;
+        QLineEdit* other = fromStart ? f->txt_End_Date : f->txt_Start_Date;
+        f->txt_Start_Date->clear();
+        f->txt_End_Date->clear();
+        focus(left);
+        f->txt_Start_Date->setText(QStringLiteral("31/02/2025"));
+        f->txt_End_Date->setText(QStringLiteral("30/02/2025"));
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        focus(other);
+        EXPECT_EQ(boxes.boxTexts(), QStringList({fromStart ? QStringLiteral("Invalid start date")
+                                                           : QStringLiteral("Invalid end date")}));
+        EXPECT_TRUE(left->hasFocus());
+    }
+}
+
 // A date box refuses a date with a character that is no part of one (a
 // superscript or circled digit, a sign or dash before a part, a format
 // character) with its own message, rather than taking another day than the
