@@ -471,7 +471,9 @@ TEST_F(DatesScreenTest, UnsavedChangesQuestion) {
 // with no change asks nothing, and a new name alone is saved.
 TEST_F(DatesScreenTest, AStoredTermSavesAndLeavesQuietlyInTheOfficesLocale) {
     for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+                                  QLocale(QLocale::English, QLocale::UnitedStates),
+                                  // January is named in two words in the Levant.
+                                  QLocale(QLocale::Arabic, QLocale::Jordan)}) {
         SCOPED_TRACE(locale.name().toStdString());
         useLocale(locale);
         frm_Dates* f = openDates();

@@ -375,6 +375,27 @@ int monthNamed(const QString& word, const QLocale& loc) {
     return found;
 }
 
+// The month that a name of the locale's in more than one word, standing at
+// `from` in the text, names (Kanun ath-thani, January in Arabic in the
+// Levant, whose first word names December too), and in `end` where that
+// name ends; 0 for none.
+int monthOfWords(const QString& text, qsizetype from, const QLocale& loc, qsizetype& end) {
+    for (int m = 1; m <= 12; ++m)
+        for (const QString& name :
+             {loc.monthName(m, QLocale::LongFormat), loc.monthName(m, QLocale::ShortFormat),
+              loc.standaloneMonthName(m, QLocale::LongFormat),
+              loc.standaloneMonthName(m, QLocale::ShortFormat)}) {
+            const qsizetype after = from + name.size();
+            if (!name.contains(u' ') || after > text.size() ||
+                QStringView(text).mid(from, name.size()).compare(name, Qt::CaseInsensitive) != 0 ||
+                (after < text.size() && isWordCharacter(text.at(after))))
+                continue;
+            end = after;
+            return m;
+        }
+    return 0;
+}
+
 bool isDayName(const QString& word, const QLocale& loc) {
     const QString w = folded(word);
     const QLocale locales[] = {loc, QLocale::c()};
@@ -477,7 +498,10 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
             while (j < text.size() && isWordCharacter(text.at(j)))
                 ++j;
             const QString word = text.mid(i, j - i);
-            const int m = monthNamed(word, loc);
+            // A month's name in more than one word is one name.
+            int m = month ? 0 : monthOfWords(text, i, loc, j);
+            if (!m)
+                m = monthNamed(word, loc);
             if (m && !month)
                 month = m;
             else if (!isDayName(word, loc))
