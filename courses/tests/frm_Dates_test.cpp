@@ -470,10 +470,13 @@ TEST_F(DatesScreenTest, UnsavedChangesQuestion) {
 // In the office's own locale the dates the screen shows read back: leaving
 // with no change asks nothing, and a new name alone is saved.
 TEST_F(DatesScreenTest, AStoredTermSavesAndLeavesQuietlyInTheOfficesLocale) {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::UnitedStates),
-                                  // January is named in two words in the Levant.
-                                  QLocale(QLocale::Arabic, QLocale::Jordan)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          // January is named in two words in the Levant.
+          QLocale(QLocale::Arabic, QLocale::Jordan), QLocale(QLocale::Chinese, QLocale::China),
+          QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Korean, QLocale::SouthKorea),
+          QLocale(QLocale::Thai, QLocale::Thailand)}) {
         SCOPED_TRACE(locale.name().toStdString());
         useLocale(locale);
         frm_Dates* f = openDates();

@@ -375,10 +375,12 @@ int monthNamed(const QString& word, const QLocale& loc) {
     return found;
 }
 
-// The month that a name of the locale's in more than one word, standing at
-// `from` in the text, names (Kanun ath-thani, January in Arabic in the
-// Levant, whose first word names December too), and in `end` where that
-// name ends; 0 for none.
+// The month that a name of the locale's that is more than one word,
+// standing at `from` in the text, names, and in `end` where that name ends;
+// 0 for none. Such a name holds blanks (Kanun ath-thani, January in Arabic
+// in the Levant, whose first word names December too), digits (January is
+// "1" and the sign for month in Chinese, Japanese and Korean) or stops (the
+// abbreviations of Thai).
 int monthOfWords(const QString& text, qsizetype from, const QLocale& loc, qsizetype& end) {
     for (int m = 1; m <= 12; ++m)
         for (const QString& name :
@@ -386,7 +388,7 @@ int monthOfWords(const QString& text, qsizetype from, const QLocale& loc, qsizet
               loc.standaloneMonthName(m, QLocale::LongFormat),
               loc.standaloneMonthName(m, QLocale::ShortFormat)}) {
             const qsizetype after = from + name.size();
-            if (!name.contains(u' ') || after > text.size() ||
+            if (std::all_of(name.cbegin(), name.cend(), isWordCharacter) || after > text.size() ||
                 QStringView(text).mid(from, name.size()).compare(name, Qt::CaseInsensitive) != 0 ||
                 (after < text.size() && isWordCharacter(text.at(after))))
                 continue;
@@ -482,6 +484,15 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
         if (c.isDigit() || isWordCharacter(c)) {
             if (gapHoldsSign(text, gapStart, i))
                 return std::nullopt;
+            // A month's name that is more than one word is one name.
+            if (!month) {
+                if (const int m = monthOfWords(text, i, loc, j)) {
+                    month = m;
+                    gapStart = j;
+                    i = j;
+                    continue;
+                }
+            }
         }
         if (c.isDigit()) {
             // Digits of any script were written as ASCII on the way in.
@@ -498,10 +509,7 @@ std::optional<QDate> readDatePart(const QString& text, const QLocale& loc, int o
             while (j < text.size() && isWordCharacter(text.at(j)))
                 ++j;
             const QString word = text.mid(i, j - i);
-            // A month's name in more than one word is one name.
-            int m = month ? 0 : monthOfWords(text, i, loc, j);
-            if (!m)
-                m = monthNamed(word, loc);
+            const int m = monthNamed(word, loc);
             if (m && !month)
                 month = m;
             else if (!isDayName(word, loc))
