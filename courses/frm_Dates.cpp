@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 BREVALTO_REGISTER_SCREEN(frm_Dates);
 
@@ -335,8 +336,24 @@ void frm_Dates::rememberShownTerm() {
                           Data_Dates->field(QString::fromLatin1(column)));
 }
 
+bool frm_Dates::termAsShown(std::int32_t id) const {
+    std::unique_ptr<db::Recordset> rs = DB_Database->openRecordset(
+        QStringLiteral("SELECT Term_Name, Term_Start, Term_End FROM Term_Dates WHERE Term_Id = ") +
+            QString::number(id),
+        db::RecordsetType::Snapshot);
+    bool same = !rs->eof();
+    for (auto it = Shown_Term.cbegin(); same && it != Shown_Term.cend(); ++it)
+        same = rs->field(it.key()).toString() == it.value().toString();
+    rs->close();
+    return same;
+}
+
 void frm_Dates::showChangedTerm(const db::EngineError& e, std::int32_t id) {
     ui::messageBox(e.description(), ui::MbOkOnly | ui::MbExclamation);
+    showTermAsStored(id);
+}
+
+void frm_Dates::showTermAsStored(std::int32_t id) {
     try {
         Data_Dates->requery();
         Fill_Term_List();
@@ -645,8 +662,13 @@ void frm_Dates::cmd_Delete_Click() {
                                QStringLiteral(" from the database?"),
                            ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
             return;
-        if (!DB_Delete_Term(id))
+        // The term goes only as it was shown; after another user's change
+        // (reported by the data store) it is shown as it now is.
+        if (!DB_Delete_Term(id, Shown_Term.isEmpty() ? nullptr : &Shown_Term)) {
+            if (!termAsShown(id))
+                showTermAsStored(id);
             return;
+        }
         ui::messageBox(QStringLiteral("Term ") + name + QStringLiteral(" successfully deleted"),
                        64);
         Refresh_Recordset();
@@ -713,8 +735,11 @@ void frm_Dates::layOutBoxes(const QDate& Start, const QDate& End) {
 }
 
 void frm_Dates::txt_Start_Date_LostFocus() {
-    if (txt_Start_Date->text().trimmed().isEmpty())
+    // The other box, left only because this step put the focus back, asks
+    // nothing: two refused boxes would send the focus to and fro for ever.
+    if (leavingDateBox_ || txt_Start_Date->text().trimmed().isEmpty())
         return;
+    const QScopedValueRollback<bool> leaving(leavingDateBox_, true);
     const QDate start = checkedDate(txt_Start_Date, QStringLiteral("Invalid start date"));
     if (start.isNull())
         return;
@@ -731,8 +756,9 @@ void frm_Dates::txt_Start_Date_LostFocus() {
 }
 
 void frm_Dates::txt_End_Date_LostFocus() {
-    if (txt_End_Date->text().trimmed().isEmpty())
+    if (leavingDateBox_ || txt_End_Date->text().trimmed().isEmpty())
         return;
+    const QScopedValueRollback<bool> leaving(leavingDateBox_, true);
     const QDate end = checkedDate(txt_End_Date, QStringLiteral("Invalid end date"));
     if (end.isNull() || txt_Start_Date->text().trimmed().isEmpty())
         return;

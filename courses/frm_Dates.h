@@ -116,6 +116,10 @@ private:
     // Another user changed the term after it was shown: the engine's
     // message, then the term as it now is.
     void showChangedTerm(const db::EngineError& e, std::int32_t id);
+    // The term as now stored, or the newest when it is gone.
+    void showTermAsStored(std::int32_t id);
+    // Whether the term is stored still as it was shown.
+    bool termAsShown(std::int32_t id) const;
 
     data::RecordSource* Data_Dates = nullptr;
     courses::TermLayout layout_;
@@ -123,6 +127,7 @@ private:
     QDate laidStart_, laidEnd_;
     std::array<QString, 7> Hols_Str;
     QDate Default_End_Date;
+    bool leavingDateBox_ = false; // a date box's leave step is under way
     // The stored term as read for display; a save writes over exactly this.
     datastore::ShownRow Shown_Term;
 };

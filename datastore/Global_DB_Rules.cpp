@@ -337,7 +337,7 @@ std::int32_t DB_Activity_Invoice_Count() {
     }
 }
 
-bool DB_Delete_Term(std::int32_t TermId) {
+bool DB_Delete_Term(std::int32_t TermId, const datastore::ShownRow* Shown) {
     const std::int32_t n = DB_Term_Invoice_Count(TermId);
     if (n == -1) {
         return false;
@@ -349,21 +349,30 @@ bool DB_Delete_Term(std::int32_t TermId) {
                        ui::MbOkOnly);
         return false;
     }
-    return inOwnTransaction(QStringLiteral("Unexpected error deleting Term Dates"),
-                            [TermId](StatementRun& run) {
-                                const QString id = num(TermId);
-                                run.execute(QStringLiteral("Delete * from Number_Lessons WHERE "
-                                                           "Term_id = ") +
-                                            id + QStringLiteral(";"));
-                                run.execute(QStringLiteral("Delete * from tmp_CourseCosts WHERE "
-                                                           "tmp_Term_id = ") +
-                                            id + QStringLiteral(";"));
-                                run.execute(QStringLiteral("Delete * from Term_Dates WHERE "
-                                                           "Term_id = ") +
-                                            id + QStringLiteral(";"));
-                                run.current.clear();
-                                return DB_Tidy_Holidays();
-                            });
+    return inOwnTransaction(
+        QStringLiteral("Unexpected error deleting Term Dates"), [TermId, Shown](StatementRun& run) {
+            const QString id = num(TermId);
+            run.execute(QStringLiteral("Delete * from Number_Lessons WHERE "
+                                       "Term_id = ") +
+                        id + QStringLiteral(";"));
+            run.execute(QStringLiteral("Delete * from tmp_CourseCosts WHERE "
+                                       "tmp_Term_id = ") +
+                        id + QStringLiteral(";"));
+            const QString term = QStringLiteral("Delete * from Term_Dates WHERE Term_id = ") + id +
+                                 QStringLiteral(";");
+            // The term goes only as shown: another user's change since is
+            // not deleted unseen.
+            if (Shown) {
+                run.current = term;
+                datastore::executeShownRowDelete(database(), QStringLiteral("Term_Dates"),
+                                                 QStringLiteral("Term_Id"),
+                                                 db::Value::fromLong(TermId), *Shown);
+            } else {
+                run.execute(term);
+            }
+            run.current.clear();
+            return DB_Tidy_Holidays();
+        });
 }
 
 namespace {

@@ -49,7 +49,10 @@ bool DB_Tidy_Holidays();
 bool DB_Delete_Pupil(std::int32_t PupilId, const datastore::ShownRow* Shown = nullptr);
 // Deletes the term with its lesson counts and course-cost work rows, and the
 // holidays before the earliest remaining term, unless invoices name the term.
-bool DB_Delete_Term(std::int32_t TermId);
+// With the term's row as a screen showed it, the term is deleted only while
+// it still holds that; after another user's change nothing is deleted and
+// the engine's 3197 is reported.
+bool DB_Delete_Term(std::int32_t TermId, const datastore::ShownRow* Shown = nullptr);
 // The term's invoices; -1 when counting failed (reported).
 std::int32_t DB_Term_Invoice_Count(std::int32_t TermId);
 // Invoices dated on a date listed in Tmp_Activities, each once; -1 on failure.

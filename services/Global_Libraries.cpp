@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -390,7 +391,11 @@ void Glob_Date_Time_Formats() {
         Glob_Formats.Date_Sep = S;
         Glob_Formats.Fmt_Date = Glob_Formats.Fmt_Long_Date;
         QString T = items.timeSeparator;
-        if (T.trimmed().isEmpty())
+        // A separator with a letter in it ("17 h 30" in French in Canada)
+        // would be read as a code of the formats ("h", the hour): a colon
+        // stands in for it, as for a blank one.
+        if (T.trimmed().isEmpty() ||
+            std::any_of(T.cbegin(), T.cend(), [](QChar c) { return c.isLetter(); }))
             T = QStringLiteral(":");
         Glob_Formats.Time_Sep = T;
         Glob_Formats.Fmt_Time = "hh" + T + "nn";

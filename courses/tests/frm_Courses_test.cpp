@@ -220,6 +220,54 @@ TEST_F(CoursesScreenTest, StoredValuesAndTimeTexts) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
+// The start and end texts of a course hold nine characters. Where the
+// locale's morning and afternoon designators make a time longer than that
+// ("05:30 p.m." in Canada), the course is still saved, its times written on
+// the 24-hour clock; elsewhere on the locale's own clock.
+TEST_F(CoursesScreenTest, TheTimeTextsOfACourseFitTheirColumnsInEveryLocale) {
+    const struct {
+        QLocale locale;
+        const char* startText;
+        const char* endText;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "05:30 PM", "06:15 PM"},
+        {QLocale(QLocale::English, QLocale::Australia), "05:30 pm", "06:15 pm"},
+        {QLocale(QLocale::English, QLocale::Canada), "17:30", "18:15"},
+        {QLocale(QLocale::Greek, QLocale::Greece), "17:30", "18:15"},
+        {QLocale(QLocale::German, QLocale::Germany), "17:30", "18:15"},
+        // French in Canada writes "17 h 30": a letter between hours and
+        // minutes that the program's time formats would read as the hour.
+        {QLocale(QLocale::French, QLocale::Canada), "17:30", "18:15"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(c.locale);
+        const QString title = QStringLiteral("Timed %1").arg(++n);
+        SCOPED_TRACE(c.locale.name().toStdString());
+        frm_Courses* f = openCourses();
+        fillNew(f, title);
+        f->cmd_Update_Click();
+        ASSERT_EQ(status(f), title + " added successfully")
+            << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_Start_txt")).toString(), c.startText);
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_End_txt")).toString(), c.endText);
+        // A course saved again keeps its time.
+        f->txt_Notes->setText(QStringLiteral("again"));
+        data::setDataChanged(f->txt_Notes, true);
+        focus(f->txt_Notes);
+        focus(f->txt_Location);
+        f->cmd_Update_Click();
+        ASSERT_EQ(status(f), title + " updated successfully")
+            << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_Time")).toQDateTime().time(),
+                  QTime(17, 30));
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_Start_txt")).toString(), c.startText);
+        f->unload();
+        flushEvents();
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
 // A price is shown as the office's locale writes money and read back the
 // same way; the box takes a price written with the locale's separators and
 // symbol, and a price typed with cents is stored with them.
@@ -241,6 +289,14 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::French, QLocale::France), "1\u202f234,56", 1234.56,
          "1\u202f234,56\u00a0\u20ac"},
         {QLocale(QLocale::French, QLocale::France), "125,5", 125.5, "125,50\u00a0\u20ac"},
+        // A locale without a currency symbol of its own writes the currency's
+        // code.
+        {QLocale(QLocale::Italian, QLocale::Switzerland), "125.5", 125.5, "125.50\u00a0CHF"},
+        {QLocale(QLocale::English, QLocale::Switzerland), "CHF 1\u2019234.5", 1234.5,
+         "CHF\u00a01\u2019234.50"},
+        // Persian writes a left-to-right mark before its currency.
+        {QLocale(QLocale::Persian, QLocale::Iran), "125.5", 125.5,
+         "\u200e\u0631\u06cc\u0627\u0644\u00a0\u06f1\u06f2\u06f5\u066b\u06f5\u06f0"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -357,6 +357,31 @@ TEST_F(DatesScreenTest, DateBoxRulesAndTheDefaultEnd) {
     }
 }
 
+// With neither date box holding a date (as where the locale's dates do not
+// read back), leaving one for the other refuses the box left once and puts
+// the focus back in it; the other box, left only because the focus came
+// back, asks nothing, so the two boxes never send the focus to and fro
+// without end.
+TEST_F(DatesScreenTest, LeavingOneBadDateBoxForTheOtherAsksOnce) {
+    frm_Dates* f = openDates();
+    for (const bool fromStart : {true, false}) {
+        SCOPED_TRACE(fromStart ? "from the start" : "from the end");
+        QLineEdit* left = fromStart ? f->txt_Start_Date : f->txt_End_Date;
+        QLineEdit* other = fromStart ? f->txt_End_Date : f->txt_Start_Date;
+        f->txt_Start_Date->clear();
+        f->txt_End_Date->clear();
+        focus(left);
+        f->txt_Start_Date->setText(QStringLiteral("31/02/2025"));
+        f->txt_End_Date->setText(QStringLiteral("30/02/2025"));
+        boxes.clear();
+        boxes.queueAnswer(ui::AnswerOk);
+        focus(other);
+        EXPECT_EQ(boxes.boxTexts(), QStringList({fromStart ? QStringLiteral("Invalid start date")
+                                                           : QStringLiteral("Invalid end date")}));
+        EXPECT_TRUE(left->hasFocus());
+    }
+}
+
 // A date box refuses a date with a character that is no part of one (a
 // superscript or circled digit, a sign or dash before a part, a format
 // character) with its own message, rather than taking another day than the
@@ -445,8 +470,13 @@ TEST_F(DatesScreenTest, UnsavedChangesQuestion) {
 // In the office's own locale the dates the screen shows read back: leaving
 // with no change asks nothing, and a new name alone is saved.
 TEST_F(DatesScreenTest, AStoredTermSavesAndLeavesQuietlyInTheOfficesLocale) {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          // January is named in two words in the Levant.
+          QLocale(QLocale::Arabic, QLocale::Jordan), QLocale(QLocale::Chinese, QLocale::China),
+          QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Korean, QLocale::SouthKorea),
+          QLocale(QLocale::Thai, QLocale::Thailand)}) {
         SCOPED_TRACE(locale.name().toStdString());
         useLocale(locale);
         frm_Dates* f = openDates();
@@ -504,6 +534,62 @@ TEST_F(DatesScreenTest, DeleteRules) {
     EXPECT_EQ(
         count(QStringLiteral("SELECT Count(*) FROM Number_Lessons WHERE Term_Id = %1").arg(id)), 0);
     EXPECT_EQ(f->txt_Term_Name->text(), "Spring 2025");
+}
+
+// A term another user changed after the screen showed it is not deleted
+// unseen: the engine's message, the term stays with its counts and is shown
+// as it now is; deleted again from there, it goes.
+TEST_F(DatesScreenTest, ATermChangedByAnotherUserIsNotDeletedUnseen) {
+    const struct {
+        const char* theirs;
+        const char* name;
+        const char* endShown;
+        bool outOfDate; // a changed end no longer matches the stored counts
+    } cases[] = {
+        {"Term_Name = 'Their summer'", "Their summer", "10/Jul/2026", false},
+        {"Term_End = #07/17/2026#", "Summer 2026", "17/Jul/2026", true},
+    };
+    frm_Dates* f = openDates();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        boxes.clear();
+        f->cmd_Add_Click();
+        enterTerm(f, QStringLiteral("20/04/2026"), QStringLiteral("10/07/2026"),
+                  QStringLiteral("Summer 2026"));
+        boxes.queueAnswer(ui::AnswerOk);
+        f->cmd_Save_Click();
+        const int id = termId(QStringLiteral("Summer 2026"));
+        ASSERT_GT(id, 0);
+        execute(QStringLiteral("UPDATE Term_Dates SET %1 WHERE Term_Id = %2")
+                    .arg(QString::fromLatin1(c.theirs))
+                    .arg(id));
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+        if (c.outOfDate)
+            boxes.queueAnswer(ui::AnswerNo);
+        f->cmd_Delete_Click();
+        ASSERT_GE(boxes.boxes().size(), 2);
+        EXPECT_TRUE(boxes.boxes()[1].text.contains(Conflict))
+            << boxes.boxes()[1].text.toStdString();
+        EXPECT_FALSE(boxes.boxTexts().join(u'|').contains(QStringLiteral("successfully deleted")));
+        EXPECT_EQ(boxes.pendingAnswers(), 0);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Term_Dates WHERE Term_Id = %1").arg(id)), 1);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Number_Lessons WHERE Term_Id = %1").arg(id)),
+            7);
+        EXPECT_EQ(f->txt_Term_id->text(), QString::number(id));
+        EXPECT_EQ(f->txt_Term_Name->text(), c.name);
+        EXPECT_EQ(f->txt_End_Date->text(), c.endShown);
+
+        boxes.clear();
+        boxes.queueAnswers({ui::AnswerYes, ui::AnswerOk});
+        f->cmd_Delete_Click();
+        EXPECT_EQ(lastBox(), QStringLiteral("Term %1 successfully deleted").arg(c.name));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT Count(*) FROM Term_Dates WHERE Term_Id = %1").arg(id)), 0);
+        EXPECT_EQ(f->txt_Term_Name->text(), "Spring 2025");
+    }
 }
 
 TEST_F(DatesScreenTest, CloseBoxAsksAsExitDoesAndHelpHasAPage) {

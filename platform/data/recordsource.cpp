@@ -133,6 +133,22 @@ QString generalNumber(const db::Value& value) {
 
 } // namespace
 
+QString withoutCurrencySymbol(const QString& text) {
+    const QLocale loc = ui::formatLocale();
+    QString plain = text;
+    QString symbol = loc.currencySymbol();
+    // A locale without a symbol of its own writes its currency's code
+    // ("CHF 8.00" in English in Switzerland).
+    if (symbol.isEmpty())
+        symbol = loc.currencySymbol(QLocale::CurrencyIsoCode);
+    if (!symbol.isEmpty())
+        plain.remove(symbol);
+    for (const QChar c : loc.toCurrencyString(1.0))
+        if (c.category() == QChar::Other_Format)
+            plain.remove(c);
+    return plain.trimmed();
+}
+
 QString formatValue(const db::Value& value, const QString& format) {
     if (value.isNull())
         return QString();
@@ -199,9 +215,8 @@ db::Value valueFromText(const QString& text, db::DataType type) {
             d = QLocale::c().toDouble(t, &ok);
         // A money box shows the locale's currency symbol ("1.255,00 €"),
         // and reads what it shows.
-        const QString symbol = loc.currencySymbol();
-        if (!ok && !symbol.isEmpty() && t.contains(symbol)) {
-            QString plain = QString(t).remove(symbol).trimmed();
+        QString plain = ok ? t : withoutCurrencySymbol(t);
+        if (!ok && plain != t) {
             // Where the locale writes a negative amount in brackets
             // ("(£12.50)"), that is how the box shows it.
             if (plain.size() > 2 && plain.startsWith(u'(') && plain.endsWith(u')'))

@@ -112,6 +112,10 @@ QString formatValue(const db::Value& value, const QString& format = QString());
 // text that cannot be read is passed on as text so the
 // engine refuses it with its own error (13).
 db::Value valueFromText(const QString& text, db::DataType type);
+// A money text without the locale's currency symbol and without the marks
+// of direction its currency form writes around it ("\u200e" in Persian),
+// trimmed: the number a money box shows.
+QString withoutCurrencySymbol(const QString& text);
 
 class RecordSource : public QObject {
     Q_OBJECT
