@@ -375,29 +375,6 @@ int monthNamed(const QString& word, const QLocale& loc) {
     return found;
 }
 
-// The month that a name of the locale's that is more than one word,
-// standing at `from` in the text, names, and in `end` where that name ends;
-// 0 for none. Such a name holds blanks (Kanun ath-thani, January in Arabic
-// in the Levant, whose first word names December too), digits (January is
-// "1" and the sign for month in Chinese, Japanese and Korean) or stops (the
-// abbreviations of Thai).
-int monthOfWords(const QString& text, qsizetype from, const QLocale& loc, qsizetype& end) {
-    for (int m = 1; m <= 12; ++m)
-        for (const QString& name :
-             {loc.monthName(m, QLocale::LongFormat), loc.monthName(m, QLocale::ShortFormat),
-              loc.standaloneMonthName(m, QLocale::LongFormat),
-              loc.standaloneMonthName(m, QLocale::ShortFormat)}) {
-            const qsizetype after = from + name.size();
-            if (std::all_of(name.cbegin(), name.cend(), isWordCharacter) || after > text.size() ||
-                QStringView(text).mid(from, name.size()).compare(name, Qt::CaseInsensitive) != 0 ||
-                (after < text.size() && isWordCharacter(text.at(after))))
-                continue;
-            end = after;
-            return m;
-        }
-    return 0;
-}
-
 bool isDayName(const QString& word, const QLocale& loc) {
     const QString w = folded(word);
     const QLocale locales[] = {loc, QLocale::c()};
@@ -532,15 +509,6 @@ std::optional<QDate> readDatePart(const QString& typed, const QLocale& loc, int 
         if (c.isDigit() || isWordCharacter(c)) {
             if (gapHoldsSign(text, gapStart, i))
                 return std::nullopt;
-            // A month's name that is more than one word is one name.
-            if (!month) {
-                if (const int m = monthOfWords(text, i, loc, j)) {
-                    month = m;
-                    gapStart = j;
-                    i = j;
-                    continue;
-                }
-            }
         }
         if (c.isDigit()) {
             // Digits of any script were written as ASCII on the way in.
