@@ -7,6 +7,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QDir>
@@ -231,13 +232,11 @@ void writeCourseTimes(db::Database& database, const datastore::sample::SampleSch
         QString(), QStringLiteral("PARAMETERS p_Title TEXT, p_Start TEXT, p_End TEXT; UPDATE "
                                   "Courses SET Course_Start_txt = p_Start, Course_End_txt = p_End "
                                   "WHERE Course_Title = p_Title"));
-    const QString format = Glob_Formats.Fmt_Time_AmPm;
     for (const auto& c : school.courses) {
         const QTime start = QTime(0, 0).addSecs(c.startMinute * 60);
         q.setParameter(QStringLiteral("p_Title"), c.title);
-        q.setParameter(QStringLiteral("p_Start"), ui::formatTime(start, format));
-        q.setParameter(QStringLiteral("p_End"),
-                       ui::formatTime(start.addSecs(c.minutes * 60), format));
+        q.setParameter(QStringLiteral("p_Start"), courseTimeText(start));
+        q.setParameter(QStringLiteral("p_End"), courseTimeText(start.addSecs(c.minutes * 60)));
         q.execute(kFailOnError);
     }
 }

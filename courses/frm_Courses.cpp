@@ -68,17 +68,6 @@ QString ampm(const QTime& time) {
     return ui::formatTime(time, Glob_Formats.Fmt_Time_AmPm);
 }
 
-// The start and end texts a course keeps, in columns of nine characters:
-// on the locale's own clock, or on the 24-hour clock where its morning or
-// afternoon designator would not fit ("05:30 p.m." in Canada), so that a
-// course can be saved in every locale and its two texts read alike.
-constexpr int TimeTextCharacters = 9;
-QString timeText(const QTime& time) {
-    const bool fits = ampm(QTime(0, 0)).size() <= TimeTextCharacters &&
-                      ampm(QTime(12, 0)).size() <= TimeTextCharacters;
-    return fits ? ampm(time) : ui::formatTime(time, Glob_Formats.Fmt_Time);
-}
-
 } // namespace
 
 frm_Courses::frm_Courses() : screenkit::RecordScreen(parameters()) {
@@ -433,9 +422,9 @@ void frm_Courses::Validate_Data(bool& Result) {
         const std::optional<QTime> start = timeIn(txt_Start_Time->text());
         if (!start)
             throw db::EngineError(db::err::TypeMismatch, QStringLiteral("Type mismatch"));
-        const QString startText = timeText(*start);
-        const QString endText = timeText(start->addSecs(int(minutes) * 60));
-        if (startText.size() > TimeTextCharacters || endText.size() > TimeTextCharacters)
+        const QString startText = courseTimeText(*start);
+        const QString endText = courseTimeText(start->addSecs(int(minutes) * 60));
+        if (startText.size() > 9 || endText.size() > 9)
             throw db::EngineError(db::err::FieldTooSmall,
                                   QStringLiteral("The field is too small to accept the amount of "
                                                  "data you attempted to add."));

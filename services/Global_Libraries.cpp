@@ -365,6 +365,14 @@ int Glob_Search_List(QListWidget* List, qint32 Id) {
 
 // --- Locale --------------------------------------------------------------------
 
+QString courseTimeText(const QTime& time) {
+    constexpr int TimeTextCharacters = 9;
+    const auto ampm = [](const QTime& t) { return ui::formatTime(t, Glob_Formats.Fmt_Time_AmPm); };
+    const bool fits = ampm(QTime(0, 0)).size() <= TimeTextCharacters &&
+                      ampm(QTime(12, 0)).size() <= TimeTextCharacters;
+    return fits ? ampm(time) : ui::formatTime(time, Glob_Formats.Fmt_Time);
+}
+
 void Glob_Date_Time_Formats() {
     const bool keepDefaultFlag = Glob_Formats.Default_Formats;
     Glob_Formats = Display_Formats();

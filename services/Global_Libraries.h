@@ -8,6 +8,7 @@
 #include "services/Globals.h"
 
 #include <QStringList>
+#include <QTime>
 
 class QComboBox;
 class QListWidget;
@@ -74,6 +75,13 @@ int Glob_Search_List(QListWidget* List, qint32 Id);
 
 // Fills Glob_Formats from the user's locale.
 void Glob_Date_Time_Formats();
+
+// A course's start or end time as its text columns (nine characters) keep
+// it: on the locale's own clock (Fmt_Time_AmPm), or on the 24-hour clock
+// (Fmt_Time) where the locale's morning or afternoon designator would not
+// fit ("05:30 p.m." in Canada), so that a course saves in every locale and
+// its two texts read alike.
+QString courseTimeText(const QTime& time);
 
 // Help commands.
 enum : short {

@@ -6,6 +6,7 @@
 #include "datastore/testing/Query_Runner.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/uitest.h"
+#include "services/Global_Libraries.h"
 #include "services/Globals.h"
 #include "services/Globals_Main.h"
 
@@ -215,6 +216,33 @@ TEST_F(DemoSchoolTest, PupilsAgesFitTheirClassesAndTheirSizesFitTheirAges) {
         EXPECT_EQ(row.at(0).toString().size(),
                   ui::formatTime(QTime(9, 0), Glob_Formats.Fmt_Time_AmPm).size())
             << row.at(0).toString().toStdString();
+}
+
+// The demo is made in the office's locale, its course times as the course
+// screen writes them: where the locale's morning or afternoon designator
+// would not fit a time's nine characters ("09:00 a.m." in Canada, Greek),
+// on the 24-hour clock, rather than the demo failing to be made.
+TEST_F(DemoSchoolTest, CourseTimesAreWrittenAsTheCourseScreenWritesThemInEveryLocale) {
+    for (const char* name : {"en_GB", "en_US", "en_CA", "el_GR", "es_US", "de_DE"}) {
+        SCOPED_TRACE(name);
+        useLocale(QLocale(QString::fromLatin1(name)));
+        const QString path = tempPath(QStringLiteral("Demo-%1.mdb").arg(QString::fromLatin1(name)));
+        QString error;
+        ASSERT_TRUE(demo::makeDemoDatabase(path, QDate(2026, 12, 14), &error))
+            << error.toStdString();
+        QString opened;
+        ASSERT_TRUE(DB_Open_Database(path, false, opened));
+        const auto times = selectSql(db(), QStringLiteral("SELECT Course_Start_txt, "
+                                                          "Course_End_txt FROM Courses"))
+                               .rows;
+        ASSERT_FALSE(times.empty());
+        for (const auto& row : times)
+            for (const db::Value& text : row) {
+                SCOPED_TRACE(text.toString().toStdString());
+                EXPECT_LE(text.toString().size(), 9);
+                EXPECT_EQ(text.toString().size(), courseTimeText(QTime(9, 0)).size());
+            }
+    }
 }
 
 } // namespace
