@@ -256,6 +256,10 @@ QString formatAmount(db::Currency amount, const QLocale& locale) {
     // locale wrote the double's.
     const std::uint64_t units =
         amount.units < 0 ? 0 - std::uint64_t(amount.units) : std::uint64_t(amount.units);
+    // Fifteen digits or fewer (every amount an office meets): the double's
+    // digits are its own, and nothing more is asked of the locale.
+    if (units < 1'000'000'000'000'000ULL)
+        return text;
     QString exact = locale.toString(qulonglong(units / db::Currency::Scale));
     const QString fraction =
         QStringLiteral("%1")
