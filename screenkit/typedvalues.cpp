@@ -45,13 +45,9 @@ std::optional<double> readNumber(const QString& text) {
 
 TypedPrice readPrice(const QString& text) {
     const TypedPrice notANumber{std::nullopt, QStringLiteral("The price must be a decimal number")};
-    QString plain = data::withoutCurrencySymbol(text);
-    // Where the locale writes money owed in brackets ("(£12.50)"), a bound
-    // price box shows a negative price so, with its symbol, and reads it
-    // back.
-    if (plain != text.trimmed() && plain.size() > 2 && plain.startsWith(u'(') &&
-        plain.endsWith(u')'))
-        plain = QStringLiteral("-") + plain.mid(1, plain.size() - 2).trimmed();
+    // A bound price box shows a negative price as the locale writes money
+    // owed ("(£12.50)"), and reads it back.
+    const QString plain = data::withoutCurrencySymbol(text);
     // "1e3" is no price anyone types.
     if (plain.contains(u'e', Qt::CaseInsensitive))
         return notANumber;

@@ -146,7 +146,11 @@ QString withoutCurrencySymbol(const QString& text) {
     for (const QChar c : loc.toCurrencyString(1.0))
         if (c.category() == QChar::Other_Format)
             plain.remove(c);
-    return plain.trimmed();
+    plain = plain.trimmed();
+    if (plain != text.trimmed() && plain.size() > 2 && plain.startsWith(u'(') &&
+        plain.endsWith(u')'))
+        plain = QStringLiteral("-") + plain.mid(1, plain.size() - 2).trimmed();
+    return plain;
 }
 
 QString formatValue(const db::Value& value, const QString& format) {
@@ -215,12 +219,8 @@ db::Value valueFromText(const QString& text, db::DataType type) {
             d = QLocale::c().toDouble(t, &ok);
         // A money box shows the locale's currency symbol ("1.255,00 €"),
         // and reads what it shows.
-        QString plain = ok ? t : withoutCurrencySymbol(t);
+        const QString plain = ok ? t : withoutCurrencySymbol(t);
         if (!ok && plain != t) {
-            // Where the locale writes a negative amount in brackets
-            // ("(£12.50)"), that is how the box shows it.
-            if (plain.size() > 2 && plain.startsWith(u'(') && plain.endsWith(u')'))
-                plain = QStringLiteral("-") + plain.mid(1, plain.size() - 2).trimmed();
             d = loc.toDouble(plain, &ok);
             if (!ok)
                 d = QLocale::c().toDouble(plain, &ok);

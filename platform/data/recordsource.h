@@ -114,7 +114,9 @@ QString formatValue(const db::Value& value, const QString& format = QString());
 db::Value valueFromText(const QString& text, db::DataType type);
 // A money text without the locale's currency symbol and without the marks
 // of direction its currency form writes around it ("\u200e" in Persian),
-// trimmed: the number a money box shows.
+// trimmed: the number a money box shows. Where a symbol stood and the rest
+// stands in brackets, as the locale writes a negative amount ("(£12.50)"),
+// the number is given its minus sign instead.
 QString withoutCurrencySymbol(const QString& text);
 
 class RecordSource : public QObject {
