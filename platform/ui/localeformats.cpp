@@ -777,7 +777,7 @@ const ShownTimes& shownTimes() {
     const QString key = loc.name() + u'|' + loc.timeFormat(QLocale::ShortFormat) + u'|' +
                         loc.timeFormat(QLocale::LongFormat) + u'|' + shortDateFormat() + u'|' +
                         items.timeSeparator + u'|' + items.dateSeparator;
-    if (shown.key == key && !key.isEmpty())
+    if (shown.key == key)
         return shown;
     shown.key = key;
     QString separator = items.timeSeparator.trimmed();
