@@ -406,15 +406,19 @@ QString Report::missingCharacters() {
                     category == QChar::Mark_Enclosing)
                     continue;
                 // As the page sets it: in the item's font, falling back on
-                // every installed font; glyph 0 is the empty box.
+                // every installed font; glyph 0 is the empty box, and where
+                // the script has no face at all Qt sets it in a font of
+                // boxes that has no file (no tables).
                 QTextLayout layout(letter, qfont(it.font));
                 layout.beginLayout();
                 layout.createLine();
                 layout.endLayout();
                 bool boxed = false;
-                for (const QGlyphRun& run : layout.glyphRuns())
+                for (const QGlyphRun& run : layout.glyphRuns()) {
+                    boxed = boxed || run.rawFont().fontTable("head").isEmpty();
                     for (const quint32 glyph : run.glyphIndexes())
                         boxed = boxed || glyph == 0;
+                }
                 if (boxed)
                     missing += letter;
             }
