@@ -5,6 +5,7 @@
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
+#include "platform/report/textlayouts.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 
 using namespace reports_test;
 using School = datastore::testing::FixtureSchool;
@@ -57,6 +59,148 @@ TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
         QFile::remove(pdf);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Where a placed text's letters stand across its line, in twips: a text
+// on one line where its alignment sets it, else its whole box; and whether
+// it takes one line.
+std::pair<qreal, qreal> lettersOf(const report::PlacedItem& it, bool* oneLine = nullptr) {
+    const qreal w = QFontMetricsF(report::qfont(it.font)).horizontalAdvance(it.text);
+    if (oneLine)
+        *oneLine = w <= it.w;
+    if (w > it.w)
+        return {it.x, it.x + it.w};
+    const qreal left = it.align == report::Align::Right
+                           ? it.x + it.w - w
+                           : (it.align == report::Align::Center ? it.x + (it.w - w) / 2 : it.x);
+    return {left, left + w};
+}
+
+// What is wrong with a page's amounts: one that takes more than a line of
+// its box, or whose letters run into another text's.
+QStringList amountFaults(const report::Page& page) {
+    QStringList faults;
+    for (const report::PlacedItem& a : page.items) {
+        if (!a.numeric || a.text.isEmpty())
+            continue;
+        bool oneLine = false;
+        const auto [from, to] = lettersOf(a, &oneLine);
+        if (!oneLine)
+            faults << QStringLiteral("\"%1\" wider than its box %2 at %3")
+                          .arg(a.text)
+                          .arg(a.w)
+                          .arg(a.x);
+        for (const report::PlacedItem& o : page.items) {
+            if (&o == &a || o.type != report::PlacedItem::Text || o.text.trimmed().isEmpty() ||
+                o.y >= a.y + a.h || a.y >= o.y + o.h)
+                continue;
+            const auto [left, right] = lettersOf(o);
+            if (left < to && from < right)
+                faults << QStringLiteral("\"%1\" runs into \"%2\"").arg(a.text, o.text);
+        }
+    }
+    return faults;
+}
+
+// Every amount of every shipped report that prints amounts, in a German and
+// a French office, with sums of five to nine digits and their negatives: on
+// one line in its box, clear of its neighbours, and whole on the PDF.
+TEST_F(ReportsTest, EveryAmountOfEveryShippedReportShowsWholeWithLargeSums) {
+    QStringList files;
+    for (const QString& file :
+         QDir(formats()).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name))
+        if (readFile(formats() + QLatin1Char('/') + file)
+                .contains(QStringLiteral("\"decimals\": 2")))
+            files << file;
+    ASSERT_GE(files.size(), 5);
+    const struct {
+        const char* amount;
+        const char* received;
+    } sums[] = {
+        {"123.45", "61.7"},  {"24816.2", "1"},     {"999999.99", "1999999.98"},
+        {"9999999.99", "0"}, {"-9999999.99", "0"}, {"1234567.89", "9999999.99"},
+    };
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        for (const auto& sum : sums) {
+            SCOPED_TRACE(sum.amount);
+            execute(QStringLiteral("UPDATE Invoice_Lines SET Amount = %1")
+                        .arg(QLatin1String(sum.amount)));
+            execute(QStringLiteral("UPDATE Receipts SET Receipt_Amount = %1")
+                        .arg(QLatin1String(sum.received)));
+            execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = %1")
+                        .arg(QLatin1String(sum.amount)));
+            execute(QStringLiteral("DELETE FROM Tmp_CourseCosts"));
+            execute(
+                QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                               "SELECT Course_id, %1, %2 FROM Courses")
+                    .arg(School::autumn)
+                    .arg(QLatin1String(sum.amount)));
+            for (const QString& file : files) {
+                SCOPED_TRACE(file.toStdString());
+                request(formats() + QLatin1Char('/') + file);
+                GCR_Request.Invoice_Type = QStringLiteral("0");
+                ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+                const auto& pages = GCR_Report->pages();
+                int amounts = 0;
+                for (size_t p = 0; p < pages.size(); ++p) {
+                    for (const report::PlacedItem& it : pages[p].items)
+                        amounts += it.numeric && it.text.contains(locale.decimalPoint());
+                    const QStringList faults = amountFaults(pages[p]);
+                    EXPECT_TRUE(faults.isEmpty()) << "page " << p + 1 << ":\n"
+                                                  << faults.join(u'\n').toStdString();
+                }
+                EXPECT_GT(amounts, 0);
+                if (locale.language() != QLocale::German)
+                    continue;
+                // On the PDF each amount is one word, whole.
+                const QString pdf =
+                    writeText(QStringLiteral("amounts.pdf"), report::pdfDocument(*GCR_Report));
+                for (size_t p = 0; p < pages.size(); ++p) {
+                    QStringList words;
+                    for (const PdfWord& w : pdfWords(pdf, int(p) + 1))
+                        words << w.text;
+                    for (const report::PlacedItem& it : pages[p].items) {
+                        if (!it.numeric || it.text.isEmpty())
+                            continue;
+                        EXPECT_TRUE(words.contains(it.text))
+                            << it.text.toStdString() << " on page " << p + 1 << ": "
+                            << words.join(u' ').toStdString();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// A family's name of 44 letters beside its telephone number: the name's
+// words end well before the number begins.
+TEST_F(ReportsTest, ALongFamilyHeadingStandsClearOfTheTelephoneNumber) {
+    const QString name = QStringLiteral("Featherstonehaugh-Cholmondeley-Wolfeschlegel");
+    execute(QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE Family_id = %2")
+                .arg(name)
+                .arg(School::adams));
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    request(formats() + QStringLiteral("/Outstanding_Debts.rpt"));
+    GCR_Request.Record_Selection = QStringLiteral("{Families.Family_id} = %1").arg(School::adams);
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    const QString pdf = writeText(QStringLiteral("debts.pdf"), report::pdfDocument(*GCR_Report));
+    qreal nameEnds = 0, numberBegins = 1e9;
+    for (const PdfWord& w : pdfWords(pdf, 1)) {
+        if (w.text.contains(QStringLiteral("Featherstone")) ||
+            w.text.contains(QStringLiteral("Cholmondeley")) ||
+            w.text.contains(QStringLiteral("Wolfeschlegel")))
+            nameEnds = qMax(nameEnds, w.box.right());
+        else if (w.text.startsWith(QStringLiteral("01632")))
+            numberBegins = qMin(numberBegins, w.box.left());
+    }
+    ASSERT_GT(nameEnds, 0);
+    ASSERT_LT(numberBegins, 1e9);
+    // Points: a gap of at least the width of a letter.
+    EXPECT_GE(numberBegins - nameEnds, 6) << nameEnds << " to " << numberBegins;
 }
 
 } // namespace
