@@ -458,8 +458,8 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
         told.push_back(std::move(t));
     };
     for (size_t k = 0; k < d.groups.size(); ++k) {
-        if (!d.groups[k].sortBy.trimmed().isEmpty())
-            tell(d.groups[k].sortBy, k);
+        for (const QString& by : d.groups[k].sortBy)
+            tell(by, k);
         tell(d.groups[k].key, k);
     }
     const size_t nk = d.groups.size();
