@@ -316,6 +316,10 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             pc.box = true;
             break;
         }
+        // Every letter from a face that has it: an italic or bold text whose
+        // letters that style lacks is drawn upright or regular.
+        if (it.type == PlacedItem::Text && (it.font.italic || it.font.bold))
+            it.font = drawnFont(it.font, it.text);
         // A text on paper that fixes its box is set smaller where it needs
         // more room than the box has, rather than cut.
         if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)

@@ -203,4 +203,57 @@ TEST_F(ReportsTest, ALongFamilyHeadingStandsClearOfTheTelephoneNumber) {
     EXPECT_GE(numberBegins - nameEnds, 6) << nameEnds << " to " << numberBegins;
 }
 
+// In an Arabic or a Persian office the counts under the lists and the date
+// of Outstanding debts print in the office's digits, which the italic faces
+// lack: each is drawn from a face that has them, and the status names none.
+TEST_F(ReportsTest, ItalicCountsAndDatesOfArabicOfficesAreDrawnFromAFaceThatHasThem) {
+    if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty())
+        GTEST_SKIP() << "no Arabic face is installed";
+    const char* files[] = {"Course_Register.rpt", "Course_Pupils.rpt", "Activity_Entries.rpt",
+                           "Outstanding_Debts.rpt"};
+    for (const QLocale& locale :
+         {QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const QChar zero = locale.zeroDigit().at(0);
+        ASSERT_GT(zero.unicode(), 0x600);
+        for (const char* file : files) {
+            SCOPED_TRACE(file);
+            request(formats() + QLatin1Char('/') + QLatin1String(file));
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            // The italic texts in the office's digits or month names.
+            QStringList italic;
+            for (const report::Page& page : GCR_Report->pages())
+                for (const report::PlacedItem& it : page.items)
+                    if (it.type == report::PlacedItem::Text &&
+                        std::any_of(it.text.begin(), it.text.end(),
+                                    [](QChar c) { return c.script() == QChar::Script_Arabic; }) &&
+                        (it.text.contains(QStringLiteral("pupils")) ||
+                         it.text.contains(QStringLiteral("entered")) ||
+                         it.text.startsWith(QStringLiteral("As at"))))
+                        italic << it.text;
+            EXPECT_FALSE(italic.isEmpty());
+            EXPECT_EQ(GCR_Report->missingCharacters(), QString())
+                << italic.join(u'|').toStdString();
+            // On the PDF, each of those texts' digits is drawn.
+            const QString pdf =
+                writeText(QStringLiteral("digits.pdf"), report::pdfDocument(*GCR_Report).isEmpty()
+                                                            ? report::qtPdfDocument(*GCR_Report)
+                                                            : report::pdfDocument(*GCR_Report));
+            const QString text = pdfText(pdf);
+            for (const QString& t : italic) {
+                QString digits;
+                for (QChar c : t)
+                    if (c >= zero && c.unicode() <= zero.unicode() + 9)
+                        digits += c;
+                if (!digits.isEmpty()) {
+                    EXPECT_TRUE(text.contains(digits))
+                        << t.toStdString() << " in " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
 } // namespace
