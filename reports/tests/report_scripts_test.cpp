@@ -5,6 +5,7 @@
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
 #include "platform/report/textlayouts.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
@@ -45,18 +46,19 @@ TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
         if (!QFontDatabase::families(c.script).isEmpty())
             GTEST_SKIP() << "a face of the script is installed";
         useLocale(c.locale);
+        // Printed as the reports screen prints it, to the test's printer,
+        // whose jobs are PDF files.
         request(formats() + QStringLiteral("/Course_Pupils.rpt"));
-        ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
-        const QString pdf = tempPath(QStringLiteral("Course_Pupils.pdf"));
-        report::writePdf(*GCR_Report, pdf);
-        GCR_Note_Missing_Characters();
+        const qsizetype before = report::testing::printedFiles().size();
+        ASSERT_TRUE(GCR_Run_Printer(nullptr)) << boxes.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(report::testing::printedFiles().size(), before + 1);
+        const QString pdf = report::testing::printedFiles().last();
         ASSERT_TRUE(QFileInfo(pdf).size() > 0);
         EXPECT_TRUE(leftovers(tempDir.path()).isEmpty())
             << leftovers(tempDir.path()).join(u' ').toStdString();
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Ballet"))) << pdfText(pdf).toStdString();
         EXPECT_TRUE(GCR_Missing_Characters.contains(QChar(c.digitOne)))
             << GCR_Missing_Characters.toStdString();
-        QFile::remove(pdf);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
