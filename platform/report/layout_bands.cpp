@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -163,6 +164,16 @@ double TextHeights::fitted(const FontSpec& font, int width, int height, const QS
     return Smallest;
 }
 
+int TextHeights::lineWidth(const FontSpec& font, const QString& text) {
+    if (font_ != font) {
+        font_ = font;
+        metrics_.emplace(qfont(font));
+    }
+    // Hinted and unhinted advances differ by a little per letter.
+    const qreal w = metrics_->horizontalAdvance(text);
+    return int(std::ceil(w * 1.02)) + 2;
+}
+
 bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
     // Past this many texts of a font and width the answers kept are dropped
     // and measured again as they come.
@@ -238,6 +249,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
     b.keepTogether = sec.keepTogether();
     std::vector<Piece>& pieces = pieces_;
     pieces.clear();
+    amounts_.clear();
     b.items.reserve(sec.objects().size());
     for (const ReportObject& o : sec.objects()) {
         const ReportObject::Data& od = o.data();
@@ -304,15 +316,23 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
             pc.box = true;
             break;
         }
+        // Every letter from a face that has it: an italic or bold text whose
+        // letters that style lacks is drawn upright or regular.
+        if (it.type == PlacedItem::Text && (it.font.italic || it.font.bold))
+            it.font = drawnFont(it.font, it.text);
         // A text on paper that fixes its box is set smaller where it needs
         // more room than the box has, rather than cut.
         if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)
             it.font.points = TextHeights::fitted(it.font, it.w, it.h, it.text);
-        // A details row grows to hold a text that wraps, as if it could grow:
-        // its second line would otherwise be cut off at the row's foot.
-        if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 && !od.fit &&
-            (od.canGrow ||
-             (areaKind == area::Details && heights_->wraps(it.font, it.w, it.text)))) {
+        // An amount stays on one line (widenAmounts); a details row grows
+        // to hold a text that wraps, as if it could grow: its second line
+        // would otherwise be cut off at the row's foot.
+        if (it.numeric && !it.text.isEmpty() && it.w > 0 && !od.fit) {
+            if (heights_->wraps(it.font, it.w, it.text))
+                amounts_.push_back(b.items.size() - 1);
+        } else if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 && !od.fit &&
+                   (od.canGrow ||
+                    (areaKind == area::Details && heights_->wraps(it.font, it.w, it.text)))) {
             const int need = heights_->height(it.font, it.w, it.text);
             if (need > it.h) {
                 pc.growth = need - it.h;
@@ -322,8 +342,76 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
         pc.last = b.items.size();
         pieces.push_back(pc);
     }
+    if (!amounts_.empty())
+        widenAmounts(b.items, amounts_);
     b.height += pushDown(pieces, b.items);
     return b;
+}
+
+// Where a text's letters stand across the line, in twips: a text on one
+// line where its alignment sets it, else its whole box.
+std::pair<int, int> Builder::lettersOf(const PlacedItem& it) {
+    if (it.text.contains(QChar(0x9c)) || it.text.isRightToLeft() ||
+        heights_->wraps(it.font, it.w, it.text))
+        return {it.x, it.x + it.w};
+    const int w = qMin(it.w, heights_->lineWidth(it.font, it.text));
+    const int left = it.align == Align::Right
+                         ? it.x + it.w - w
+                         : (it.align == Align::Center ? it.x + (it.w - w) / 2 : it.x);
+    return {left, left + w};
+}
+
+// An amount is never wrapped or cut: where it is wider than its box, the box
+// grows towards the side the amount is aligned from (a right-aligned total
+// to the left), as far as the letters beside it leave room, and where that
+// is not room enough the amount is set smaller to fit.
+void Builder::widenAmounts(std::vector<PlacedItem>& items, const std::vector<size_t>& amounts) {
+    constexpr int Gap = 60; // kept clear between an amount and its neighbours' letters
+    constexpr double Smallest = 4;
+    if (!lineEnd_) {
+        const PageSetup ps = run_.report->pageSetup();
+        lineEnd_ = ps.widthTwips - ps.left - ps.right;
+    }
+    std::vector<std::pair<int, int>> letters(items.size(), {0, 0});
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type == PlacedItem::Text && !items[i].text.trimmed().isEmpty())
+            letters[i] = lettersOf(items[i]);
+    for (const size_t a : amounts) {
+        PlacedItem& it = items[a];
+        const int need = heights_->lineWidth(it.font, it.text);
+        if (need <= it.w)
+            continue;
+        int from = qMin(0, it.x), to = qMax(*lineEnd_, it.x + it.w);
+        const int middle = it.x + it.w / 2;
+        for (size_t j = 0; j < items.size(); ++j) {
+            const PlacedItem& o = items[j];
+            if (j == a || letters[j].first == letters[j].second || o.y >= it.y + it.h ||
+                it.y >= o.y + o.h)
+                continue;
+            if (letters[j].second <= middle)
+                from = qMax(from, letters[j].second + Gap);
+            else if (letters[j].first >= middle)
+                to = qMin(to, letters[j].first - Gap);
+        }
+        // A neighbour's letters that reach the amount's box keep it clear of
+        // them too, so that two amounts never read as one.
+        int left = qMax(it.x, qMin(from, it.x + it.w / 2));
+        int right = qMin(it.x + it.w, qMax(to, it.x + it.w / 2));
+        if (it.align == Align::Right) {
+            left = qMin(left, qMax(from, right - need));
+        } else if (it.align == Align::Left) {
+            right = qMax(right, qMin(to, left + need));
+        } else {
+            const int half = (need - (right - left) + 1) / 2;
+            left = qMin(left, qMax(from, left - half));
+            right = qMax(right, qMin(to, right + half));
+        }
+        it.x = left;
+        it.w = right - left;
+        while (it.font.points > Smallest && heights_->lineWidth(it.font, it.text) > it.w)
+            it.font.points = qMax(Smallest, it.font.points - 0.5);
+        letters[a] = lettersOf(it);
+    }
 }
 
 void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::function<void()>& flush) {
@@ -374,8 +462,8 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
         told.push_back(std::move(t));
     };
     for (size_t k = 0; k < d.groups.size(); ++k) {
-        if (!d.groups[k].sortBy.trimmed().isEmpty())
-            tell(d.groups[k].sortBy, k);
+        for (const QString& by : d.groups[k].sortBy)
+            tell(by, k);
         tell(d.groups[k].key, k);
     }
     const size_t nk = d.groups.size();

@@ -45,6 +45,9 @@ public:
     // more than `height`: the font's own where it does, else the largest
     // below it in half points (down to a smallest that still reads).
     static double fitted(const FontSpec& font, int width, int height, const QString& text);
+    // The width `text` takes on one line, in twips, with room for the
+    // rounding of the writers that draw it.
+    int lineWidth(const FontSpec& font, const QString& text);
 
 private:
     QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
@@ -121,6 +124,8 @@ private:
         bool box = false;
     };
     static int pushDown(const std::vector<Piece>& pieces, std::vector<PlacedItem>& items);
+    void widenAmounts(std::vector<PlacedItem>& items, const std::vector<size_t>& amounts);
+    std::pair<int, int> lettersOf(const PlacedItem& it);
 
     std::vector<Band> repeatedHeader(int areaIndex, int row, int begin, int end, const Band* first,
                                      const Band* last);
@@ -129,7 +134,9 @@ private:
 
     Run& run_;
     std::shared_ptr<TextHeights> heights_;
-    std::vector<Piece> pieces_; // of the band in hand, kept for the next
+    std::vector<Piece> pieces_;   // of the band in hand, kept for the next
+    std::vector<size_t> amounts_; // its amounts, alike
+    std::optional<int> lineEnd_;  // the width of the page between its margins
     std::map<Report*, SubreportCache> subs_;
     std::unordered_map<const ReportObject*, FieldOf> fields_;
 };

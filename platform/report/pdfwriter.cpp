@@ -268,10 +268,17 @@ FileStyle fileStyleOf(const QRawFont& raw) {
 }
 
 Face* Writer::faceOf(const QRawFont& raw) {
+    // Where no installed face has a letter, Qt sets it in a font of empty
+    // boxes that has no file and no family, which Qt cannot even name:
+    // this writer cannot embed it, and Qt's own writer draws the boxes.
+    const QByteArray head = raw.isValid() ? raw.fontTable("head") : QByteArray();
+    if (head.isEmpty()) {
+        failed_ = true;
+        return nullptr;
+    }
     // One face per font file, however many weights and styles were asked
     // of it: its header (dates and check sum) tells one file from another.
-    const QString key =
-        raw.familyName() + QChar(0x1f) + QString::fromLatin1(raw.fontTable("head").toHex());
+    const QString key = raw.familyName() + QChar(0x1f) + QString::fromLatin1(head.toHex());
     if (Face* f = faceByName_.value(key))
         return f;
     faces_.push_back(std::make_unique<Face>(raw, int(faces_.size()) + 1));
@@ -307,6 +314,8 @@ Style* Writer::styleOf(const FontSpec& wanted) {
         }
         s.emboldened = wanted.bold && !file.bold;
         s.face = faceOf(raw);
+        if (!s.face)
+            return nullptr;
         s.pixelSize = raw.pixelSize();
         const QFontMetricsF metrics(s.font);
         s.ascent = metrics.ascent();
@@ -392,6 +401,8 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
     for (int at = line.textStart(); at < line.textStart() + line.textLength(); ++at) {
         for (const QGlyphRun& run : line.glyphRuns(at, 1)) {
             Face* face = faceOf(run.rawFont());
+            if (!face)
+                return false;
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
@@ -425,7 +436,7 @@ bool Writer::glyphRuns(const QTextLine& line, const QString& text, QPointF origi
         const QRawFont raw = run.rawFont();
         Face* face = faceOf(raw);
         const FileStyle file = fileStyleOf(raw);
-        if (!face->embeddable() || (wanted.italic && !file.italic))
+        if (!face || !face->embeddable() || (wanted.italic && !file.italic))
             return false;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();

@@ -400,22 +400,9 @@ QString Report::missingCharacters() {
                     continue;
                 seen.insert(c);
                 const QString letter = QString::fromUcs4(&c, 1);
-                const QChar::Category category = QChar::category(c);
-                if (QChar::isSpace(c) || category == QChar::Other_Control ||
-                    category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
-                    category == QChar::Mark_Enclosing)
-                    continue;
                 // As the page sets it: in the item's font, falling back on
-                // every installed font; glyph 0 is the empty box.
-                QTextLayout layout(letter, qfont(it.font));
-                layout.beginLayout();
-                layout.createLine();
-                layout.endLayout();
-                bool boxed = false;
-                for (const QGlyphRun& run : layout.glyphRuns())
-                    for (const quint32 glyph : run.glyphIndexes())
-                        boxed = boxed || glyph == 0;
-                if (boxed)
+                // every installed font.
+                if (!needsNoGlyph(c) && !drawsLetter(qfont(it.font), c))
                     missing += letter;
             }
         }

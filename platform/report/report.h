@@ -211,11 +211,13 @@ private:
 
 struct Group {
     QString key; // formula text, e.g. "{Families.Family_id}"
-    // Formula text the groups are ordered by before their keys ("": the key
-    // alone), e.g. a family's name where the key is its id: the id tells
-    // two families of one name apart without its digits taking part in the
-    // order of the names.
-    QString sortBy;
+    // Formula texts the groups are ordered by before their keys, the first
+    // first (none: the key alone), e.g. a family's name where the key is
+    // its id: the id tells two families of one name apart without its
+    // digits taking part in the order of the names. A pupil's family name
+    // and then first name are two: joined into one text, "Smith - Jones"
+    // would sort among the Smiths' first names.
+    QStringList sortBy;
     bool descending = false; // sort order of the groups
     bool newPageBefore = false;
     // The header printed again at the top of each page the group runs on to.

@@ -251,9 +251,20 @@ void ReportFile::readGroups(Report::Impl& d, const QJsonObject& json, const Wher
         if (group.key.trimmed().isEmpty())
             bad(path, pl, QStringLiteral("the group has no key"));
         checkFormula(group.key, path, pl);
-        group.sortBy = strOf(g, "sortBy", path, pl);
-        if (!group.sortBy.trimmed().isEmpty())
-            checkFormula(group.sortBy, path, pl);
+        if (g.value(QLatin1String("sortBy")).isArray()) {
+            const QJsonArray by = arrOf(g, "sortBy", path, pl);
+            for (int k = 0; k < by.size(); ++k) {
+                if (!by.at(k).isString())
+                    bad(path, pl + QStringLiteral(".sortBy[%1]").arg(k),
+                        QStringLiteral("a formula's text is expected"));
+                group.sortBy << by.at(k).toString();
+            }
+        } else {
+            group.sortBy << strOf(g, "sortBy", path, pl);
+        }
+        group.sortBy.removeIf([](const QString& by) { return by.trimmed().isEmpty(); });
+        for (const QString& by : std::as_const(group.sortBy))
+            checkFormula(by, path, pl);
         group.descending = boolOf(g, "descending", false, path, pl);
         group.newPageBefore = boolOf(g, "newPageBefore", false, path, pl);
         group.repeatHeader = boolOf(g, "repeatHeader", true, path, pl);
@@ -526,8 +537,10 @@ void ReportFile::writeQuery(const Report::Impl& d, QJsonObject& j) {
                           {"newPageBefore", g.newPageBefore},
                           {"repeatHeader", g.repeatHeader},
                           {"resetPageNumber", g.resetPageNumber}};
-        if (!g.sortBy.isEmpty())
-            group[QStringLiteral("sortBy")] = g.sortBy;
+        if (g.sortBy.size() == 1)
+            group[QStringLiteral("sortBy")] = g.sortBy.first();
+        else if (!g.sortBy.isEmpty())
+            group[QStringLiteral("sortBy")] = QJsonArray::fromStringList(g.sortBy);
         groups.append(group);
     }
     j[QStringLiteral("groups")] = groups;

@@ -156,7 +156,8 @@ QStringList usedFields(Run& run) {
     collect(run, d.recordSelection, fields, formulas);
     collect(run, d.groupSelection, fields, formulas);
     for (const Group& g : d.groups) {
-        collect(run, g.sortBy, fields, formulas);
+        for (const QString& by : g.sortBy)
+            collect(run, by, fields, formulas);
         collect(run, g.key, fields, formulas);
     }
     for (const SortField& s : d.sorts)

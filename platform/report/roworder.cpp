@@ -96,8 +96,8 @@ struct SortKey {
 std::vector<SortKey> sortKeys(Run& run) {
     std::vector<SortKey> keys;
     for (const Group& g : run.d->groups) {
-        if (!g.sortBy.trimmed().isEmpty())
-            keys.push_back({run.parsedText(g.sortBy), g.descending, g.sortBy});
+        for (const QString& by : g.sortBy)
+            keys.push_back({run.parsedText(by), g.descending, by});
         keys.push_back({run.parsedText(g.key), g.descending, g.key});
     }
     for (const SortField& s : run.d->sorts)
@@ -261,8 +261,8 @@ void selectGroups(Run& run) {
         // Each group of the innermost level is kept or dropped whole.
         std::vector<NodePtr> gk;
         for (const Group& g : d.groups) {
-            if (!g.sortBy.trimmed().isEmpty())
-                gk.push_back(run.parsedText(g.sortBy));
+            for (const QString& by : g.sortBy)
+                gk.push_back(run.parsedText(by));
             gk.push_back(run.parsedText(g.key));
         }
         auto sameGroup = [&](int a, int b) {

@@ -1,12 +1,16 @@
 #include "platform/report/textlayouts.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -41,6 +45,69 @@ QFont qfont(const FontSpec& f) {
     font.setBold(f.bold);
     font.setItalic(f.italic);
     return font;
+}
+
+bool needsNoGlyph(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return QChar::isSpace(c) || category == QChar::Other_Control ||
+           category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
+           category == QChar::Mark_Enclosing;
+}
+
+bool drawsLetter(const QFont& font, char32_t c) {
+    QTextLayout layout(QString::fromUcs4(&c, 1), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (run.rawFont().fontTable("head").isEmpty())
+            return false;
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                return false;
+    }
+    return true;
+}
+
+FontSpec drawnFont(const FontSpec& f, QStringView text) {
+    if (!f.italic && !f.bold)
+        return f;
+    // Faces cover Latin-1 in every style.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
+        return f;
+    // Whether a style draws a letter, asked once per family, style and
+    // letter: a report prints the same few letters again and again.
+    static QMutex lock;
+    static QHash<QString, bool> draws;
+    const auto drawsAll = [&](const FontSpec& style) {
+        const QFont font = qfont(style);
+        const QString prefix = style.family + QLatin1Char(style.bold ? 'b' : 'r') +
+                               QLatin1Char(style.italic ? 'i' : 'u');
+        for (const char32_t c : text.toUcs4()) {
+            if (c < 0x100 || needsNoGlyph(c))
+                continue;
+            const QString key = prefix + QString::number(c, 16);
+            const QMutexLocker locked(&lock);
+            auto known = draws.constFind(key);
+            if (known == draws.constEnd())
+                known = draws.insert(key, drawsLetter(font, c));
+            if (!*known)
+                return false;
+        }
+        return true;
+    };
+    if (drawsAll(f))
+        return f;
+    FontSpec upright = f;
+    upright.italic = false;
+    if (f.italic && drawsAll(upright))
+        return upright;
+    FontSpec regular = upright;
+    regular.bold = false;
+    if (f.bold && drawsAll(regular))
+        return regular;
+    // No face has them in any style: drawn as asked, as empty boxes.
+    return f;
 }
 
 QString wrappableText(const QString& text) {

@@ -24,6 +24,19 @@ namespace report {
 // a page is laid out and painted in.
 QFont qfont(const FontSpec& f);
 
+// Whether a character is drawn with no glyph of its own (a space, a
+// control, a mark that combines with the letter before it).
+bool needsNoGlyph(char32_t c);
+// Whether Qt sets `c` in `font`, falling back on every installed face, with
+// a glyph that draws it: neither glyph 0 (the empty box) nor Qt's font of
+// boxes, which has no file, where no face has the script at all.
+bool drawsLetter(const QFont& font, char32_t c);
+// The font a text asked for in `f` is drawn in: `f`, or where no face has
+// one of its letters in `f`'s slant (the italics of most faces lack the
+// Arabic-Indic digits), the upright font, and where that is not enough the
+// regular weight too; every letter drawn from a face that has it.
+FontSpec drawnFont(const FontSpec& f, QStringView text);
+
 // The text QPainter::drawText word-wraps, with its breaks as Qt takes them:
 // carriage returns and tabs as spaces, line feeds as line separators.
 QString wrappableText(const QString& text);

@@ -97,8 +97,8 @@ QString sortedStatement(const QString& statement, const report::Report::Impl& d)
         by << t.mid(1, t.size() - 2) + (descending ? QStringLiteral(" DESC") : QString());
     };
     for (const report::Group& g : d.groups) {
-        if (!g.sortBy.trimmed().isEmpty())
-            add(g.sortBy, g.descending);
+        for (const QString& by : g.sortBy)
+            add(by, g.descending);
         add(g.key, g.descending);
     }
     for (const report::SortField& s : d.sorts)

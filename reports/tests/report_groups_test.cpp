@@ -52,13 +52,7 @@ protected:
                       {annMcKay, mcKay, "Ann", "F"},
                       {annMckay, mckay, "Ann", "F"}};
         for (const auto& p : pupils)
-            execute(QStringLiteral("INSERT INTO Pupils (Pupil_id, Pupil_FirstName, "
-                                   "Pupil_Family_Id, Pupil_Gender, Pupil_Birthdate) VALUES (%1, "
-                                   "'%2', %3, '%4', #05/04/2016#)")
-                        .arg(p.id)
-                        .arg(QLatin1String(p.name))
-                        .arg(p.family)
-                        .arg(QLatin1String(p.gender)));
+            addPupil(p.id, p.family, p.name, p.gender);
         // Will of the Lane: Ballet 1; Will of the Road: Tap 1 and Jazz; each
         // Ann: Ballet 1.
         const std::pair<int, int> registers[] = {{willLane, School::ballet},
@@ -117,6 +111,17 @@ protected:
                         .arg(inv.id)
                         .arg(inv.id - 1300));
         }
+    }
+
+    // A pupil of a family, born on the same day as every look-alike.
+    void addPupil(int id, int family, const char* name, const char* gender) {
+        execute(QStringLiteral("INSERT INTO Pupils (Pupil_id, Pupil_FirstName, Pupil_Family_Id, "
+                               "Pupil_Gender, Pupil_Birthdate) VALUES (%1, '%2', %3, '%4', "
+                               "#05/04/2016#)")
+                    .arg(id)
+                    .arg(QLatin1String(name))
+                    .arg(family)
+                    .arg(QLatin1String(gender)));
     }
 
     // The texts a report prints, page after page, each page's from the top
@@ -247,6 +252,36 @@ TEST_F(LookAlikeSchool, ChangedPupilsPrintsEachPupilWithItsOwnAddressAndCourses)
     EXPECT_EQ(blocks, expected) << blocks.join(u'|').toStdString();
 }
 
+// The changed pupils in the order of their family's name and then their
+// first name, as the family reports order families: a family whose name
+// extends another's ("Smith - Jones") after it, never among its pupils.
+TEST_F(LookAlikeSchool, ChangedPupilsAreInTheOrderOfTheirFamilysNameThenTheirFirstName) {
+    const auto headings = [&](const QString& selection) {
+        QStringList out;
+        for (const auto& it : printed(QStringLiteral("Changed_Pupils.rpt"), selection))
+            if (it.areaKind == report::area::GroupHeader && it.font.bold)
+                out << it.text;
+        return out;
+    };
+    // Names that extend none: the order they always had.
+    EXPECT_EQ(headings(QStringLiteral("{Pupils.Pupil_id} in [%1]")
+                           .arg(ids({annMckay, School::bella, willLane, School::alice}))),
+              QStringList({QStringLiteral("Alice Adams"), QStringLiteral("Bella Brown"),
+                           QStringLiteral("Will Collins"), QStringLiteral("Ann Mckay")}));
+
+    execute(QStringLiteral("INSERT INTO Families (Family_id, Family_Name) VALUES (1105, 'Smith')"));
+    execute(QStringLiteral(
+        "INSERT INTO Families (Family_id, Family_Name) VALUES (1106, 'Smith - Jones')"));
+    const std::tuple<int, const char*, int> pupils[] = {
+        {1205, "Zed", 1105}, {1206, "Anna", 1105}, {1207, "Bob", 1106}, {1208, "Cy", 1106}};
+    for (const auto& [id, name, family] : pupils)
+        addPupil(id, family, name, "M");
+    EXPECT_EQ(
+        headings(QStringLiteral("{Pupils.Pupil_id} in [1205, 1206, 1207, 1208]")),
+        QStringList({QStringLiteral("Anna Smith"), QStringLiteral("Zed Smith"),
+                     QStringLiteral("Bob Smith - Jones"), QStringLiteral("Cy Smith - Jones")}));
+}
+
 } // namespace
 
 // A school whose titles extend one another ("Jazz Juniors" and "Jazz Juniors
@@ -279,12 +314,7 @@ protected:
                                                             {bea, marshfield, "Bea"},
                                                             {cal, marshfield, "Cal"}};
         for (const auto& [id, family, name] : pupils)
-            execute(QStringLiteral("INSERT INTO Pupils (Pupil_id, Pupil_FirstName, "
-                                   "Pupil_Family_Id, Pupil_Gender, Pupil_Birthdate) VALUES (%1, "
-                                   "'%2', %3, 'F', #05/04/2016#)")
-                        .arg(id)
-                        .arg(QLatin1String(name))
-                        .arg(family));
+            addPupil(id, family, name, "F");
         // Each course on a weekday the autumn term has lessons on; written
         // in an order that is neither the titles' nor the ids'.
         const struct {

@@ -1,0 +1,261 @@
+// The shipped reports printed in offices of every script and with the
+// largest sums a school meets: every character drawn from a face that has
+// it, or named in the status where none has; every amount whole on one line.
+#include "datastore/testing/Fixture_School.h"
+#include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
+#include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
+#include "platform/report/textlayouts.h"
+#include "reports/Global_Crystal_Reports.h"
+#include "reports/tests/reports_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+using namespace reports_test;
+using School = datastore::testing::FixtureSchool;
+
+namespace {
+
+QString formats() {
+    return QStringLiteral(BREVALTO_REPORT_FORMATS);
+}
+
+// The hidden temporary files a save leaves beside its target.
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// An office whose script no installed face has: its digits and month names
+// print as boxes, named in the status, and the report still prints.
+TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
+    const struct {
+        QLocale locale;
+        QFontDatabase::WritingSystem script;
+        char16_t digitOne;
+    } cases[] = {
+        {QLocale(QLocale::Bengali, QLocale::Bangladesh), QFontDatabase::Bengali, u'\u09e7'},
+        {QLocale(QLocale::Marathi, QLocale::India), QFontDatabase::Devanagari, u'\u0967'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        if (!QFontDatabase::families(c.script).isEmpty())
+            GTEST_SKIP() << "a face of the script is installed";
+        useLocale(c.locale);
+        // Printed as the reports screen prints it, to the test's printer,
+        // whose jobs are PDF files.
+        request(formats() + QStringLiteral("/Course_Pupils.rpt"));
+        const qsizetype before = report::testing::printedFiles().size();
+        ASSERT_TRUE(GCR_Run_Printer(nullptr)) << boxes.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(report::testing::printedFiles().size(), before + 1);
+        const QString pdf = report::testing::printedFiles().last();
+        ASSERT_TRUE(QFileInfo(pdf).size() > 0);
+        EXPECT_TRUE(leftovers(tempDir.path()).isEmpty())
+            << leftovers(tempDir.path()).join(u' ').toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Ballet"))) << pdfText(pdf).toStdString();
+        EXPECT_TRUE(GCR_Missing_Characters.contains(QChar(c.digitOne)))
+            << GCR_Missing_Characters.toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// Where a placed text's letters stand across its line, in twips: a text
+// on one line where its alignment sets it, else its whole box; and whether
+// it takes one line.
+std::pair<qreal, qreal> lettersOf(const report::PlacedItem& it, bool* oneLine = nullptr) {
+    const qreal w = QFontMetricsF(report::qfont(it.font)).horizontalAdvance(it.text);
+    if (oneLine)
+        *oneLine = w <= it.w;
+    if (w > it.w)
+        return {it.x, it.x + it.w};
+    const qreal left = it.align == report::Align::Right
+                           ? it.x + it.w - w
+                           : (it.align == report::Align::Center ? it.x + (it.w - w) / 2 : it.x);
+    return {left, left + w};
+}
+
+// What is wrong with a page's amounts: one that takes more than a line of
+// its box, or whose letters run into another text's.
+QStringList amountFaults(const report::Page& page) {
+    QStringList faults;
+    for (const report::PlacedItem& a : page.items) {
+        if (!a.numeric || a.text.isEmpty())
+            continue;
+        bool oneLine = false;
+        const auto [from, to] = lettersOf(a, &oneLine);
+        if (!oneLine)
+            faults << QStringLiteral("\"%1\" wider than its box %2 at %3")
+                          .arg(a.text)
+                          .arg(a.w)
+                          .arg(a.x);
+        for (const report::PlacedItem& o : page.items) {
+            if (&o == &a || o.type != report::PlacedItem::Text || o.text.trimmed().isEmpty() ||
+                o.y >= a.y + a.h || a.y >= o.y + o.h)
+                continue;
+            const auto [left, right] = lettersOf(o);
+            if (left < to && from < right)
+                faults << QStringLiteral("\"%1\" runs into \"%2\"").arg(a.text, o.text);
+        }
+    }
+    return faults;
+}
+
+// Every amount of every shipped report that prints amounts, in a German and
+// a French office, with sums of five to nine digits and their negatives: on
+// one line in its box, clear of its neighbours, and whole on the PDF.
+TEST_F(ReportsTest, EveryAmountOfEveryShippedReportShowsWholeWithLargeSums) {
+    QStringList files;
+    for (const QString& file :
+         QDir(formats()).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name))
+        if (readFile(formats() + QLatin1Char('/') + file)
+                .contains(QStringLiteral("\"decimals\": 2")))
+            files << file;
+    ASSERT_GE(files.size(), 5);
+    const struct {
+        const char* amount;
+        const char* received;
+    } sums[] = {
+        {"123.45", "61.7"},  {"24816.2", "1"},     {"999999.99", "1999999.98"},
+        {"9999999.99", "0"}, {"-9999999.99", "0"}, {"1234567.89", "9999999.99"},
+    };
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        for (const auto& sum : sums) {
+            SCOPED_TRACE(sum.amount);
+            execute(QStringLiteral("UPDATE Invoice_Lines SET Amount = %1")
+                        .arg(QLatin1String(sum.amount)));
+            execute(QStringLiteral("UPDATE Receipts SET Receipt_Amount = %1")
+                        .arg(QLatin1String(sum.received)));
+            execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = %1")
+                        .arg(QLatin1String(sum.amount)));
+            execute(QStringLiteral("DELETE FROM Tmp_CourseCosts"));
+            execute(
+                QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                               "SELECT Course_id, %1, %2 FROM Courses")
+                    .arg(School::autumn)
+                    .arg(QLatin1String(sum.amount)));
+            for (const QString& file : files) {
+                SCOPED_TRACE(file.toStdString());
+                request(formats() + QLatin1Char('/') + file);
+                GCR_Request.Invoice_Type = QStringLiteral("0");
+                ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+                const auto& pages = GCR_Report->pages();
+                int amounts = 0;
+                for (size_t p = 0; p < pages.size(); ++p) {
+                    for (const report::PlacedItem& it : pages[p].items)
+                        amounts += it.numeric && it.text.contains(locale.decimalPoint());
+                    const QStringList faults = amountFaults(pages[p]);
+                    EXPECT_TRUE(faults.isEmpty()) << "page " << p + 1 << ":\n"
+                                                  << faults.join(u'\n').toStdString();
+                }
+                EXPECT_GT(amounts, 0);
+                if (locale.language() != QLocale::German)
+                    continue;
+                // On the PDF each amount is one word, whole.
+                const QString pdf =
+                    writeText(QStringLiteral("amounts.pdf"), report::pdfDocument(*GCR_Report));
+                for (size_t p = 0; p < pages.size(); ++p) {
+                    QStringList words;
+                    for (const PdfWord& w : pdfWords(pdf, int(p) + 1))
+                        words << w.text;
+                    for (const report::PlacedItem& it : pages[p].items) {
+                        if (!it.numeric || it.text.isEmpty())
+                            continue;
+                        EXPECT_TRUE(words.contains(it.text))
+                            << it.text.toStdString() << " on page " << p + 1 << ": "
+                            << words.join(u' ').toStdString();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// A family's name of 44 letters beside its telephone number: the name's
+// words end well before the number begins.
+TEST_F(ReportsTest, ALongFamilyHeadingStandsClearOfTheTelephoneNumber) {
+    const QString name = QStringLiteral("Featherstonehaugh-Cholmondeley-Wolfeschlegel");
+    execute(QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE Family_id = %2")
+                .arg(name)
+                .arg(School::adams));
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    request(formats() + QStringLiteral("/Outstanding_Debts.rpt"));
+    GCR_Request.Record_Selection = QStringLiteral("{Families.Family_id} = %1").arg(School::adams);
+    ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+    const QString pdf = writeText(QStringLiteral("debts.pdf"), report::pdfDocument(*GCR_Report));
+    qreal nameEnds = 0, numberBegins = 1e9;
+    for (const PdfWord& w : pdfWords(pdf, 1)) {
+        if (w.text.contains(QStringLiteral("Featherstone")) ||
+            w.text.contains(QStringLiteral("Cholmondeley")) ||
+            w.text.contains(QStringLiteral("Wolfeschlegel")))
+            nameEnds = qMax(nameEnds, w.box.right());
+        else if (w.text.startsWith(QStringLiteral("01632")))
+            numberBegins = qMin(numberBegins, w.box.left());
+    }
+    ASSERT_GT(nameEnds, 0);
+    ASSERT_LT(numberBegins, 1e9);
+    // Points: a gap of at least the width of a letter.
+    EXPECT_GE(numberBegins - nameEnds, 6) << nameEnds << " to " << numberBegins;
+}
+
+// In an Arabic or a Persian office the counts under the lists and the date
+// of Outstanding debts print in the office's digits, which the italic faces
+// lack: each is drawn from a face that has them, and the status names none.
+TEST_F(ReportsTest, ItalicCountsAndDatesOfArabicOfficesAreDrawnFromAFaceThatHasThem) {
+    if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty())
+        GTEST_SKIP() << "no Arabic face is installed";
+    const char* files[] = {"Course_Register.rpt", "Course_Pupils.rpt", "Activity_Entries.rpt",
+                           "Outstanding_Debts.rpt"};
+    for (const QLocale& locale :
+         {QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const QChar zero = locale.zeroDigit().at(0);
+        ASSERT_GT(zero.unicode(), 0x600);
+        for (const char* file : files) {
+            SCOPED_TRACE(file);
+            request(formats() + QLatin1Char('/') + QLatin1String(file));
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            // The italic texts in the office's digits or month names.
+            QStringList italic;
+            for (const report::Page& page : GCR_Report->pages())
+                for (const report::PlacedItem& it : page.items)
+                    if (it.type == report::PlacedItem::Text &&
+                        std::any_of(it.text.begin(), it.text.end(),
+                                    [](QChar c) { return c.script() == QChar::Script_Arabic; }) &&
+                        (it.text.contains(QStringLiteral("pupils")) ||
+                         it.text.contains(QStringLiteral("entered")) ||
+                         it.text.startsWith(QStringLiteral("As at"))))
+                        italic << it.text;
+            EXPECT_FALSE(italic.isEmpty());
+            EXPECT_EQ(GCR_Report->missingCharacters(), QString())
+                << italic.join(u'|').toStdString();
+            // On the PDF, each of those texts' digits is drawn.
+            const QString pdf =
+                writeText(QStringLiteral("digits.pdf"), report::pdfDocument(*GCR_Report).isEmpty()
+                                                            ? report::qtPdfDocument(*GCR_Report)
+                                                            : report::pdfDocument(*GCR_Report));
+            const QString text = pdfText(pdf);
+            for (const QString& t : italic) {
+                QString digits;
+                for (QChar c : t)
+                    if (c >= zero && c.unicode() <= zero.unicode() + 9)
+                        digits += c;
+                if (!digits.isEmpty()) {
+                    EXPECT_TRUE(text.contains(digits))
+                        << t.toStdString() << " in " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+} // namespace
