@@ -528,7 +528,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         }
         // A final Ctrl-Z ends the script; one with text after it is text,
         // and fails the run as any other text that is no command would.
-        LineReader reader(ui::untilEndOfFileMark(ui::decodeText(bytes)));
+        LineReader reader(ui::readTextFile(bytes).text);
 
         QString pending;
         trans.emplace(datastore::support::workspace());
