@@ -1,7 +1,8 @@
 #include "platform/report/pagination.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/report/tempfiles.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -373,16 +374,10 @@ size_t PageSpool::ShapeHash::operator()(const Shape& s) const noexcept {
 }
 
 bool PageSpool::open() {
-    // Where the system's temporary folder is missing, Qt names none, and a
-    // file named in no folder would be made in the working one: the pages
-    // are then not kept.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return ok_ = false;
-    file_.setFileTemplate(QDir(folder).filePath(QStringLiteral("brevalto-pages-XXXXXX")));
-    ok_ = file_.open();
-    if (ok_)
-        QFile::remove(file_.fileName()); // open, the file needs no name
+    const int fd = openTemporaryFile(temporaryFilesFolder());
+    ok_ = fd >= 0 && file_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !ok_)
+        ::close(fd);
     return ok_;
 }
 
@@ -483,7 +478,9 @@ bool PageSpool::write(const Page& page, const PageNumber& number) {
 }
 
 bool PageSpool::flush() {
-    if (ok_ && used_ > 0 && file_.write(out_.data(), qint64(used_)) != qint64(used_)) {
+    if (ok_ && used_ > 0 &&
+        (temporaryWriteError(file_.pos() + qint64(used_)) ||
+         file_.write(out_.data(), qint64(used_)) != qint64(used_))) {
         // The pages are laid out again instead: nothing more is written.
         ok_ = false;
         file_.close();
