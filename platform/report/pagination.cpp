@@ -1,13 +1,27 @@
 #include "platform/report/pagination.h"
 
 #include "platform/report/tempfiles.h"
+#include "platform/ui/ending.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace report::layout {
+
+void stopWhenEnding() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point next;
+    const Clock::time_point now = Clock::now();
+    if (now < next)
+        return;
+    next = now + std::chrono::milliseconds(50);
+    if (ui::endingRequested())
+        throw ReportError(rerr::DataError,
+                          QStringLiteral("The report was stopped: the program is ending"));
+}
 
 namespace {
 
@@ -191,6 +205,7 @@ private:
                     place(rb);
     }
     void endPage() {
+        stopWhenEnding();
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
         const int number = int(pageCount_++);
@@ -502,6 +517,7 @@ void PageSpool::replay(const NumberedSink& sink) {
     std::vector<char> bytes;
     Page page;
     for (qint64 n = 0; n < pages_; ++n) {
+        stopWhenEnding();
         quint32 length = 0;
         if (file_.read(reinterpret_cast<char*>(&length), sizeof length) != sizeof length)
             failed();

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -129,6 +130,78 @@ TEST_F(ReportFiles, ThePagesGoWhereTheRowsGoAndAFullDiskLaysThemOutAgain) {
         EXPECT_NO_THROW(exportTo(*r, report::exportformat::Text, text));
         EXPECT_EQ(contents(text), whole);
     }
+}
+
+// An ending signal (SIGTERM) at a random moment while a long report is laid
+// out and written, its rows read, stops the run within a second; the file
+// written before stays as it was, and no temporary file is left beside it.
+TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
+    ui::watchEndingSignals();
+    addItems(12000);
+    const struct {
+        int format;
+        const char* name;
+    } kinds[] = {{report::exportformat::Text, "items.txt"},
+                 {report::exportformat::Csv, "items.csv"},
+                 {report::exportformat::None, "items.pdf"}};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    // The shortest a run of each kind took: the signal comes well within it.
+    Clock::duration fastest[3] = {Clock::duration::max(), Clock::duration::max(),
+                                  Clock::duration::max()};
+    int rounds = 0;
+    for (int attempt = 0; rounds < 6 && attempt < 20; ++attempt) {
+        const int k = rounds % 3;
+        const auto& kind = kinds[k];
+        const QString path = dir.filePath(QLatin1String(kind.name));
+        // The earlier file, and how long laying out and writing one takes.
+        auto r = list();
+        r->run();
+        const Clock::time_point start = Clock::now();
+        exportTo(*r, kind.format, path);
+        fastest[k] = std::min(fastest[k], Clock::now() - start);
+        const QByteArray earlier = contents(path);
+
+        r = list();
+        r->run();
+        const auto delay = std::chrono::duration_cast<Clock::duration>(
+            fastest[k] * (0.05 + 0.45 * random.generateDouble()));
+        SCOPED_TRACE(::testing::Message()
+                     << kind.name << ", signal after "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()
+                     << " ms of "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(fastest[k]).count());
+        Clock::time_point signalled;
+        std::thread sender([&] {
+            std::this_thread::sleep_for(delay);
+            signalled = Clock::now();
+            ::kill(::getpid(), SIGTERM);
+        });
+        bool stopped = false;
+        try {
+            exportTo(*r, kind.format, path);
+        } catch (const report::ReportError& e) {
+            stopped = true;
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("The report was stopped: the program is ending"));
+        }
+        const Clock::time_point ended = Clock::now();
+        sender.join();
+        EXPECT_TRUE(ui::endingRequested());
+        ui::testing::resetEnding();
+        // This run was quicker than the signal: it is tried again.
+        if (!stopped && signalled >= ended)
+            continue;
+        ++rounds;
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(ended - signalled, std::chrono::seconds(1));
+        EXPECT_EQ(contents(path), earlier);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
+    EXPECT_EQ(rounds, 6);
 }
 
 } // namespace
