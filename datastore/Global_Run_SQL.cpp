@@ -347,8 +347,22 @@ QString commitFailedMessage(const std::exception& e) {
     return text;
 }
 
+// The failure of a command, reported and logged with every character of
+// the script a reader cannot see named in words: the engine's description
+// quotes the command's text where it could not read it ("at '...'"), and
+// the step may quote a parameter's name.
 void reportCommandError(const std::exception& e, const QString& message, const QString& command) {
-    reportException(e, Err_Runtime, message, 0, Tag, QStringLiteral("Obey_Command - ") + command);
+    ui::pendingError().setFrom(e);
+    std::vector<db::ErrorEntry> errors = db::lastErrors();
+    for (db::ErrorEntry& entry : errors) {
+        entry.description = ui::namedInvisibles(entry.description);
+    }
+    ui::pendingError().set(ui::pendingError().number(),
+                           ui::namedInvisibles(ui::pendingError().description()));
+    db::setLastErrors(std::move(errors));
+    Glob_Handle_Error(Err_Runtime, ui::namedInvisibles(message), 0, Tag,
+                      QStringLiteral("Obey_Command - ") + ui::namedInvisibles(command));
+    ui::pendingError().clear();
 }
 
 // After a failed command: skip it silently under "on error cont", else let
@@ -528,7 +542,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
         }
         // A final Ctrl-Z ends the script; one with text after it is text,
         // and fails the run as any other text that is no command would.
-        LineReader reader(ui::untilEndOfFileMark(ui::decodeText(bytes)));
+        LineReader reader(ui::readTextFile(bytes).text);
 
         QString pending;
         trans.emplace(datastore::support::workspace());
@@ -550,7 +564,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
                 continue;
             }
             if (startsWithKeyword(line, "display")) {
-                ResultText = line.mid(8);
+                ResultText = ui::namedInvisibles(line.mid(8));
                 continue;
             }
             if (startsWithKeyword(line, "on error cont")) {
@@ -563,7 +577,7 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             }
             if (startsWithKeyword(line, "question")) {
                 const int answer = ui::messageBox(
-                    line.mid(9) + CrLf + QStringLiteral("Continue?"),
+                    ui::namedInvisibles(line.mid(9)) + CrLf + QStringLiteral("Continue?"),
                     ui::MbYesNo | ui::MbQuestion | ui::MbDefaultButton2, ui::AnswerNo);
                 if (answer != ui::AnswerYes || ui::endingRequested()) {
                     file.close();

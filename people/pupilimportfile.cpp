@@ -44,15 +44,15 @@ PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
     // Commas, quotes, blanks and line ends are the same single bytes in
     // UTF-8 and in Windows-1252 and never part of a longer UTF-8 sequence:
     // the file is split into values byte for byte (each byte one Latin-1
-    // character), and each record's values are decoded afterwards.
-    const ui::ByteOrderMark mark = ui::byteOrderMarkOf(source);
+    // character), and each record's values are decoded afterwards. Its
+    // byte-order mark and end-of-file mark are read as every file a school
+    // edits is read.
+    const ui::TextOfFile read = ui::readTextFile(source, ui::EightBitText::ByteForByte);
     // A UTF-16 file (a spreadsheet's "Unicode" text) names its encoding by
     // its mark: one encoding for the whole file, and no byte of it a comma.
-    if (mark.encoding == ui::ByteOrderMark::Utf16LE || mark.encoding == ui::ByteOrderMark::Utf16BE)
-        return fromText(ui::decodeUtf16(source, mark));
-    QByteArray bytes = source;
-    bytes.remove(0, mark.length);
-    PupilImportFile f = parse(QString::fromLatin1(bytes));
+    if (read.utf16)
+        return fromText(read.text);
+    PupilImportFile f = parse(read.text);
     for (int r = 0; r < f.recordCount(); ++r) {
         const qsizetype first = qsizetype(r) * ValuesPerRecord;
         const qsizetype last = std::min<qsizetype>(first + ValuesPerRecord, f.values_.size());

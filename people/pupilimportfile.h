@@ -10,7 +10,9 @@
 // nothing. Each record is decoded on its own: as UTF-8 when its bytes are
 // valid UTF-8, else as Windows-1252, so that one stray byte does not garble
 // the accented names of every other pupil. A file that opens with a UTF-16
-// byte-order mark is read as UTF-16 whole; a UTF-8 mark is no value.
+// byte-order mark is read as UTF-16 whole; a UTF-8 mark is no value; a final
+// end-of-file mark (Ctrl-Z) ends the file, as in every file a school edits
+// (ui::readTextFile).
 #pragma once
 
 #include <QByteArray>

@@ -135,7 +135,7 @@ bool readListFile(const QString& path, QString& text) {
         return false;
     // Some editors end a file with Ctrl-Z: the list ends there, and the
     // mark starts no entry of its own.
-    text = ui::untilEndOfFileMark(ui::decodeText(f.readAll()));
+    text = ui::readTextFile(f.readAll()).text;
     return true;
 }
 

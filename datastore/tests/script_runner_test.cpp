@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -367,6 +368,59 @@ TEST_F(ScriptRunner, AnUnknownCommandNamesWhatNoReaderCanSee) {
                       QStringLiteral("Continue reading the file? ") + CrLf + CrLf +
                       QString::fromLatin1(c.shown) +
                       QStringLiteral("INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#)"));
+    }
+}
+
+// Whether a message shows a character no reader can see bare: a control
+// character but the line ends and the tab, or a format character.
+bool showsAnInvisibleBare(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if ((category == QChar::Other_Control && c != U'\r' && c != U'\n' && c != U'\t') ||
+            category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+// A command the engine cannot read because a character no reader can see
+// stands inside it (an end-of-file mark, a byte-order mark where two files
+// were joined, a script saved as UTF-16 without its mark): the refusal and
+// the log quote the command with that character named in words; choosing
+// to cancel the updates undoes the run.
+TEST_F(ScriptRunner, ACommandRefusedNamesWhatNoReaderCanSeeInIt) {
+    const QByteArray first = "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        {"Ctrl-Z inside a command",
+         first + "INSERT INTO Holidays (Day_Off)\x1A VALUES (#01/03/2030#);\r\n",
+         "the character U+001A"},
+        {"a byte-order mark inside a command",
+         first + "INSERT INTO Holidays (Day_Off) \xEF\xBB\xBFVALUES (#01/03/2030#);\r\n",
+         "the character U+FEFF"},
+        {"UTF-16 without its mark",
+         QByteArray(QStringEncoder(QStringConverter::Utf16LE)(QString::fromLatin1(first))),
+         "the character U+0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = writeScript(c.bytes);
+        const QStringList before = dump();
+        boxes.queueAnswers({ui::AnswerOk, ui::AnswerYes});
+        QString result;
+        EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(dump(), before);
+        ASSERT_FALSE(boxes.boxTexts().isEmpty());
+        for (const QString& text : boxes.boxTexts())
+            EXPECT_FALSE(showsAnInvisibleBare(text)) << text.toStdString();
+        EXPECT_TRUE(boxes.boxTexts().first().contains(QLatin1String(c.named)))
+            << boxes.boxTexts().first().toStdString();
+        EXPECT_FALSE(showsAnInvisibleBare(logText())) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QLatin1String(c.named)));
     }
 }
 

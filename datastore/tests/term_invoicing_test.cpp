@@ -15,6 +15,7 @@
 
 #include "platform/db/transaction.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/testing/textfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,54 +323,29 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
 
 // The three scripts as an editor may save them: with a byte-order mark
 // (UTF-8, or UTF-16 either way round), or ending with Ctrl-Z, the
-// end-of-file mark of older systems. Each runs as the scripts as they ship
-// do. A file that ends with a NUL, or with text after its Ctrl-Z, is no
-// script as written: it fails storing nothing, and the report names what
-// is left over in words, for no reader can see it.
+// end-of-file mark of older systems (once, as padding, or with a line end
+// between two), every form the other readers of a school's files read too.
+// Each runs as the scripts as they ship do. A file that ends with a NUL, or
+// with text after its Ctrl-Z, is no script as written: it fails storing
+// nothing, and the report names what is left over in words, for no reader
+// can see it.
 TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
-    const auto utf16 = [](const QByteArray& bytes, QStringConverter::Encoding encoding) {
-        return QByteArray(QStringEncoder(encoding)(QString::fromUtf8(bytes)));
-    };
-    const auto lastLineEndLeftOff = [](QByteArray bytes) {
-        bytes.chop(2);
-        return bytes;
-    };
-    const struct {
+    struct Case {
         const char* name;
         std::function<QByteArray(const QByteArray&)> saved; // from the bytes as shipped
         const char* refusal; // what the report names as left unrun; none: the run succeeds
-    } cases[] = {
-        {"a UTF-8 byte-order mark", [](const QByteArray& b) { return "\xEF\xBB\xBF" + b; },
-         nullptr},
-        {"UTF-16 LE with its mark",
-         [&](const QByteArray& b) { return "\xFF\xFE" + utf16(b, QStringConverter::Utf16LE); },
-         nullptr},
-        {"UTF-16 BE with its mark",
-         [&](const QByteArray& b) { return "\xFE\xFF" + utf16(b, QStringConverter::Utf16BE); },
-         nullptr},
-        {"Ctrl-Z after the last line end", [](const QByteArray& b) { return b + "\x1A"; }, nullptr},
-        {"Ctrl-Z straight after the last line, no line end between",
-         [&](const QByteArray& b) { return lastLineEndLeftOff(b) + "\x1A"; }, nullptr},
-        {"Ctrl-Z as padding, a line end after it",
-         [](const QByteArray& b) { return b + "\x1A\x1A\x1A\r\n"; }, nullptr},
-        {"a UTF-8 mark, line feeds and Ctrl-Z",
-         [](const QByteArray& b) {
-             return "\xEF\xBB\xBF" + QByteArray(b).replace("\r\n", "\n") + "\x1A";
-         },
-         nullptr},
-        {"UTF-16 LE ending with Ctrl-Z",
-         [&](const QByteArray& b) {
-             return "\xFF\xFE" + utf16(b + "\x1A", QStringConverter::Utf16LE);
-         },
-         nullptr},
-        {"a NUL after the last line end", [](const QByteArray& b) { return b + '\0'; },
-         "the character U+0000"},
-        {"NULs padding the end", [](const QByteArray& b) { return b + QByteArray(4, '\0'); },
-         "the character U+0000 4 times"},
-        {"text after Ctrl-Z",
-         [](const QByteArray& b) { return b + "\x1A" + "comment after the mark\r\n"; },
-         "[the character U+001A]comment after the mark"},
     };
+    std::vector<Case> cases;
+    for (const ui::testing::SavedAs& form : ui::testing::firstAndLastBytes())
+        cases.push_back({form.name, form.saved, nullptr});
+    cases.push_back({"a NUL after the last line end", [](const QByteArray& b) { return b + '\0'; },
+                     "the character U+0000"});
+    cases.push_back({"NULs padding the end",
+                     [](const QByteArray& b) { return b + QByteArray(4, '\0'); },
+                     "the character U+0000 4 times"});
+    cases.push_back({"text after Ctrl-Z",
+                     [](const QByteArray& b) { return b + "\x1A" + "comment after the mark\r\n"; },
+                     "[the character U+001A]comment after the mark"});
     const QString folder = tempPath(QStringLiteral("saved"));
     ASSERT_TRUE(QDir().mkpath(folder));
     bool shippedDone = false;

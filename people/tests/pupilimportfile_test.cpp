@@ -3,6 +3,7 @@
 #include "people/pupilimportfile.h"
 
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/testing/textfiles.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -110,6 +111,39 @@ TEST(PupilImportFile, Utf8OrElseWindows1252) {
         ADD_FAILURE() << "a missing file was read";
     } catch (const ui::RuntimeError& e) {
         EXPECT_EQ(e.number(), 53);
+    }
+}
+
+// The import file saved as editors save it (a byte-order mark, UTF-16, the
+// end-of-file marks of older systems, with line ends between them too)
+// gives the records and values the file gives as written: a final Ctrl-Z
+// is no value of a record of its own.
+TEST(PupilImportFile, EverySavedFormGivesTheSameRecords) {
+    QFile example(QStringLiteral(BREVALTO_PEOPLE_TEST_DATA "/pupil_import.csv"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    // An accented name first, which every form must carry whole; then the
+    // example, whose lines do not all end a record.
+    const QByteArray written =
+        QString(QStringLiteral("Zo\u00eb,") + QStringLiteral("x,").repeated(25) + u'x').toUtf8() +
+        "\r\n" + example.readAll().replace("\r\n", "\n").replace("\n", "\r\n");
+    const PupilImportFile asWritten = PupilImportFile::fromBytes(written);
+    ASSERT_GE(asWritten.recordCount(), 3);
+    ASSERT_EQ(asWritten.record(0).value(0), QStringLiteral("Zo\u00eb"));
+    const auto linesOf = [](const PupilImportFile& f) {
+        QList<QPair<int, int>> lines;
+        for (const auto& l : f.misalignedLines())
+            lines << qMakePair(l.number, l.values);
+        return lines;
+    };
+    for (const ui::testing::SavedAs& form : ui::testing::firstAndLastBytes()) {
+        SCOPED_TRACE(form.name);
+        const PupilImportFile f = PupilImportFile::fromBytes(form.saved(written));
+        ASSERT_EQ(f.recordCount(), asWritten.recordCount());
+        EXPECT_EQ(f.endsInsideRecord(), asWritten.endsInsideRecord());
+        EXPECT_EQ(linesOf(f), linesOf(asWritten));
+        EXPECT_TRUE(f.windowsRecords().isEmpty());
+        for (int r = 0; r < f.recordCount(); ++r)
+            EXPECT_EQ(f.record(r), asWritten.record(r)) << "record " << r;
     }
 }
 

@@ -19,9 +19,10 @@
 namespace seam {
 
 // How a report keeps the rows it reads (report::SavedData): the rows a
-// block, the blocks kept at hand, and the folder of the temporary file the
-// blocks go to ("" the system's temporary folder). A test makes them small
-// to reach the file with a few rows.
+// block, the blocks kept at hand, and the folder of the report's temporary
+// files, the one the blocks go to and the one its pages laid out once go to
+// ("" the system's temporary folder). A test makes them small to reach the
+// file with a few rows.
 struct RowKeeping {
     std::size_t blockRows = 1024;
     std::size_t kept = 4;
@@ -44,10 +45,11 @@ public:
 
     // How rows read from now on are kept; nullopt: as the program keeps them.
     virtual std::optional<RowKeeping> rowKeeping() = 0;
-    // A write to the rows' temporary file that would make it `end` bytes
-    // long: the system error the stand-in gives it instead (ENOSPC for a
-    // full disk); nullopt: it is written.
-    virtual std::optional<int> rowsWriteError(qint64 end) = 0;
+    // A write to one of a report's temporary files (the rows' or the
+    // pages') that would make it `end` bytes long: the system error the
+    // stand-in gives it instead (ENOSPC for a full disk); nullopt: it is
+    // written.
+    virtual std::optional<int> temporaryWriteError(qint64 end) = 0;
 };
 
 } // namespace seam

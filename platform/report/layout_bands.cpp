@@ -478,6 +478,8 @@ void Builder::bands(std::vector<Band>& out, bool forSubreport, const std::functi
                 t.places.assign(t.reads->size(), 0);
         }
         for (int p = 0; p < count; ++p) {
+            if (p % 4096 == 0)
+                stopWhenEnding();
             const int row = run_.order[size_t(p)];
             for (Told& t : told) {
                 if (t.reads) {

@@ -1,12 +1,27 @@
 #include "platform/report/pagination.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/report/tempfiles.h"
+#include "platform/ui/ending.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace report::layout {
+
+void stopWhenEnding() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point next;
+    const Clock::time_point now = Clock::now();
+    if (now < next)
+        return;
+    next = now + std::chrono::milliseconds(50);
+    if (ui::endingRequested())
+        throw ReportError(rerr::DataError,
+                          QStringLiteral("The report was stopped: the program is ending"));
+}
 
 namespace {
 
@@ -190,6 +205,7 @@ private:
                     place(rb);
     }
     void endPage() {
+        stopWhenEnding();
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
         const int number = int(pageCount_++);
@@ -373,16 +389,10 @@ size_t PageSpool::ShapeHash::operator()(const Shape& s) const noexcept {
 }
 
 bool PageSpool::open() {
-    // Where the system's temporary folder is missing, Qt names none, and a
-    // file named in no folder would be made in the working one: the pages
-    // are then not kept.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return ok_ = false;
-    file_.setFileTemplate(QDir(folder).filePath(QStringLiteral("brevalto-pages-XXXXXX")));
-    ok_ = file_.open();
-    if (ok_)
-        QFile::remove(file_.fileName()); // open, the file needs no name
+    const int fd = openTemporaryFile(temporaryFilesFolder());
+    ok_ = fd >= 0 && file_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !ok_)
+        ::close(fd);
     return ok_;
 }
 
@@ -483,7 +493,9 @@ bool PageSpool::write(const Page& page, const PageNumber& number) {
 }
 
 bool PageSpool::flush() {
-    if (ok_ && used_ > 0 && file_.write(out_.data(), qint64(used_)) != qint64(used_)) {
+    if (ok_ && used_ > 0 &&
+        (temporaryWriteError(file_.pos() + qint64(used_)) ||
+         file_.write(out_.data(), qint64(used_)) != qint64(used_))) {
         // The pages are laid out again instead: nothing more is written.
         ok_ = false;
         file_.close();
@@ -505,6 +517,7 @@ void PageSpool::replay(const NumberedSink& sink) {
     std::vector<char> bytes;
     Page page;
     for (qint64 n = 0; n < pages_; ++n) {
+        stopWhenEnding();
         quint32 length = 0;
         if (file_.read(reinterpret_cast<char*>(&length), sizeof length) != sizeof length)
             failed();

@@ -5,7 +5,7 @@
 
 #include "platform/report/layout_bands.h"
 
-#include <QTemporaryFile>
+#include <QFile>
 
 #include <unordered_map>
 
@@ -47,8 +47,9 @@ bool needsPageCount(const Report::Impl& d);
 // handed over again as they were: a report that prints its page count is
 // laid out once to count its pages, and those pages, read back, are what it
 // writes, rather than laid out (every formula evaluated, every text
-// measured) a second time. The file has no name from the moment it is
-// made: the system takes it back however the program ends.
+// measured) a second time. The file is made as the rows' file is
+// (tempfiles.h), in the same folder, and has no name: the system takes it
+// back however the program ends.
 class PageSpool {
 public:
     // False when no temporary file could be made.
@@ -56,7 +57,9 @@ public:
     // Writes a page after those before; false from the first write that
     // failed (a full disk) on, the file then given up.
     bool write(const Page& page, const PageNumber& number);
-    bool ok() const { return ok_; }
+    // Whether every page written is in the file, those held back written
+    // first: false once a write failed.
+    bool ok() { return used_ == 0 ? ok_ : flush(); }
     // Hands every page written back in order. Throws ReportError when the
     // file cannot be read back.
     void replay(const NumberedSink& page);
@@ -77,7 +80,7 @@ private:
     int fontIndex(const FontSpec& font);
     char* room(size_t bytes);
 
-    QTemporaryFile file_;
+    QFile file_;
     std::vector<char> out_; // written and not yet in the file: its first `used_`
     size_t used_ = 0;
     std::vector<FontSpec> fonts_; // each font once: a shape names its font by place

@@ -3,7 +3,7 @@
 // temporary file with no name once the list is long.
 #include "platform/report/Print_Seams.h"
 #include "platform/report/layout_run.h"
-#include "platform/ui/files.h"
+#include "platform/report/tempfiles.h"
 #include "platform/ui/savefile.h"
 
 #include <QDir>
@@ -93,27 +93,14 @@ struct SavedData::File {
                 .arg(QDir::toNativeSeparators(folder),
                      ui::writeFailureReason(systemError, folder + QStringLiteral("/rows"))));
     }
-    void open(const QString& chosen) {
-        folder = chosen.isEmpty() ? ui::temporaryFolder() : chosen;
-        const QByteArray name = QFile::encodeName(folder);
-#ifdef O_TMPFILE
-        fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return;
-        // Only a file system that has no nameless files goes on to a named one.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            failed(errno);
-#endif
-        QByteArray pattern = name + "/brevalto-rows-XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    void open() {
+        folder = temporaryFilesFolder();
+        fd = openTemporaryFile(folder);
         if (fd < 0)
             failed(errno);
-        // Open, the file needs no name.
-        ::unlink(pattern.constData());
     }
     qint64 append(const char* data, qint64 size) {
-        seam::PrintSide* side = seam::printSide();
-        std::optional<int> error = side ? side->rowsWriteError(end + size) : std::nullopt;
+        std::optional<int> error = temporaryWriteError(end + size);
         // Every byte written, or the system's reason why not: a disk that
         // takes part of a write and then no more gives no error of its own.
         for (qint64 done = 0; !error && done < size;) {
@@ -278,7 +265,7 @@ SavedData& SavedData::operator=(SavedData&&) noexcept = default;
 SavedData::File& SavedData::file() {
     if (!file_) {
         auto made = std::make_unique<File>();
-        made->open(rowKeeping().folder);
+        made->open();
         made->blocks.resize(kept_);
         file_ = std::move(made);
     }

@@ -74,19 +74,6 @@ bool moveToTrash(const QString& path) {
     return false;
 }
 
-QString untilEndOfFileMark(const QString& text) {
-    constexpr QChar EndOfFileMark(0x1A);
-    qsizetype end = text.size();
-    while (end > 0 &&
-           (text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n' || text.at(end - 1) == u' '))
-        --end;
-    if (end == 0 || text.at(end - 1) != EndOfFileMark)
-        return text;
-    while (end > 0 && text.at(end - 1) == EndOfFileMark)
-        --end;
-    return text.left(end);
-}
-
 bool isUtf8(const QByteArray& bytes) {
     // The decoder does not flag a sequence cut short at the very end (a
     // Windows-1252 "é" ending the text): a text that is UTF-8 comes back
@@ -117,6 +104,11 @@ ByteOrderMark byteOrderMarkOf(QByteArrayView bytes) {
     return {};
 }
 
+namespace {
+
+// The text of a file that opens with a UTF-16 byte-order mark, the mark
+// left out; a last byte short of a character reads as U+FFFD, never as
+// nothing.
 QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark) {
     const QByteArrayView body = bytes.sliced(mark.length);
     // Stateless, the decoder keeps a second mark as the character it is.
@@ -128,6 +120,25 @@ QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark) {
         text += QChar(QChar::ReplacementCharacter);
     return text;
 }
+
+// The text up to its first end-of-file mark (Ctrl-Z) that only marks, line
+// ends and blanks follow: an editor adds one, or pads the file with them,
+// and may end a line after each ("\x1a\r\n\x1a"). A text without such an
+// end stands as it is.
+QString untilEndOfFileMark(const QString& text) {
+    constexpr QChar EndOfFileMark(0x1A);
+    qsizetype tail = text.size();
+    while (tail > 0) {
+        const QChar c = text.at(tail - 1);
+        if (c != EndOfFileMark && c != u'\r' && c != u'\n' && c != u' ')
+            break;
+        --tail;
+    }
+    const qsizetype end = text.indexOf(EndOfFileMark, tail);
+    return end < 0 ? text : text.left(end);
+}
+
+} // namespace
 
 QString decodeText(const QByteArray& source) {
     const ByteOrderMark mark = byteOrderMarkOf(source);
@@ -156,6 +167,21 @@ QString decodeText(const QByteArray& source) {
         start = end;
     }
     return text;
+}
+
+TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit) {
+    TextOfFile read;
+    const ByteOrderMark mark = byteOrderMarkOf(bytes);
+    if (mark.encoding == ByteOrderMark::Utf16LE || mark.encoding == ByteOrderMark::Utf16BE) {
+        read.utf16 = true;
+        read.text = decodeUtf16(bytes, mark);
+    } else if (eightBit == EightBitText::ByteForByte) {
+        read.text = QString::fromLatin1(QByteArrayView(bytes).sliced(mark.length));
+    } else {
+        read.text = decodeText(bytes);
+    }
+    read.text = untilEndOfFileMark(read.text);
+    return read;
 }
 
 namespace {

@@ -38,10 +38,6 @@ struct ByteOrderMark {
     int length = 0;
 };
 ByteOrderMark byteOrderMarkOf(QByteArrayView bytes);
-// The text of a file that opens with a UTF-16 byte-order mark, the mark
-// left out; a last byte short of a character reads as U+FFFD, never as
-// nothing.
-QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark);
 
 // The text of a file written here or by an older program. A byte-order mark
 // names the encoding and is no part of the text; without one (or after a
@@ -51,6 +47,27 @@ QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark);
 // the rest of the file. A line ends after each CR or LF byte.
 QString decodeText(const QByteArray& bytes);
 
+// How readTextFile gives the text of a file that is not UTF-16.
+enum class EightBitText {
+    Decoded,    // as decodeText reads it, line by line
+    ByteForByte // each byte the Latin-1 character of its value, for a reader
+                // that splits the text on its commas and line ends and
+                // decodes each piece itself
+};
+// The text of a file a school may edit or make (a script, a report list, a
+// pupil import file): every such file is read by this one reader. A
+// byte-order mark names the encoding and is no part of the text (a UTF-16
+// file is read whole, a last byte short of a character as U+FFFD). The text
+// ends at the first end-of-file mark (Ctrl-Z) that only marks, line ends
+// and blanks follow, as editors add it once or as padding; a mark with
+// other text after it is kept as text, for the reader to refuse in words,
+// never dropped unseen.
+struct TextOfFile {
+    QString text;
+    bool utf16 = false; // the file was UTF-16
+};
+TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit = EightBitText::Decoded);
+
 // The text with every character a reader cannot see named in words: a
 // control character other than the tab, a format character (a byte-order
 // mark, a zero-width space), a character of no script. One such character
@@ -58,11 +75,6 @@ QString decodeText(const QByteArray& bytes);
 // named in brackets ("[the character U+0000 3 times]"), so that a message
 // quoting text from a file shows what is there.
 QString namedInvisibles(const QString& text);
-
-// The text up to a final Ctrl-Z, the end-of-file mark some editors add
-// (once or as padding, a line end perhaps after it); a text without one as
-// it stands. A mark with text after it is text.
-QString untilEndOfFileMark(const QString& text);
 
 // Whether the bytes are valid UTF-8 as a whole.
 bool isUtf8(const QByteArray& bytes);

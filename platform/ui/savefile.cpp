@@ -2,13 +2,17 @@
 
 #include "platform/ui/UI_Seams.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,41 +64,92 @@ int writeAll(int fd, QByteArrayView bytes) {
     return 0;
 }
 
-// A target's temporary files are named ".<name>.<8 hex digits>.tmp" beside
-// it. Its writer holds a lock on the file for as long as it writes: the
-// system lets the lock go however the writer ends (a kill -9 included), so a
-// temporary file nobody holds is one its writer left behind.
+// A target's temporary files are named
+// ".<name>.<8 hex digits>.<machine>.<process>.tmp" beside it: a random
+// part, then the machine (8 hex digits) and the process that writes it.
+// Its writer also holds a lock on the file for as long as it writes, which
+// the system lets go however the writer ends (a kill -9 included). Neither
+// alone tells a file left behind from a live one: where two computers share
+// a folder, one does not see the other's locks (a network folder mounted
+// without them), and a lock may be refused. So a temporary file is removed
+// only when nobody is seen to hold its lock and either it was made on this
+// machine by a process that has ended, or nothing has been written to it
+// for longer than any save takes. Names of an earlier form, without the
+// machine and process, are removed by their age alone.
 QByteArray temporaryPrefix(const QFileInfo& target) {
     return QFile::encodeName(QStringLiteral(".") + target.fileName() + QStringLiteral("."));
 }
 
-bool isTemporaryName(const char* name, const QByteArray& prefix) {
-    const std::size_t length = std::strlen(name);
-    const std::size_t prefixLength = std::size_t(prefix.size());
-    if (length != prefixLength + 12 || std::strncmp(name, prefix.constData(), prefixLength) != 0 ||
-        std::strcmp(name + prefixLength + 8, ".tmp") != 0)
+// A temporary file untouched this long has no writer: a save writes its
+// file a piece at a time as it is made.
+constexpr qint64 LeftBehindAfterSeconds = 24 * 60 * 60;
+
+// This machine in temporary names: its system's id and its name, so that
+// two computers cloned from one image are still two.
+const QByteArray& thisMachine() {
+    static const QByteArray machine = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QSysInfo::machineUniqueId());
+        hash.addData(QSysInfo::machineHostName().toUtf8());
+        return hash.result().left(4).toHex();
+    }();
+    return machine;
+}
+
+struct TemporaryName {
+    bool valid = false;
+    QByteArray machine; // empty: a name of the earlier form
+    long process = 0;
+};
+
+bool allHex(QByteArrayView part, qsizetype length) {
+    if (part.size() != length)
         return false;
-    for (std::size_t i = prefixLength; i < prefixLength + 8; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+    for (const char c : part)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+TemporaryName temporaryNameOf(const char* name, const QByteArray& prefix) {
+    const QByteArrayView whole(name);
+    if (whole.size() <= prefix.size() + 4 || !whole.startsWith(prefix) || !whole.endsWith(".tmp"))
+        return {};
+    const QList<QByteArray> parts =
+        whole.sliced(prefix.size(), whole.size() - prefix.size() - 4).toByteArray().split('.');
+    if (parts.size() == 1 && allHex(parts[0], 8))
+        return {true, {}, 0};
+    if (parts.size() != 3 || !allHex(parts[0], 8) || !allHex(parts[1], 8) || parts[2].isEmpty() ||
+        parts[2].size() > 10 || parts[2].startsWith('0'))
+        return {};
+    for (const char c : parts[2])
+        if (c < '0' || c > '9')
+            return {};
+    return {true, parts[1].toLower(), parts[2].toLong()};
+}
+
+bool processRuns(long process) {
+    return process > 0 && (::kill(pid_t(process), 0) == 0 || errno == EPERM);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the temporary files of target that no writer holds: those of a
-// writer that ended before it finished. A file another writer holds, in
-// this process or another, stays; so does anything that is no plain file.
+// Removes the temporary files of target whose writers have ended before
+// they finished. A file another writer holds, in this process or another,
+// on this machine or another, stays; so does anything that is no plain
+// file.
 void removeAbandonedTemporaries(const QFileInfo& target) {
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray prefix = temporaryPrefix(target);
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name, prefix))
+        const TemporaryName name = temporaryNameOf(entry->d_name, prefix);
+        if (!name.valid)
             continue;
         const QByteArray path = folder + '/' + entry->d_name;
         const int fd =
@@ -103,12 +158,19 @@ void removeAbandonedTemporaries(const QFileInfo& target) {
             continue;
         struct stat held = {};
         struct stat named = {};
+        const bool plain = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
+        // A lock someone holds is a live writer's; a lock that cannot be
+        // taken here at all tells nothing.
+        const bool heldByWriter =
+            plain && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool writerEnded =
+            !name.machine.isEmpty() && name.machine == thisMachine() && !processRuns(name.process);
+        const bool untouched = now - qint64(held.st_mtime) > LeftBehindAfterSeconds;
         // Removed while the lock is held, and only the file locked: a writer
         // that made its file under that name just now checks, once it holds
         // its lock, that the name is still its file.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
-            sameFile(held, named))
+        if (plain && !heldByWriter && (writerEnded || untouched) &&
+            ::lstat(path.constData(), &named) == 0 && sameFile(held, named))
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -120,10 +182,10 @@ void removeAbandonedTemporaries(const QFileInfo& target) {
 int openTemporary(const QString& target, QByteArray& name) {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name =
-            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                              QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
-                                                            8, 16, QLatin1Char('0')));
+        name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                 QStringLiteral(".%1.").arg(QRandomGenerator::global()->generate(),
+                                                            8, 16, QLatin1Char('0'))) +
+               thisMachine() + '.' + QByteArray::number(qint64(::getpid())) + ".tmp";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -144,6 +206,23 @@ int openTemporary(const QString& target, QByteArray& name) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether the temporary file written through fd is still there under its
+// name: another program (or a copy of this one that cannot see its lock)
+// may have removed it while it was written.
+bool stillNamed(int fd, const QByteArray& name) {
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) != 0 ||
+           (::lstat(name.constData(), &named) == 0 && sameFile(held, named));
+}
+
+[[noreturn]] void failRemoved(const QString& path, const QByteArray& temporary) {
+    throw FileWriteError(rterr::PathFileAccessError, path,
+                         QStringLiteral("its temporary file %1 was removed by another program "
+                                        "before it was complete")
+                             .arg(QDir::toNativeSeparators(QFile::decodeName(temporary))));
 }
 
 } // namespace
@@ -271,10 +350,22 @@ void FileSaver::finish() {
         letGo();
         fail(error, path_);
     }
+    // The name is no longer the file written (it was removed, and perhaps
+    // taken by another file): the target stays as it was, and the reason
+    // given is that, never a missing folder.
+    if (lockHolder >= 0 && !stillNamed(lockHolder, temporary_)) {
+        letGo();
+        failRemoved(path_, temporary_);
+    }
     if (::rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary_.constData());
+        const bool removed =
+            error == ENOENT && QFileInfo(QFileInfo(target_).absolutePath()).isDir();
+        if (!removed)
+            ::unlink(temporary_.constData());
         letGo();
+        if (removed)
+            failRemoved(path_, temporary_);
         fail(error, path_);
     }
     letGo();

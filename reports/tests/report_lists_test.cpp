@@ -1,5 +1,6 @@
 // The report catalogue: the standard list read on its own, and with a
 // personalised list merged over it.
+#include "platform/ui/testing/textfiles.h"
 #include "platform/ui/testing/uitest.h"
 #include "reports/Report_Lists.h"
 #include "services/Globals.h"
@@ -192,6 +193,36 @@ TEST_F(ReportLists, CatalogueFromStandardAndPersonalisedLists) {
             EXPECT_EQ(status, QStringLiteral("no personalised file found"));
             EXPECT_EQ(personalDir, QString());
         }
+    }
+}
+
+// The standard list as it ships, and a personalised list over it, saved as
+// editors save them (a byte-order mark, UTF-16, end-of-file marks, with line
+// ends between them too) give the catalogue the lists give as written, and
+// no message.
+TEST_F(ReportLists, EverySavedFormOfTheListsGivesTheSameCatalogue) {
+    QFile shipped(QStringLiteral(BREVALTO_REPORT_FORMATS "/zrepfmt.lst"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray standard = shipped.readAll().replace("\r\n", "\n").replace("\n", "\r\n");
+    const QByteArray own =
+        "\"+\",40,\"?own.rpt\",\"Own r\xc3\xa9port\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\r\n";
+    const auto load = [&](const QByteArray& standardBytes, const QByteArray& ownBytes) {
+        write(Standard_List_Path(), standardBytes);
+        write(personal(), ownBytes);
+        Glob_Settings.RepLst_File = personal();
+        Report_Catalogue catalogue;
+        QString personalDir, status;
+        Load_Report_Lists(catalogue, personalDir, status);
+        return describe(catalogue);
+    };
+    const QStringList asWritten = load(standard, own);
+    ASSERT_GT(asWritten.size(), 20);
+    ASSERT_EQ(asWritten.last(), QStringLiteral("40||?own.rpt|Own réport"));
+    for (const ui::testing::SavedAs& form : ui::testing::firstAndLastBytes()) {
+        SCOPED_TRACE(form.name);
+        boxes.clear();
+        EXPECT_EQ(load(form.saved(standard), form.saved(own)), asWritten);
+        EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
     }
 }
 

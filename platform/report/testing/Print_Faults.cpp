@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 
 // Required by every program that links the library, so that linking it puts
@@ -23,6 +24,7 @@ struct TestState {
     std::function<bool(report::PrinterSettings&)> setupHandler;
     int setupCount = 0;
     std::optional<report::testing::RowSizes> rowSizes;
+    qint64 largestWrite = 0;
 };
 
 TestState& state() {
@@ -71,7 +73,8 @@ public:
                                 state().rowSizes->folder};
     }
 
-    std::optional<int> rowsWriteError(qint64 end) override {
+    std::optional<int> temporaryWriteError(qint64 end) override {
+        state().largestWrite = std::max(state().largestWrite, end);
         const qint64 limit = state().rowSizes ? state().rowSizes->limit : -1;
         if (limit >= 0 && end > limit)
             return ENOSPC;
@@ -121,6 +124,11 @@ int printerSetupCount() {
 
 void setRowSizes(std::optional<RowSizes> sizes) {
     state().rowSizes = std::move(sizes);
+    state().largestWrite = 0;
+}
+
+qint64 largestTemporaryFile() {
+    return state().largestWrite;
 }
 
 } // namespace report::testing

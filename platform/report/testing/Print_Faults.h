@@ -28,9 +28,10 @@ void setPrinterSetupHandler(std::function<bool(PrinterSettings&)> handler);
 int printerSetupCount();
 
 // How a report keeps the rows it reads from now on: the rows a block, the
-// blocks kept at hand, the folder of their temporary file ("" the system's)
-// and the bytes the file has room for before the disk is full (-1: as the
-// disk has). Small sizes reach the file with a few rows.
+// blocks kept at hand, the folder of its temporary files ("" the system's)
+// and the bytes each of them (the rows', the pages') has room for before
+// the disk is full (-1: as the disk has). Small sizes reach the file with a
+// few rows.
 struct RowSizes {
     size_t blockRows = 1024;
     size_t kept = 4;
@@ -39,5 +40,8 @@ struct RowSizes {
 };
 // nullopt: as the program keeps them.
 void setRowSizes(std::optional<RowSizes> sizes);
+// The longest a report's temporary file was to be made by a write since the
+// sizes were last set (0: none was written).
+qint64 largestTemporaryFile();
 
 } // namespace report::testing

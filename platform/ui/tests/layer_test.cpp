@@ -3,6 +3,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/settings.h"
+#include "platform/ui/testing/textfiles.h"
 #include "platform/ui/testing/uitest.h"
 
 #include "platform/db/engine.h"
@@ -173,6 +174,55 @@ TEST_F(LayerTest, TextIsDecodedLineByLine) {
     EXPECT_FALSE(ui::isUtf8("Ren\xe9"));
     EXPECT_EQ(ui::decodeText("Zo\xc3\xab\nRen\xe9"), QString::fromUtf8("Zoë\nRené"));
     EXPECT_EQ(ui::fromWindows1252("\x80\x9c\xe9"), QString::fromUtf8("€œé"));
+}
+
+// Every file a school edits is read by one reader: saved with a byte-order
+// mark or none, as UTF-16, with any line ends, or ending with end-of-file
+// marks (Ctrl-Z, once, as padding, or with line ends between them), it reads
+// as the same lines. A mark with other text after it is text, left for the
+// reader to refuse in words.
+TEST_F(LayerTest, OneReaderReadsEverySavedFormOfAFileAlike) {
+    const QByteArray written = "comment Zo\xc3\xab's file\r\n\r\nINSERT \xe2\x82\xac 5;\r\n";
+    const auto lines = [](const QString& text) {
+        return QString(text)
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(u'\r', u'\n')
+            .split(u'\n');
+    };
+    const QStringList expected = lines(QString::fromUtf8(written));
+    for (const ui::testing::SavedAs& form : ui::testing::firstAndLastBytes()) {
+        SCOPED_TRACE(form.name);
+        const QByteArray bytes = form.saved(written);
+        for (const auto eightBit : {ui::EightBitText::Decoded, ui::EightBitText::ByteForByte}) {
+            const ui::TextOfFile read = ui::readTextFile(bytes, eightBit);
+            const QString text = read.utf16 || eightBit == ui::EightBitText::Decoded
+                                     ? read.text
+                                     : QString::fromUtf8(read.text.toLatin1());
+            QStringList got = lines(text);
+            if (got.size() == expected.size() - 1)
+                got << QString(); // the last line end left off
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(read.utf16, bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"));
+        }
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } kept[] = {
+        {"text after Ctrl-Z",
+         "a;\r\n\x1A"
+         "b;\r\n\x1A",
+         QStringLiteral("a;\r\n\x1A"
+                        "b;\r\n")},
+        {"a NUL after Ctrl-Z", QByteArray("a;\x1A\0", 4), QString::fromLatin1("a;\x1A\0", 4)},
+        {"Ctrl-Z alone", "\x1A", QString()},
+        {"nothing", "", QString()},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::readTextFile(c.bytes).text, c.text);
+    }
 }
 
 TEST_F(LayerTest, ProgramFolderCanBeSetAndFallsBackToAWritableFolder) {

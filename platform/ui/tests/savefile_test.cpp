@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <memory>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <sys/stat.h>
@@ -38,12 +41,13 @@ protected:
     }
 };
 
-// The temporary files of a target: ".<name>.<8 hex digits>.tmp" beside it.
+// The temporary files of a target: ".<name>.<8 hex digits>.<machine>.<process>.tmp"
+// beside it.
 QStringList temporariesOf(const QString& target) {
     const QFileInfo info(target);
-    const QRegularExpression name(QStringLiteral("^\\.") +
-                                  QRegularExpression::escape(info.fileName()) +
-                                  QStringLiteral("\\.[0-9a-f]{8}\\.tmp$"));
+    const QRegularExpression name(
+        QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName()) +
+        QStringLiteral("\\.[0-9a-f]{8}\\.[0-9a-f]{8}\\.[1-9][0-9]*\\.tmp$"));
     QStringList found;
     for (const QString& entry :
          QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
@@ -119,6 +123,123 @@ TEST_F(SaveWholeFile, ASaveRemovesWhatAWriterThatIsGoneLeftBehind) {
         EXPECT_TRUE(
             leftovers(folder, likeNames + QStringList{QStringLiteral("Course_Register.pdf")})
                 .isEmpty());
+    }
+}
+
+// A temporary file is removed by a save only when it cannot be a live
+// writer's: nobody is seen to hold its lock, and it was made on this machine
+// by a process that has ended, or nothing was written to it for longer than
+// any save takes. A live writer's file stays where its lock is not seen:
+// on another computer sharing the folder without shared locks, or on this
+// machine where the lock was refused.
+TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
+    const QString folder = tempPath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Course_Pupils.pdf");
+    // This machine as a saver names it, from a saver's own temporary file.
+    QString machine;
+    {
+        ui::FileSaver probe(path);
+        const QStringList made = temporariesOf(path);
+        ASSERT_EQ(made.size(), 1);
+        machine = made.first().split(u'.').at(4);
+    }
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const QString other = machine == QStringLiteral("0badcafe") ? QStringLiteral("0badcaff")
+                                                                : QStringLiteral("0badcafe");
+    const auto named = [&](const QString& machineId, qint64 process) {
+        return QStringLiteral(".Course_Pupils.pdf.%1.%2.%3.tmp")
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            .arg(machineId)
+            .arg(process);
+    };
+    const qint64 running = ::getpid();
+    const struct {
+        const char* name;
+        QString file;
+        bool untouchedForDays;
+        bool lockHeld;
+        bool removed;
+    } cases[] = {
+        {"this machine, its writer ended", named(machine, ended), false, false, true},
+        {"this machine, its writer running, its lock refused", named(machine, running), false,
+         false, false},
+        {"this machine, its writer ended, the lock held", named(machine, ended), false, true,
+         false},
+        {"another computer, its writer's lock not seen", named(other, ended), false, false, false},
+        {"another computer, untouched for days", named(other, ended), true, false, true},
+        {"another computer, untouched for days, the lock held", named(other, ended), true, true,
+         false},
+        {"this machine, running, untouched for days", named(machine, running), true, false, true},
+        {"the earlier form of name", QStringLiteral(".Course_Pupils.pdf.0123abcd.tmp"), false,
+         false, false},
+        {"the earlier form of name, untouched for days",
+         QStringLiteral(".Course_Pupils.pdf.89abcdef.tmp"), true, false, true},
+    };
+    std::vector<std::unique_ptr<QFile>> holders;
+    for (const auto& c : cases) {
+        auto f = std::make_unique<QFile>(folder + QLatin1Char('/') + c.file);
+        ASSERT_TRUE(f->open(QIODevice::WriteOnly)) << c.name;
+        f->write("part of a file");
+        f->flush();
+        if (c.untouchedForDays) {
+            const struct timeval old[2] = {{::time(nullptr) - 3 * 86400, 0},
+                                           {::time(nullptr) - 3 * 86400, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(f->fileName()).constData(), old), 0);
+        }
+        if (c.lockHeld) {
+            ASSERT_EQ(::flock(f->handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        holders.push_back(std::move(f));
+    }
+    ui::saveWholeFile(path, "saved");
+    EXPECT_EQ(contents(path), QByteArray("saved"));
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + c.file), !c.removed) << c.name;
+}
+
+// A save whose temporary file another program removed while it was written
+// (one that could not see its lock) fails naming that, not a missing
+// folder; the target stays as it was, and a file that took the temporary
+// name meanwhile is neither removed nor put in the target's place.
+TEST_F(SaveWholeFile, ATemporaryFileRemovedWhileWrittenIsNamedAsTheReason) {
+    const QString folder = tempPath(QStringLiteral("removed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Course_Pupils.pdf");
+    ui::saveWholeFile(path, "earlier");
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the name taken by another file" : "the file removed");
+        QString temporary;
+        try {
+            ui::FileSaver saver(path);
+            saver.write(QByteArray(400000, 'x'));
+            const QStringList made = temporariesOf(path);
+            ASSERT_EQ(made.size(), 1);
+            temporary = folder + QLatin1Char('/') + made.first();
+            ASSERT_TRUE(QFile::remove(temporary));
+            if (taken) {
+                QFile other(temporary);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                other.write("another writer's");
+            }
+            saver.finish();
+            ADD_FAILURE() << "saved";
+        } catch (const ui::FileWriteError& e) {
+            EXPECT_EQ(e.number(), ui::rterr::PathFileAccessError);
+            EXPECT_EQ(e.reason(), QStringLiteral("its temporary file %1 was removed by another "
+                                                 "program before it was complete")
+                                      .arg(temporary));
+        }
+        EXPECT_EQ(contents(path), QByteArray("earlier"));
+        EXPECT_EQ(QFileInfo::exists(temporary), taken);
+        if (taken) {
+            EXPECT_EQ(contents(temporary), QByteArray("another writer's"));
+            QFile::remove(temporary);
+        }
     }
 }
 

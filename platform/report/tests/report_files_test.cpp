@@ -1,0 +1,207 @@
+// A report's temporary files and the end of its run: the pages laid out
+// once go where its rows go and are laid out again when that disk is full,
+// and an ending signal stops the laying out within moments, the earlier
+// output kept.
+#include "platform/db/transaction.h"
+#include "platform/report/report.h"
+#include "platform/report/testing/Print_Faults.h"
+#include "platform/report/tests/report_fixture.h"
+#include "platform/ui/ending.h"
+#include "platform/ui/testing/Test_Stand_In.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ReportFiles : public ReportFixture {
+protected:
+    void SetUp() override {
+        createDatabase(QStringLiteral("items.mdb"));
+        database->execute(
+            QStringLiteral("CREATE TABLE Items (Item_id LONG, Item_Name TEXT(100), Grp TEXT(10))"));
+        tmpdirBefore_ = qgetenv("TMPDIR");
+    }
+    void TearDown() override {
+        qputenv("TMPDIR", tmpdirBefore_);
+        report::testing::setRowSizes(std::nullopt);
+        ui::testing::resetEnding();
+    }
+
+    void addItems(int n) {
+        db::Transaction trans(workspace);
+        for (int i = 0; i < n; ++i)
+            database->execute(QStringLiteral("INSERT INTO Items VALUES (%1, 'Item %1', '%2')")
+                                  .arg(i)
+                                  .arg(QChar(u'A' + i % 7)));
+        trans.commit();
+    }
+
+    // A list of the items in groups, "Page N of M" at the foot of each page:
+    // its pages are counted before the first is written.
+    std::unique_ptr<report::Report> list() {
+        const auto area = [](int kind, const QJsonArray& objects) {
+            return QJsonObject{
+                {"kind", kind},
+                {"sections", QJsonArray{QJsonObject{{"height", 280}, {"objects", objects}}}}};
+        };
+        const auto field = [](const char* name) {
+            return QJsonObject{{"kind", 1}, {"x", 0},   {"y", 0},
+                               {"w", 4000}, {"h", 260}, {"field", name}};
+        };
+        return openReport(
+            QJsonObject{{"format", "brevalto-report"},
+                        {"version", 1},
+                        {"title", "Items"},
+                        {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
+                        {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}}}},
+                        {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
+                        {"areas", QJsonArray{area(1, {}), area(2, {}),
+                                             area(3, {field("\"Group \" & {Items.Grp}")}),
+                                             area(4, {field("{Items.Item_Name}")}), area(5, {}),
+                                             area(7, {field("PageNofM")}), area(8, {})}}});
+    }
+
+    // The report written as a file of the given kind to `path`.
+    static void exportTo(report::Report& r, int format, const QString& path) {
+        report::ExportOptions& o = r.exportOptions();
+        o.destinationType = report::DestinationDiskFile;
+        o.formatType = format;
+        o.diskFileName = path;
+        r.exportReport(false);
+    }
+    // Rows kept at hand, none in their temporary file: what is written to a
+    // temporary file is the pages.
+    static report::testing::RowSizes rowsAtHand() {
+        report::testing::RowSizes sizes;
+        sizes.blockRows = 100000;
+        return sizes;
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+private:
+    QByteArray tmpdirBefore_;
+};
+
+// A TMPDIR that names no folder is passed over alike for the rows and for
+// the pages laid out once: both go to the system's folder, and the pages
+// are written to their file (not laid out a second time for want of one).
+// Where that file's disk fills, at once or part way, the pages are laid out
+// again and the report is as whole as with room to spare.
+TEST_F(ReportFiles, ThePagesGoWhereTheRowsGoAndAFullDiskLaysThemOutAgain) {
+    addItems(3000);
+    const QString text = dir.filePath(QStringLiteral("items.txt"));
+    auto r = list();
+    report::testing::setRowSizes(rowsAtHand());
+    exportTo(*r, report::exportformat::Text, text);
+    const QByteArray whole = contents(text);
+    const qint64 pageBytes = report::testing::largestTemporaryFile();
+    ASSERT_GT(pageBytes, 0) << "the pages were not kept";
+    const int pages = r->pageCount();
+    ASSERT_GT(pages, 20);
+    ASSERT_TRUE(whole.contains(QStringLiteral("Page %1 of %1").arg(pages).toUtf8()));
+
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("no such folder"))));
+    r = list();
+    report::testing::setRowSizes(rowsAtHand());
+    exportTo(*r, report::exportformat::Text, text);
+    EXPECT_EQ(report::testing::largestTemporaryFile(), pageBytes);
+    EXPECT_EQ(contents(text), whole);
+
+    for (const qint64 room : {qint64(0), pageBytes / 2, pageBytes - 1}) {
+        SCOPED_TRACE(room);
+        report::testing::RowSizes full = rowsAtHand();
+        full.limit = room;
+        report::testing::setRowSizes(full);
+        r = list();
+        QFile::remove(text);
+        EXPECT_NO_THROW(exportTo(*r, report::exportformat::Text, text));
+        EXPECT_EQ(contents(text), whole);
+    }
+}
+
+// An ending signal (SIGTERM) at a random moment while a long report is laid
+// out and written, its rows read, stops the run within a second; the file
+// written before stays as it was, and no temporary file is left beside it.
+TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
+    ui::watchEndingSignals();
+    addItems(12000);
+    const struct {
+        int format;
+        const char* name;
+    } kinds[] = {{report::exportformat::Text, "items.txt"},
+                 {report::exportformat::Csv, "items.csv"},
+                 {report::exportformat::None, "items.pdf"}};
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    // The shortest a run of each kind took: the signal comes well within it.
+    Clock::duration fastest[3] = {Clock::duration::max(), Clock::duration::max(),
+                                  Clock::duration::max()};
+    int rounds = 0;
+    for (int attempt = 0; rounds < 6 && attempt < 20; ++attempt) {
+        const int k = rounds % 3;
+        const auto& kind = kinds[k];
+        const QString path = dir.filePath(QLatin1String(kind.name));
+        // The earlier file, and how long laying out and writing one takes.
+        auto r = list();
+        r->run();
+        const Clock::time_point start = Clock::now();
+        exportTo(*r, kind.format, path);
+        fastest[k] = std::min(fastest[k], Clock::now() - start);
+        const QByteArray earlier = contents(path);
+
+        r = list();
+        r->run();
+        const auto delay = std::chrono::duration_cast<Clock::duration>(
+            fastest[k] * (0.05 + 0.45 * random.generateDouble()));
+        SCOPED_TRACE(::testing::Message()
+                     << kind.name << ", signal after "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()
+                     << " ms of "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(fastest[k]).count());
+        Clock::time_point signalled;
+        std::thread sender([&] {
+            std::this_thread::sleep_for(delay);
+            signalled = Clock::now();
+            ::kill(::getpid(), SIGTERM);
+        });
+        bool stopped = false;
+        try {
+            exportTo(*r, kind.format, path);
+        } catch (const report::ReportError& e) {
+            stopped = true;
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("The report was stopped: the program is ending"));
+        }
+        const Clock::time_point ended = Clock::now();
+        sender.join();
+        EXPECT_TRUE(ui::endingRequested());
+        ui::testing::resetEnding();
+        // This run was quicker than the signal: it is tried again.
+        if (!stopped && signalled >= ended)
+            continue;
+        ++rounds;
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(ended - signalled, std::chrono::seconds(1));
+        EXPECT_EQ(contents(path), earlier);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
+    EXPECT_EQ(rounds, 6);
+}
+
+} // namespace
