@@ -599,6 +599,9 @@ void RecordScreen::cmd_Update_Click() {
             setStatus(QStringLiteral("No changes to update"));
             return;
         }
+        // What the last save said must not stand under a refusal of this one
+        // (a rule, another user's change, a deleted row), as if it had worked.
+        setStatus(QString());
         // Blanks around a value are never meant: a name with them would
         // pass the uniqueness rules as a second family of the same name.
         for (QWidget* f : std::as_const(fields_))

@@ -236,6 +236,58 @@ TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
         0);
 }
 
+// A save refused after one that worked (by a rule, by another user's change
+// to the row, because another user deleted it) clears what the last save
+// said: "updated successfully" left under the refusal reads as if this save
+// had worked too.
+TEST_P(RecordPatternTest, ARefusedSaveLeavesNoSuccessOnTheStatusLine) {
+    const PatternCase& c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const QString nameColumn = QString::fromLatin1(c.nameColumn);
+    const QString column = QString::fromLatin1(c.column);
+    execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
+                .arg(table, nameColumn, column));
+    struct Refusal {
+        const char* what;
+        const char* otherUser; // %1 table, %2 name column, %3 plain column
+        bool emptyName;        // the name emptied: the screen's own rule refuses
+    };
+    const Refusal refusals[] = {
+        {"a rule", "", true},
+        {"another user's change", "UPDATE %1 SET %3 = 'Theirs' WHERE %2 = 'Aaron'", false},
+        {"another user's deletion", "DELETE FROM %1 WHERE %2 = 'Aaron'", false},
+    };
+    RecordScreen* s = openScreen();
+    ASSERT_EQ(name(s), "Aaron");
+    int round = 0;
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        ++round;
+        typeAndLeave(field(s, c.field), QStringLiteral("Saved %1").arg(round), field(s, c.next));
+        s->cmd_Update_Click();
+        ASSERT_EQ(status(s), QStringLiteral("Aaron updated successfully"));
+
+        typeAndLeave(field(s, c.field), QStringLiteral("Refused %1").arg(round), field(s, c.next));
+        if (r.emptyName)
+            field(s, c.nameField)->clear();
+        if (*r.otherUser)
+            execute(QString::fromLatin1(r.otherUser)
+                        .replace(QStringLiteral("%1"), table)
+                        .replace(QStringLiteral("%2"), nameColumn)
+                        .replace(QStringLiteral("%3"), column));
+        const int shown = int(boxes.boxes().size());
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_EQ(int(boxes.boxes().size()), shown + 1);
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+        EXPECT_EQ(status(s), QString());
+        if (r.emptyName)
+            field(s, c.nameField)->setText(QStringLiteral("Aaron"));
+        s->cmd_Cancel_Click();
+        ASSERT_EQ(status(s), QStringLiteral("Change cancelled"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, RecordPatternTest,
     ::testing::Values(
