@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -286,6 +287,32 @@ TEST_P(RecordPatternTest, ARefusedSaveLeavesNoSuccessOnTheStatusLine) {
         s->cmd_Cancel_Click();
         ASSERT_EQ(status(s), QStringLiteral("Change cancelled"));
     }
+}
+
+// The wheel over the quick-find list steps from the row shown, whether the
+// screen came to it by a button or a save read the list again meanwhile.
+TEST_P(RecordPatternTest, TheWheelOverTheListStepsFromTheRowShown) {
+    const PatternCase& c = GetParam();
+    RecordScreen* s = openScreen();
+    const auto wheel = [&](int steps) {
+        const QPointF at = QRectF(names(s)->rect()).center();
+        QWheelEvent event(at, names(s)->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(names(s), &event);
+        flushEvents();
+    };
+    s->cmd_Next_Click();
+    ASSERT_EQ(name(s), c.second);
+    wheel(-1);
+    EXPECT_EQ(name(s), c.first);
+    wheel(1);
+    EXPECT_EQ(name(s), c.second);
+    typeAndLeave(field(s, c.field), QStringLiteral("Saved"), field(s, c.next));
+    s->cmd_Update_Click();
+    ASSERT_EQ(status(s), c.second + QStringLiteral(" updated successfully"));
+    wheel(-1);
+    EXPECT_EQ(name(s), c.first);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
