@@ -18,8 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 using namespace invoicing_test;
 
@@ -151,6 +154,56 @@ TEST_F(DefaultScripts, APriceIsExactToTheCent) {
                                   "Inv_Line_Type = 1 AND Amount <> 25 ORDER BY Description")),
               (Rows{{"Alice's Ballet Grade 1", "12.99"}, {"Bob's Ballet Grade 1", "12.99"}}));
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// The rows a table had when the planner's statistics were taken, read from
+// the file behind the engine's back; -1 when it has none.
+long long analysedRows(const QString& file, const char* table) {
+    sqlite3* c = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    long long counted = -1;
+    if (sqlite3_prepare_v2(c, "SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = ?1",
+                           -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
+            counted = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    return counted;
+}
+
+// The work tables a run's statements start from carry the planner's
+// statistics of the rows each selection puts there: planned without them
+// (or on a former selection's), the activity run of a day the whole school
+// is entered for takes minutes rather than a second.
+TEST_F(DefaultScripts, EachFillGivesTheWorkTablesTheStatisticsOfItsRows) {
+    const auto held = [&](const char* table) {
+        return rows(QStringLiteral("SELECT Count(*) FROM %1").arg(QString::fromLatin1(table)))
+            .front()[0]
+            .toLongLong();
+    };
+    struct Fill {
+        const char* what;
+        std::function<void()> choose;
+    };
+    const Fill fills[] = {
+        {"every pupil on the exam day", [&] { Glob_Sel_Activity_Dates.append(school.examDay); }},
+        {"one pupil on one exam", [&] { Glob_Sel_Pupils.append(school.alice); }},
+    };
+    long long before = -1;
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.what);
+        f.choose();
+        autoinvoicing::fillWorkTables(false);
+        for (const char* table : {"Tmp_Activities", "Tmp_Pupils"}) {
+            ASSERT_GT(held(table), 0) << table;
+            EXPECT_EQ(analysedRows(path, table), held(table)) << table;
+        }
+        EXPECT_NE(held("Tmp_Pupils"), before);
+        before = held("Tmp_Pupils");
+    }
 }
 
 // An ending signal while one statement of a run takes long (a show day
