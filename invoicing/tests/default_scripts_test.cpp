@@ -7,6 +7,7 @@
 #include "invoicing/autoinvoicing.h"
 
 #include "datastore/Global_Run_SQL.h"
+#include "platform/db/tests/analysed_rows.h"
 #include "platform/ui/ending.h"
 #include "services/Globals.h"
 
@@ -21,8 +22,6 @@
 #include <functional>
 #include <thread>
 #include <unistd.h>
-
-#include <sqlite3.h>
 
 using namespace invoicing_test;
 
@@ -156,24 +155,6 @@ TEST_F(DefaultScripts, APriceIsExactToTheCent) {
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
-// The rows a table had when the planner's statistics were taken, read from
-// the file behind the engine's back; -1 when it has none.
-long long analysedRows(const QString& file, const char* table) {
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    long long counted = -1;
-    if (sqlite3_prepare_v2(c, "SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = ?1",
-                           -1, &s, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
-        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
-            counted = sqlite3_column_int64(s, 0);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(c);
-    return counted;
-}
-
 // The work tables a run's statements start from carry the planner's
 // statistics of the rows each selection puts there: planned without them
 // (or on a former selection's), the activity run of a day the whole school
@@ -199,7 +180,7 @@ TEST_F(DefaultScripts, EachFillGivesTheWorkTablesTheStatisticsOfItsRows) {
         autoinvoicing::fillWorkTables(false);
         for (const char* table : {"Tmp_Activities", "Tmp_Pupils"}) {
             ASSERT_GT(held(table), 0) << table;
-            EXPECT_EQ(analysedRows(path, table), held(table)) << table;
+            EXPECT_EQ(dbtest::analysedRows(path, table), held(table)) << table;
         }
         EXPECT_NE(held("Tmp_Pupils"), before);
         before = held("Tmp_Pupils");

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <array>
 #include <functional>
 
 using namespace people_test;
@@ -59,6 +60,18 @@ protected:
         ASSERT_GE(i, 0) << entry.toStdString();
         names(s)->setCurrentIndex(i);
         emit names(s)->activated(i);
+    }
+    // The table checked, its name column and its plain column.
+    std::array<QString, 3> tableColumns() const {
+        const PatternCase& c = GetParam();
+        return {QString::fromLatin1(c.table), QString::fromLatin1(c.nameColumn),
+                QString::fromLatin1(c.column)};
+    }
+    // A row that comes first in the name order, its plain column "Shown".
+    void addAaron() {
+        const auto [table, nameColumn, column] = tableColumns();
+        execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
+                    .arg(table, nameColumn, column));
     }
     // The plain column of the first row, as stored.
     QString stored() {
@@ -204,11 +217,8 @@ TEST_P(RecordPatternTest, ExitAsksAboutAPendingEditAndFollowsTheAnswer) {
 // it now is; deleting it again, from there, deletes it.
 TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
     const PatternCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.table);
-    const QString nameColumn = QString::fromLatin1(c.nameColumn);
-    const QString column = QString::fromLatin1(c.column);
-    execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
-                .arg(table, nameColumn, column));
+    const auto [table, nameColumn, column] = tableColumns();
+    addAaron();
     RecordScreen* s = openScreen();
     ASSERT_EQ(name(s), "Aaron");
     ASSERT_EQ(field(s, c.field)->text(), "Shown");
@@ -243,11 +253,8 @@ TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
 // had worked too.
 TEST_P(RecordPatternTest, ARefusedSaveLeavesNoSuccessOnTheStatusLine) {
     const PatternCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.table);
-    const QString nameColumn = QString::fromLatin1(c.nameColumn);
-    const QString column = QString::fromLatin1(c.column);
-    execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
-                .arg(table, nameColumn, column));
+    const auto [table, nameColumn, column] = tableColumns();
+    addAaron();
     struct Refusal {
         const char* what;
         const char* otherUser; // %1 table, %2 name column, %3 plain column
