@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <set>
@@ -688,13 +689,21 @@ TEST_F(FamilyScreenTest, TheListStepsFromTheFamilyShownAndOnlyWhenTheUserMoves) 
     frm_Family* f = openFamilies();
     auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
     const auto shown = [&] { return f->txt_Family_id->text().toInt(); };
+    // As a wheel turned over the middle of the list: from the window system
+    // to the box's text under the pointer, which hands it to the list.
     const auto wheel = [&](int steps) {
-        const QPointF at = QRectF(cmb->rect()).center();
-        QWheelEvent event(at, cmb->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(cmb, &event);
+        const QPoint middle = cmb->rect().center();
+        QWidget* under = cmb->childAt(middle) ? cmb->childAt(middle) : cmb;
+        const QPointF at = under->mapFrom(cmb, middle);
+        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        // Sent as it comes, not as sendEvent sends (which would keep it
+        // from the list).
+        QApplication::instance()->notify(under, &event);
         flushEvents();
     };
+    ASSERT_EQ(cmb->childAt(cmb->rect().center()), cmb->lineEdit());
     ASSERT_EQ(shown(), abbotts[0]);
     focus(cmb);
     QTest::keyClick(cmb, Qt::Key_Down);
@@ -741,6 +750,15 @@ TEST_F(FamilyScreenTest, TheListStepsFromTheFamilyShownAndOnlyWhenTheUserMoves) 
                            : "")
             << i;
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    // While a change waits the wheel is refused, and the list stays on the
+    // family shown.
+    typeAndLeave(f->txt_Notes, QStringLiteral("Pending"), f->txt_Phone_2);
+    boxes.queueAnswer(ui::AnswerOk);
+    wheel(-1);
+    EXPECT_EQ(lastBox(), "There are outstanding changes.");
+    EXPECT_EQ(shown(), abbotts[3]);
+    EXPECT_EQ(cmb->currentData().toInt(), abbotts[3]);
 }
 
 } // namespace
