@@ -159,18 +159,6 @@ void frm_ExamRegister::reportUnexpected(const std::exception& e, const QString& 
 
 // --- Loading -------------------------------------------------------------------------
 
-namespace {
-
-// A list told apart by the field follows this program's writes; a list of
-// the school's own ordering query without the field is read whole before a
-// write, as before.
-void followWrites(data::RecordSource* list, const QString& field) {
-    if (list->isOpen() && list->recordset()->fieldIndex(field) >= 0)
-        list->recordset()->followWrites(field);
-}
-
-} // namespace
-
 void frm_ExamRegister::Form_Load() {
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     for (QWidget* w : {static_cast<QWidget*>(frame_status), static_cast<QWidget*>(frame_Pupils),
@@ -192,9 +180,9 @@ void frm_ExamRegister::Setup_Controls() {
         // Entering pupils and taking them off change none of the lists: on
         // a large school their rows not read yet need not be read before
         // each write, only when the list shows them.
-        followWrites(Data_Dates, QStringLiteral("ActT_Date"));
-        followWrites(data_Exams, QStringLiteral("Exam_id"));
-        followWrites(data_Courses, QStringLiteral("Course_id"));
+        screenkit::followWrites(Data_Dates, QStringLiteral("ActT_Date"));
+        screenkit::followWrites(data_Exams, QStringLiteral("Exam_id"));
+        screenkit::followWrites(data_Courses, QStringLiteral("Course_id"));
         // The pupils are read by every activation (all of them, or those of
         // the course chosen), which follows at once: read here too, a large
         // school's whole list would be read twice on opening.

@@ -8,6 +8,7 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/screenparts.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -119,18 +120,6 @@ void frm_Register::report(const std::exception& e, const QString& proc) {
 
 // --- Opening and closing -----------------------------------------------------------
 
-namespace {
-
-// A list told apart by the field follows this program's writes; a list of
-// the school's own ordering query without the field is read whole before a
-// write, as before.
-void followWrites(data::RecordSource* list, const QString& field) {
-    if (list->isOpen() && list->recordset()->fieldIndex(field) >= 0)
-        list->recordset()->followWrites(field);
-}
-
-} // namespace
-
 void frm_Register::Form_Load() {
     Glob_Format_Form(this, true, Glob_Form_BackColour);
     ui::setBackColour(frame_status, Glob_Form_BackColour);
@@ -164,8 +153,8 @@ void frm_Register::Setup_Controls() {
         // Adding to a register and taking off it change no pupil and no
         // course: on a large school the lists' rows not read yet need not
         // be read before each write, only when the list shows them.
-        followWrites(data_Pupils, QStringLiteral("Pid"));
-        followWrites(data_Courses, QStringLiteral("Course_id"));
+        screenkit::followWrites(data_Pupils, QStringLiteral("Pid"));
+        screenkit::followWrites(data_Courses, QStringLiteral("Course_id"));
     } catch (const std::exception& e) {
         report(e, QStringLiteral("Setup_Controls"));
     }

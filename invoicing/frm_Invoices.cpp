@@ -44,6 +44,37 @@ invoicing::AccountPanelParameters parameters() {
 
 const QString Tag = QStringLiteral("fInvoice");
 
+bool rightToLeft(QChar::Direction d) {
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// A description kept in its own direction. The runs write a pupil's first
+// name before the course ("ليلى's Ballett Klasse 1"): a name in right-to-left
+// letters there would make the whole description run right to left ("s
+// Ballett Klasse 1'ليلى"), so a leading right-to-left name followed by
+// left-to-right words is isolated within it, and the description takes the
+// direction of those words. A description with no left-to-right letter after
+// its first right-to-left one keeps the direction of that letter.
+QString isolatedDescription(const QString& text) {
+    qsizetype nameEnd = -1; // just after the last right-to-left letter of a leading name
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const qsizetype next = i + (c > 0xFFFF ? 2 : 1);
+        const QChar::Direction d = QChar::direction(c);
+        if (rightToLeft(d)) {
+            nameEnd = next;
+        } else if (d == QChar::DirL) {
+            if (nameEnd < 0)
+                break;
+            return ui::isolatedPart(ui::isolatedPart(text.left(nameEnd)) + text.mid(nameEnd));
+        }
+        i = next;
+    }
+    return ui::isolatedPart(text);
+}
+
 // An invoice's own stored columns, and a line's, but their keys: those the
 // invoice editor checks a change against.
 using invoicing::editor::InvoiceColumns;
@@ -168,18 +199,20 @@ void frm_Invoices::Get_Invoice_Lines() {
         const auto part = [](const db::Recordset& rs, const char* column) {
             return ui::isolatedPart(rs.field(QString::fromLatin1(column)).toString());
         };
+        const auto description = [](const db::Recordset& rs) {
+            return isolatedDescription(rs.field(QStringLiteral("Description")).toString());
+        };
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
                          part(*rs, "Pupil_Name") + QLatin1Char(' ') +
                              ui::isolatedPart(amount(*rs)) + QStringLiteral(" --- ") +
-                             part(*rs, "Description"),
+                             description(*rs),
                          rs->field(QStringLiteral("Line_id")).toLong());
         rs = screenkit::openStoredQuery(QStringLiteral("Qry_Select_Invoice_Lines_NP_Display"),
                                         {{"par_Invoice_Id", db::Value::fromLong(id)}});
         for (; !rs->eof(); rs->moveNext())
             addListEntry(lst_Lines,
-                         ui::isolatedPart(amount(*rs)) + QStringLiteral(" for ") +
-                             part(*rs, "Description"),
+                         ui::isolatedPart(amount(*rs)) + QStringLiteral(" for ") + description(*rs),
                          rs->field(QStringLiteral("Line_id")).toLong());
         rs.reset();
         Shown_Lines = readLines(*DB_Database, id);

@@ -307,6 +307,11 @@ void frm_Reports::Form_Activate() {
         Show_Report_Details();
     } else if (Report_State == 3) {
         const QString reply = lbl_Viewer_Reply->text();
+        // The preview's reply, given as it closes, is told once: a later
+        // activation (after the file chooser, say) would put it back over
+        // what a later run said.
+        if (!reply.isEmpty())
+            Report_State = 0;
         // Invoices the run made and the preview closed without printing are
         // stored all the same: the status says so, as a cancelled print does.
         const bool printed = lbl_Viewer_Reply->property("printed").toBool();
@@ -575,6 +580,9 @@ void frm_Reports::Output_Option_Click(QRadioButton* Option) {
 void frm_Reports::lst_OutputFileType_Click() {
     const QList<QListWidgetItem*> chosen = lst_OutputFileType->selectedItems();
     if (chosen.isEmpty()) {
+        // The last run's outcome is no answer to what is chosen now: left
+        // under the refusal, "report finished OK" reads as if a run would go.
+        txt_Status->clear();
         ui::messageBox(QStringLiteral("Please choose an output type"), ui::MbOkOnly);
         GCR_Request.Export_Type = QStringLiteral("0");
         Output_Extension.clear();

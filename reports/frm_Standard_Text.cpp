@@ -266,7 +266,10 @@ void frm_Standard_Text::connectEvents() {
     connect(mnu_Exit, &QAction::triggered, this, [this] { mnu_Exit_Click(); });
     connect(mnu_Help, &QAction::triggered, this, [this] { mnu_Help_Click(); });
     // A row shown afresh shows its VAT kind, even one the box already held.
-    connect(Data1, &data::RecordSource::Reposition, this, [this] { txt_VAT_Type_Change(); });
+    connect(Data1, &data::RecordSource::Reposition, this, [this] {
+        txt_VAT_Type_Change();
+        showBlankNameAsEmpty();
+    });
     // The record source never stores a row by itself.
     connect(Data1, &data::RecordSource::Validate, this, [](int* Action, bool* Save) {
         Q_UNUSED(Action);
@@ -439,6 +442,14 @@ void frm_Standard_Text::txt_VAT_Type_Change() {
     option->setChecked(true);
 }
 
+void frm_Standard_Text::showBlankNameAsEmpty() {
+    const QString name = txt_School_Name->toPlainText();
+    if (name.isEmpty() || !name.trimmed().isEmpty() || data::isDataChanged(txt_School_Name))
+        return;
+    txt_School_Name->setPlainText(QString());
+    data::setDataChanged(txt_School_Name, false);
+}
+
 void frm_Standard_Text::cmd_Reset_Dresses_Click() {
     for (int i = 0; i < 6; ++i)
         txtArrDresses[size_t(i)]->setText(QStringLiteral("Dress %1").arg(i + 1));
@@ -498,6 +509,11 @@ void frm_Standard_Text::cmd_Update_Click() {
         Validate_Data(ok);
         if (!ok)
             return;
+        // Blanks round a typed name would start every report heading.
+        const QString name = txt_School_Name->toPlainText();
+        if (data::isDataChanged(txt_School_Name) && !name.trimmed().isEmpty() &&
+            name.trimmed() != name)
+            txt_School_Name->setPlainText(name.trimmed());
         txt_stndrd_id->setText(QStringLiteral("1"));
         data::setDataChanged(txt_stndrd_id, true);
         Data1->updateRecord();
@@ -517,6 +533,7 @@ void frm_Standard_Text::cmd_Cancel_Click() {
         case data::dbEditAdd:
             Data1->cancelUpdate();
             Data1->updateControls();
+            showBlankNameAsEmpty();
             Reset_Colours();
             return;
         default:

@@ -96,6 +96,9 @@ private:
     void txt_VAT_Type_Change();
     void Validate_Data(bool& Result);
     void Reset_Colours();
+    // A name of blanks (a new database holds one) shown as empty, the box
+    // unchanged, so that the file keeps it until a name is typed.
+    void showBlankNameAsEmpty();
     void reportUnexpected(const std::exception& e, const QString& module, const QString& proc);
 
     // Building the screen.

@@ -223,8 +223,10 @@ void OnDemandList::selectWhenRead(std::int32_t Id) {
     if (Id == -1 || !read_)
         return;
     // Read from a typed key or a place on, the list may lack the entries
-    // before it: read again when next needed rather than now.
-    if (!holdsFromFirst() && !ids_.contains(Id)) {
+    // before it; read from the first, it may not have come to it yet: read
+    // again when next needed rather than now (a move to the last row of a
+    // long list reads nothing).
+    if (!ids_.contains(Id) && (!holdsFromFirst() || !allRead_)) {
         markStale();
         pendingId_ = Id;
         return;
@@ -552,9 +554,8 @@ void OnDemandList::readForStep(int key, Qt::KeyboardModifiers modifiers) {
 void OnDemandList::selectPending() {
     if (pendingId_ == -1 || !read_ || (!holdsFromFirst() && !ids_.contains(pendingId_)))
         return;
-    const int row = readOnTo(std::exchange(pendingId_, -1));
-    if (row >= 0)
-        select(row);
+    // An entry the list lacks (deleted meanwhile) leaves the box on none.
+    select(readOnTo(std::exchange(pendingId_, -1)));
 }
 
 int OnDemandList::rowCount(const QModelIndex& parent) const {

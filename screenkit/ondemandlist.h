@@ -120,8 +120,9 @@ public:
     // none).
     int rowOfText(const QString& Text);
     // Makes the entry carrying Id the box's selection without changing its
-    // text: at once when the entries are read, else as soon as they are.
-    // -1 drops a selection still to be made.
+    // text: at once when it is among the entries read, else as soon as the
+    // entries are next read (the box meanwhile stands on no entry). -1 drops
+    // a selection still to be made.
     void selectWhenRead(std::int32_t Id);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

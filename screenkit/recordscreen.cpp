@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <optional>
 
@@ -393,12 +394,27 @@ void RecordScreen::data_Reposition() {
     if (Reposition_Suspended())
         return;
     try {
-        if (data_->hasCurrentRow() && data_->editMode() == data::dbEditNone)
+        if (data_->hasCurrentRow() && data_->editMode() == data::dbEditNone) {
             cmb_Names->setEditText(Row_Name());
+            standOnShownRow();
+        }
         Reposition_Extra();
     } catch (const std::exception& e) {
         reportUnexpected(e, p_.recordSourceName + QStringLiteral("_Reposition"));
     }
+}
+
+void RecordScreen::standOnShownRow() {
+    // A row being added has no entry yet.
+    const bool shown = data_->hasCurrentRow() && data_->editMode() != data::dbEditAdd;
+    const std::int32_t id = shown ? data_->field(p_.idColumn).toLong() : -1;
+    const QSignalBlocker quiet(cmb_Names);
+    const QString text = cmb_Names->currentText();
+    if (namesOnDemand_)
+        namesOnDemand_->selectWhenRead(id);
+    if (!namesOnDemand_ || id == -1)
+        cmb_Names->setCurrentIndex(id == -1 ? -1 : cmb_Names->findData(id));
+    cmb_Names->setEditText(text);
 }
 
 void RecordScreen::cmb_Names_Click() {
@@ -417,6 +433,7 @@ void RecordScreen::cmb_Names_Click() {
             if (!data_->eof())
                 name = currentName();
             cmb_Names->setEditText(name);
+            standOnShownRow();
             break;
         }
         default:
@@ -599,6 +616,9 @@ void RecordScreen::cmd_Update_Click() {
             setStatus(QStringLiteral("No changes to update"));
             return;
         }
+        // What the last save said must not stand under a refusal of this one
+        // (a rule, another user's change, a deleted row), as if it had worked.
+        setStatus(QString());
         // Blanks around a value are never meant: a name with them would
         // pass the uniqueness rules as a second family of the same name.
         for (QWidget* f : std::as_const(fields_))

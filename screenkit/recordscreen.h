@@ -258,6 +258,10 @@ private:
     // From the first, a typed key or (At, not -1) the place of a row.
     screenkit::OnDemandList::Step readList(const QString& From = QString(), std::int32_t At = -1);
     void data_Reposition();
+    // The quick-find list stands on the entry of the row shown (its text
+    // kept), so that a key or the wheel over it steps from the row the user
+    // sees rather than from an entry of before (or none, after a save).
+    void standOnShownRow();
     void data_Validate(int* Action, bool* Save);
     void data_Error(int DataErr, int* Response);
     void moveCommand(const QString& proc, int which);

@@ -49,4 +49,9 @@ void openRecordSources(std::initializer_list<std::pair<data::RecordSource*, QStr
     }
 }
 
+void followWrites(data::RecordSource* list, const QString& field) {
+    if (list->isOpen() && list->recordset()->fieldIndex(field) >= 0)
+        list->recordset()->followWrites(field);
+}
+
 } // namespace screenkit

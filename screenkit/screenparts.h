@@ -59,4 +59,10 @@ QString courseOrderQuery();
 // it, in the order given: a failure leaves the ones after it unbound.
 void openRecordSources(std::initializer_list<std::pair<data::RecordSource*, QString>> sources);
 
+// Makes a list told apart by the field follow this program's writes (its
+// rows not read yet are read when shown, not before each write); a list of
+// the school's own ordering query without the field is read whole before a
+// write, as before.
+void followWrites(data::RecordSource* list, const QString& field);
+
 } // namespace screenkit

@@ -218,6 +218,22 @@ TEST_F(ExamScreenTest, UpdateRefusesBadFieldsInOrder) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Exams")), 5);
 }
 
+// A price refused after a save that worked leaves nothing of that save on
+// the status line.
+TEST_F(ExamScreenTest, ARefusedPriceClearsTheLastSavesStatus) {
+    frm_Exam* s = openExams();
+    const QString title = s->txt_Exam_Title->text();
+    paste(s->txt_Price, QStringLiteral("7"), s->txt_Notes);
+    s->cmd_Update_Click();
+    ASSERT_EQ(status(s), title + QStringLiteral(" updated successfully"));
+    paste(s->txt_Price, QStringLiteral("6x"), s->txt_Notes);
+    boxes.queueAnswer(ui::AnswerOk);
+    s->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "The price must be a decimal number");
+    EXPECT_EQ(status(s), QString());
+    EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+}
+
 TEST_F(ExamScreenTest, TitleIsCheckedWhenLeftAndDuplicatesAreRefused) {
     frm_Exam* s = openExams();
     boxes.queueAnswer(ui::AnswerOk);

@@ -368,6 +368,23 @@ TEST_F(CoursesScreenTest, APriceThatCannotBeStoredAsTypedIsRefusedInWords) {
     }
 }
 
+// A price refused after a save that worked leaves nothing of that save on
+// the status line: "updated successfully" under the refusal would read as
+// if the refused price were stored.
+TEST_F(CoursesScreenTest, ARefusedPriceClearsTheLastSavesStatus) {
+    frm_Courses* f = openCourses();
+    const QString title = f->txt_Course_Title->text();
+    paste(f->txt_Price, QStringLiteral("7"), f->txt_Notes);
+    f->cmd_Update_Click();
+    ASSERT_EQ(status(f), title + QStringLiteral(" updated successfully"));
+    paste(f->txt_Price, QStringLiteral("6x"), f->txt_Notes);
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "The price must be a decimal number");
+    EXPECT_EQ(status(f), QString());
+    EXPECT_EQ(f->recordSource()->editMode(), data::dbEditInProgress);
+}
+
 TEST_F(CoursesScreenTest, TeacherList) {
     frm_Courses* f = openCourses();
     // A name not in the list keeps the focus there.

@@ -7,6 +7,7 @@
 #include "invoicing/autoinvoicing.h"
 
 #include "datastore/Global_Run_SQL.h"
+#include "platform/db/tests/analysed_rows.h"
 #include "platform/ui/ending.h"
 #include "services/Globals.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -151,6 +153,38 @@ TEST_F(DefaultScripts, APriceIsExactToTheCent) {
                                   "Inv_Line_Type = 1 AND Amount <> 25 ORDER BY Description")),
               (Rows{{"Alice's Ballet Grade 1", "12.99"}, {"Bob's Ballet Grade 1", "12.99"}}));
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// The work tables a run's statements start from carry the planner's
+// statistics of the rows each selection puts there: planned without them
+// (or on a former selection's), the activity run of a day the whole school
+// is entered for takes minutes rather than a second.
+TEST_F(DefaultScripts, EachFillGivesTheWorkTablesTheStatisticsOfItsRows) {
+    const auto held = [&](const char* table) {
+        return rows(QStringLiteral("SELECT Count(*) FROM %1").arg(QString::fromLatin1(table)))
+            .front()[0]
+            .toLongLong();
+    };
+    struct Fill {
+        const char* what;
+        std::function<void()> choose;
+    };
+    const Fill fills[] = {
+        {"every pupil on the exam day", [&] { Glob_Sel_Activity_Dates.append(school.examDay); }},
+        {"one pupil on one exam", [&] { Glob_Sel_Pupils.append(school.alice); }},
+    };
+    long long before = -1;
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.what);
+        f.choose();
+        autoinvoicing::fillWorkTables(false);
+        for (const char* table : {"Tmp_Activities", "Tmp_Pupils"}) {
+            ASSERT_GT(held(table), 0) << table;
+            EXPECT_EQ(dbtest::analysedRows(path, table), held(table)) << table;
+        }
+        EXPECT_NE(held("Tmp_Pupils"), before);
+        before = held("Tmp_Pupils");
+    }
 }
 
 // An ending signal while one statement of a run takes long (a show day

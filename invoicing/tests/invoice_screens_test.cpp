@@ -195,6 +195,37 @@ TEST_F(InvoiceScreensTest, AnInvoiceLineKeepsEachPartInItsOwnDirection) {
               laidOut(other, other.indexOf(hebrew), other.indexOf(hebrew) + hebrew.size()).first);
 }
 
+// A description the runs write, a pupil's first name in Arabic letters
+// before the course, reads left to right as its words do: the name first,
+// then "'s Ballett Klasse 1", not the name pulled to the end.
+TEST_F(InvoiceScreensTest, ADescriptionStartingWithAnArabicNameKeepsItsOwnDirection) {
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QString name = QString::fromUtf8("\u0644\u064a\u0644\u0649");
+    const QString rest = QStringLiteral("'s Ballett Klasse 1");
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Description = '%1' WHERE Inv_Line_Inv_id = "
+                           "%2 AND Amount = 72.1")
+                .arg(name + QStringLiteral("''s Ballett Klasse 1"))
+                .arg(school.invAdamsSpring));
+    auto* s = openOn<frm_Invoices>(-1, -1);
+    int row = -1;
+    for (int i = 0; i < s->lst_Lines->count() && row < 0; ++i)
+        if (s->lst_Lines->item(i)->text().contains(rest))
+            row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(entries(s->lst_Lines).at(row).endsWith(QStringLiteral(" --- ") + name + rest))
+        << entries(s->lst_Lines).at(row).toStdString();
+    const QString text = s->lst_Lines->item(row)->text();
+    const qsizetype nameAt = text.lastIndexOf(name), restAt = text.indexOf(rest);
+    const qsizetype classAt = text.indexOf(QStringLiteral("Klasse"));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+        SCOPED_TRACE(int(direction));
+        const auto namePlace = laidOut(text, nameAt, nameAt + name.size(), direction);
+        const auto restPlace = laidOut(text, restAt, restAt + 3, direction);
+        EXPECT_LE(namePlace.second, restPlace.first);
+        EXPECT_LE(restPlace.second, laidOut(text, classAt, classAt + 6, direction).first);
+    }
+}
+
 TEST_F(InvoiceScreensTest, FirstDisplayShowsTheFirstFamilyWithItsOutstandingInvoices) {
     auto* s = openOn<frm_Invoices>(-1, -1);
     EXPECT_EQ(s->txt_Family_Name->text(), "Adams");

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <set>
@@ -129,7 +131,7 @@ TEST_F(FamilyScreenTest, TheFamilyListIsReadWhenFirstNeeded) {
     longList(cmb)->read();
     EXPECT_EQ(cmb->count(), 4);
     EXPECT_TRUE(listRead(f));
-    EXPECT_EQ(cmb->currentIndex(), 0); // the family opened on
+    EXPECT_EQ(cmb->currentIndex(), 3); // the family shown, where a key or the wheel steps from
     EXPECT_EQ(cmb->currentText(), "Dyer");
 
     f->cmd_Add_Click();
@@ -670,6 +672,93 @@ TEST_F(FamilyScreenTest, OnALongSchoolTheListStaysTrueAfterASaveADeleteAndARenam
         EXPECT_TRUE(std::includes(seen.begin(), seen.end(), stored.begin(), stored.end()));
         EXPECT_EQ(names(f), step.list);
     }
+}
+
+// Four families of one name: the quick-find list steps from the family shown,
+// also after a save (which reads the list again when next needed), so Up
+// shows the one above it and the wheel the ones after; a click into a field
+// changes nothing, and a note typed there is stored on the family shown.
+TEST_F(FamilyScreenTest, TheListStepsFromTheFamilyShownAndOnlyWhenTheUserMoves) {
+    QList<int> abbotts;
+    for (const char* address : {"1 Ash Row", "2 Ash Row", "3 Ash Row", "4 Ash Row"}) {
+        execute(QStringLiteral("INSERT INTO Families (Family_Name, Family_Address) VALUES "
+                               "('Abbott', '%1')")
+                    .arg(QString::fromLatin1(address)));
+        abbotts << int(value(QStringLiteral("SELECT Max(Family_id) FROM Families")).toLong());
+    }
+    frm_Family* f = openFamilies();
+    auto* cmb = f->findChild<QComboBox*>(QStringLiteral("cmb_Names"));
+    const auto shown = [&] { return f->txt_Family_id->text().toInt(); };
+    // As a wheel turned over the middle of the list: from the window system
+    // to the box's text under the pointer, which hands it to the list.
+    const auto wheel = [&](int steps) {
+        const QPoint middle = cmb->rect().center();
+        QWidget* under = cmb->childAt(middle) ? cmb->childAt(middle) : cmb;
+        const QPointF at = under->mapFrom(cmb, middle);
+        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        // Sent as it comes, not as sendEvent sends (which would keep it
+        // from the list).
+        QApplication::instance()->notify(under, &event);
+        flushEvents();
+    };
+    ASSERT_EQ(cmb->childAt(cmb->rect().center()), cmb->lineEdit());
+    ASSERT_EQ(shown(), abbotts[0]);
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_Down);
+    flushEvents();
+    ASSERT_EQ(shown(), abbotts[1]);
+    typeAndLeave(f->txt_Notes, QStringLiteral("Rings on Mondays"), f->txt_Phone_2);
+    QTest::mouseClick(button(f, "cmd_Update"), Qt::LeftButton);
+    flushEvents();
+    ASSERT_EQ(status(f), "Abbott updated successfully");
+    ASSERT_EQ(shown(), abbotts[1]);
+
+    focus(cmb);
+    QTest::keyClick(cmb, Qt::Key_Up);
+    flushEvents();
+    EXPECT_EQ(shown(), abbotts[0]);
+    EXPECT_EQ(cmb->currentData().toInt(), abbotts[0]);
+    wheel(1);
+    EXPECT_EQ(shown(), abbotts[1]);
+    wheel(1);
+    EXPECT_EQ(shown(), abbotts[2]);
+    wheel(-1);
+    EXPECT_EQ(shown(), abbotts[1]);
+
+    // Moved by a button, the list follows: the wheel steps from there.
+    f->cmd_Next_Click();
+    ASSERT_EQ(shown(), abbotts[2]);
+    wheel(1);
+    EXPECT_EQ(shown(), abbotts[3]);
+
+    QTest::mouseClick(f->txt_Notes, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(shown(), abbotts[3]);
+    f->txt_Notes->selectAll();
+    QTest::keyClicks(f->txt_Notes, QStringLiteral("Fourth"));
+    QTest::mouseClick(button(f, "cmd_Update"), Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(status(f), "Abbott updated successfully");
+    for (int i = 0; i < abbotts.size(); ++i)
+        EXPECT_EQ(value(QStringLiteral("SELECT Family_Notes FROM Families WHERE Family_id = %1")
+                            .arg(abbotts[i]))
+                      .toString(),
+                  i == 1   ? "Rings on Mondays"
+                  : i == 3 ? "Fourth"
+                           : "")
+            << i;
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+
+    // While a change waits the wheel is refused, and the list stays on the
+    // family shown.
+    typeAndLeave(f->txt_Notes, QStringLiteral("Pending"), f->txt_Phone_2);
+    boxes.queueAnswer(ui::AnswerOk);
+    wheel(-1);
+    EXPECT_EQ(lastBox(), "There are outstanding changes.");
+    EXPECT_EQ(shown(), abbotts[3]);
+    EXPECT_EQ(cmb->currentData().toInt(), abbotts[3]);
 }
 
 } // namespace

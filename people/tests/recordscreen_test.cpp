@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <array>
 #include <functional>
 
 using namespace people_test;
@@ -58,6 +60,18 @@ protected:
         ASSERT_GE(i, 0) << entry.toStdString();
         names(s)->setCurrentIndex(i);
         emit names(s)->activated(i);
+    }
+    // The table checked, its name column and its plain column.
+    std::array<QString, 3> tableColumns() const {
+        const PatternCase& c = GetParam();
+        return {QString::fromLatin1(c.table), QString::fromLatin1(c.nameColumn),
+                QString::fromLatin1(c.column)};
+    }
+    // A row that comes first in the name order, its plain column "Shown".
+    void addAaron() {
+        const auto [table, nameColumn, column] = tableColumns();
+        execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
+                    .arg(table, nameColumn, column));
     }
     // The plain column of the first row, as stored.
     QString stored() {
@@ -203,11 +217,8 @@ TEST_P(RecordPatternTest, ExitAsksAboutAPendingEditAndFollowsTheAnswer) {
 // it now is; deleting it again, from there, deletes it.
 TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
     const PatternCase& c = GetParam();
-    const QString table = QString::fromLatin1(c.table);
-    const QString nameColumn = QString::fromLatin1(c.nameColumn);
-    const QString column = QString::fromLatin1(c.column);
-    execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('Aaron', 'Shown')")
-                .arg(table, nameColumn, column));
+    const auto [table, nameColumn, column] = tableColumns();
+    addAaron();
     RecordScreen* s = openScreen();
     ASSERT_EQ(name(s), "Aaron");
     ASSERT_EQ(field(s, c.field)->text(), "Shown");
@@ -234,6 +245,81 @@ TEST_P(RecordPatternTest, DeletingARowAnotherUserChangedKeepsTheirChange) {
     EXPECT_EQ(
         count(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'Aaron'").arg(table, nameColumn)),
         0);
+}
+
+// A save refused after one that worked (by a rule, by another user's change
+// to the row, because another user deleted it) clears what the last save
+// said: "updated successfully" left under the refusal reads as if this save
+// had worked too.
+TEST_P(RecordPatternTest, ARefusedSaveLeavesNoSuccessOnTheStatusLine) {
+    const PatternCase& c = GetParam();
+    const auto [table, nameColumn, column] = tableColumns();
+    addAaron();
+    struct Refusal {
+        const char* what;
+        const char* otherUser; // %1 table, %2 name column, %3 plain column
+        bool emptyName;        // the name emptied: the screen's own rule refuses
+    };
+    const Refusal refusals[] = {
+        {"a rule", "", true},
+        {"another user's change", "UPDATE %1 SET %3 = 'Theirs' WHERE %2 = 'Aaron'", false},
+        {"another user's deletion", "DELETE FROM %1 WHERE %2 = 'Aaron'", false},
+    };
+    RecordScreen* s = openScreen();
+    ASSERT_EQ(name(s), "Aaron");
+    int round = 0;
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        ++round;
+        typeAndLeave(field(s, c.field), QStringLiteral("Saved %1").arg(round), field(s, c.next));
+        s->cmd_Update_Click();
+        ASSERT_EQ(status(s), QStringLiteral("Aaron updated successfully"));
+
+        typeAndLeave(field(s, c.field), QStringLiteral("Refused %1").arg(round), field(s, c.next));
+        if (r.emptyName)
+            field(s, c.nameField)->clear();
+        if (*r.otherUser)
+            execute(QString::fromLatin1(r.otherUser)
+                        .replace(QStringLiteral("%1"), table)
+                        .replace(QStringLiteral("%2"), nameColumn)
+                        .replace(QStringLiteral("%3"), column));
+        const int shown = int(boxes.boxes().size());
+        boxes.queueAnswer(ui::AnswerOk);
+        s->cmd_Update_Click();
+        EXPECT_EQ(int(boxes.boxes().size()), shown + 1);
+        EXPECT_EQ(s->recordSource()->editMode(), data::dbEditInProgress);
+        EXPECT_EQ(status(s), QString());
+        if (r.emptyName)
+            field(s, c.nameField)->setText(QStringLiteral("Aaron"));
+        s->cmd_Cancel_Click();
+        ASSERT_EQ(status(s), QStringLiteral("Change cancelled"));
+    }
+}
+
+// The wheel over the quick-find list steps from the row shown, whether the
+// screen came to it by a button or a save read the list again meanwhile.
+TEST_P(RecordPatternTest, TheWheelOverTheListStepsFromTheRowShown) {
+    const PatternCase& c = GetParam();
+    RecordScreen* s = openScreen();
+    const auto wheel = [&](int steps) {
+        const QPointF at = QRectF(names(s)->rect()).center();
+        QWheelEvent event(at, names(s)->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(names(s), &event);
+        flushEvents();
+    };
+    s->cmd_Next_Click();
+    ASSERT_EQ(name(s), c.second);
+    wheel(-1);
+    EXPECT_EQ(name(s), c.first);
+    wheel(1);
+    EXPECT_EQ(name(s), c.second);
+    typeAndLeave(field(s, c.field), QStringLiteral("Saved"), field(s, c.next));
+    s->cmd_Update_Click();
+    ASSERT_EQ(status(s), c.second + QStringLiteral(" updated successfully"));
+    wheel(-1);
+    EXPECT_EQ(name(s), c.first);
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -443,6 +443,58 @@ TEST_F(ReportsScreen, AFileRunWithoutAKindOfFileAsksForOne) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
+// The kind of file taken off the list after a run that went well, and the
+// run then refused for it: under neither refusal does the status line still
+// say that the last run finished OK.
+TEST_F(ReportsScreen, NoRefusalOfAKindOfFileStandsOverTheLastRunsSuccess) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    toFile(0, QStringLiteral("fees"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/fees.doc");
+    screen->cmd_Do_Click();
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    QFile::remove(out);
+
+    QStringList underBoxes;
+    const auto underTheBox = [&] { underBoxes << status(); };
+    QListWidget* kinds = screen->lst_OutputFileType;
+    boxes.queueAnswerWhileShown(ui::AnswerOk, underTheBox);
+    QTest::mouseClick(kinds->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      kinds->visualItemRect(kinds->item(0)).center());
+    ASSERT_TRUE(kinds->selectedItems().isEmpty());
+    boxes.queueAnswerWhileShown(ui::AnswerOk, underTheBox);
+    QTest::mouseClick(screen->cmd_Do, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(boxes.boxTexts(), QStringList(2, QStringLiteral("Please choose an output type")));
+    EXPECT_EQ(underBoxes, QStringList(2, QString()));
+    EXPECT_EQ(status(), QStringLiteral("No output type selected"));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// The preview's reply is told once, when the preview closes: a screen opened
+// later over this one (the file chooser) does not bring it back over what a
+// later run said.
+TEST_F(ReportsScreen, ThePreviewsOutcomeIsToldOnceWhenItCloses) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    screen->cmd_Do_Click();
+    QPointer<ui::Screen> viewer = ui::findScreen(QStringLiteral("frm_View_Report"));
+    ASSERT_NE(viewer, nullptr);
+    viewer->unload();
+    flushEvents();
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") +
+                            formats(QStringLiteral("invoice_list.rpt")));
+    toFile(0, QStringLiteral("   "));
+    boxes.queueAnswer(ui::AnswerOk);
+    screen->cmd_Do_Click();
+    ASSERT_EQ(status(), QStringLiteral("No output file selected"));
+    boxes.queueDialog(frame::testing::answerFileChooserCancel());
+    screen->cmd_Select_Click();
+    flushEvents();
+    EXPECT_EQ(boxes.pendingDialogs(), 0);
+    EXPECT_EQ(status(), QStringLiteral("No output file selected"));
+}
+
 TEST_F(ReportsScreen, AFileRunWritesTheReportNarrowedByTheScriptOnceARun) {
     // The term-invoicing script of the settings, named in small letters; the
     // term's course costs are worked out before it.

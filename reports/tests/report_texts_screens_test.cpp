@@ -2,6 +2,7 @@
 // school: their main paths, the checks of the numbers, the question on
 // leaving, the locale and discount-scheme captions, the course order and the
 // generation of the locale copies started, refused and cancelled there.
+#include "datastore/General_DBdefs.h"
 #include "datastore/Global_DB_Handling.h"
 #include "frame/screenregistry.h"
 #include "platform/data/recordsource.h"
@@ -103,6 +104,40 @@ TEST_F(TextScreens, AnEmptyTableGetsItsRowWhenTheEditorOpens) {
     EXPECT_EQ(s->SSTab1->currentIndex(), 0);
     // No VAT kind stored: "Not VAT Registered" shows chosen.
     EXPECT_TRUE(s->Opt_VAT_None->isChecked());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// A new database holds the school's name as one blank: the box shows it
+// empty and unchanged, so a save of another text keeps it in the file, and a
+// name typed with blanks round it is stored without them.
+TEST_F(TextScreens, ANameOfBlanksShowsEmptyAndATypedNameIsStoredWithoutBlanks) {
+    execute(QStringLiteral("DELETE FROM Standard_Values"));
+    DB_Init_Blank_Db();
+    ASSERT_EQ(stored(QStringLiteral("School_Name")).toString(), QStringLiteral(" "));
+    auto* s = open<frm_Standard_Text>();
+    EXPECT_EQ(s->txt_School_Name->toPlainText(), QString());
+    EXPECT_FALSE(data::isDataChanged(s->txt_School_Name));
+    typeAndLeave(s->txt_Phone, QStringLiteral("0123"), s->txt_Principle);
+    QTest::mouseClick(s->cmd_Update, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(stored(QStringLiteral("School_Telephone")).toString(), QStringLiteral("0123"));
+    EXPECT_EQ(stored(QStringLiteral("School_Name")).toString(), QStringLiteral(" "));
+    EXPECT_EQ(s->txt_School_Name->toPlainText(), QString());
+
+    // Cancel shows the stored blank empty again.
+    typeAndLeave(s->txt_School_Name, QStringLiteral("Dropped"), s->txt_Principle);
+    QTest::mouseClick(s->cmd_Cancel, Qt::LeftButton);
+    EXPECT_EQ(s->txt_School_Name->toPlainText(), QString());
+
+    focus(s->txt_School_Name);
+    QTest::keyClicks(s->txt_School_Name, QStringLiteral("  Tanzschule "));
+    s->txt_School_Name->insertPlainText(QStringLiteral("Müller "));
+    focus(s->txt_Principle);
+    QTest::mouseClick(s->cmd_Update, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(stored(QStringLiteral("School_Name")).toString(),
+              QStringLiteral("Tanzschule Müller"));
+    EXPECT_EQ(s->txt_School_Name->toPlainText(), QStringLiteral("Tanzschule Müller"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 // never turning a successful operation into a failure, and never listed
 // among the school's tables.
 #include "engine_test_support.h"
+#include "platform/db/tests/analysed_rows.h"
 
 #include "platform/db/transaction.h"
 
@@ -14,30 +15,12 @@
 
 #include <functional>
 
+using dbtest::analysedRows;
 using enginetest::EngineTest;
 using enginetest::errorOf;
 using enginetest::readAll;
 
 namespace {
-
-// The rows a table had when its statistics were taken, read from the file
-// behind the engine's back; -1 when it has none.
-long long analysedRows(const QString& path, const char* table) {
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    long long rows = -1;
-    if (sqlite3_prepare_v2(c, "SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = ?1",
-                           -1, &s, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
-        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL) {
-            rows = sqlite3_column_int64(s, 0);
-        }
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(c);
-    return rows;
-}
 
 class EngineStatistics : public EngineTest {
 protected:
