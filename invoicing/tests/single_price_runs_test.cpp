@@ -29,6 +29,7 @@ enum class Stored { AsTyped, AsOldFilesHoldIt };
 // (Ballet 1 on Mondays, Tap 1 on Wednesdays, Jazz on Saturdays).
 const char* const Prices[] = {"128.10", "1234.56", "64.09"};
 const int Lessons[] = {10, 14, 15};
+const int Weekdays[] = {2, 4, 7};
 
 db::Currency money(const QString& text) {
     bool ok = false;
@@ -41,12 +42,12 @@ class SinglePriceRuns : public AutoInvoiceTest, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         AutoInvoiceTest::SetUp();
-        execute(QStringLiteral("UPDATE Number_Lessons SET Num_Lessons = 14 WHERE Term_id = %1 "
-                               "AND Day_Number = 4")
-                    .arg(school.autumn));
-        execute(QStringLiteral("UPDATE Number_Lessons SET Num_Lessons = 15 WHERE Term_id = %1 "
-                               "AND Day_Number = 7")
-                    .arg(school.autumn));
+        for (int i = 0; i < 3; ++i)
+            execute(QStringLiteral("UPDATE Number_Lessons SET Num_Lessons = %1 WHERE Term_id = "
+                                   "%2 AND Day_Number = %3")
+                        .arg(Lessons[i])
+                        .arg(school.autumn)
+                        .arg(Weekdays[i]));
         // Jazz is charged at its price rather than the fixed cost of its type.
         execute(QStringLiteral("UPDATE Courses SET Course_Type = Null WHERE Course_id = %1")
                     .arg(school.jazz));
