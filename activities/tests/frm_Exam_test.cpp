@@ -315,7 +315,7 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
             s->cmd_Update_Click();
             ASSERT_EQ(status(s), title + " added successfully");
             EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
-                      double(float(c.stored)));
+                      db::singleAsDecimal(float(c.stored)));
             EXPECT_EQ(s->txt_Price->text(), QString::fromUtf8(c.shown));
             EXPECT_EQ(s->txt_Expenses->text(), QString::fromUtf8(c.shown));
             // What the boxes show reads back as the same amounts.
@@ -327,15 +327,15 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
             s->cmd_Update_Click();
             ASSERT_EQ(status(s), title + " updated successfully");
             EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
-                      double(float(c.stored)));
+                      db::singleAsDecimal(float(c.stored)));
             EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), title).toDouble(),
-                      double(float(c.stored)));
+                      db::singleAsDecimal(float(c.stored)));
             // A change elsewhere saves with the amounts as they show.
             typeAndLeave(s->txt_Faculty, QStringLiteral("Faculty %1").arg(n), s->txt_Branch);
             s->cmd_Update_Click();
             EXPECT_EQ(status(s), title + " updated successfully");
             EXPECT_EQ(column(QStringLiteral("Exam_Price"), title).toDouble(),
-                      double(float(c.stored)));
+                      db::singleAsDecimal(float(c.stored)));
         }
         s->unload();
         flushEvents();
@@ -373,7 +373,7 @@ TEST_F(ExamScreenTest, ExpensesAreStoredAsTypedOrRefused) {
             EXPECT_EQ(status(s), "Ballet Grade 1 updated successfully");
             EXPECT_EQ(column(QStringLiteral("Exam_Expenses"), QStringLiteral("Ballet Grade 1"))
                           .toDouble(),
-                      double(float(c.stored)));
+                      db::singleAsDecimal(float(c.stored)));
         }
     }
 }

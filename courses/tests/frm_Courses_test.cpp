@@ -311,7 +311,7 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         f->cmd_Update_Click();
         ASSERT_EQ(status(f), title + " added successfully");
         EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
-                  double(float(c.stored)));
+                  db::singleAsDecimal(float(c.stored)));
         EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.shown));
         // What the box shows reads back as the same price.
         const QString shown = f->txt_Price->text();
@@ -322,7 +322,7 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         f->cmd_Update_Click();
         ASSERT_EQ(status(f), title + " updated successfully");
         EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
-                  double(float(c.stored)));
+                  db::singleAsDecimal(float(c.stored)));
         EXPECT_EQ(f->txt_Price->text(), QString::fromUtf8(c.shown));
         f->unload();
         flushEvents();

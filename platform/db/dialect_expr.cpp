@@ -344,16 +344,16 @@ Ex Translator::emitSubquery(const Node& n, const Scope& scope) {
                     n.pos);
     }
     if (n.kind == Node::Exists) {
-        const SelectOut sub = emitSelect(*n.sub, &scope);
+        const SelectOut sub = emitSelect(*n.sub, &scope, nullptr, true);
         return condition(QStringLiteral("(EXISTS (%1))").arg(sub.sql));
     }
     if (n.kind == Node::SubQuery) {
-        const SelectOut sub = emitSelect(*n.sub, &scope);
+        const SelectOut sub = emitSelect(*n.sub, &scope, nullptr, true);
         return typed(QStringLiteral("(%1)").arg(sub.sql),
                      sub.columns.empty() ? DataType::Null : sub.columns[0].type);
     }
     Ex a = emitExpr(*n.args[0], scope);
-    const SelectOut sub = emitSelect(*n.sub, &scope);
+    const SelectOut sub = emitSelect(*n.sub, &scope, nullptr, true);
     const bool textual =
         a.type == DataType::Text || (!sub.columns.empty() && sub.columns[0].type == DataType::Text);
     return condition(QStringLiteral("(%1%2 %3IN (%4))")
@@ -406,6 +406,9 @@ Ex Translator::criterionName(const Node& n) {
             c.name.compare(n.parts.last(), Qt::CaseInsensitive) == 0) {
             Ex e;
             e.sql = quoteId(c.name);
+            if (c.type == DataType::Single) {
+                e.sql = QStringLiteral("jet_sngcol(%1)").arg(e.sql);
+            }
             e.type = c.type;
             e.column = true;
             e.columnName = c.name;

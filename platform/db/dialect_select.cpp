@@ -269,7 +269,7 @@ QString Translator::orderByClause(const Select& s, const Scope& scope) {
 }
 
 SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
-                                 const std::vector<DataType>* targetTypes) {
+                                 const std::vector<DataType>* targetTypes, bool asValues) {
     const Deeper deeper(depth_, QStringLiteral("SELECT"), s.pos);
     Scope scope;
     scope.outer = outer;
@@ -322,7 +322,9 @@ SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
             list << o.sql;
             continue;
         }
-        QString expr = targetTypes ? convertTo((*targetTypes)[i], o.ex) : value(o.ex);
+        QString expr = targetTypes ? convertTo((*targetTypes)[i], o.ex)
+                       : !asValues && o.ex.column && !o.ex.bareColumn.isEmpty() ? o.ex.bareColumn
+                                                                                : value(o.ex);
         if (s.distinct && o.ex.type == DataType::Text && !o.ex.column) {
             expr += kCollate;
         }

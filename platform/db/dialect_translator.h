@@ -62,6 +62,10 @@ struct Ex {
     QString numberText;  // the digits of a number literal, with its sign
     int boundIndex = -1; // criteria: where the literal's value was bound
     QString columnName;  // for a direct column
+    // A SINGLE column is read through jet_sngcol (the decimal it shows) in
+    // `sql`; here as it stands, for a select list that hands rows out, whose
+    // fields SQLite traces to their table and column only when bare.
+    QString bareColumn;
 };
 
 inline Ex typed(const QString& sql, DataType type) {
@@ -85,6 +89,10 @@ inline Ex condition(const QString& sql, bool aggregate = false) {
 inline Ex columnRef(const QString& alias, const QString& column, DataType type) {
     Ex e;
     e.sql = quoteId(alias) + QLatin1Char('.') + quoteId(column);
+    if (type == DataType::Single) {
+        e.bareColumn = e.sql;
+        e.sql = QStringLiteral("jet_sngcol(%1)").arg(e.bareColumn);
+    }
     e.type = type;
     e.column = true;
     e.columnName = column;
@@ -236,8 +244,10 @@ private:
     Ex emitCall(const Node& n, const Scope& scope);
 
     // dialect_select.cpp
+    // `asValues`: the select gives values to an expression (a subquery),
+    // not rows to a reader or a FROM list.
     SelectOut emitSelect(const Select& s, const Scope* outer,
-                         const std::vector<DataType>* targetTypes = nullptr);
+                         const std::vector<DataType>* targetTypes = nullptr, bool asValues = false);
     bool expandStar(const SelectItem& item, const Scope& scope, std::vector<ResultItem>& outs);
     static void nameResults(std::vector<ResultItem>& outs, int& exprNumber);
     QString groupByClause(const Select& s, const Scope& scope);

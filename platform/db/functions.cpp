@@ -38,6 +38,7 @@ const FunctionDef kFunctions[] = {
     {nullptr, "jet_tobit", 1, 1, DataType::Null, fnToBit},
     {nullptr, "jet_toint", 1, 1, DataType::Null, fnToInt},
     {nullptr, "jet_tosng", 1, 1, DataType::Null, fnToSingle<conversionError>},
+    {nullptr, "jet_sngcol", 1, 1, DataType::Null, fnSingleColumn},
     {nullptr, "jet_todbl", 1, 1, DataType::Null, fnToDouble<conversionError>},
     {nullptr, "jet_format", 1, 3, DataType::Null, fnFormat},
     {nullptr, "jet_dateonly", 1, 1, DataType::Null, fnDateOnly},

@@ -105,10 +105,25 @@ void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// A single-precision number is kept as the decimal it shows (128.1), which
+// reads back as the same float, so that a sum over it bills to the cent.
 template <Failure Fail> void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double v;
     if (numberArg(ctx, argv[0], Fail, v)) {
-        sqlite3_result_double(ctx, double(float(v)));
+        sqlite3_result_double(ctx, singleAsDecimal(float(v)));
+    }
+}
+
+// A SINGLE column where an expression reads it. A file holds either the
+// decimal (written so now) or the float's own binary value widened to a
+// REAL (128.100006103516, as every earlier version wrote it); both are read
+// as the decimal. What the column should not hold (text, a blob) is left as
+// it is for the expression's own rules.
+void fnSingleColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        sqlite3_result_double(ctx, singleAsDecimal(float(sqlite3_value_double(argv[0]))));
+    } else {
+        sqlite3_result_value(ctx, argv[0]);
     }
 }
 

@@ -200,6 +200,7 @@ void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToBit(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv);
+void fnSingleColumn(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToDouble(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <long long Lo, long long Hi>
 void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv);

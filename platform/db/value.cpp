@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -454,6 +455,21 @@ Value Value::fromInteger(std::int16_t v) {
     return r;
 }
 
+double singleAsDecimal(float v) {
+    // A whole number (most measurements, a price without cents, zero) is
+    // its own shortest form.
+    if (!std::isfinite(v) || (std::fabs(v) < 16777216.0f && v == std::trunc(v))) {
+        return double(v);
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, v);
+    double meant = double(v);
+    if (written.ec == std::errc()) {
+        std::from_chars(digits, written.ptr, meant);
+    }
+    return meant;
+}
+
 Value Value::fromLong(std::int32_t v) {
     Value r;
     r.type_ = DataType::Long;
@@ -464,7 +480,7 @@ Value Value::fromLong(std::int32_t v) {
 Value Value::fromSingle(float v) {
     Value r;
     r.type_ = DataType::Single;
-    r.v_ = double(v);
+    r.v_ = singleAsDecimal(v);
     return r;
 }
 

@@ -47,6 +47,13 @@ constexpr int windowYear(int year) {
     return year < 0 || year > 99 ? year : year < 30 ? 2000 + year : 1900 + year;
 }
 
+// The number a single-precision value stands for: the double nearest the
+// shortest decimal that reads back as the same float, so that a price typed
+// 128.10 takes part in a sum as 128.1 and not as the 128.100006103516 its
+// bits widen to. Every Single the engine gives out, and every SINGLE column
+// an expression reads, is taken through it.
+double singleAsDecimal(float v);
+
 // Money: an exact count of ten-thousandths.
 struct Currency {
     std::int64_t units = 0;

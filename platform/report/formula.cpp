@@ -5,7 +5,6 @@
 
 #include <QLocale>
 
-#include <charconv>
 #include <cmath>
 
 namespace report::formula {
@@ -653,19 +652,11 @@ FValue fromDb(const db::Value& v) {
         return FValue::fromDate(v.toQDate());
     case db::DataType::Text:
         return FValue::str(v.toString());
-    case db::DataType::Single: {
-        // A single-precision field means the shortest decimal that reads
-        // back as its value: a price typed 11.90 is 11.9, not the
-        // 11.89999961853027 its bits widen to, which a workbook would show.
-        const float f = float(v.toDouble());
-        char digits[32];
-        const auto written = std::to_chars(digits, digits + sizeof digits, f);
-        double meant = double(f);
-        if (written.ec == std::errc())
-            std::from_chars(digits, written.ptr, meant);
-        return FValue::number(meant);
-    }
     default:
+        // A single-precision field already gives the shortest decimal that
+        // reads back as its value (db::singleAsDecimal): a price typed 11.90
+        // is 11.9, not the 11.89999961853027 its bits widen to, which a
+        // workbook would show.
         return FValue::number(v.toDouble());
     }
 }

@@ -41,7 +41,8 @@ TEST_F(DialectAction, ValuesAreConvertedToTheColumnsDeclaredTypes) {
     EXPECT_DOUBLE_EQ(r[0][2].toDouble(), 1.2346);           // money rounded to 4 places
     EXPECT_EQ(r[0][3].toInt(), 0);                          // Yes/No never Null
     EXPECT_EQ(r[0][4].toInt(), 2);                          // 2.5 rounds to even
-    EXPECT_DOUBLE_EQ(r[0][5].toDouble(), double(0.1f));     // single precision
+    EXPECT_EQ(float(r[0][5].toDouble()), 0.1f);             // single precision,
+    EXPECT_EQ(r[0][5].toDouble(), 0.1);                     // held as the decimal it shows
     EXPECT_DOUBLE_EQ(r[0][6].toDouble(), day(2026, 3, 15)); // month first
     EXPECT_DOUBLE_EQ(r[1][2].toDouble(), 7.5);
     EXPECT_EQ(r[1][3].toInt(), -1);

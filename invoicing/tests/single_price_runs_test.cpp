@@ -1,0 +1,208 @@
+// Prices and rates with cents, which the school's file keeps in single
+// precision, invoiced by the term and activity runs with the scripts as
+// they ship: every line is the price as typed times the lessons, to the
+// cent, whether the file holds the price as the decimal it shows or, as
+// files written by earlier versions do, as the float's own binary value
+// (1234.56005859375); and a receipt of each invoice's printed total leaves
+// nothing outstanding.
+#include "invoicing/tests/auto_invoicing_test_support.h"
+
+#include "invoicing/autoinvoicing.h"
+#include "invoicing/invoicerules.h"
+
+#include "datastore/Global_DB_Handling.h"
+#include "platform/db/engine_internal.h"
+#include "services/Globals.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+using namespace invoicing_test;
+
+namespace {
+
+// How a price came into the file.
+enum class Stored { AsTyped, AsOldFilesHoldIt };
+
+// The prices, and the lessons of the autumn term on the courses' weekdays
+// (Ballet 1 on Mondays, Tap 1 on Wednesdays, Jazz on Saturdays).
+const char* const Prices[] = {"128.10", "1234.56", "64.09"};
+const int Lessons[] = {10, 14, 15};
+const int Weekdays[] = {2, 4, 7};
+
+db::Currency money(const QString& text) {
+    bool ok = false;
+    const db::Currency c = db::Currency::fromString(text, &ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return c;
+}
+
+class SinglePriceRuns : public AutoInvoiceTest, public ::testing::WithParamInterface<Stored> {
+protected:
+    void SetUp() override {
+        AutoInvoiceTest::SetUp();
+        for (int i = 0; i < 3; ++i)
+            execute(QStringLiteral("UPDATE Number_Lessons SET Num_Lessons = %1 WHERE Term_id = "
+                                   "%2 AND Day_Number = %3")
+                        .arg(Lessons[i])
+                        .arg(school.autumn)
+                        .arg(Weekdays[i]));
+        // Jazz is charged at its price rather than the fixed cost of its type.
+        execute(QStringLiteral("UPDATE Courses SET Course_Type = Null WHERE Course_id = %1")
+                    .arg(school.jazz));
+    }
+
+    // A SINGLE column of one row set to a typed price: as the program
+    // writes it now, or as the float widened to a REAL, past the engine, as
+    // earlier versions wrote it.
+    void setPrice(const char* table, const char* column, const QString& where, const char* typed) {
+        if (GetParam() == Stored::AsTyped) {
+            execute(
+                QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
+                    .arg(QLatin1String(table), QLatin1String(column), QLatin1String(typed), where));
+            return;
+        }
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3")
+                                   .arg(QLatin1String(table), QLatin1String(column), where)
+                                   .toUtf8();
+        sqlite3* conn = DB_Database->impl()->conn;
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn, sql.constData(), -1, &s, nullptr), SQLITE_OK);
+        sqlite3_bind_double(s, 1, double(QString::fromLatin1(typed).toFloat()));
+        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+    }
+    void setCoursePrice(int course, const char* typed) {
+        setPrice("Courses", "Course_LessonPrice", QStringLiteral("Course_id = %1").arg(course),
+                 typed);
+    }
+    void setActivity(int activity, const char* price, const char* expenses) {
+        const QString where = QStringLiteral("Exam_id = %1").arg(activity);
+        setPrice("Exams", "Exam_Price", where, price);
+        setPrice("Exams", "Exam_Expenses", where, expenses);
+    }
+
+    // Every invoice the condition admits is paid its total as the invoice
+    // prints it (to the cent); none is then outstanding, nor listed among
+    // its family's unpaid invoices.
+    void payPrintedTotals(const QString& where) {
+        const Rows ids =
+            rows(QStringLiteral("SELECT I.Invoice_id, I.Invoice_Family_Id FROM Invoices I WHERE %1")
+                     .arg(where));
+        ASSERT_FALSE(ids.empty());
+        for (const QStringList& id : ids) {
+            SCOPED_TRACE(id.join(u' ').toStdString());
+            const int invoice = id[0].toInt();
+            const db::Currency owed = invoicing::readInvoiceAmounts(*DB_Database, invoice).owed;
+            const db::Currency printed = money(QString::number(owed.toDouble(), 'f', 2));
+            db::QueryDef q = DB_Database->queryDef(QStringLiteral("Qry_Insert_Receipt"));
+            q.setParameter(QStringLiteral("p_invoice_id"), invoice);
+            q.setParameter(QStringLiteral("p_Amount"), db::Value(printed));
+            q.setParameter(QStringLiteral("p_Method"), QStringLiteral("Cash"));
+            q.setParameter(QStringLiteral("p_date"), db::Value::fromDate(QDate(2025, 1, 6)));
+            q.setParameter(QStringLiteral("p_notes"), db::Value());
+            EXPECT_EQ(q.execute(db::dbFailOnError), 1);
+            const invoicing::InvoiceAmounts after =
+                invoicing::readInvoiceAmounts(*DB_Database, invoice);
+            EXPECT_EQ(after.outstanding(), db::Currency{});
+            EXPECT_TRUE(after.isPaid());
+            db::QueryDef unpaid =
+                DB_Database->queryDef(QStringLiteral("Qry_Select_Family_Invoices_Unpaid"));
+            unpaid.setParameter(QStringLiteral("par_Family_id"), id[1].toInt());
+            auto rs = unpaid.openRecordset(db::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext())
+                EXPECT_NE(rs->field(QStringLiteral("Invoice_id")).toLong(), invoice);
+        }
+    }
+
+    // The amount of every line the condition admits, which is a whole
+    // number of cents.
+    QStringList amounts(const QString& where) {
+        QStringList out;
+        for (const QStringList& line : lines(where)) {
+            EXPECT_EQ(money(line.last()).units % 100, 0) << line.join(u' ').toStdString();
+            out << line[5] + QStringLiteral(": ") + line.last();
+        }
+        return out;
+    }
+};
+
+TEST_P(SinglePriceRuns, TermRunsBillEachPriceAndLessonsToTheCent) {
+    // Each price on each course in turn, so that each meets 10, 14 and 15
+    // lessons; then Tap 1 without a price, at the default course rate.
+    const int courses[] = {school.ballet, school.tap, school.jazz};
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        removeTermInvoices();
+        std::map<int, QString> cost; // by course
+        for (int i = 0; i < 3; ++i) {
+            const char* price = Prices[(i + turn) % 3];
+            const db::Currency each = money(QLatin1String(price));
+            cost[courses[i]] = db::Currency{each.units * Lessons[i]}.toString();
+            setCoursePrice(courses[i], price);
+        }
+        if (turn == 3) {
+            // 1,234.56 an hour for 45 minutes, 14 times.
+            setCoursePrice(school.tap, "0");
+            setPrice("Standard_Values", "Deflt_Course_Hourly_Rate", QStringLiteral("stndrd_id = 1"),
+                     "1234.56");
+            cost[school.tap] = QStringLiteral("12962.88");
+        }
+        Glob_Sel_Terms.reset();
+        Glob_Sel_Terms.append(school.autumn);
+        autoinvoicing::fillWorkTables(false);
+        EXPECT_EQ(autoinvoicing::termRun({}).end, autoinvoicing::RunEnd::Done)
+            << boxes.boxTexts().join(u'|').toStdString();
+        const QString ballet = cost[school.ballet], tap = cost[school.tap],
+                      jazz = cost[school.jazz];
+        EXPECT_EQ(amounts(QStringLiteral("I.Invoice_Term_Id IS NOT NULL")),
+                  (QStringList{"Alice's Ballet 1: " + ballet, "Alice's Tap 1: " + tap,
+                               "Arthur's Ballet 1: " + ballet, "Arthur's Jazz: " + jazz,
+                               "Bella's Tap 1: " + tap, "Bob's Ballet 1: " + ballet,
+                               "Cara's Jazz: " + jazz}));
+        payPrintedTotals(QStringLiteral("I.Invoice_Term_Id IS NOT NULL"));
+    }
+}
+
+TEST_P(SinglePriceRuns, ActivityRunsBillPricesRatesExpensesAndShowCostsToTheCent) {
+    setActivity(school.balletGrade1, "1234.56", "64.09");
+    setActivity(school.balletPrimary, "128.10", "0");
+    setActivity(school.tapGrade2, "0", "0");
+    setActivity(school.summerShow, "64.09", "0");
+    const QString standard = QStringLiteral("stndrd_id = 1");
+    setPrice("Standard_Values", "Deflt_Exam_Hourly_Rate", standard, "128.10");
+    setPrice("Standard_Values", "Show_Cost_per_Pupil", standard, "1234.56");
+    Glob_Sel_Activity_Dates.reset();
+    Glob_Sel_Activity_Dates.append(school.examDay);
+    Glob_Sel_Activity_Dates.append(school.showDay);
+    autoinvoicing::fillWorkTables(false);
+    // Brown's "Exam fees" of the exam day is there already.
+    boxes.queueAnswer(ui::AnswerYes);
+    EXPECT_EQ(autoinvoicing::activityRun({}).end, autoinvoicing::RunEnd::Done);
+    const QString run = QStringLiteral("I.Invoice_Generated = 0");
+    EXPECT_EQ(
+        amounts(run),
+        (QStringList{// Adams
+                     "Alice's Ballet Grade 1: 1234.56", "Alice's Ballet Grade 1 Expenses: 64.09",
+                     "Alice's Ballet Primary: 128.1", "Alice's Summer Show: 64.09",
+                     "Arthur's Summer Show: 64.09",
+                     // at the default activity rate
+                     "Arthur's Tap Grade 2: 128.1",
+                     // two pupils in the show
+                     "Cost per Pupil Expenses: 2469.12",
+                     // Brown
+                     "Bella's Summer Show: 64.09", "Bob's Ballet Grade 1: 1234.56",
+                     "Bob's Ballet Grade 1 Expenses: 64.09", "Cost per Pupil Expenses: 1234.56",
+                     // Dyer
+                     "Cost per Pupil Expenses: 1234.56", "Dan's Summer Show: 64.09"}));
+    payPrintedTotals(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, SinglePriceRuns,
+                         ::testing::Values(Stored::AsTyped, Stored::AsOldFilesHoldIt),
+                         [](const auto& info) {
+                             return info.param == Stored::AsTyped ? "AsTyped" : "AsOldFilesHoldIt";
+                         });
+
+} // namespace
