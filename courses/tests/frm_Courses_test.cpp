@@ -385,6 +385,52 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
 
+// In every office's locale a price typed is stored, shown as the locale
+// writes money, and saved again from what the box shows as the same price,
+// a negative one in Arabic and Hebrew included; a text that could mean two
+// prices is refused in words and nothing is stored.
+TEST_F(CoursesScreenTest, ThePriceBoxReadsBackWhatItShowsInEveryOfficesLocale) {
+    int n = 0;
+    for (const char* name : {"en_GB", "en_US", "de_DE", "fr_FR", "de_CH", "it_CH", "en_CH", "ar_EG",
+                             "ar_JO", "he_IL", "fa_IR", "bn_BD"}) {
+        useLocale(QLocale(QString::fromLatin1(name)));
+        frm_Courses* f = openCourses();
+        for (const char* typed : {"0", "12.5", "-12.5", "1234.56", "-0.25"}) {
+            const QString title = QStringLiteral("Shown %1").arg(++n);
+            SCOPED_TRACE(std::string(name) + " " + typed);
+            const double price = double(float(QString::fromLatin1(typed).toDouble()));
+            fillNew(f, title);
+            paste(f->txt_Price, QString::fromLatin1(typed), f->txt_Notes);
+            f->cmd_Update_Click();
+            ASSERT_EQ(status(f), title + " added successfully");
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(), price);
+            const QString shown = f->txt_Price->text();
+            EXPECT_NE(shown, QString::fromLatin1(typed));
+            f->txt_Price->clear();
+            paste(f->txt_Price, shown, f->txt_Notes);
+            f->cmd_Update_Click();
+            ASSERT_EQ(status(f), title + " updated successfully") << shown.toStdString();
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(), price);
+            EXPECT_EQ(f->txt_Price->text(), shown);
+        }
+        f->unload();
+        flushEvents();
+    }
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    frm_Courses* f = openCourses();
+    fillNew(f, QStringLiteral("Two readings"));
+    paste(f->txt_Price, QStringLiteral("0.125"), f->txt_Notes);
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "\"0.125\" could mean 0,125 or 125: type the number meant without a "
+                         "group separator");
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Price);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = "
+                                   "'Two readings'")),
+              0);
+    f->cmd_Cancel_Click();
+}
+
 // A price the column would store as another number is refused in words,
 // never cut or rounded.
 TEST_F(CoursesScreenTest, APriceThatCannotBeStoredAsTypedIsRefusedInWords) {
