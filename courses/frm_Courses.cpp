@@ -421,7 +421,7 @@ void frm_Courses::Validate_Data(bool& Result) {
 
         const std::optional<QTime> start = timeIn(txt_Start_Time->text());
         if (!start)
-            throw db::EngineError(db::err::TypeMismatch, QStringLiteral("Type mismatch"));
+            return refuse("The start time must be a time of day", txt_Start_Time);
         const QString startText = courseTimeText(*start);
         const QString endText = courseTimeText(start->addSecs(int(minutes) * 60));
         if (startText.size() > 9 || endText.size() > 9)

@@ -270,7 +270,7 @@ bool frm_Invoice_Lines::Validate_Line_Data(db::QueryDef& Query) {
         const invoicing::TypedAmount typed =
             invoicing::readTypedAmount(txt_Amount->text(), ui::formatLocale());
         if (!typed.amount) {
-            ui::messageBox(invoicing::typedAmountMessage(typed.problem), 0);
+            ui::messageBox(invoicing::typedAmountMessage(typed), 0);
             txt_Amount->setFocus(Qt::OtherFocusReason);
             return false;
         }

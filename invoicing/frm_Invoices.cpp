@@ -9,6 +9,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/storedqueries.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"

@@ -604,7 +604,7 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
         if (!typed.amount) {
             setStatus(typed.problem == invoicing::TypedAmountProblem::NotAnAmount
                           ? QStringLiteral("Invalid Amount")
-                          : invoicing::typedAmountMessage(typed.problem));
+                          : invoicing::typedAmountMessage(typed));
             txt_Amount->setFocus(Qt::OtherFocusReason);
             return false;
         }

@@ -1,6 +1,7 @@
 #include "invoicing/invoicerules.h"
 
 #include "platform/db/engine.h"
+#include "platform/ui/typednumbers.h"
 
 #include <cmath>
 
@@ -96,137 +97,38 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId) {
                                 familyId, QStringLiteral("Paid")));
 }
 
-namespace {
-
-// The marks that only steer the direction of a text (the right-to-left mark
-// in an Arabic currency sign, the letter mark before its minus, the
-// isolates round a part of a line) carry no value.
-bool isDirectionMark(QChar c) {
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-           (u >= 0x2066 && u <= 0x2069);
-}
-
-// The text without direction marks and with every decimal digit by its
-// value, whatever its script (Arabic-Indic, Persian, Bengali): an amount the
-// locale writes in its own digits reads back, and one typed in ASCII digits
-// reads alike.
-QString plainDigits(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (isDirectionMark(c))
-            continue;
-        out += c.isDigit() && c.digitValue() >= 0 ? QChar(u'0' + c.digitValue()) : c;
-    }
-    return out;
-}
-
-// The typed text with the locale's separators, symbol and signs taken out:
-// plain digits, '.', and a leading sign; bracketed set when accounts'
-// brackets marked a debit. Empty when it is not an amount.
-QString canonicalAmount(const QString& text, const QLocale& locale, bool& bracketed) {
-    QString t = plainDigits(text).trimmed();
-    // Accounts write a debit in brackets, as the locale's currency format
-    // does for a negative amount: "(£5.01)".
-    bracketed = false;
-    if (t.size() > 2 && t.front() == u'(' && t.back() == u')') {
-        bracketed = true;
-        t = t.mid(1, t.size() - 2).trimmed();
-    }
-    const QString symbol = plainDigits(locale.currencySymbol());
-    if (!symbol.isEmpty())
-        t = t.replace(symbol, QString()).trimmed();
-    // Blanks of any width (a group separator in some locales, a gap before
-    // or after the symbol in others) carry no value.
-    const QString group = locale.groupSeparator();
-    const bool groupIsBlank = group.size() == 1 && group.at(0).isSpace();
-    QString plain;
-    for (const QChar c : std::as_const(t)) {
-        if (c.isSpace() && !groupIsBlank)
-            continue;
-        plain += c.isSpace() ? group.at(0) : c;
-    }
-    if (plain.isEmpty())
-        return {};
-    // The locale's own reading checks the separators are where it puts
-    // them; the exact value is then read from the canonical digits, never
-    // through a double.
-    bool ok = false;
-    locale.toDouble(plain, &ok);
-    if (!ok)
-        return {};
-    QString canonical;
-    const QString point = locale.decimalPoint();
-    const QString minus = plainDigits(locale.negativeSign());
-    const QString plus = plainDigits(locale.positiveSign());
-    for (qsizetype i = 0; i < plain.size();) {
-        if (!group.isEmpty() && plain.mid(i, group.size()) == group) {
-            i += group.size();
-        } else if (plain.mid(i, point.size()) == point) {
-            canonical += u'.';
-            i += point.size();
-        } else if (plain.mid(i, minus.size()) == minus) {
-            canonical += u'-';
-            i += minus.size();
-        } else if (plain.mid(i, plus.size()) == plus) {
-            canonical += u'+';
-            i += plus.size();
-        } else {
-            canonical += plain.at(i);
-            ++i;
-        }
-    }
-    return canonical;
-}
-
-} // namespace
-
 std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
-    bool bracketed = false;
-    const QString canonical = canonicalAmount(text, locale, bracketed);
-    if (canonical.isEmpty())
+    const ui::TypedNumber number = ui::readTypedNumber(text, locale);
+    if (!number.isRead())
         return std::nullopt;
     bool exact = false;
-    const db::Currency amount = db::Currency::fromString(canonical, &exact);
-    if (!exact || (bracketed && amount < db::Currency{}))
+    const db::Currency amount = db::Currency::fromString(number.decimal, &exact);
+    if (!exact)
         return std::nullopt;
-    return bracketed ? db::Currency{} - amount : amount;
+    return amount;
 }
 
 TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
-    bool bracketed = false;
-    const QString canonical = canonicalAmount(text, locale, bracketed);
-    if (canonical.isEmpty())
-        return {};
-    // Digits beyond the fourth decimal would be rounded away; only zeros
-    // may stand there.
-    const qsizetype point = canonical.indexOf(u'.');
-    if (canonical.contains(u'e', Qt::CaseInsensitive))
-        return {}; // "1e3" is no amount anyone types
-    if (point >= 0) {
-        const QString decimals = canonical.mid(point + 1);
-        for (qsizetype i = 4; i < decimals.size(); ++i)
-            if (decimals.at(i) != u'0')
-                return {std::nullopt, TypedAmountProblem::TooManyDecimals};
-    }
+    const ui::TypedNumber number = ui::readTypedNumber(text, locale);
+    if (!number.isRead())
+        return {std::nullopt,
+                number.refusal.isEmpty() ? TypedAmountProblem::NotAnAmount
+                                         : TypedAmountProblem::TwoReadings,
+                number.refusal};
+    // Digits beyond the fourth decimal would be rounded away (the reader
+    // has already dropped the zeros after the last digit).
+    const qsizetype point = number.decimal.indexOf(u'.');
+    if (point >= 0 && number.decimal.size() - point - 1 > 4)
+        return {std::nullopt, TypedAmountProblem::TooManyDecimals, QString()};
     const auto amount = readAmount(text, locale);
     if (amount && amount->storable())
-        return {amount, TypedAmountProblem::None};
-    if (amount) {
-        const bool inRange = amount->units >= -db::Currency::MaxStoredUnits &&
-                             amount->units <= db::Currency::MaxStoredUnits;
-        return {std::nullopt,
-                inRange ? TypedAmountProblem::TooManyDigits : TypedAmountProblem::OutOfRange};
-    }
-    // A number the locale reads that is not a currency value: too large.
-    bool digitsOnly = true;
-    for (const QChar c : canonical)
-        if (!(c.isDigit() || c == u'.' || c == u'-' || c == u'+'))
-            digitsOnly = false;
-    if (digitsOnly && !(bracketed && canonical.startsWith(u'-')))
-        return {std::nullopt, TypedAmountProblem::OutOfRange};
-    return {};
+        return {amount, TypedAmountProblem::None, QString()};
+    // A number too large for a currency value is no amount either.
+    const bool inRange = amount && amount->units >= -db::Currency::MaxStoredUnits &&
+                         amount->units <= db::Currency::MaxStoredUnits;
+    return {std::nullopt,
+            inRange ? TypedAmountProblem::TooManyDigits : TypedAmountProblem::OutOfRange,
+            QString()};
 }
 
 QString typedAmountMessage(TypedAmountProblem problem) {
@@ -237,11 +139,17 @@ QString typedAmountMessage(TypedAmountProblem problem) {
     case TypedAmountProblem::TooManyDigits:
         return QStringLiteral("The amount cannot be stored exactly: an amount has at most "
                               "15 digits, its decimals included");
+    case TypedAmountProblem::TwoReadings:
+        return QStringLiteral("The amount could be read as two different amounts");
     case TypedAmountProblem::TooManyDecimals:
         return QStringLiteral("An amount has at most 4 decimal places");
     default:
         return QStringLiteral("Invalid amount");
     }
+}
+
+QString typedAmountMessage(const TypedAmount& typed) {
+    return typed.refusal.isEmpty() ? typedAmountMessage(typed.problem) : typed.refusal;
 }
 
 QString formatAmount(db::Currency amount, const QLocale& locale) {

@@ -100,26 +100,39 @@ db::Currency familyPosition(std::optional<db::Currency> owes, std::optional<db::
 InvoiceAmounts readInvoiceAmounts(db::Database& database, std::int32_t invoiceId);
 db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId);
 
-// An amount as the user types it in the locale: its decimal separator, its
-// group separators where the locale puts them, its currency symbol and its
-// minus sign are understood ("1.234,56 €" in German, "£12.50", "-3,2").
-// Read exactly to the ten-thousandth, rounding half away from zero beyond;
-// std::nullopt for text that is not an amount.
+// An amount as the user types it in the locale, read by the one reader of
+// typed numbers (ui::readTypedNumber): its decimal separator, its group
+// separators where they can stand, its currency symbol or code and its
+// minus sign or brackets are understood ("1.234,56 €" in German, "£12.50",
+// "-3,2", "(£5.01)"). Read exactly to the ten-thousandth, rounding half
+// away from zero beyond; std::nullopt for text that is not an amount.
 std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale);
 
 // An amount the user typed, read only when it can be stored exactly as
 // typed: within the limit a money column holds, with no more than its four
 // decimals and no more significant digits than it gives back, so that what
-// is stored is what was typed.
-enum class TypedAmountProblem { None, NotAnAmount, OutOfRange, TooManyDecimals, TooManyDigits };
+// is stored is what was typed. A text that could mean two amounts ("0,125"
+// in England) is refused with the reader's words.
+enum class TypedAmountProblem {
+    None,
+    NotAnAmount,
+    OutOfRange,
+    TooManyDecimals,
+    TooManyDigits,
+    TwoReadings
+};
 struct TypedAmount {
     std::optional<db::Currency> amount; // set when problem is None
     TypedAmountProblem problem = TypedAmountProblem::NotAnAmount;
+    QString refusal; // the reader's words for TwoReadings
 };
 TypedAmount readTypedAmount(const QString& text, const QLocale& locale);
 // What the user is told of an amount refused for a problem other than not
 // being an amount at all.
 QString typedAmountMessage(TypedAmountProblem problem);
+// What the user is told of this refused amount: the reader's own words
+// where it has them.
+QString typedAmountMessage(const TypedAmount& typed);
 
 // The amount in the locale's currency format: two decimals, or as many as
 // the amount has (up to four), so that readAmount gives it back exactly.

@@ -2,8 +2,8 @@
 
 #include "datastore/Global_DB_Rules.h"
 #include "frame/screenregistry.h"
-#include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "screenkit/typedvalues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -111,15 +111,15 @@ void frm_Teachers::Validate_Data(bool& Result) {
         }
         const QString number = txt_Exam_Ref_No->text().trimmed();
         if (!number.isEmpty()) {
-            bool ok = false;
-            const double d = ui::formatLocale().toDouble(number, &ok);
-            if (!ok) {
+            const std::optional<double> read = screenkit::readNumber(number);
+            if (!read) {
                 ui::messageBox(ExamNumberMessage, 0);
                 txt_Exam_Ref_No->setFocus(Qt::OtherFocusReason);
                 return;
             }
             // A fraction is rounded to the nearest whole number, a half to
             // the even one, as the old runtime's integer conversion did.
+            const double d = *read;
             const double whole = std::nearbyint(d);
             if (whole < -32768.0 || whole > 32767.0) {
                 ui::messageBox(ExamNumberMessage, 0);

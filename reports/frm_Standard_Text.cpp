@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -352,8 +353,19 @@ void frm_Standard_Text::Setup_Controls() {
                             txt_Spare_Payment_Details,
                             txt_Spare_Arrival,
                             txt_Spare_Notices};
+        // A rate, a cost and a percentage are shown as the locale writes
+        // numbers ("17,5" in Germany), as they are typed and read back: the
+        // engine's own "1.125" would read as 1125 where the full stop parts
+        // thousands.
+        const QString number = QStringLiteral("General Number");
+        const QWidget* numbers[] = {txt_Deflt_Course_Hourly_Rate, txt_Deflt_Exam_Hourly_Rate,
+                                    txt_Show_Cost_per_Pupil};
         for (size_t i = 0; i < std::size(columns); ++i)
-            Data1->bind(boxes[i], QString::fromLatin1(columns[i]));
+            Data1->bind(boxes[i], QString::fromLatin1(columns[i]),
+                        std::find(std::begin(numbers), std::end(numbers), boxes[i]) !=
+                                std::end(numbers)
+                            ? number
+                            : QString());
         for (int i = 0; i < 8; ++i) {
             Data1->bind(txt_Discount_descr[size_t(i)],
                         QStringLiteral("txt_Discount_%1").arg(i + 1));
@@ -363,7 +375,8 @@ void frm_Standard_Text::Setup_Controls() {
         Data1->bind(txt_VAT_Notice, QStringLiteral("VAT_Notice"));
         Data1->bind(Txt_VAT_Included, QStringLiteral("VAT_Included"));
         for (int i = 0; i < 6; ++i) {
-            Data1->bind(txt_VAT_Percent[size_t(i)], QStringLiteral("VAT_Percent%1").arg(i + 1));
+            Data1->bind(txt_VAT_Percent[size_t(i)], QStringLiteral("VAT_Percent%1").arg(i + 1),
+                        number);
             Data1->bind(txtArrDresses[size_t(i)],
                         QStringLiteral("Pupil_Dress%1_Heading").arg(i + 1));
         }

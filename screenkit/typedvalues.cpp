@@ -3,6 +3,7 @@
 #include "platform/data/recordsource.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/typednumbers.h"
 
 #include <cmath>
 
@@ -31,39 +32,31 @@ QDate dayOf(const db::Value& date) {
 }
 
 std::optional<double> readNumber(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const ui::TypedNumber number = ui::readTypedNumber(text, ui::formatLocale());
+    if (!number.isRead() || !std::isfinite(number.toDouble()))
         return std::nullopt;
-    bool ok = false;
-    double d = ui::formatLocale().toDouble(t, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return number.toDouble();
 }
 
 TypedPrice readPrice(const QString& text) {
-    const TypedPrice notANumber{std::nullopt, QStringLiteral("The price must be a decimal number")};
-    // A bound price box shows a negative price as the locale writes money
-    // owed ("(£12.50)"), and reads it back.
-    const QString plain = data::withoutCurrencySymbol(text);
-    // "1e3" is no price anyone types.
-    if (plain.contains(u'e', Qt::CaseInsensitive))
-        return notANumber;
-    const std::optional<double> d = readNumber(plain);
+    // A bound price box shows a price as the locale writes money ("(£12.50)",
+    // "1.234,56 €"), and reads it back.
+    const ui::TypedNumber number = ui::readTypedNumber(text, ui::formatLocale());
+    if (!number.isRead())
+        return {std::nullopt, number.refusal.isEmpty()
+                                  ? QStringLiteral("The price must be a decimal number")
+                                  : number.refusal};
+    const double d = number.toDouble();
     // The money type's range.
-    if (!d || std::fabs(*d) > 922337203685477.0)
-        return notANumber;
-    // The digits the number holds, as the engine would write it.
-    const QString digits = QString::number(*d, 'g', 15);
-    const qsizetype point = digits.indexOf(u'.');
-    if (digits.contains(u'e') || (point >= 0 && digits.size() - point - 1 > 4))
+    if (std::fabs(d) > 922337203685477.0)
+        return {std::nullopt, QStringLiteral("The price must be a decimal number")};
+    const qsizetype point = number.decimal.indexOf(u'.');
+    if (point >= 0 && number.decimal.size() - point - 1 > 4)
         return {std::nullopt, QStringLiteral("A price has at most 4 decimal places")};
     // A single keeps seven significant digits: more would be stored as
     // another price than the one typed.
-    const float single = float(*d);
-    if (QString::number(double(single), 'g', 7).toDouble() != *d)
+    const float single = float(d);
+    if (QString::number(double(single), 'g', 7).toDouble() != d)
         return {std::nullopt, QStringLiteral("The price cannot be stored exactly: a price has "
                                              "at most 7 digits")};
     return {d, QString()};

@@ -19,13 +19,15 @@ std::optional<db::Value> readDate(const QString& text);
 std::optional<db::Value> readDay(const QString& text);
 // The day of a date value; a null date for Null.
 QDate dayOf(const db::Value& date);
-// A number as the user types it (the locale's form, else the plain one);
-// no value for text that is no finite number.
+// A number as the user types it, read by the one reader of typed numbers
+// (ui::readTypedNumber) in the user's locale; no value for text that is no
+// number.
 std::optional<double> readNumber(const QString& text);
 
 // A price typed into a box: a number as readNumber reads it, with or
 // without the locale's currency symbol ("1.234,56 €" in German, as a
-// bound box with the "Currency" format shows it). Read only when a price
+// bound box with the "Currency" format shows it); a text that could mean
+// two prices is refused with the reader's words. Read only when a price
 // column (a single-precision number) keeps it exactly as typed: within the
 // money type's range, with at most its four decimals and at most the seven
 // digits a single holds. Otherwise no price and the refusal in words.

@@ -155,7 +155,7 @@ TEST_F(CoursesScreenTest, ChecksBeforeASave) {
         {"Hip \"Hop\"", "45", "6", 5, "The title cannot include quotes"},
         {"Hip Hop", "45", "6x", 5, "The price must be a decimal number"},
         {"Hip Hop", "", "6", 5, "The duration must be a number"},
-        {"Hip Hop", "9e9", "6", 5, "The duration must be an integer"},
+        {"Hip Hop", "9000000000", "6", 5, "The duration must be an integer"},
         {"Hip Hop", "-5", "6", 5, "The duration must be positive!"},
         {"Hip Hop", "1441", "6", 5, "The duration must be less than a day!"},
         {"Hip Hop", "45", "6", 0, "There must be a day"},
@@ -238,6 +238,11 @@ TEST_F(CoursesScreenTest, TheTimeTextsOfACourseFitTheirColumnsInEveryLocale) {
         // French in Canada writes "17 h 30": a letter between hours and
         // minutes that the program's time formats would read as the hour.
         {QLocale(QLocale::French, QLocale::Canada), "17:30", "18:15"},
+        // The morning's designator fits nine characters, the afternoon's
+        // does not ("05:30 ከሰዓት"): the 24-hour clock all day.
+        {QLocale(QLocale::Amharic, QLocale::Ethiopia), "17:30", "18:15"},
+        {QLocale(QLocale::Maithili, QLocale::India), "17:30", "18:15"},
+        {QLocale(QLocale::Cherokee, QLocale::UnitedStates), "17:30", "18:15"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -266,6 +271,56 @@ TEST_F(CoursesScreenTest, TheTimeTextsOfACourseFitTheirColumnsInEveryLocale) {
         flushEvents();
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+// A start time is read as the locale writes it, its day period before the
+// time included; any other text is refused in words with the focus on the
+// box, and nothing is stored.
+TEST_F(CoursesScreenTest, AStartTimeIsReadAsTheLocaleWritesItOrRefusedInWords) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        bool read; // as 17:30
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "half five", false},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "25:00", false},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "5.30pm", false},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "17:30", true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "5:30 PM", true},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "오후 5:30", true},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "오후 17:30", false},
+        {QLocale(QLocale::Chinese, QLocale::China), "下午5:30", true},
+        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), "B17:30",
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(c.locale);
+        const QString title = QStringLiteral("Started %1").arg(++n);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        frm_Courses* f = openCourses();
+        fillNew(f, title);
+        paste(f->txt_Start_Time, QString::fromUtf8(c.typed), f->txt_Notes);
+        if (c.read) {
+            f->cmd_Update_Click();
+            EXPECT_EQ(status(f), title + " added successfully");
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_Time")).toQDateTime().time(),
+                      QTime(17, 30));
+        } else {
+            boxes.queueAnswer(ui::AnswerOk);
+            f->cmd_Update_Click();
+            EXPECT_EQ(lastBox(), "The start time must be a time of day");
+            EXPECT_EQ(QApplication::focusWidget(), f->txt_Start_Time);
+            EXPECT_EQ(f->recordSource()->editMode(), data::dbEditAdd);
+            EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = '%1'")
+                                .arg(title)),
+                      0);
+            f->cmd_Cancel_Click();
+        }
+        f->unload();
+        flushEvents();
+    }
+    EXPECT_EQ(boxes.pendingAnswers(), 0);
 }
 
 // A price is shown as the office's locale writes money and read back the
@@ -328,6 +383,52 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         flushEvents();
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+// In every office's locale a price typed is stored, shown as the locale
+// writes money, and saved again from what the box shows as the same price,
+// a negative one in Arabic and Hebrew included; a text that could mean two
+// prices is refused in words and nothing is stored.
+TEST_F(CoursesScreenTest, ThePriceBoxReadsBackWhatItShowsInEveryOfficesLocale) {
+    int n = 0;
+    for (const char* name : {"en_GB", "en_US", "de_DE", "fr_FR", "de_CH", "it_CH", "en_CH", "ar_EG",
+                             "ar_JO", "he_IL", "fa_IR", "bn_BD"}) {
+        useLocale(QLocale(QString::fromLatin1(name)));
+        frm_Courses* f = openCourses();
+        for (const char* typed : {"0", "12.5", "-12.5", "1234.56", "-0.25"}) {
+            const QString title = QStringLiteral("Shown %1").arg(++n);
+            SCOPED_TRACE(std::string(name) + " " + typed);
+            const double price = double(float(QString::fromLatin1(typed).toDouble()));
+            fillNew(f, title);
+            paste(f->txt_Price, QString::fromLatin1(typed), f->txt_Notes);
+            f->cmd_Update_Click();
+            ASSERT_EQ(status(f), title + " added successfully");
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(), price);
+            const QString shown = f->txt_Price->text();
+            EXPECT_NE(shown, QString::fromLatin1(typed));
+            f->txt_Price->clear();
+            paste(f->txt_Price, shown, f->txt_Notes);
+            f->cmd_Update_Click();
+            ASSERT_EQ(status(f), title + " updated successfully") << shown.toStdString();
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(), price);
+            EXPECT_EQ(f->txt_Price->text(), shown);
+        }
+        f->unload();
+        flushEvents();
+    }
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    frm_Courses* f = openCourses();
+    fillNew(f, QStringLiteral("Two readings"));
+    paste(f->txt_Price, QStringLiteral("0.125"), f->txt_Notes);
+    boxes.queueAnswer(ui::AnswerOk);
+    f->cmd_Update_Click();
+    EXPECT_EQ(lastBox(), "\"0.125\" could mean 0,125 or 125: type the number meant without a "
+                         "group separator");
+    EXPECT_EQ(QApplication::focusWidget(), f->txt_Price);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Courses WHERE Course_Title = "
+                                   "'Two readings'")),
+              0);
+    f->cmd_Cancel_Click();
 }
 
 // A price the column would store as another number is refused in words,

@@ -483,6 +483,27 @@ TEST_F(InvoiceScreensTest, TheReceiptsScreenReadsItsListAgainAfterBeingActiveAga
     EXPECT_EQ(r->cmb_Names->currentIndex(), 0);
 }
 
+// Money Received stores the amount it prepares, as the office's locale
+// writes it (with the currency's code before or after in Switzerland, the
+// marks of direction in Arabic and Hebrew), in every office's locale.
+TEST_F(InvoiceScreensTest, AReceiptPreparedInTheOfficesLocaleIsStored) {
+    for (const char* name : {"en_GB", "en_US", "de_DE", "fr_FR", "de_CH", "it_CH", "en_CH", "ar_EG",
+                             "ar_JO", "he_IL", "fa_IR", "bn_BD"}) {
+        SCOPED_TRACE(name);
+        useLocale(QLocale(QString::fromLatin1(name)));
+        auto* r = openOn<frm_Receipts>(school.brown, school.invBrownAutumn);
+        ASSERT_EQ(r->receiptMark(), frm_Receipts::AutomaticColour);
+        const QString prepared = r->txt_Amount->text();
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully") << prepared.toStdString();
+        EXPECT_EQ(amounts(school.invBrownAutumn).paid, amounts(school.invBrownAutumn).owed);
+        execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id = %1")
+                    .arg(school.invBrownAutumn));
+        r->mnu_Exit_Click();
+        flushEvents();
+    }
+}
+
 // A school without families: both screens open on an empty box and an
 // empty list, and the buttons say there is no family.
 TEST_F(InvoiceScreensTest, AnEmptySchoolOpensOnAnEmptyFamilyList) {

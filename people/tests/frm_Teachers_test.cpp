@@ -69,6 +69,9 @@ TEST_F(TeacherScreenTest, ValidationOfTheTeachingNameAndExamNumber) {
          &frm_Teachers::txt_Exam_Ref_No},
         {"Miss Cat", "40000", "The latest exam reference number must be a number",
          &frm_Teachers::txt_Exam_Ref_No},
+        // A fraction or a whole number: neither is guessed.
+        {"Miss Cat", "0,125", "The latest exam reference number must be a number",
+         &frm_Teachers::txt_Exam_Ref_No},
     };
     for (const Case& c : cases) {
         t->cmd_Add_Click();

@@ -3,6 +3,7 @@
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/typednumbers.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -133,26 +134,6 @@ QString generalNumber(const db::Value& value) {
 
 } // namespace
 
-QString withoutCurrencySymbol(const QString& text) {
-    const QLocale loc = ui::formatLocale();
-    QString plain = text;
-    QString symbol = loc.currencySymbol();
-    // A locale without a symbol of its own writes its currency's code
-    // ("CHF 8.00" in English in Switzerland).
-    if (symbol.isEmpty())
-        symbol = loc.currencySymbol(QLocale::CurrencyIsoCode);
-    if (!symbol.isEmpty())
-        plain.remove(symbol);
-    for (const QChar c : loc.toCurrencyString(1.0))
-        if (c.category() == QChar::Other_Format)
-            plain.remove(c);
-    plain = plain.trimmed();
-    if (plain != text.trimmed() && plain.size() > 2 && plain.startsWith(u'(') &&
-        plain.endsWith(u')'))
-        plain = QStringLiteral("-") + plain.mid(1, plain.size() - 2).trimmed();
-    return plain;
-}
-
 QString formatValue(const db::Value& value, const QString& format) {
     if (value.isNull())
         return QString();
@@ -213,23 +194,19 @@ db::Value valueFromText(const QString& text, db::DataType type) {
     case db::DataType::Currency: {
         if (t.isEmpty())
             return db::Value();
-        bool ok = false;
-        double d = loc.toDouble(t, &ok);
-        if (!ok)
-            d = QLocale::c().toDouble(t, &ok);
-        // A money box shows the locale's currency symbol ("1.255,00 €"),
-        // and reads what it shows.
-        const QString plain = ok ? t : withoutCurrencySymbol(t);
-        if (!ok && plain != t) {
-            d = loc.toDouble(plain, &ok);
-            if (!ok)
-                d = QLocale::c().toDouble(plain, &ok);
-        }
-        if (!ok)
+        // The one reader of typed numbers: a money box shows the locale's
+        // currency symbol ("1.255,00 €") and reads what it shows. A text it
+        // cannot read is passed on for the engine to refuse.
+        const ui::TypedNumber number = ui::readTypedNumber(t, loc);
+        if (!number.isRead())
             return db::Value(text);
-        if (type == db::DataType::Currency)
-            return db::Value(db::Currency::fromDouble(d));
-        return db::Value(d);
+        if (type == db::DataType::Currency) {
+            bool exact = false;
+            const db::Currency amount = db::Currency::fromString(number.decimal, &exact);
+            return exact ? db::Value(amount) : db::Value(text);
+        }
+        const double d = number.toDouble();
+        return std::isfinite(d) ? db::Value(d) : db::Value(text);
     }
     case db::DataType::Date: {
         if (t.isEmpty())

@@ -108,16 +108,11 @@ void setDataChanged(QWidget* control, bool changed);
 QString formatValue(const db::Value& value, const QString& format = QString());
 // Text typed into a bound control turned into a value for a column of the
 // given type: empty text is Null; numbers and dates are read as the user's
-// locale writes them (a number with the locale's currency symbol as well);
+// locale writes them (a number by the one reader of typed numbers,
+// ui::readTypedNumber, with the locale's currency symbol as well);
 // text that cannot be read is passed on as text so the
 // engine refuses it with its own error (13).
 db::Value valueFromText(const QString& text, db::DataType type);
-// A money text without the locale's currency symbol and without the marks
-// of direction its currency form writes around it ("\u200e" in Persian),
-// trimmed: the number a money box shows. Where a symbol stood and the rest
-// stands in brackets, as the locale writes a negative amount ("(£12.50)"),
-// the number is given its minus sign instead.
-QString withoutCurrencySymbol(const QString& text);
 
 class RecordSource : public QObject {
     Q_OBJECT

@@ -241,10 +241,26 @@ QString DateWriter::write(const QDate& date, int order, const QString& separator
     }
 }
 
+namespace {
+
+// The writer of the locale's dates, made again only when the locale
+// changes: reading its twelve month names costs many times the writing.
+const DateWriter& dateWriter(const QLocale& loc) {
+    thread_local QLocale written = QLocale::c();
+    thread_local std::optional<DateWriter> writer;
+    if (!writer || written != loc) {
+        writer.emplace(loc);
+        written = loc;
+    }
+    return *writer;
+}
+
+} // namespace
+
 QString formatDateTime(const QDateTime& value, const QString& format) {
     const QLocale loc = formatLocale();
     if (const std::optional<LaidOutFormat> laid = laidOutFormat(format))
-        return DateWriter(loc).write(value.date(), laid->order, laid->separator1, laid->separator2,
+        return dateWriter(loc).write(value.date(), laid->order, laid->separator1, laid->separator2,
                                      laid->monthDigits);
     const QDate date = value.date();
     const QTime time = value.time();
@@ -689,8 +705,27 @@ std::optional<DateTimeText> readDateTime(const QString& input) {
     QString datePart = text;
     const QRegularExpressionMatch t = timeRe.match(text);
     const qsizetype start = t.hasMatch() ? t.capturedStart(0) : -1;
-    if (start == 0 || (start > 0 && text.at(start - 1).isSpace())) {
-        const int designator = designatorOf(t.captured(4), loc);
+    // The locale's own day period may stand before the time, as Korea and
+    // China write it ("오후 5:30", "下午5:30"), with or without a blank.
+    QString before = start > 0 ? text.left(start).trimmed() : QString();
+    int designatorBefore = -1;
+    if (!before.isEmpty()) {
+        const qsizetype blank = before.lastIndexOf(u' ');
+        const QString word = folded(before.mid(blank + 1));
+        designatorBefore = word.isEmpty()                 ? -1
+                           : word == folded(loc.amText()) ? 0
+                           : word == folded(loc.pmText()) ? 1
+                                                          : -1;
+        if (designatorBefore >= 0)
+            before = blank < 0 ? QString() : before.left(blank).trimmed();
+    }
+    if (start == 0 || designatorBefore >= 0 || (start > 0 && text.at(start - 1).isSpace())) {
+        int designator = designatorOf(t.captured(4), loc);
+        if (designatorBefore >= 0) {
+            if (designator != -1)
+                return std::nullopt; // a day period on both sides
+            designator = designatorBefore;
+        }
         // Where dates and times share their separator, three numbers alone
         // are a date ("1.9.25").
         const bool dateLike = start == 0 && t.hasCaptured(3) && designator == -1 &&
@@ -707,7 +742,7 @@ std::optional<DateTimeText> readDateTime(const QString& input) {
             read.time = QTime(h, mi, sec);
             if (!read.time.isValid())
                 return std::nullopt;
-            datePart = text.left(start).trimmed();
+            datePart = before;
         }
     }
     if (!datePart.isEmpty()) {
@@ -814,10 +849,6 @@ QString generalDateTime(const QDateTime& value) {
     text.remove(u'\r');
     text.remove(u'\n');
     return text;
-}
-
-QString isolatedPart(const QString& part) {
-    return QChar(0x2068) + part + QChar(0x2069);
 }
 
 } // namespace ui

@@ -104,7 +104,8 @@ const std::vector<DateForm>& dateForms();
 // A date and/or a time of day as the user types it or as the program shows
 // it in formatLocale(): a date in one of dateForms(), and times with the
 // locale's or a colon separator and the locale's or the English morning and
-// afternoon designators, alone or after the date and a blank. Digits are
+// afternoon designators after the time (the locale's own before it too, as
+// Korea writes "오후 5:30"), alone or after the date and a blank. Digits are
 // read by their value in any script (Arabic-Indic, full-width); a sign is
 // no part of a date ("1/9/-25" is none). A text holds decimal digits, names,
 // spaces, and as separators "/", ".", "-" (or any other dash: an en dash,
@@ -130,12 +131,5 @@ QString shortDateFormat();
 QString generalDateTime(const QDateTime& value);
 // A time alone as the locale's short time writes it.
 QString shortTime(const QTime& value);
-
-// One part of a text joined from several (a name, an amount, a description)
-// kept in its own direction: between a first-strong isolate and its pop
-// (U+2068, U+2069), so that an Arabic or Hebrew name beside an amount
-// neither pulls the amount into its right-to-left run nor takes the
-// place of the parts around it.
-QString isolatedPart(const QString& part);
 
 } // namespace ui

@@ -185,7 +185,8 @@ TEST_F(TextScreens, NumbersAreCheckedInOrderOnTheirOwnTabs) {
         {"txt_Deflt_Course_Hourly_Rate", "1e400", 0, "The rate must be a decimal number"},
         {"txt_Show_Cost_per_Pupil", "5 pounds", 2, "The cost must be a decimal number"},
         {"txt_VAT_Percent_2", "x", 7, "The VAT percent must be a decimal number"},
-        {"txt_VAT_Percent_0", "1e39", 7, "The VAT Percent must be a decimal number"},
+        {"txt_VAT_Percent_0", "1000000000000000000000000000000000000000", 7,
+         "The VAT Percent must be a decimal number"},
     };
     auto* s = open<frm_Standard_Text>();
     for (const Case& c : cases) {
@@ -220,6 +221,33 @@ TEST_F(TextScreens, NumbersAreCheckedInOrderOnTheirOwnTabs) {
     EXPECT_FALSE(stored(QStringLiteral("VAT_Percent2")).isNull());
     EXPECT_TRUE(stored(QStringLiteral("VAT_Percent4")).isNull());
     EXPECT_EQ(stored(QStringLiteral("VAT_Percent1")).toDouble(), 7.0);
+}
+
+// A percentage, a rate and a cost are shown as the office's locale writes
+// numbers, and what the boxes show is saved again as the same numbers.
+TEST_F(TextScreens, NumbersAreShownAsTheLocaleWritesThem) {
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    auto* s = open<frm_Standard_Text>();
+    typeAndLeave(s->txt_VAT_Percent[0], QStringLiteral("17,5"), s->cmd_Update);
+    typeAndLeave(s->txt_Deflt_Course_Hourly_Rate, QStringLiteral("1,125"), s->cmd_Update);
+    typeAndLeave(s->txt_Show_Cost_per_Pupil, QStringLiteral("1.234,5"), s->cmd_Update);
+    QTest::mouseClick(s->cmd_Update, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(stored(QStringLiteral("VAT_Percent1")).toDouble(), 17.5);
+    s->mnu_Exit->trigger();
+    flushEvents();
+    s = open<frm_Standard_Text>();
+    EXPECT_EQ(s->txt_VAT_Percent[0]->text(), QStringLiteral("17,5"));
+    EXPECT_EQ(s->txt_Deflt_Course_Hourly_Rate->text(), QStringLiteral("1,125"));
+    EXPECT_EQ(s->txt_Show_Cost_per_Pupil->text(), QStringLiteral("1234,5"));
+    // Saved again as shown, they keep their values.
+    typeAndLeave(s->txt_Phone, QStringLiteral("0123"), s->txt_Principle);
+    QTest::mouseClick(s->cmd_Update, Qt::LeftButton);
+    flushEvents();
+    EXPECT_EQ(stored(QStringLiteral("VAT_Percent1")).toDouble(), 17.5);
+    EXPECT_EQ(stored(QStringLiteral("Deflt_Course_Hourly_Rate")).toDouble(), 1.125);
+    EXPECT_EQ(stored(QStringLiteral("Show_Cost_per_Pupil")).toDouble(), 1234.5);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST_F(TextScreens, VatKindAndDressHeadingsAreStoredByUpdate) {

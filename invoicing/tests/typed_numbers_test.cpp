@@ -1,0 +1,245 @@
+// One reader under every box that takes a number: a price box (Courses,
+// Exams), an amount box (Money Received, the invoice editor) and a box
+// bound to a number column read one text as one value, in every locale,
+// and read back whatever they show.
+#include "invoicing/invoicerules.h"
+#include "platform/data/recordsource.h"
+#include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/typednumbers.h"
+#include "screenkit/typedvalues.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+db::Currency money(const QString& text) {
+    bool ok = false;
+    const db::Currency c = db::Currency::fromString(text, &ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return c;
+}
+
+// What each kind of box reads a text as, in the locale of the stand-in;
+// empty where it refuses the text.
+struct BoxReadings {
+    std::optional<double> price;
+    std::optional<db::Currency> amount;
+    std::optional<db::Currency> boundMoney;
+    std::optional<double> boundNumber;
+};
+
+BoxReadings readInEveryBox(const QString& text, const QLocale& locale) {
+    BoxReadings read;
+    read.price = screenkit::readPrice(text).price;
+    read.amount = invoicing::readTypedAmount(text, locale).amount;
+    const db::Value money = data::valueFromText(text, db::DataType::Currency);
+    if (money.type() == db::DataType::Currency)
+        read.boundMoney = money.toCurrency();
+    const db::Value number = data::valueFromText(text, db::DataType::Double);
+    if (number.type() == db::DataType::Double)
+        read.boundNumber = number.toDouble();
+    return read;
+}
+
+void expectReadEverywhereAs(const QString& text, const QLocale& locale, const char* expected) {
+    SCOPED_TRACE(locale.name().toStdString() + " \"" + text.toStdString() + "\"");
+    const BoxReadings read = readInEveryBox(text, locale);
+    if (!expected) {
+        EXPECT_FALSE(read.price.has_value());
+        EXPECT_FALSE(read.amount.has_value());
+        EXPECT_FALSE(read.boundMoney.has_value());
+        EXPECT_FALSE(read.boundNumber.has_value());
+        return;
+    }
+    const db::Currency value = money(QString::fromLatin1(expected));
+    ASSERT_TRUE(read.price.has_value());
+    EXPECT_EQ(db::Currency::fromDouble(*read.price), value);
+    ASSERT_TRUE(read.amount.has_value());
+    EXPECT_EQ(*read.amount, value);
+    ASSERT_TRUE(read.boundMoney.has_value());
+    EXPECT_EQ(*read.boundMoney, value);
+    ASSERT_TRUE(read.boundNumber.has_value());
+    EXPECT_EQ(db::Currency::fromDouble(*read.boundNumber), value);
+}
+
+class TypedNumbers : public ::testing::Test {
+protected:
+    void TearDown() override { ui::setFormatLocale(std::nullopt); }
+};
+
+struct Reading {
+    const char* locale;
+    const char* text;
+    const char* expected; // nullptr: refused
+};
+
+// What one of the three boxes saved before they shared a reader is saved
+// alike by all three; a text none of them read is still refused.
+TEST_F(TypedNumbers, TextsThatSavedInOneBoxSaveAlikeInEvery) {
+    const Reading readings[] = {
+        {"en_GB", "12.5", "12.5"},
+        {"en_GB", "1,234.56", "1234.56"},
+        {"en_GB", "1,234", "1234"},
+        {"en_GB", "£12.50", "12.5"},
+        {"en_GB", "(12.50)", "-12.5"},
+        {"en_GB", "-12.50", "-12.5"},
+        {"en_GB", "- 5", "-5"},
+        {"en_GB", "1 234.56", "1234.56"},
+        {"en_GB", "+5", "5"},
+        {"en_GB", "12.", "12"},
+        {"en_GB", ".5", "0.5"},
+        {"en_GB", "0001.5", "1.5"},
+        {"en_GB", "1.2345", "1.2345"},
+        {"en_GB", "12,50", nullptr},
+        {"en_GB", "1.234,56", nullptr},
+        {"en_GB", "12.5.6", nullptr},
+        {"en_GB", "1,2", nullptr},
+        {"en_GB", "5-", nullptr},
+        {"en_GB", "abc", nullptr},
+        {"en_GB", "12,50 €", nullptr},
+        {"de_DE", "12,5", "12.5"},
+        {"de_DE", "12.5", "12.5"},
+        {"de_DE", "0.5", "0.5"},
+        {"de_DE", "0,125", "0.125"},
+        {"de_DE", "1.234", "1234"},
+        {"de_DE", "1,234", "1.234"},
+        {"de_DE", "1.234,56", "1234.56"},
+        {"de_DE", "1,234.56", "1234.56"},
+        {"de_DE", "1234.567", "1234.567"},
+        {"de_DE", "1 234,56", "1234.56"},
+        {"de_DE", "12.345,6", "12345.6"},
+        {"de_DE", "12,50 €", "12.5"},
+        {"de_DE", "€ 12,50", "12.5"},
+        {"de_DE", "-12,50", "-12.5"},
+        {"de_DE", ",5", "0.5"},
+        {"de_DE", "1.23.456", nullptr},
+        {"fr_FR", "1 234,56", "1234.56"},
+        {"fr_FR", "72,31 €", "72.31"},
+        {"fr_FR", "12.5", "12.5"},
+        {"de_CH", "1’234.56", "1234.56"},
+        {"de_CH", "CHF 12.50", "12.5"},
+        {"de_CH", "12.50 CHF", "12.5"},
+        {"de_CH", "1,234", "1234"},
+        {"de_CH", "(12.50)", "-12.5"},
+        {"it_CH", "CHF 12.50", "12.5"},
+        {"en_CH", "12.50 CHF", "12.5"},
+        {"he_IL", "(12.50)", "-12.5"},
+        {"bn_BD", "1,234.56", "1234.56"},
+        {"nl_NL", "€ 12,50", "12.5"},
+        {"C", "1,234.56", "1234.56"},
+    };
+    for (const Reading& r : readings) {
+        const QLocale locale(QString::fromLatin1(r.locale));
+        ui::setFormatLocale(locale);
+        expectReadEverywhereAs(QString::fromUtf8(r.text), locale, r.expected);
+    }
+}
+
+// A group sign after a lone 0 stands where no group can: the text could be a
+// fraction or a whole number, and is refused in words by every box rather
+// than stored as 125.
+TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
+    const Reading readings[] = {
+        {"de_DE", "0.125", "\"0.125\" could mean 0,125 or 125"},
+        {"de_DE", "-0.125 €", "\"-0.125 €\" could mean 0,125 or 125"},
+        {"nl_NL", "0.125", "\"0.125\" could mean 0,125 or 125"},
+        {"en_GB", "0,125", "\"0,125\" could mean 0.125 or 125"},
+        {"en_US", "0,125.5", "\"0,125.5\" could mean 0.125 or 125"},
+        {"de_CH", "0,125", "\"0,125\" could mean 0.125 or 125"},
+        {"fr_FR", "0 125", "\"0 125\" could mean 0,125 or 125"},
+    };
+    for (const Reading& r : readings) {
+        const QLocale locale(QString::fromLatin1(r.locale));
+        ui::setFormatLocale(locale);
+        const QString text = QString::fromUtf8(r.text);
+        SCOPED_TRACE(r.locale + std::string(" ") + r.text);
+        expectReadEverywhereAs(text, locale, nullptr);
+        const QString words = QString::fromUtf8(r.expected);
+        EXPECT_TRUE(screenkit::readPrice(text).refusal.startsWith(words))
+            << screenkit::readPrice(text).refusal.toStdString();
+        const invoicing::TypedAmount typed = invoicing::readTypedAmount(text, locale);
+        EXPECT_EQ(typed.problem, invoicing::TypedAmountProblem::TwoReadings);
+        EXPECT_TRUE(invoicing::typedAmountMessage(typed).startsWith(words));
+    }
+}
+
+// The texts each box shows for a value: a price box (a single with the
+// "Currency" format), an amount box and a bound money box; and the same
+// texts as a user types them from what he sees, without the marks of
+// direction the locale puts in.
+QStringList shownTexts(const QString& value, const QLocale& locale) {
+    const db::Currency amount = money(value);
+    QStringList shown = {
+        data::formatValue(db::Value::fromSingle(float(amount.toDouble())),
+                          QString::fromLatin1(screenkit::PriceFormat)),
+        invoicing::formatAmount(amount, locale),
+        data::formatValue(db::Value(amount), QStringLiteral("Currency")),
+        data::formatValue(db::Value(amount.toDouble()), QStringLiteral("General Number")),
+    };
+    for (qsizetype i = 0, n = shown.size(); i < n; ++i) {
+        QString typed;
+        for (const QChar c : shown.at(i))
+            if (c.category() != QChar::Other_Format)
+                typed += c;
+        if (typed != shown.at(i))
+            shown << typed;
+    }
+    return shown;
+}
+
+void expectShownTextsReadBack(const QLocale& locale, const QStringList& values) {
+    ui::setFormatLocale(locale);
+    for (const QString& value : values)
+        for (const QString& shown : shownTexts(value, locale))
+            expectReadEverywhereAs(shown, locale, value.toLatin1().constData());
+}
+
+TEST_F(TypedNumbers, EveryBoxReadsBackWhatItShowsInTheOfficesLocales) {
+    const QStringList values = {"0", "12.5", "-12.5", "1234.56", "-0.25"};
+    for (const char* name : {"en_GB", "en_US", "de_DE", "fr_FR", "de_CH", "it_CH", "en_CH", "ar_EG",
+                             "ar_JO", "ar_SA", "ar_LB", "he_IL", "fa_IR", "bn_BD"})
+        expectShownTextsReadBack(QLocale(QString::fromLatin1(name)), values);
+}
+
+// Typed as the box shows it, with its symbol and in the locale's digits,
+// but without the invisible marks round them.
+TEST_F(TypedNumbers, MoneyTypedAsShownWithItsSymbolReads) {
+    const Reading readings[] = {
+        {"ar_EG", "١٢٣٤٫٥٦ ج.م.", "1234.56"},
+        {"ar_JO", "١٢٫٥٠٠ د.أ.", "12.5"},
+        {"ar_EG", "-١٢٫٥٠ ج.م.", "-12.5"},
+        {"he_IL", "-12.50 ₪", "-12.5"},
+        {"fa_IR", "−۱۲٫۵", "-12.5"},
+        {"it_CH", "203.00 CHF", "203"},
+        {"en_CH", "CHF 203.00", "203"},
+        {"en_CH", "CHF-203.00", "-203"},
+        {"en_GB", "-£12.50", "-12.5"},
+        {"en_GB", "£-12.50", "-12.5"},
+        {"en_GB", "(£12.50)", "-12.5"},
+        {"en_GB", "(-£12.50)", nullptr},
+        {"en_GB", "--12.50", nullptr},
+        {"en_GB", "((12.50))", nullptr},
+        {"en_GB", "£12.50£", nullptr},
+        {"en_GB", "¹12.5", nullptr},
+        {"en_GB", "1e3", nullptr},
+    };
+    for (const Reading& r : readings) {
+        const QLocale locale(QString::fromLatin1(r.locale));
+        ui::setFormatLocale(locale);
+        expectReadEverywhereAs(QString::fromUtf8(r.text), locale, r.expected);
+    }
+}
+
+// Every locale Qt knows: whatever a money or number box shows reads back
+// as the same value.
+TEST_F(TypedNumbers, EveryLocaleReadsBackWhatItsBoxesShow) {
+    const QStringList values = {"0", "12.5", "-12.5", "1234.56", "-0.25", "123456.7", "0.125"};
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        expectShownTextsReadBack(locale, values);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
