@@ -333,6 +333,7 @@ quint32 SavedData::placeOf(Column& column, FValue& value) {
 void SavedData::addRow(std::vector<FValue>& row) {
     const size_t width = size_t(columns.size());
     Q_ASSERT(row.size() == width);
+    Q_ASSERT(ownsValues_); // a copy in another order is never added to
     if (!values_)
         values_ = std::make_shared<std::vector<Column>>();
     if (values_->size() != width)
@@ -347,6 +348,7 @@ std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& orde
     auto out = std::make_shared<SavedData>();
     out->columns = columns;
     out->values_ = values_;
+    out->ownsValues_ = false;
     const size_t width = size_t(columns.size());
     // A stretch of the new order at a time: its rows read in the order
     // they stand here, each block once, into the stretch's places.
@@ -371,7 +373,7 @@ std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& orde
                 out->packBlock();
         }
     }
-    out->shrink();
+    out->shrinkPlaces();
     return out;
 }
 
@@ -464,15 +466,20 @@ quint32 SavedData::place(size_t row, size_t column) const {
     return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
 }
 
-void SavedData::shrink() {
-    std::vector<Column> none;
+void SavedData::shrinkPlaces() {
     open_.shrink_to_fit();
     base_.shrink_to_fit();
     bits_.shrink_to_fit();
     start_.shrink_to_fit();
     blockAt_.shrink_to_fit();
     blockWords_.shrink_to_fit();
-    for (Column& column : values_ ? *values_ : none) {
+}
+
+void SavedData::shrink() {
+    shrinkPlaces();
+    if (!values_ || !ownsValues_)
+        return;
+    for (Column& column : *values_) {
         column.at.shrink_to_fit();
         if (!column.pages.empty())
             column.pages.back().squeeze();

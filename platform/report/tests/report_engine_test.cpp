@@ -1192,6 +1192,24 @@ TEST(ReportSavedRows, ReadBackAsAdded) {
             for (size_t c = 0; c < size_t(saved.columns.size()); ++c)
                 ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
                     << "position " << p << " column " << c;
+        // The copy leaves the rows it was made from as they were: they take
+        // a row more, of values held and not, and every row of both reads
+        // as added.
+        std::vector<FValue> more{FValue::number(7), FValue::number(2), FValue::number(-1),
+                                 FValue::str(QStringLiteral("Name 3")),
+                                 FValue::str(QStringLiteral("new"))};
+        added.push_back(more);
+        saved.addRow(more);
+        ASSERT_EQ(saved.rowCount(), count + 1);
+        for (size_t r = 0; r <= count; r += count / 7)
+            for (size_t c = 0; c < added[r].size(); ++c)
+                ASSERT_TRUE(same(saved.value(r, c), added[r][c])) << "row " << r << " column " << c;
+        for (size_t c = 0; c < added[count].size(); ++c)
+            ASSERT_TRUE(same(saved.value(count, c), added[count][c])) << "added column " << c;
+        for (size_t p = 0; p < order.size(); p += 97)
+            for (size_t c = 0; c < size_t(saved.columns.size()); ++c)
+                ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
+                    << "position " << p << " column " << c << " after a row more";
     }
 }
 
