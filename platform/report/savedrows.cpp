@@ -232,6 +232,36 @@ struct SavedData::Column {
             break;
         }
     }
+    // Whether the value at `place` is the very `v` (sameValue), read where
+    // it stands rather than made again to be compared.
+    bool holds(quint32 place, const FValue& v) const {
+        const quint32 where = at[place];
+        const char* p = pages[where >> 16].constData() + (where & 0xffff);
+        if (FValue::Type(*p++) != v.type)
+            return false;
+        switch (v.type) {
+        case FValue::Text: {
+            qint32 length = 0;
+            std::memcpy(&length, p, sizeof length);
+            return length == v.text.size() && std::memcmp(p + sizeof length, v.text.constData(),
+                                                          size_t(length) * sizeof(QChar)) == 0;
+        }
+        case FValue::Number:
+            return std::memcmp(p, &v.num, sizeof v.num) == 0;
+        case FValue::Date: {
+            qint64 day = 0;
+            std::memcpy(&day, p, sizeof day);
+            return day == v.date.toJulianDay();
+        }
+        case FValue::Bool: {
+            qint64 flag = 0;
+            std::memcpy(&flag, p, sizeof flag);
+            return (flag != 0) == v.b;
+        }
+        default:
+            return true;
+        }
+    }
     FValue get(quint32 place) const {
         const quint32 where = at[place];
         const char* p = pages[where >> 16].constData() + (where & 0xffff);
@@ -316,7 +346,7 @@ quint32 SavedData::placeOf(Column& column, FValue& value) {
     size_t at = hashOf(value) & mask;
     while (table[at] != 0) {
         const quint32 place = table[at] - 1;
-        if (sameValue(column.get(place), value)) {
+        if (column.holds(place, value)) {
             column.lastValue = std::move(value);
             column.any = true;
             return column.last = place;
