@@ -309,11 +309,8 @@ void select(Run& run) {
 #ifdef __GLIBC__
     // The sort's words a row, let go, are handed back to the system: the
     // allocator would keep them, and the pages laid out next would take
-    // their own memory beside them, so a long list would peak higher. The
-    // words of a few thousand rows are not worth the walk through the
-    // whole heap that handing them back takes.
-    constexpr size_t RowsWorthTrimming = 1 << 16;
-    if (run.data->spilled() && run.data->rowCount() >= RowsWorthTrimming)
+    // their own memory beside them, so a long list would peak higher.
+    if (run.data->spilled())
         malloc_trim(0);
 #endif
     if (!run.d->groupSelection.trimmed().isEmpty())
