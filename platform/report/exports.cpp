@@ -103,18 +103,25 @@ bool zipIsWhole(const QByteArray& zip) {
 class FirstLines {
 public:
     int heightOf(const PlacedItem& it) {
-        auto known = std::find_if(spacing_.begin(), spacing_.end(),
-                                  [&](const auto& f) { return f.first == it.font; });
-        if (known == spacing_.end()) {
-            const QFontMetricsF m(qfont(it.font));
-            spacing_.emplace_back(it.font, qMax(1, int(m.height() + 0.5)));
-            known = spacing_.end() - 1;
+        // The items of a section come in a few fonts, mostly one after
+        // another in the same.
+        if (last_ >= spacing_.size() || !(spacing_[last_].first == it.font)) {
+            const auto known = std::find_if(spacing_.begin(), spacing_.end(),
+                                            [&](const auto& f) { return f.first == it.font; });
+            if (known == spacing_.end()) {
+                const QFontMetricsF m(qfont(it.font));
+                spacing_.emplace_back(it.font, qMax(1, int(m.height() + 0.5)));
+                last_ = spacing_.size() - 1;
+            } else {
+                last_ = size_t(known - spacing_.begin());
+            }
         }
-        return qMax(1, qMin(it.h, known->second));
+        return qMax(1, qMin(it.h, spacing_[last_].second));
     }
 
 private:
     std::vector<std::pair<FontSpec, int>> spacing_;
+    size_t last_ = 0;
 };
 
 // The items of one printed section split into the lines it prints (two
@@ -123,22 +130,30 @@ private:
 // to `out`.
 void splitLines(std::vector<const PlacedItem*>& items,
                 std::vector<std::vector<const PlacedItem*>>& out, FirstLines& firstLines) {
-    const auto middleWithin = [&](const PlacedItem* a, const PlacedItem* b) {
-        const int middle = a->y + firstLines.heightOf(*a) / 2;
-        return middle >= b->y && middle < b->y + firstLines.heightOf(*b);
-    };
     std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
         return a->y != b->y ? a->y < b->y : a->x < b->x;
     });
+    // Each item's first line, found once rather than at every comparison.
+    const auto middleWithin = [](const PlacedItem* a, int aHeight, const PlacedItem* b,
+                                 int bHeight) {
+        const int middle = a->y + aHeight / 2;
+        return middle >= b->y && middle < b->y + bHeight;
+    };
     std::vector<std::vector<const PlacedItem*>> lines;
+    std::vector<int> frontHeights; // of each line's first item
     for (const PlacedItem* it : items) {
-        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
-            return middleWithin(it, l.front()) && middleWithin(l.front(), it);
-        });
-        if (line == lines.end())
+        const int height = firstLines.heightOf(*it);
+        size_t line = 0;
+        while (line < lines.size() &&
+               !(middleWithin(it, height, lines[line].front(), frontHeights[line]) &&
+                 middleWithin(lines[line].front(), frontHeights[line], it, height)))
+            ++line;
+        if (line == lines.size()) {
             lines.push_back({it});
-        else
-            line->push_back(it);
+            frontHeights.push_back(height);
+        } else {
+            lines[line].push_back(it);
+        }
     }
     for (auto& l : lines) {
         std::stable_sort(l.begin(), l.end(),
@@ -377,9 +392,9 @@ QString fileNumber(const PlacedItem& it, const NumberSigns& locale) {
 // apostrophe tells the reader the text was kept from running. Numbers are
 // written in the file's notation as they print otherwise: "-12,50" printed
 // in Germany is "-12.50", and stays a number.
-QString csvField(const PlacedItem& it, const NumberSigns& locale) {
-    QString s = it.numeric ? fileNumber(it, locale) : it.text;
-    if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
+QString csvField(const PlacedItem& it, const QString& number) {
+    QString s = it.numeric ? number : it.text;
+    if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.at(0)))
         s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
         s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
@@ -415,13 +430,27 @@ void writeCsv(const Report& r, const QString& path) {
     ExportFile out(r, path);
     QString record;
     const NumberSigns locale(ui::formatLocale());
+    // The amounts of a long report come back on many rows (a fee, a
+    // total): each printed text of a value is written out once.
+    constexpr qsizetype MaxNumbers = 1 << 14;
+    QHash<std::pair<QString, quint64>, QString> numbers;
+    const auto numberOf = [&](const PlacedItem& it) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &it.number, sizeof bits);
+        std::pair<QString, quint64> key(it.text, bits);
+        if (const auto known = numbers.constFind(key); known != numbers.constEnd())
+            return *known;
+        if (numbers.size() >= MaxNumbers)
+            numbers.clear();
+        return *numbers.insert(std::move(key), fileNumber(it, locale));
+    };
     const auto write = [&](const std::vector<const PlacedItem*>& cells) {
         record.clear();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 record += QLatin1Char(',');
             if (cells[i])
-                record += csvField(*cells[i], locale);
+                record += csvField(*cells[i], cells[i]->numeric ? numberOf(*cells[i]) : QString());
         }
         record += QLatin1String("\r\n");
         out.write(record.toUtf8());

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -124,6 +125,10 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
     // Past this many texts the heights kept are dropped and measured again as
     // they come: a long list of texts that never repeat keeps no more.
     constexpr qsizetype MaxHeights = 65536;
+    // A name or an address sure to take one line is not measured: most
+    // texts of a long report are such, and each comes once.
+    if (const Wraps& slot = slotOf(font, width); oneLine(slot, text))
+        return slot.lineHeight;
     TextKey key(text, font, width, 0);
     auto known = heights_.constFind(key);
     if (known != heights_.constEnd())
@@ -151,17 +156,75 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
 }
 
 double TextHeights::fitted(const FontSpec& font, int width, int height, const QString& text) {
+    // A school's name or a label's line comes back on every page or label:
+    // each is fitted once. Past this many texts the sizes kept are dropped.
+    constexpr qsizetype MaxFitted = 4096;
+    TextKey key(text, font, width, height);
+    if (const auto known = fitted_.constFind(key); known != fitted_.constEnd())
+        return *known;
     constexpr double Smallest = 4;
-    FontSpec f = font;
-    for (; f.points > Smallest; f.points -= 0.5) {
+    double points = Smallest;
+    for (FontSpec f = font; f.points > Smallest; f.points -= 0.5) {
         const QFont q = qfont(f);
         QTextLayout layout(wrappableText(text), q);
         qreal widest = 0;
         if (layOutWrapped(layout, q, width, 1e7, Qt::LayoutDirectionAuto, &widest) <= height &&
-            widest <= width)
-            return f.points;
+            widest <= width) {
+            points = f.points;
+            break;
+        }
     }
-    return Smallest;
+    if (fitted_.size() >= MaxFitted)
+        fitted_.clear();
+    fitted_.insert(std::move(key), points);
+    return points;
+}
+
+TextHeights::Wraps& TextHeights::slotOf(const FontSpec& font, int width) {
+    auto slot = std::find_if(wraps_.begin(), wraps_.end(),
+                             [&](const Wraps& w) { return w.width == width && w.font == font; });
+    if (slot != wraps_.end())
+        return *slot;
+    Wraps& made = wraps_.emplace_back();
+    made.font = font;
+    made.width = width;
+    const QFont f = qfont(font);
+    const QFontMetricsF m(f);
+    const QRawFont own = QRawFont::fromFont(f);
+    made.advances.assign(256, 0);
+    made.own.assign(256, false);
+    for (int c = 0x20; c < 0x100; ++c)
+        if (latinLetter(char16_t(c))) {
+            made.advances[size_t(c)] = m.horizontalAdvance(QChar(c));
+            made.own[size_t(c)] = own.isValid() && own.supportsCharacter(QChar(c));
+        }
+    // Kerning, ligatures and rounding move a letter by a fraction of
+    // the font's size: a kerning pair draws two letters together by up
+    // to a tenth of it, and apart by far less.
+    made.closerPerLetter = f.pixelSize() / 4.0;
+    made.widerPerLetter = f.pixelSize() / 8.0;
+    // A line of letters all drawn from the font's own face is as high as
+    // that face makes it, whichever the letters: measured as height() does.
+    if (made.own[size_t('x')])
+        made.lineHeight = int(m.boundingRect(QRectF(0, 0, 1e7, 1e7),
+                                             Qt::TextWordWrap | Qt::AlignLeft, QStringLiteral("x"))
+                                  .height() +
+                              0.5);
+    return made;
+}
+
+bool TextHeights::oneLine(const Wraps& slot, const QString& text) {
+    if (slot.lineHeight <= 0)
+        return false;
+    qreal sum = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!latinLetter(u) || !slot.own[u])
+            return false;
+        sum += slot.advances[u];
+    }
+    // A joined word is measured as the layout keeps it (height()).
+    return sum + slot.widerPerLetter * qreal(text.size()) <= slot.width && !holdsJoinedWord(text);
 }
 
 int TextHeights::lineWidth(const FontSpec& font, const QString& text) {
@@ -180,23 +243,7 @@ bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
     constexpr qsizetype MaxWraps = 1 << 18;
     if (text.contains(u'\n'))
         return true;
-    auto slot = std::find_if(wraps_.begin(), wraps_.end(),
-                             [&](const Wraps& w) { return w.width == width && w.font == font; });
-    if (slot == wraps_.end()) {
-        wraps_.push_back({font, width, {}, {}, {}, 0, 0});
-        slot = wraps_.end() - 1;
-        const QFont f = qfont(font);
-        const QFontMetricsF m(f);
-        slot->advances.assign(256, 0);
-        for (int c = 0x20; c < 0x100; ++c)
-            if (latinLetter(char16_t(c)))
-                slot->advances[size_t(c)] = m.horizontalAdvance(QChar(c));
-        // Kerning, ligatures and rounding move a letter by a fraction of
-        // the font's size: a kerning pair draws two letters together by up
-        // to a tenth of it, and apart by far less.
-        slot->closerPerLetter = f.pixelSize() / 4.0;
-        slot->widerPerLetter = f.pixelSize() / 8.0;
-    }
+    Wraps* const slot = &slotOf(font, width);
     // Printable Latin-1 letters only: marks that combine, scripts that
     // shape their letters and the soft hyphen (which takes no room in a
     // line) are measured.
@@ -323,7 +370,7 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
         // A text on paper that fixes its box is set smaller where it needs
         // more room than the box has, rather than cut.
         if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)
-            it.font.points = TextHeights::fitted(it.font, it.w, it.h, it.text);
+            it.font.points = heights_->fitted(it.font, it.w, it.h, it.text);
         // An amount stays on one line (widenAmounts); a details row grows
         // to hold a text that wraps, as if it could grow: its second line
         // would otherwise be cut off at the row's foot.

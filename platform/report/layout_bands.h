@@ -44,13 +44,21 @@ public:
     // The size in points at which `text`, wrapped in `width` twips, takes no
     // more than `height`: the font's own where it does, else the largest
     // below it in half points (down to a smallest that still reads).
-    static double fitted(const FontSpec& font, int width, int height, const QString& text);
+    double fitted(const FontSpec& font, int width, int height, const QString& text);
     // The width `text` takes on one line, in twips, with room for the
     // rounding of the writers that draw it.
     int lineWidth(const FontSpec& font, const QString& text);
 
 private:
-    QHash<TextKey, int> heights_; // of texts as wide as their key, of any height
+    struct Wraps;
+    // The answers kept for a font and width, made on first asking.
+    Wraps& slotOf(const FontSpec& font, int width);
+    // Whether `text` is sure to take one line of `slot`'s width: the font's
+    // own Latin-1 letters, far enough short of the width.
+    static bool oneLine(const Wraps& slot, const QString& text);
+
+    QHash<TextKey, int> heights_;   // of texts as wide as their key, of any height
+    QHash<TextKey, double> fitted_; // the sizes found, by text, font and box
     // Whether a text wraps, by font and width: a long list prints each name,
     // date and telephone number on several lines, and measuring a text
     // (shaping it) costs far more than looking it up.
@@ -70,6 +78,11 @@ private:
         // needs no measuring.
         std::vector<qreal> advances;
         qreal closerPerLetter = 0, widerPerLetter = 0;
+        // The Latin-1 letters the font's own face draws, and the height of a
+        // line of them: a name or an address that certainly fits its line
+        // takes that height without being measured (shaped).
+        std::vector<bool> own;
+        int lineHeight = 0;
     };
     std::vector<Wraps> wraps_;
     // The metrics of the font measured last: the texts of one object come

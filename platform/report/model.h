@@ -110,18 +110,22 @@ public:
     // Adds a row of a value per column; the values may be moved from.
     // Throws ReportError when the temporary file cannot take the rows.
     void addRow(std::vector<formula::FValue>& row);
-    // Gives up the room kept for rows to come.
+    // Gives up the room kept for rows to come, and the tables that find a
+    // value already held (made again should a row be added after all).
     void shrink();
     // The rows again in the order given (each a row's number here), as
-    // rows 0, 1, ... of the copy, which shares these values: a report laid
-    // out in its print order reads its rows one block after another, not
-    // all over the file.
+    // rows 0, 1, ... of the copy: a report laid out in its print order
+    // reads its rows one block after another, not all over the file. The
+    // copy reads these values where they are, never adds to them and leaves
+    // this data as it was.
     std::shared_ptr<const SavedData> inOrder(const std::vector<int>& order) const;
 
 private:
     struct Column;
     struct File;
     quint32 placeOf(Column& column, formula::FValue& value);
+    // Gives up the room kept for the places of rows to come.
+    void shrinkPlaces();
     // Packs the block of rows just filled and writes it out.
     void packBlock();
     // The packed words of a block written out, read back unless at hand.
@@ -133,8 +137,11 @@ private:
     size_t blockRows_ = 1024;
     size_t kept_ = 4;
     size_t rows_ = 0;
-    // By column; shared with the copies made in another order.
+    // By column. Shared with the copies made in another order (inOrder),
+    // which only read them: the data that read the rows alone adds values
+    // and keeps or drops their tables (`ownsValues_`).
     std::shared_ptr<std::vector<Column>> values_;
+    bool ownsValues_ = true;
     // The block being filled, row by row, a place in each column's values.
     std::vector<quint32> open_;
     size_t packedBlocks_ = 0;

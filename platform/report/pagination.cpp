@@ -531,7 +531,8 @@ void PageSpool::replay(const NumberedSink& sink) {
         const qint64 count = in.number();
         if (count < 0 || count > qint64(length))
             failed();
-        page.items.clear();
+        // The items of the page before are written over: the room their
+        // texts took serves again, where the sink kept no copy of them.
         page.items.resize(size_t(count));
         int row = 0;
         for (PlacedItem& it : page.items) {
@@ -563,17 +564,20 @@ void PageSpool::replay(const NumberedSink& sink) {
             row += in.whole();
             it.row = row;
             it.numeric = (flags & Numeric) != 0;
-            if (it.numeric)
-                it.number = in.real();
-            if (flags & Dated)
-                it.date = QDate::fromJulianDay(in.number());
+            it.number = it.numeric ? in.real() : 0;
+            it.date = (flags & Dated) ? QDate::fromJulianDay(in.number()) : QDate();
             const qint64 size = in.number();
-            if (flags & Latin1) {
-                it.text = QString::fromLatin1(in.take(size), qsizetype(size));
-            } else {
-                const char* from = in.take(size * qsizetype(sizeof(QChar)));
+            const char* from = in.take((flags & Latin1) ? size : size * qsizetype(sizeof(QChar)));
+            if (it.text.isDetached())
                 it.text.resize(qsizetype(size));
-                std::memcpy(it.text.data(), from, size_t(size) * sizeof(QChar));
+            else
+                it.text = QString(qsizetype(size), Qt::Uninitialized);
+            QChar* to = it.text.data();
+            if (flags & Latin1) {
+                for (qint64 i = 0; i < size; ++i)
+                    to[i] = QChar(uchar(from[i]));
+            } else {
+                std::memcpy(to, from, size_t(size) * sizeof(QChar));
             }
         }
         sink(page, at);

@@ -219,6 +219,36 @@ struct SavedData::Column {
             break;
         }
     }
+    // Whether the value at `place` is the very `v` (sameValue), read where
+    // it stands rather than made again to be compared.
+    bool holds(quint32 place, const FValue& v) const {
+        const quint32 where = at[place];
+        const char* p = pages[where >> 16].constData() + (where & 0xffff);
+        if (FValue::Type(*p++) != v.type)
+            return false;
+        switch (v.type) {
+        case FValue::Text: {
+            qint32 length = 0;
+            std::memcpy(&length, p, sizeof length);
+            return length == v.text.size() && std::memcmp(p + sizeof length, v.text.constData(),
+                                                          size_t(length) * sizeof(QChar)) == 0;
+        }
+        case FValue::Number:
+            return std::memcmp(p, &v.num, sizeof v.num) == 0;
+        case FValue::Date: {
+            qint64 day = 0;
+            std::memcpy(&day, p, sizeof day);
+            return day == v.date.toJulianDay();
+        }
+        case FValue::Bool: {
+            qint64 flag = 0;
+            std::memcpy(&flag, p, sizeof flag);
+            return (flag != 0) == v.b;
+        }
+        default:
+            return true;
+        }
+    }
     FValue get(quint32 place) const {
         const quint32 where = at[place];
         const char* p = pages[where >> 16].constData() + (where & 0xffff);
@@ -303,7 +333,7 @@ quint32 SavedData::placeOf(Column& column, FValue& value) {
     size_t at = hashOf(value) & mask;
     while (table[at] != 0) {
         const quint32 place = table[at] - 1;
-        if (sameValue(column.get(place), value)) {
+        if (column.holds(place, value)) {
             column.lastValue = std::move(value);
             column.any = true;
             return column.last = place;
@@ -320,6 +350,7 @@ quint32 SavedData::placeOf(Column& column, FValue& value) {
 void SavedData::addRow(std::vector<FValue>& row) {
     const size_t width = size_t(columns.size());
     Q_ASSERT(row.size() == width);
+    Q_ASSERT(ownsValues_); // a copy in another order is never added to
     if (!values_)
         values_ = std::make_shared<std::vector<Column>>();
     if (values_->size() != width)
@@ -334,6 +365,7 @@ std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& orde
     auto out = std::make_shared<SavedData>();
     out->columns = columns;
     out->values_ = values_;
+    out->ownsValues_ = false;
     const size_t width = size_t(columns.size());
     // A stretch of the new order at a time: its rows read in the order
     // they stand here, each block once, into the stretch's places.
@@ -358,7 +390,7 @@ std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& orde
                 out->packBlock();
         }
     }
-    out->shrink();
+    out->shrinkPlaces();
     return out;
 }
 
@@ -451,15 +483,20 @@ quint32 SavedData::place(size_t row, size_t column) const {
     return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
 }
 
-void SavedData::shrink() {
-    std::vector<Column> none;
+void SavedData::shrinkPlaces() {
     open_.shrink_to_fit();
     base_.shrink_to_fit();
     bits_.shrink_to_fit();
     start_.shrink_to_fit();
     blockAt_.shrink_to_fit();
     blockWords_.shrink_to_fit();
-    for (Column& column : values_ ? *values_ : none) {
+}
+
+void SavedData::shrink() {
+    shrinkPlaces();
+    if (!values_ || !ownsValues_)
+        return;
+    for (Column& column : *values_) {
         column.at.shrink_to_fit();
         if (!column.pages.empty())
             column.pages.back().squeeze();

@@ -270,11 +270,17 @@ int main(int argc, char** argv) {
                 sorted.ns / 1e6, sortedSql == statement ? " (no plain field to sort by)" : "");
     std::printf("whole run to PDF: %.1f ms, %d pages, %lld bytes\n", whole / 1e6, pages,
                 static_cast<long long>(QFileInfo(pdf).size()));
-    std::printf("  open and point the tables %.1f ms, read and lay out %.1f ms, PDF %.1f ms\n",
-                opened / 1e6, (laidOut - opened) / 1e6, (whole - laidOut) / 1e6);
+    // The run reads and orders the rows; the pages are laid out as the
+    // output takes them, so the output's phase holds the layout.
+    std::printf("  open and point the tables %.1f ms, read and order the rows %.1f ms, lay out "
+                "and write the PDF %.1f ms (%.1f times the sorted statement)\n",
+                opened / 1e6, (laidOut - opened) / 1e6, (whole - laidOut) / 1e6,
+                double(whole - laidOut) / double(sorted.ns));
     std::printf("pages per second: %.1f\n", pages / (whole / 1e9));
-    std::printf("whole run to CSV: %.1f ms (read and lay out %.1f ms, CSV %.1f ms), %lld bytes\n",
+    std::printf("whole run to CSV: %.1f ms (read and order the rows %.1f ms, lay out and write "
+                "the CSV %.1f ms, %.1f times the sorted statement), %lld bytes\n",
                 csvWhole / 1e6, csvLaidOut / 1e6, (csvWhole - csvLaidOut) / 1e6,
+                double(csvWhole - csvLaidOut) / double(sorted.ns),
                 static_cast<long long>(QFileInfo(csv).size()));
     if (runPeakKb >= 0)
         std::printf("peak RSS while the report ran to PDF: %ld MB, to CSV: %ld MB; of the whole "

@@ -1033,6 +1033,27 @@ TEST_F(ReportEngine, CsvTableIsTheSameWhetherSectionsComeInOrderOrNot) {
     EXPECT_EQ(csvOf(QStringLiteral("out-of-order.csv")), inOrder);
 }
 
+// A details row whose texts are set in different sizes is one record of the
+// CSV: each text's first line is that of its own font, whichever font the
+// export met before (the group heading's, smaller than the name's), so an
+// amount level with the middle of a large name stays on the name's row.
+TEST_F(ReportEngine, CsvRowOfTextsInSeveralSizesIsOneRecord) {
+    addItems(2, QStringLiteral("A"));
+    QJsonObject name = nameField();
+    name[QStringLiteral("h")] = 700;
+    name[QStringLiteral("font")] = QJsonObject{{"size", 24}};
+    QJsonObject amount{{"kind", 1},       {"x", 4200}, {"y", 250},
+                       {"w", 1200},       {"h", 260},  {"field", "{Items.Amount}"},
+                       {"align", "right"}};
+    auto r = open(list(QJsonArray{name, amount}));
+    const QString path = dir.filePath(QStringLiteral("sizes.csv"));
+    report::writeCsv(*r, path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("Group A,\r\nItem 1,0.50\r\nItem 2,1.50\r\n2,\r\n"));
+}
+
 // The outputs lay a report's pages out as they write them and let each go:
 // every page is written once, in order, and says "Page N of M" of the
 // count, of the whole report or of the group that numbers its own pages;
@@ -1192,6 +1213,24 @@ TEST(ReportSavedRows, ReadBackAsAdded) {
             for (size_t c = 0; c < size_t(saved.columns.size()); ++c)
                 ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
                     << "position " << p << " column " << c;
+        // The copy leaves the rows it was made from as they were: they take
+        // a row more, of values held and not, and every row of both reads
+        // as added.
+        std::vector<FValue> more{FValue::number(7), FValue::number(2), FValue::number(-1),
+                                 FValue::str(QStringLiteral("Name 3")),
+                                 FValue::str(QStringLiteral("new"))};
+        added.push_back(more);
+        saved.addRow(more);
+        ASSERT_EQ(saved.rowCount(), count + 1);
+        for (size_t r = 0; r <= count; r += count / 7)
+            for (size_t c = 0; c < added[r].size(); ++c)
+                ASSERT_TRUE(same(saved.value(r, c), added[r][c])) << "row " << r << " column " << c;
+        for (size_t c = 0; c < added[count].size(); ++c)
+            ASSERT_TRUE(same(saved.value(count, c), added[count][c])) << "added column " << c;
+        for (size_t p = 0; p < order.size(); p += 97)
+            for (size_t c = 0; c < size_t(saved.columns.size()); ++c)
+                ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
+                    << "position " << p << " column " << c << " after a row more";
     }
 }
 

@@ -243,3 +243,42 @@ TEST(ReportTextLayouts, KeepJoinedWordsWholeOnTheirLine) {
     EXPECT_FALSE(report::holdsJoinedWord(QStringLiteral("Featherstonehaugh-Cholmondeley")));
     EXPECT_FALSE(report::holdsJoinedWord(QStringLiteral("Flat 2, High St. Town")));
 }
+
+// A text that takes one line is as high as Qt measures it, whether it is
+// measured or known to fit by its letters' widths: names just short of
+// their box, well short of it and just too wide for it, with Latin-1
+// letters, in the fonts the reports print names and amounts in.
+TEST(ReportTextLayouts, MeasureTheHeightOfATextAsQtDoes) {
+    const QStringList texts = {
+        QStringLiteral("Smith"),
+        QStringLiteral("Zo\u00eb Kravitz-Fawkes"),
+        QStringLiteral("12 Rue de l'\u00c9glise, B\u00e2timent C"),
+        QStringLiteral("\u00d8ster\u00f8 \u00c5lesund \u00df"),
+        QStringLiteral("Wyatt LaTour of 14 Acacia Avenue"),
+        QStringLiteral("1,234,567.89"),
+    };
+    for (const report::FontSpec& font :
+         {report::FontSpec{}, report::FontSpec{QStringLiteral("Arial"), 11, true, false},
+          report::FontSpec{QStringLiteral("Arial"), 9, false, true},
+          report::FontSpec{QStringLiteral("Arial"), 16, true, false}}) {
+        const QFont qfont = report::qfont(font);
+        const QFontMetricsF metrics(qfont);
+        report::layout::TextHeights heights;
+        for (const QString& text : texts) {
+            const int natural = int(std::ceil(metrics.horizontalAdvance(text)));
+            for (const int width : {natural / 2, natural - 1, natural + 2, natural + 400, 12000}) {
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width) + " in " +
+                             std::to_string(font.points) + (font.bold ? " bold" : "") +
+                             (font.italic ? " italic" : ""));
+                QRectF r = metrics.boundingRect(QRectF(0, 0, width, 1e7),
+                                                Qt::TextWordWrap | Qt::AlignLeft, text);
+                if (r.width() > width) {
+                    QTextLayout layout(report::wrappableText(text), qfont);
+                    r.setHeight(report::layOutWrapped(layout, qfont, width, 1e7,
+                                                      Qt::LayoutDirectionAuto, nullptr));
+                }
+                EXPECT_EQ(heights.height(font, width, text), int(r.height() + 0.5));
+            }
+        }
+    }
+}
