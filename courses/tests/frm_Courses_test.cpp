@@ -398,7 +398,7 @@ TEST_F(CoursesScreenTest, ThePriceBoxReadsBackWhatItShowsInEveryOfficesLocale) {
         for (const char* typed : {"0", "12.5", "-12.5", "1234.56", "-0.25"}) {
             const QString title = QStringLiteral("Shown %1").arg(++n);
             SCOPED_TRACE(std::string(name) + " " + typed);
-            const double price = double(float(QString::fromLatin1(typed).toDouble()));
+            const double price = db::singleAsDecimal(float(QString::fromLatin1(typed).toDouble()));
             fillNew(f, title);
             paste(f->txt_Price, QString::fromLatin1(typed), f->txt_Notes);
             f->cmd_Update_Click();
