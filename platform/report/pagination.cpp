@@ -6,18 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace report::layout {
 
 void stopWhenEnding() {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point next;
-    const Clock::time_point now = Clock::now();
-    if (now < next)
-        return;
-    next = now + std::chrono::milliseconds(50);
     if (ui::endingRequested())
         throw ReportError(rerr::DataError,
                           QStringLiteral("The report was stopped: the program is ending"));

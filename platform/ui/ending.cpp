@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -28,6 +29,10 @@ seam::EndingState& state() {
 // The write end is all a signal handler may touch: the byte it writes (the
 // signal's number) wakes the event loop, which does the work.
 int signalPipe[2] = {-1, -1};
+// Set by the handler once its byte is written, so that a loop asking
+// whether the program is ending on every page or row costs a load, not a
+// read of the pipe.
+std::atomic<bool> signalWritten{false};
 
 void onEndingSignal(int signal) {
     const int saved = errno;
@@ -37,6 +42,7 @@ void onEndingSignal(int signal) {
     db::interruptStatements();
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    signalWritten.store(true);
     errno = saved;
 }
 
@@ -47,7 +53,7 @@ const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // when it asks whether the program is ending, so that it stops at its next
 // safe point rather than carry on to its end and commit.
 void hearSignals() {
-    if (signalPipe[0] < 0)
+    if (signalPipe[0] < 0 || !signalWritten.exchange(false))
         return;
     char bytes[16];
     ssize_t n = 0;
