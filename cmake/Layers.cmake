@@ -193,13 +193,25 @@ endfunction()
 # Every target defined in `dir` and the folders below it.
 # The targets of the project that compile or link something, those built
 # from product sources in products_out and those built from test sources
-# (brevalto_is_test_target) in tests_out.
+# (brevalto_is_test_target) in tests_out; given a third variable, the
+# INTERFACE libraries that hold product sources (a header, or a source each
+# user compiles as its own) in it: no object of theirs is compiled, so the
+# layer check preprocesses their files itself, in both configurations.
 function(brevalto_built_targets products_out tests_out)
     brevalto_targets_below("${PROJECT_SOURCE_DIR}" targets)
     set(products "")
     set(tests "")
+    set(interfaces "")
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" AND ARGC GREATER 2)
+            brevalto_is_test_target(${target} from_tests)
+            brevalto_repository_sources(${target} sources)
+            if(sources AND NOT from_tests)
+                list(APPEND interfaces ${target})
+            endif()
+            continue()
+        endif()
         if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
             continue()
         endif()
@@ -212,6 +224,9 @@ function(brevalto_built_targets products_out tests_out)
     endforeach()
     set(${products_out} "${products}" PARENT_SCOPE)
     set(${tests_out} "${tests}" PARENT_SCOPE)
+    if(ARGC GREATER 2)
+        set(${ARGV2} "${interfaces}" PARENT_SCOPE)
+    endif()
 endfunction()
 
 function(brevalto_targets_below dir out)
@@ -291,27 +306,6 @@ function(brevalto_repository_sources target out)
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
-# The INTERFACE libraries of the project that hold product sources (a header,
-# or a source each user compiles as its own): no object of theirs is
-# compiled, so the check preprocesses their files itself, in both
-# configurations.
-function(brevalto_interface_products out)
-    brevalto_targets_below("${PROJECT_SOURCE_DIR}" targets)
-    set(interfaces "")
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY")
-            continue()
-        endif()
-        brevalto_is_test_target(${target} from_tests)
-        brevalto_repository_sources(${target} sources)
-        if(sources AND NOT from_tests)
-            list(APPEND interfaces ${target})
-        endif()
-    endforeach()
-    set(${out} ${interfaces} PARENT_SCOPE)
-endfunction()
-
 # Puts the layer check on every product target of the project (every
 # library, module and program not built from test sources). Called once;
 # the check itself is put in place when the top folder's CMakeLists.txt has
@@ -327,8 +321,7 @@ endfunction()
 set(BREVALTO_DEFINED_TARGETS_FILE ${CMAKE_BINARY_DIR}/layers/defined_targets.txt)
 file(REMOVE ${BREVALTO_DEFINED_TARGETS_FILE})
 function(brevalto_write_defined_targets)
-    brevalto_built_targets(products tests)
-    brevalto_interface_products(interfaces)
+    brevalto_built_targets(products tests interfaces)
     list(APPEND products ${interfaces})
     # Less the check's own preprocessed units, should the check have run
     # first.
@@ -343,8 +336,7 @@ endif()
 function(brevalto_check_layers_now)
     set(BREVALTO_LAYER_RULES_ONLY TRUE)
     include(${BREVALTO_LAYERS_SCRIPT})
-    brevalto_built_targets(products tests)
-    brevalto_interface_products(interfaces)
+    brevalto_built_targets(products tests interfaces)
     list(APPEND products ${interfaces})
 
     # The headers each product target holds: those it lists, and each
