@@ -77,10 +77,84 @@ function(brevalto_is_test_target target out)
     endforeach()
 endfunction()
 
-# Stops the configuration when `target`, or any library it links however
-# deeply, is built from test sources: nothing of the tests (fixtures, fault
-# injection, the tests' main) goes into a program the school runs.
+# Calls `function` (with the arguments that follow) when the top folder's
+# CMakeLists.txt has been read to its end and every other call deferred to
+# then has run, so that it sees the targets and links that such a call makes
+# too. Calls deferred through here run in the order they were made.
+function(brevalto_call_last function)
+    # A deferred call reads its arguments when it runs: they are written
+    # into it here.
+    set(arguments "")
+    foreach(argument IN LISTS function ARGN)
+        string(APPEND arguments " [==[${argument}]==]")
+    endforeach()
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] ID_VAR id
+                   CALL brevalto_call_when_last${arguments})")
+    set_property(GLOBAL APPEND PROPERTY BREVALTO_LAST_CALLS ${id})
+endfunction()
+function(brevalto_call_when_last function)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" GET_CALL_IDS pending)
+    get_property(last GLOBAL PROPERTY BREVALTO_LAST_CALLS)
+    set(others ${pending})
+    if(others AND last)
+        list(REMOVE_ITEM others ${last})
+    endif()
+    if(others)
+        # Goes behind the calls still waiting (which may defer more).
+        list(POP_FRONT last)
+        set_property(GLOBAL PROPERTY BREVALTO_LAST_CALLS ${last})
+        brevalto_call_last(${function} ${ARGN})
+        return()
+    endif()
+    list(POP_FRONT last)
+    set_property(GLOBAL PROPERTY BREVALTO_LAST_CALLS ${last})
+    cmake_language(CALL ${function} ${ARGN})
+endfunction()
+
+# Keeps what only tests build on (fixtures, fault injection, the tests' main)
+# out of `target`, a program the school runs, twice over. When the build is
+# configured, once every target and link is made (brevalto_call_last), the
+# configuration stops if `target` or any library it links however deeply is
+# built from test sources. And every link of `target` runs through
+# cmake/refuse-test-links.sh, which refuses the link when an archive, module
+# or object on its command line was built from test sources, or is one of
+# the target's own objects compiled from a test source: the link line is
+# what the program is finally made of, with every generator expression and
+# every later link in it.
 function(brevalto_refuse_test_libraries target)
+    brevalto_call_last(brevalto_refuse_test_libraries_now ${target})
+    get_target_property(launcher ${target} CXX_LINKER_LAUNCHER)
+    if(NOT launcher)
+        set(launcher "")
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
+        /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/refuse-test-links.sh ${target}
+        ${BREVALTO_TEST_FILES_LIST} ${launcher})
+    get_property(listed GLOBAL PROPERTY BREVALTO_TEST_FILES_LISTED)
+    if(NOT listed)
+        set_property(GLOBAL PROPERTY BREVALTO_TEST_FILES_LISTED TRUE)
+        brevalto_call_last(brevalto_list_test_files)
+    endif()
+endfunction()
+
+# The files the link guard refuses: each library and object built from test
+# sources, "path|target" a line, written when the build is generated.
+set(BREVALTO_TEST_FILES_LIST ${CMAKE_BINARY_DIR}/guard/test_files.txt)
+function(brevalto_list_test_files)
+    brevalto_built_targets(products tests)
+    set(lines "")
+    foreach(test IN LISTS tests)
+        get_target_property(type ${test} TYPE)
+        if(type STREQUAL "OBJECT_LIBRARY")
+            string(APPEND lines "$<JOIN:$<TARGET_OBJECTS:${test}>,|${test}\n>|${test}\n")
+        elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            string(APPEND lines "$<TARGET_FILE:${test}>|${test}\n")
+        endif()
+    endforeach()
+    file(GENERATE OUTPUT ${BREVALTO_TEST_FILES_LIST} CONTENT "${lines}")
+endfunction()
+
+function(brevalto_refuse_test_libraries_now target)
     set(seen "")
     set(queue ${target})
     while(queue)
@@ -119,13 +193,25 @@ endfunction()
 # Every target defined in `dir` and the folders below it.
 # The targets of the project that compile or link something, those built
 # from product sources in products_out and those built from test sources
-# (brevalto_is_test_target) in tests_out.
+# (brevalto_is_test_target) in tests_out; given a third variable, the
+# INTERFACE libraries that hold product sources (a header, or a source each
+# user compiles as its own) in it: no object of theirs is compiled, so the
+# layer check preprocesses their files itself, in both configurations.
 function(brevalto_built_targets products_out tests_out)
     brevalto_targets_below("${PROJECT_SOURCE_DIR}" targets)
     set(products "")
     set(tests "")
+    set(interfaces "")
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" AND ARGC GREATER 2)
+            brevalto_is_test_target(${target} from_tests)
+            brevalto_repository_sources(${target} sources)
+            if(sources AND NOT from_tests)
+                list(APPEND interfaces ${target})
+            endif()
+            continue()
+        endif()
         if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
             continue()
         endif()
@@ -138,6 +224,9 @@ function(brevalto_built_targets products_out tests_out)
     endforeach()
     set(${products_out} "${products}" PARENT_SCOPE)
     set(${tests_out} "${tests}" PARENT_SCOPE)
+    if(ARGC GREATER 2)
+        set(${ARGV2} "${interfaces}" PARENT_SCOPE)
+    endif()
 endfunction()
 
 function(brevalto_targets_below dir out)
@@ -188,8 +277,20 @@ endfunction()
 function(brevalto_repository_sources target out)
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+        set(sources "")
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        # What its users compile as their own.
+        get_target_property(given ${target} INTERFACE_SOURCES)
+        if(given)
+            list(APPEND sources ${given})
+        endif()
+    endif()
     set(paths "")
     foreach(source IN LISTS sources)
+        string(REGEX REPLACE "^\\$<BUILD_INTERFACE:([^$>]*)>$" "\\1" source "${source}")
         if(source MATCHES "^\\$<")
             continue()
         endif()
@@ -201,6 +302,7 @@ function(brevalto_repository_sources target out)
             list(APPEND paths "${relative}")
         endif()
     endforeach()
+    list(REMOVE_DUPLICATES paths)
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
@@ -210,7 +312,7 @@ endfunction()
 # been read to its end, so that a target defined below the call (a folder
 # added after it) is checked as any other.
 function(brevalto_check_layers)
-    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL brevalto_check_layers_now)
+    brevalto_call_last(brevalto_check_layers_now)
 endfunction()
 
 # The product targets the build defines, written when the top folder's
@@ -219,7 +321,8 @@ endfunction()
 set(BREVALTO_DEFINED_TARGETS_FILE ${CMAKE_BINARY_DIR}/layers/defined_targets.txt)
 file(REMOVE ${BREVALTO_DEFINED_TARGETS_FILE})
 function(brevalto_write_defined_targets)
-    brevalto_built_targets(products tests)
+    brevalto_built_targets(products tests interfaces)
+    list(APPEND products ${interfaces})
     # Less the check's own preprocessed units, should the check have run
     # first.
     list(FILTER products EXCLUDE REGEX "_layer_(headers|other)$")
@@ -227,13 +330,14 @@ function(brevalto_write_defined_targets)
     file(WRITE ${BREVALTO_DEFINED_TARGETS_FILE} "${products}\n")
 endfunction()
 if(CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
-    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL brevalto_write_defined_targets)
+    brevalto_call_last(brevalto_write_defined_targets)
 endif()
 
 function(brevalto_check_layers_now)
     set(BREVALTO_LAYER_RULES_ONLY TRUE)
     include(${BREVALTO_LAYERS_SCRIPT})
-    brevalto_built_targets(products tests)
+    brevalto_built_targets(products tests interfaces)
+    list(APPEND products ${interfaces})
 
     # The headers each product target holds: those it lists, and each
     # product header no target lists goes with the target of the nearest
@@ -326,15 +430,22 @@ function(brevalto_check_layers_now)
         else()
             set(units_cwd ${binary_dir})
         endif()
-        set(units "${units_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${target}>,\n${units_cwd}|${folder}|>")
+        get_target_property(type ${target} TYPE)
+        set(units "")
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            set(units "${units_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${target}>,\n${units_cwd}|${folder}|>")
+        endif()
 
         # The product headers the target holds, each preprocessed on its own
         # in this configuration; they and the target's own sources, each
-        # preprocessed on its own in the other.
+        # preprocessed on its own in the other. An INTERFACE library
+        # compiles nothing of its own: its sources are preprocessed in both.
         brevalto_repository_sources(${target} compiled)
         list(FILTER compiled INCLUDE REGEX "\\.(cpp|cc|cxx|c\\+\\+|C)$")
         foreach(kind headers other)
-            if(kind STREQUAL "headers")
+            if(kind STREQUAL "headers" AND type STREQUAL "INTERFACE_LIBRARY")
+                set(files ${headers_of_${target}} ${compiled})
+            elseif(kind STREQUAL "headers")
                 set(files ${headers_of_${target}})
             else()
                 set(files ${headers_of_${target}} ${compiled})
@@ -367,10 +478,15 @@ function(brevalto_check_layers_now)
             endif()
             set_target_properties(${library} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
                                                         POSITION_INDEPENDENT_CODE ON)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                set(usage INTERFACE_)
+            else()
+                set(usage "")
+            endif()
             target_include_directories(${library} SYSTEM PRIVATE ${PROJECT_SOURCE_DIR}
-                $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+                $<TARGET_PROPERTY:${target},${usage}INCLUDE_DIRECTORIES>)
             target_compile_definitions(${library} PRIVATE
-                $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+                $<TARGET_PROPERTY:${target},${usage}COMPILE_DEFINITIONS>)
             brevalto_keep_depfiles(${library})
             if(CMAKE_GENERATOR MATCHES "Ninja")
                 set(library_cwd ${CMAKE_BINARY_DIR})
@@ -379,10 +495,15 @@ function(brevalto_check_layers_now)
             endif()
             set(library_objects
                 "${library_cwd}|${folder}|$<JOIN:$<TARGET_OBJECTS:${library}>,\n${library_cwd}|${folder}|>")
-            string(APPEND units "\n${library_objects}")
+            if(units)
+                string(APPEND units "\n")
+            endif()
+            string(APPEND units "${library_objects}")
             list(APPEND all_header_units "${library_objects}")
         endforeach()
-        brevalto_keep_depfiles(${target})
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            brevalto_keep_depfiles(${target})
+        endif()
         file(GENERATE OUTPUT ${list_dir}/${target}.units CONTENT "${units}\n")
         list(APPEND checked_targets ${target})
     endforeach()
@@ -395,8 +516,14 @@ function(brevalto_check_layers_now)
         # rules change. It stamps nothing when it refuses, so every later
         # build refuses again.
         set(stamp ${list_dir}/${target}.checked)
-        set(waits_for $<TARGET_OBJECTS:${target}> ${BREVALTO_LAYERS_SCRIPT})
-        set(checked_after ${target})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            set(waits_for ${BREVALTO_LAYERS_SCRIPT})
+            set(checked_after "")
+        else()
+            set(waits_for $<TARGET_OBJECTS:${target}> ${BREVALTO_LAYERS_SCRIPT})
+            set(checked_after ${target})
+        endif()
         foreach(kind headers other)
             if(TARGET ${target}_layer_${kind})
                 list(APPEND waits_for $<TARGET_OBJECTS:${target}_layer_${kind}>)
@@ -443,8 +570,18 @@ function(brevalto_check_layers_now)
             COMMENT "Checking the layers of what ${target} includes"
             VERBATIM)
         add_custom_target(${target}_layers ALL DEPENDS ${stamp})
-        add_dependencies(${target}_layers ${checked_after})
+        if(checked_after)
+            add_dependencies(${target}_layers ${checked_after})
+        endif()
     endforeach()
+    # One target for the whole check: Make walks the dependencies of each
+    # target named on its command line anew, so naming every target's check
+    # walks the shared libraries below them once for each.
+    add_custom_target(layer_check)
+    if(checked_targets)
+        list(TRANSFORM checked_targets APPEND _layers OUTPUT_VARIABLE checks)
+        add_dependencies(layer_check ${checks})
+    endif()
     list(JOIN checked_targets "\n" checked_targets)
     file(WRITE ${BREVALTO_LAYER_TARGETS_FILE} "${checked_targets}\n")
 endfunction()

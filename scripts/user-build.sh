@@ -15,7 +15,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # of the variables of optimised code (-g) take a fifth to a quarter of each
 # unit's compile time. A developer who wants to see variables in the
 # debugger uses the test build (scripts/run-tests.sh, build-test).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF \
+source scripts/generator.sh
+# shellcheck disable=SC2046
+cmake -S . -B build $(brevalto_generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVALTO_CHECK_LAYERS=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DBREVALTO_BENCHMARKS="${BREVALTO_BENCHMARKS:-ON}" >/dev/null
 cmake --build build -j"$jobs" "$@"

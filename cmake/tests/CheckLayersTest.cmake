@@ -80,6 +80,8 @@ set(offending_cases
     "a header without extension only higher layers include|frame/bare|frame/bare|#include \"people/family.h\"|people/uses_bare.cpp|#include \"frame/bare\""
     "a lower layer's file of no header's kind|people/uses_def.cpp|people/uses_def.cpp|#include \"frame/table.def\"|frame/table.def|#include <string>"
     "a library defined after the check is called|frame/late_up.cpp|frame/late_up.cpp|#include \"people/family.h\""
+    "a library made in a call deferred after the check's|frame/deferred_up.cpp|frame/deferred_up.cpp|#include \"people/family.h\""
+    "an INTERFACE library's source, in the shipped build|frame/iface_shipped.cpp|frame/iface_shipped.cpp|#ifdef NDEBUG\n#include \"people/family.h\"\n#endif"
     "a shared module includes its subsystem's screen|invoicing/autoinvoicing.h|invoicing/autoinvoicing.h|#include \"invoicing/frm_Auto_Invoice.h\"|invoicing/frm_Auto_Invoice.h|#include \"screenkit/kit.h\"|reports/uses_auto.cpp|#include \"invoicing/autoinvoicing.h\"\n#include \"invoicing/frm_Auto_Invoice.h\"")
 
 # The tree's build: each top folder's product sources and headers make one
@@ -97,7 +99,7 @@ foreach(top IN LISTS children)
     endif()
     file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${top}/*.cpp ${PROJECT_SOURCE_DIR}/${top}/*.h)
-    list(FILTER files EXCLUDE REGEX "/late_[^/]*$")
+    list(FILTER files EXCLUDE REGEX "/(late|deferred|iface)_[^/]*$")
     set(product "")
     set(tests "")
     foreach(file IN LISTS files)
@@ -115,7 +117,25 @@ foreach(top IN LISTS children)
         endif()
     endforeach()
 endforeach()
+# An INTERFACE library whose source each user compiles as its own.
+file(GLOB iface RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/iface_*.cpp)
+if(iface)
+    add_library(frame_iface INTERFACE)
+    target_sources(frame_iface INTERFACE ${iface})
+    target_include_directories(frame_iface INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(frame_product PRIVATE frame_iface)
+endif()
 brevalto_check_layers()
+# A library made in a call deferred to the end of the configuration after
+# the check's.
+function(add_deferred_library)
+    file(GLOB deferred RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/deferred_*.cpp)
+    if(deferred)
+        add_library(frame_deferred STATIC ${deferred})
+        target_include_directories(frame_deferred PUBLIC ${PROJECT_SOURCE_DIR})
+    endif()
+endfunction()
+cmake_language(DEFER CALL add_deferred_library)
 # A library defined below the call, as a folder added after it would be.
 file(GLOB late RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frame/late_*.cpp)
 if(late)
@@ -254,16 +274,34 @@ elseif(CASE STREQUAL "a faults library by name")
     target_link_libraries(program PRIVATE store_faults)
 elseif(CASE STREQUAL "a source of the tests in a product library")
     target_sources(store PRIVATE datastore/tests/helper.cpp)
+elseif(CASE MATCHES "^a link ")
+    add_library(fixture STATIC datastore/testing/fixture.cpp)
 endif()
 brevalto_refuse_test_libraries(program)
+# Links made after the guard's call: a line further down, a call deferred
+# to the end of the configuration, a generator expression, an option.
+if(CASE STREQUAL "a link made after the guard's call")
+    target_link_libraries(program PRIVATE fixture)
+elseif(CASE STREQUAL "a link made in a call deferred after the guard's")
+    cmake_language(DEFER CALL target_link_libraries program PRIVATE fixture)
+elseif(CASE STREQUAL "a link through a generator expression")
+    target_link_libraries(program PRIVATE $<$<NOT:$<CONFIG:Release>>:fixture>)
+elseif(CASE STREQUAL "a link of the archive's file among the link options")
+    add_dependencies(program fixture)
+    target_link_options(program PRIVATE $<TARGET_FILE:fixture>)
+elseif(CASE STREQUAL "a link of an object compiled from a test source")
+    target_sources(program PRIVATE $<$<BOOL:ON>:datastore/tests/helper.cpp>)
+endif()
 ]=])
 set(guard "${WORK}/guard")
-write_files("${guard}" "datastore/store.cpp|int store() { return 1; }"
-            "datastore/middle.cpp|int middle() { return 2; }"
-            "datastore/testing/fixture.cpp|int fixture() { return 3; }"
-            "datastore/tests/helper.cpp|int helper() { return 4; }"
-            "platform/db/tests/fault_vfs.cpp|int fault_vfs() { return 5; }"
-            "app/main.cpp|int main() { return 0; }")
+# (Built as well as configured: sources without a semicolon, which would
+# split them as lists.)
+write_files("${guard}" "datastore/store.cpp|void store() {}"
+            "datastore/middle.cpp|void middle() {}"
+            "datastore/testing/fixture.cpp|void fixture() {}"
+            "datastore/tests/helper.cpp|void helper() {}"
+            "platform/db/tests/fault_vfs.cpp|void fault_vfs() {}"
+            "app/main.cpp|int main() {}")
 file(WRITE "${guard}/CMakeLists.txt" "${guard_project}")
 set(guard_cases
     "none"
@@ -271,13 +309,25 @@ set(guard_cases
     "its objects among the sources|store"
     "a library from a testing folder, two links down|fixture"
     "a faults library by name|store_faults"
-    "a source of the tests in a product library|store")
+    "a source of the tests in a product library|store"
+    "a link made after the guard's call|fixture"
+    "a link made in a call deferred after the guard's|fixture"
+    "a link through a generator expression|fixture"
+    "a link of the archive's file among the link options|fixture"
+    "a link of an object compiled from a test source|program is built from test sources")
+# Each case is configured and, when the configuration passes, built: the
+# guard must stop one or the other, naming what the program links.
 foreach(case IN LISTS guard_cases)
     string(REPLACE "|" ";" fields "${case}")
     list(GET fields 0 name)
+    file(REMOVE_RECURSE "${guard}/build")
     run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
         "-DCASE=${name}")
+    if(result EQUAL 0)
+        run(build result built "${CMAKE_COMMAND}" --build "${guard}/build")
+        string(APPEND output "${built}")
+    endif()
     if(name STREQUAL "none")
         if(NOT result EQUAL 0)
             string(APPEND failures "guard: a program linking no test library was refused:\n${output}\n")
@@ -286,9 +336,13 @@ foreach(case IN LISTS guard_cases)
     endif()
     list(GET fields 1 offender)
     if(result EQUAL 0)
-        string(APPEND failures "guard: ${name}: the configuration passed\n")
+        string(APPEND failures "guard: ${name}: the program was configured and linked\n")
     else()
-        string(FIND "${output}" "program links ${offender}," named)
+        if(offender MATCHES " ")
+            string(FIND "${output}" "${offender}" named)
+        else()
+            string(FIND "${output}" "program links ${offender}," named)
+        endif()
         if(named EQUAL -1)
             string(APPEND failures "guard: ${name}: the refusal does not name ${offender}:\n${output}\n")
         endif()
