@@ -97,8 +97,9 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId) {
                                 familyId, QStringLiteral("Paid")));
 }
 
-std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
-    const ui::TypedNumber number = ui::readTypedNumber(text, locale);
+namespace {
+
+std::optional<db::Currency> amountOf(const ui::TypedNumber& number) {
     if (!number.isRead())
         return std::nullopt;
     bool exact = false;
@@ -108,6 +109,12 @@ std::optional<db::Currency> readAmount(const QString& text, const QLocale& local
     return amount;
 }
 
+} // namespace
+
+std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale) {
+    return amountOf(ui::readTypedNumber(text, locale));
+}
+
 TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
     const ui::TypedNumber number = ui::readTypedNumber(text, locale);
     if (!number.isRead())
@@ -115,12 +122,10 @@ TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
                 number.refusal.isEmpty() ? TypedAmountProblem::NotAnAmount
                                          : TypedAmountProblem::TwoReadings,
                 number.refusal};
-    // Digits beyond the fourth decimal would be rounded away (the reader
-    // has already dropped the zeros after the last digit).
-    const qsizetype point = number.decimal.indexOf(u'.');
-    if (point >= 0 && number.decimal.size() - point - 1 > 4)
+    // Digits beyond the fourth decimal would be rounded away.
+    if (number.decimals() > 4)
         return {std::nullopt, TypedAmountProblem::TooManyDecimals, QString()};
-    const auto amount = readAmount(text, locale);
+    const auto amount = amountOf(number);
     if (amount && amount->storable())
         return {amount, TypedAmountProblem::None, QString()};
     // A number too large for a currency value is no amount either.

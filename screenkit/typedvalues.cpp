@@ -50,8 +50,7 @@ TypedPrice readPrice(const QString& text) {
     // The money type's range.
     if (std::fabs(d) > 922337203685477.0)
         return {std::nullopt, QStringLiteral("The price must be a decimal number")};
-    const qsizetype point = number.decimal.indexOf(u'.');
-    if (point >= 0 && number.decimal.size() - point - 1 > 4)
+    if (number.decimals() > 4)
         return {std::nullopt, QStringLiteral("A price has at most 4 decimal places")};
     // A single keeps seven significant digits: more would be stored as
     // another price than the one typed.

@@ -17,6 +17,10 @@ namespace report::layout {
 
 namespace {
 
+// The smallest size in points a text fitted to its box, or an amount to its
+// line, is set in: smaller no longer reads.
+constexpr double SmallestPoints = 4;
+
 // A value as a field object prints it, in the office's locale.
 QString formatValue(const FValue& v, const ReportObject& o, const formula::OfficeLocale& office,
                     bool& numeric, double& number) {
@@ -162,9 +166,8 @@ double TextHeights::fitted(const FontSpec& font, int width, int height, const QS
     TextKey key(text, font, width, height);
     if (const auto known = fitted_.constFind(key); known != fitted_.constEnd())
         return *known;
-    constexpr double Smallest = 4;
-    double points = Smallest;
-    for (FontSpec f = font; f.points > Smallest; f.points -= 0.5) {
+    double points = SmallestPoints;
+    for (FontSpec f = font; f.points > SmallestPoints; f.points -= 0.5) {
         const QFont q = qfont(f);
         QTextLayout layout(wrappableText(text), q);
         qreal widest = 0;
@@ -414,7 +417,6 @@ std::pair<int, int> Builder::lettersOf(const PlacedItem& it) {
 // is not room enough the amount is set smaller to fit.
 void Builder::widenAmounts(std::vector<PlacedItem>& items, const std::vector<size_t>& amounts) {
     constexpr int Gap = 60; // kept clear between an amount and its neighbours' letters
-    constexpr double Smallest = 4;
     if (!lineEnd_) {
         const PageSetup ps = run_.report->pageSetup();
         lineEnd_ = ps.widthTwips - ps.left - ps.right;
@@ -455,8 +457,8 @@ void Builder::widenAmounts(std::vector<PlacedItem>& items, const std::vector<siz
         }
         it.x = left;
         it.w = right - left;
-        while (it.font.points > Smallest && heights_->lineWidth(it.font, it.text) > it.w)
-            it.font.points = qMax(Smallest, it.font.points - 0.5);
+        while (it.font.points > SmallestPoints && heights_->lineWidth(it.font, it.text) > it.w)
+            it.font.points = qMax(SmallestPoints, it.font.points - 0.5);
         letters[a] = lettersOf(it);
     }
 }

@@ -182,10 +182,10 @@ void removeAbandonedTemporaries(const QFileInfo& target) {
 int openTemporary(const QString& target, QByteArray& name) {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                 QStringLiteral(".%1.").arg(QRandomGenerator::global()->generate(),
-                                                            8, 16, QLatin1Char('0'))) +
-               thisMachine() + '.' + QByteArray::number(qint64(::getpid())) + ".tmp";
+        name =
+            QFile::encodeName(info.absolutePath()) + '/' + temporaryPrefix(info) +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+            '.' + thisMachine() + '.' + QByteArray::number(qint64(::getpid())) + ".tmp";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)

@@ -169,6 +169,11 @@ QString withoutLeadingZeros(QString digits) {
 
 } // namespace
 
+qsizetype TypedNumber::decimals() const {
+    const qsizetype point = decimal.indexOf(u'.');
+    return point < 0 ? 0 : decimal.size() - point - 1;
+}
+
 double TypedNumber::toDouble() const {
     // Read apart from the C library's locale, which the program's start
     // sets to the user's.

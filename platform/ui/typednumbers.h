@@ -18,6 +18,9 @@ struct TypedNumber {
     QString decimal;
     QString refusal;
     bool isRead() const { return !decimal.isEmpty(); }
+    // How many digits stand after the point (zeros after the last digit are
+    // never kept).
+    qsizetype decimals() const;
     double toDouble() const;
 };
 
