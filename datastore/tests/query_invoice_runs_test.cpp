@@ -248,6 +248,82 @@ TEST_F(QueryInvoiceRuns, ShowCostPerPupil) {
     EXPECT_TRUE(select("Qry_Select_Invoices_Show").empty());
 }
 
+// Every amount a query makes by arithmetic, or takes from a price or rate
+// with more decimals than cents, is stored rounded to the cent, half away
+// from zero as an office rounds: 8.0125 a lesson for 10 and 9 lessons,
+// 17.35 an hour for 45 minutes 9 and 10 times, a fixed cost of 12.345 (with
+// a default rate and without), a cost a school's own script left at
+// 182.175, an activity at 12.345 with 2.675 expenses, the default activity
+// rate of 17.355 and 1.005 a pupil in a show.
+TEST_F(QueryInvoiceRuns, EveryAmountAQueryMakesIsStoredToTheCent) {
+    const QString ballet = id(school.ballet), tap = id(school.tap), jazz = id(school.jazz);
+    const QString autumn = id(school.autumn), spring = id(school.spring);
+    const auto update = [&](const QString& statement) {
+        database->execute(statement, db::dbFailOnError);
+    };
+    update("UPDATE Courses SET Course_LessonPrice = 8.0125 WHERE Course_id = " + ballet);
+    update("UPDATE Courses SET Course_Type = '12.345' WHERE Course_id = " + jazz);
+    update("UPDATE Exams SET Exam_Price = 12.345, Exam_Expenses = 2.675 WHERE Exam_id = " +
+           id(school.balletGrade1));
+    update("UPDATE Standard_Values SET Show_Cost_per_Pupil = 1.005");
+    setRates("17.35", "17.355");
+    execute("Qry_Setup_Course_Costs");
+    execute("Qry_Setup_Default_Course_Costs");
+    execute("Qry_Setup_Alternate_Course_Costs");
+    EXPECT_EQ(costs(), (std::vector<QStringList>{{ballet, autumn, "80.13"},
+                                                 {ballet, spring, "72.11"},
+                                                 {tap, autumn, "117.11"},
+                                                 {tap, spring, "130.13"},
+                                                 {jazz, autumn, "12.35"}}));
+
+    clearInvoices();
+    update(QStringLiteral("UPDATE Tmp_CourseCosts SET Tmp_Cost = 182.175 WHERE Tmp_Course_id = "
+                          "%1 AND Tmp_Term_id = %2")
+               .arg(tap, autumn));
+    chooseTerm(school.autumn);
+    for (int course : {school.ballet, school.tap, school.jazz})
+        chooseCourse(course);
+    choosePupil(school.bella, school.brown);
+    execute("Qry_Setup_Invoice_Terms");
+    execute("Qry_Setup_Invoice_Courses");
+    const QString brown = id(school.brown), bella = id(school.bella), bob = id(school.bob);
+    EXPECT_EQ(lines(), sorted({{brown, bella, tap, "~", "3", "Bella's Tap 1", "182.18"},
+                               {brown, bob, ballet, "~", "3", "Bob's Ballet 1", "80.13"}}));
+
+    clearInvoices();
+    update("DELETE FROM Tmp_Pupils");
+    chooseActivity(school.balletGrade1, school.examDay);
+    chooseActivity(school.tapGrade2, school.examDay);
+    chooseActivity(school.summerShow, school.showDay);
+    choosePupil(school.arthur, school.adams);
+    choosePupil(school.bob, school.brown);
+    choosePupil(school.bella, school.brown);
+    execute("Qry_Setup_Invoice_ActivityDates");
+    execute("Qry_Setup_Invoice_Activities");
+    execute("Qry_Setup_Invoice_Default_Exam");
+    execute("Qry_Insert_Invoice_Activity_Expenses");
+    execute("Qry_Setup_Invoice_Show_Expenses");
+    const QString adams = id(school.adams), arthur = id(school.arthur);
+    const QString grade1 = id(school.balletGrade1), tap2 = id(school.tapGrade2),
+                  show = id(school.summerShow);
+    EXPECT_EQ(lines(),
+              sorted({{adams, arthur, "~", tap2, "1", "Arthur's Tap Grade 2", "0"},
+                      {adams, arthur, "~", tap2, "1", "Arthur's Tap Grade 2", "17.36"},
+                      {adams, arthur, "~", show, "1", "Arthur's Summer Show", "10"},
+                      // Alice and Arthur are in the show
+                      {adams, "~", "~", "~", "6", "Cost per Pupil Expenses", "2.01"},
+                      {brown, bob, "~", grade1, "1", "Bob's Ballet Grade 1", "12.35"},
+                      {brown, bob, "~", grade1, "2", "Bob's Ballet Grade 1 Expenses", "2.68"},
+                      {brown, bella, "~", show, "1", "Bella's Summer Show", "10"},
+                      {brown, "~", "~", "~", "6", "Cost per Pupil Expenses", "1.01"}}));
+
+    // Without a default rate the fixed cost is inserted for the chosen term.
+    update("DELETE FROM Tmp_CourseCosts");
+    setRates("0", "0");
+    execute("Qry_Setup_Alternate_Costs_Insert");
+    EXPECT_EQ(costs(), (std::vector<QStringList>{{jazz, autumn, "12.35"}}));
+}
+
 TEST_F(QueryInvoiceRuns, CheckListsOfRegistrationsAndEntries) {
     const QString alice = id(school.alice), arthur = id(school.arthur), bella = id(school.bella),
                   bob = id(school.bob);

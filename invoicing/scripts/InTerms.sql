@@ -6,7 +6,9 @@ comment invoice per family of the chosen pupils (Tmp_Pupils), "Invoice for "
 comment and the term's name, with a line (kind 3) for each chosen pupil on
 comment each chosen course (Tmp_Courses) that has a cost for the term in
 comment Tmp_CourseCosts: the pupil's first name, "'s " and the course title,
-comment at that cost. A course without a cost (none, or 0) gives no line, and
+comment at that cost, rounded to the cent as an office rounds (RoundCents: half
+comment away from zero) should a school's own course-cost script leave
+comment fractions of a cent. A course without a cost (none, or 0) gives no line, and
 comment a family that receives no line receives no invoice.
 comment
 comment The new invoices are provisional (Invoice_Generated 2) while the script
@@ -22,7 +24,7 @@ comment the catalogue's query, so that each invoice is reached by its family.
 INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Course_id,
   Inv_Line_Type, Description, Amount)
   SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3,
-  P.Pupil_Firstname & "'s " & C.Course_Title, TCC.Tmp_Cost
+  P.Pupil_Firstname & "'s " & C.Course_Title, RoundCents(TCC.Tmp_Cost)
   FROM (Tmp_Pupils AS TP INNER JOIN (Tmp_Courses INNER JOIN (Pupils AS P INNER JOIN
   ((Tmp_CourseCosts AS TCC INNER JOIN (Courses AS C INNER JOIN Register_Courses AS R
   ON C.Course_id = R.Course_id) ON TCC.Tmp_Course_id = C.Course_id)

@@ -3,8 +3,11 @@
 // they ship: every line is the price as typed times the lessons, to the
 // cent, whether the file holds the price as the decimal it shows or, as
 // files written by earlier versions do, as the float's own binary value
-// (1234.56005859375); and a receipt of each invoice's printed total leaves
-// nothing outstanding.
+// (1234.56005859375); every amount a run makes by arithmetic (an hourly
+// rate for a lesson's minutes, a cost per pupil times the pupils) or takes
+// from a price or rate with more decimals than cents is stored rounded to
+// the cent, half away from zero as an office rounds; and a receipt of each
+// invoice's printed total leaves nothing outstanding.
 #include "invoicing/tests/auto_invoicing_test_support.h"
 
 #include "invoicing/autoinvoicing.h"
@@ -126,6 +129,45 @@ protected:
         }
         return out;
     }
+
+    // Every invoice the condition admits totals a whole number of cents,
+    // the sum of its lines as they print.
+    void expectTotalsOfTheirLines(const QString& where) {
+        const Rows made =
+            rows(QStringLiteral("SELECT I.Invoice_id FROM Invoices I WHERE %1").arg(where));
+        ASSERT_FALSE(made.empty());
+        for (const QStringList& id : made) {
+            db::Currency printed;
+            for (const QStringList& line :
+                 rows(QStringLiteral("SELECT Amount FROM Invoice_Lines WHERE Inv_Line_Inv_id = %1")
+                          .arg(id[0])))
+                printed = printed + money(QString::number(money(line[0]).toDouble(), 'f', 2));
+            const db::Currency total =
+                invoicing::readInvoiceAmounts(*DB_Database, id[0].toInt()).owed;
+            EXPECT_EQ(total.units % 100, 0) << id[0].toStdString();
+            EXPECT_EQ(total, printed) << id[0].toStdString();
+        }
+    }
+};
+
+// The school's hourly rate over lessons of 50, 45 and 55 minutes (Ballet 1
+// on Mondays, 10 lessons; Tap 1 on Wednesdays, 14; Jazz on Saturdays, 15),
+// and Jazz's type, a fixed cost for the term, where it has one; each cost as
+// an office rounds it. 17.35 for 45 minutes is 13.0125 a lesson, 182.175 for
+// 14; 15.13 gives 158.865, whose double lies below the half.
+struct RatedTerm {
+    const char* rate;
+    const char* jazzType; // null for none
+    const char* ballet;
+    const char* tap;
+    const char* jazz;
+};
+const RatedTerm RatedTerms[] = {
+    {"17.35", nullptr, "144.58", "182.18", "238.56"},
+    {"-17.35", nullptr, "-144.58", "-182.18", "-238.56"},
+    {"15.13", nullptr, "126.08", "158.87", "208.04"},
+    {"17.35", "12.345", "144.58", "182.18", "12.35"},
+    {"15.13", "-12.345", "126.08", "158.87", "-12.35"},
 };
 
 TEST_P(SinglePriceRuns, TermRunsBillEachPriceAndLessonsToTheCent) {
@@ -163,6 +205,76 @@ TEST_P(SinglePriceRuns, TermRunsBillEachPriceAndLessonsToTheCent) {
                                "Cara's Jazz: " + jazz}));
         payPrintedTotals(QStringLiteral("I.Invoice_Term_Id IS NOT NULL"));
     }
+}
+
+TEST_P(SinglePriceRuns, TermRunsStoreRatesForMinutesAndFixedCostsToTheCent) {
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 0, Lesson_Duration = 50 "
+                           "WHERE Course_id = %1")
+                .arg(school.ballet));
+    execute(QStringLiteral("UPDATE Courses SET Lesson_Duration = 55 WHERE Course_id = %1")
+                .arg(school.jazz));
+    for (const RatedTerm& c : RatedTerms) {
+        SCOPED_TRACE(std::string(c.rate) + " " + (c.jazzType ? c.jazzType : "-"));
+        removeTermInvoices();
+        setPrice("Standard_Values", "Deflt_Course_Hourly_Rate", QStringLiteral("stndrd_id = 1"),
+                 c.rate);
+        execute(QStringLiteral("UPDATE Courses SET Course_Type = %1 WHERE Course_id = %2")
+                    .arg(c.jazzType ? QStringLiteral("'%1'").arg(QLatin1String(c.jazzType))
+                                    : QStringLiteral("Null"))
+                    .arg(school.jazz));
+        Glob_Sel_Terms.reset();
+        Glob_Sel_Terms.append(school.autumn);
+        autoinvoicing::fillWorkTables(false);
+        EXPECT_EQ(autoinvoicing::termRun({}).end, autoinvoicing::RunEnd::Done)
+            << boxes.boxTexts().join(u'|').toStdString();
+        const QString ballet = QLatin1String(c.ballet), tap = QLatin1String(c.tap),
+                      jazz = QLatin1String(c.jazz);
+        const QString run = QStringLiteral("I.Invoice_Term_Id IS NOT NULL");
+        EXPECT_EQ(amounts(run), (QStringList{"Alice's Ballet 1: " + ballet, "Alice's Tap 1: " + tap,
+                                             "Arthur's Ballet 1: " + ballet,
+                                             "Arthur's Jazz: " + jazz, "Bella's Tap 1: " + tap,
+                                             "Bob's Ballet 1: " + ballet, "Cara's Jazz: " + jazz}));
+        // The costs themselves, which the course costs report prints.
+        for (const QStringList& cost : rows(QStringLiteral("SELECT Tmp_Cost FROM Tmp_CourseCosts")))
+            EXPECT_EQ(money(cost[0]).units % 100, 0) << cost[0].toStdString();
+        expectTotalsOfTheirLines(run);
+        payPrintedTotals(run);
+    }
+}
+
+TEST_P(SinglePriceRuns, ActivityRunsStorePricesRatesAndShowCostsToTheCent) {
+    // More decimals than cents: a price, the default activity rate and
+    // expenses whose doubles lie below the half (17.355, 2.675), and a show
+    // cost per pupil (1.005) times the family's pupils in the show.
+    setActivity(school.balletGrade1, "12.345", "2.675");
+    setActivity(school.balletPrimary, "0.125", "0");
+    setActivity(school.tapGrade2, "0", "0");
+    setActivity(school.summerShow, "64.09", "0");
+    const QString standard = QStringLiteral("stndrd_id = 1");
+    setPrice("Standard_Values", "Deflt_Exam_Hourly_Rate", standard, "17.355");
+    setPrice("Standard_Values", "Show_Cost_per_Pupil", standard, "1.005");
+    Glob_Sel_Activity_Dates.reset();
+    Glob_Sel_Activity_Dates.append(school.examDay);
+    Glob_Sel_Activity_Dates.append(school.showDay);
+    autoinvoicing::fillWorkTables(false);
+    // Brown's "Exam fees" of the exam day is there already.
+    boxes.queueAnswer(ui::AnswerYes);
+    EXPECT_EQ(autoinvoicing::activityRun({}).end, autoinvoicing::RunEnd::Done);
+    const QString run = QStringLiteral("I.Invoice_Generated = 0");
+    EXPECT_EQ(amounts(run),
+              (QStringList{// Adams
+                           "Alice's Ballet Grade 1: 12.35", "Alice's Ballet Grade 1 Expenses: 2.68",
+                           "Alice's Ballet Primary: 0.13", "Alice's Summer Show: 64.09",
+                           "Arthur's Summer Show: 64.09", "Arthur's Tap Grade 2: 17.36",
+                           // two pupils in the show: 2.01
+                           "Cost per Pupil Expenses: 2.01",
+                           // Brown
+                           "Bella's Summer Show: 64.09", "Bob's Ballet Grade 1: 12.35",
+                           "Bob's Ballet Grade 1 Expenses: 2.68", "Cost per Pupil Expenses: 1.01",
+                           // Dyer
+                           "Cost per Pupil Expenses: 1.01", "Dan's Summer Show: 64.09"}));
+    expectTotalsOfTheirLines(run);
+    payPrintedTotals(run);
 }
 
 TEST_P(SinglePriceRuns, ActivityRunsBillPricesRatesExpensesAndShowCostsToTheCent) {

@@ -2,6 +2,7 @@
 # data definition, recordsets and whole-file operations.
 target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/value.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rounding.h
     ${CMAKE_CURRENT_LIST_DIR}/engine_errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.h
     ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.cpp

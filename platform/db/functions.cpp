@@ -58,6 +58,7 @@ const FunctionDef kFunctions[] = {
     {"clng", "jet_clng", 1, 1, DataType::Long, fnCInteger<INT32_MIN, INT32_MAX>},
     {"cbyte", "jet_cbyte", 1, 1, DataType::Byte, fnCInteger<0, 255>},
     {"ccur", "jet_ccur", 1, 1, DataType::Currency, fnToCurrency<typeMismatch>},
+    {"roundcents", "jet_roundcents", 1, 1, DataType::Currency, fnRoundCents},
     {"cbool", "jet_cbool", 1, 1, DataType::Boolean, fnCBool},
     {"cstr", "jet_cstr", 1, 1, DataType::Text, fnToText},
     {"str", "jet_str", 1, 1, DataType::Text, fnStr},

@@ -191,6 +191,7 @@ void lastStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 void keptFinal(sqlite3_context* ctx);
 template <int Kind> void fnNumeric(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void fnRoundCents(sqlite3_context* ctx, int, sqlite3_value** argv);
 
 // conversions (functions_conversions.cpp)
 void fnToText(sqlite3_context* ctx, int, sqlite3_value** argv);

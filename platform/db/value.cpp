@@ -2,10 +2,12 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/engine_internal.h"
+#include "platform/db/rounding.h"
 
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -468,6 +470,56 @@ double singleAsDecimal(float v) {
         std::from_chars(digits, written.ptr, meant);
     }
     return meant;
+}
+
+double roundHalfAway(double v, int decimals) {
+    if (!std::isfinite(v) || v == 0) {
+        return v == 0 ? 0.0 : v;
+    }
+    decimals = std::clamp(decimals, 0, 15);
+    // "d.dddddddddddddde+x": fifteen digits and the power of ten of the first.
+    char text[40];
+    const auto written =
+        std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 14);
+    if (written.ec != std::errc()) {
+        return v;
+    }
+    const char* e = std::find(text, written.ptr, 'e');
+    if (e == written.ptr) {
+        return v;
+    }
+    const char* power = e + 1;
+    if (power != written.ptr && *power == '+') {
+        ++power;
+    }
+    int exponent = 0;
+    std::from_chars(power, written.ptr, exponent);
+    char digits[15];
+    digits[0] = text[0];
+    std::copy(static_cast<const char*>(text) + 2, e, digits + 1);
+    // The digits that stand before the place rounded to.
+    const int kept = exponent + 1 + decimals;
+    if (kept >= 15) {
+        return v; // no digit past the place: it is its own amount
+    }
+    if (kept < 0) {
+        return 0.0;
+    }
+    std::int64_t units = 0;
+    for (int i = 0; i < kept; ++i) {
+        units = units * 10 + (digits[i] - '0');
+    }
+    if (digits[kept] >= '5') {
+        ++units;
+    }
+    if (units == 0) {
+        return 0.0;
+    }
+    // Both exact, so the quotient is the double nearest the decimal.
+    static constexpr double tens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double r = double(units) / tens[decimals];
+    return v < 0 ? -r : r;
 }
 
 Value Value::fromLong(std::int32_t v) {

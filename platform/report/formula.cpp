@@ -1,5 +1,6 @@
 #include "platform/report/formula.h"
 
+#include "platform/db/rounding.h"
 #include "platform/report/formula_tree.h"
 #include "platform/ui/localeformats.h"
 
@@ -547,9 +548,11 @@ FValue function(const Node& n, const FValue& a, Context& cx) {
         }
         return FValue::str(toText(a, cx));
     case Fn::Round: {
+        // As an office rounds money, half away from zero on the decimal the
+        // number stands for: the V.A.T. in a total of 400.35 at 20% is
+        // 66.725, printed 66.73, though its double lies a hair below the half.
         const int dec = n.args.size() == 2 ? int(needNumber(evaluate(n.args[1], cx))) : 0;
-        const double p = std::pow(10.0, qBound(0, dec, 10));
-        return FValue::number(std::round(needNumber(a) * p) / p);
+        return FValue::number(db::roundHalfAway(needNumber(a), qBound(0, dec, 10)));
     }
     default:
         break;

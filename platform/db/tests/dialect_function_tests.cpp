@@ -188,6 +188,57 @@ TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
     }
 }
 
+// RoundCents stores money as an office rounds it: to the cent, half away
+// from zero, on the decimal a number stands for, whether the number was
+// written, read from a column or made by arithmetic that leaves a hair above
+// or below the half; Round keeps the engine's half to even.
+TEST_F(DialectFunctions, RoundCentsRoundsHalfAwayFromZeroOnTheDecimal) {
+    t.create(QStringLiteral("CREATE TABLE Rates (Rate SINGLE, Minutes SHORT, Lessons SHORT)"));
+    t.raw(QStringLiteral("INSERT INTO Rates VALUES (17.35, 45, 14), (15.13, 45, 14)"));
+    struct Case {
+        const char* expr;
+        const char* cents; // Null where empty
+    };
+    const Case cases[] = {
+        {"RoundCents(182.175)", "182.18"},
+        {"RoundCents(-182.175)", "-182.18"},
+        {"RoundCents(0.125)", "0.13"}, // half to even gives 0.12
+        {"RoundCents(-0.125)", "-0.13"},
+        {"RoundCents(2.675)", "2.68"}, // its double lies below the half
+        {"RoundCents(1.005)", "1.01"},
+        {"RoundCents(-0.005)", "-0.01"},
+        {"RoundCents(0.0049999)", "0"},
+        {"RoundCents(12.344)", "12.34"},
+        {"RoundCents(0.1 + 0.2)", "0.3"},
+        {"RoundCents(17.35 * 45 * 14 / 60)", "182.18"}, // 182.17500000000004
+        {"RoundCents(15.13 * 45 * 14 / 60)", "158.87"}, // 158.86499999999998
+        {"RoundCents(-15.13 * 45 * 14 / 60)", "-158.87"},
+        {"RoundCents(17.35 * 50 / 60)", "14.46"},
+        {"RoundCents('12.345')", "12.35"},
+        {"RoundCents(40)", "40"},
+        {"RoundCents(1234567890.125)", "1234567890.13"},
+        {"RoundCents(Null)", ""},
+        {"Round(0.125, 2)", "0.12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const QVariant v = value(QString::fromUtf8(c.expr));
+        if (*c.cents == 0) {
+            EXPECT_TRUE(v.isNull());
+            continue;
+        }
+        // Exactly the double of the decimal, as the money column keeps it.
+        EXPECT_EQ(v.toDouble(), QString::fromLatin1(c.cents).toDouble());
+    }
+    // A rate a SINGLE column holds, for a lesson's minutes, as a course's
+    // cost is made.
+    const Rows costs = t.run(QStringLiteral(
+        "SELECT RoundCents(Rate * Minutes * Lessons / 60) AS Cost FROM Rates ORDER BY Rate"));
+    ASSERT_EQ(costs.size(), 2u);
+    EXPECT_EQ(costs[0][0].toDouble(), 158.87);
+    EXPECT_EQ(costs[1][0].toDouble(), 182.18);
+}
+
 TEST_F(DialectFunctions, AggregatesFirstLastAndExactMoneySum) {
     t.create(QStringLiteral("CREATE TABLE M (K LONG, A CURRENCY, N TEXT)"));
     t.raw(QStringLiteral(

@@ -73,6 +73,30 @@ TEST(ReportFormula, EvaluatesTheLanguage) {
             << c.text;
 }
 
+// Round prints money as an office rounds it: half away from zero on the
+// decimal a number stands for, to any places, where the double alone would
+// round the V.A.T. in 400.35 at 20% (66.725) down.
+TEST(ReportFormula, RoundIsHalfAwayFromZeroOnTheDecimal) {
+    MapContext cx;
+    cx.fields.insert(QStringLiteral("t.total"), FValue::number(400.35));
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"Round({t.total} * 20 / (100 + 20), 2)", 66.73},
+        {"Round(-{t.total} * 20 / (100 + 20), 2)", -66.73},
+        {"Round(1.005, 2)", 1.01},
+        {"Round(182.175, 2)", 182.18},
+        {"Round(0.125, 2)", 0.13},
+        {"Round(2.5)", 3},
+        {"Round(-2.5, 0)", -3},
+        {"Round(1.0005, 3)", 1.001},
+        {"Round(12.344, 2)", 12.34},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(QString::fromUtf8(c.text), cx).num, c.value) << c.text;
+}
+
 TEST(ReportFormula, SyntaxErrorsSayWhatAndWhere) {
     struct Case {
         const char* text;
