@@ -145,7 +145,7 @@ protected:
             const db::Currency total =
                 invoicing::readInvoiceAmounts(*DB_Database, id[0].toInt()).owed;
             EXPECT_EQ(total.units % 100, 0) << id[0].toStdString();
-            EXPECT_EQ(total, printed) << id[0].toStdString();
+            EXPECT_EQ(total.toString(), printed.toString()) << id[0].toStdString();
         }
     }
 };
@@ -242,73 +242,77 @@ TEST_P(SinglePriceRuns, TermRunsStoreRatesForMinutesAndFixedCostsToTheCent) {
     }
 }
 
-TEST_P(SinglePriceRuns, ActivityRunsStorePricesRatesAndShowCostsToTheCent) {
-    // More decimals than cents: a price, the default activity rate and
-    // expenses whose doubles lie below the half (17.355, 2.675), and a show
-    // cost per pupil (1.005) times the family's pupils in the show.
-    setActivity(school.balletGrade1, "12.345", "2.675");
-    setActivity(school.balletPrimary, "0.125", "0");
-    setActivity(school.tapGrade2, "0", "0");
-    setActivity(school.summerShow, "64.09", "0");
-    const QString standard = QStringLiteral("stndrd_id = 1");
-    setPrice("Standard_Values", "Deflt_Exam_Hourly_Rate", standard, "17.355");
-    setPrice("Standard_Values", "Show_Cost_per_Pupil", standard, "1.005");
-    Glob_Sel_Activity_Dates.reset();
-    Glob_Sel_Activity_Dates.append(school.examDay);
-    Glob_Sel_Activity_Dates.append(school.showDay);
-    autoinvoicing::fillWorkTables(false);
-    // Brown's "Exam fees" of the exam day is there already.
-    boxes.queueAnswer(ui::AnswerYes);
-    EXPECT_EQ(autoinvoicing::activityRun({}).end, autoinvoicing::RunEnd::Done);
-    const QString run = QStringLiteral("I.Invoice_Generated = 0");
-    EXPECT_EQ(amounts(run),
-              (QStringList{// Adams
-                           "Alice's Ballet Grade 1: 12.35", "Alice's Ballet Grade 1 Expenses: 2.68",
-                           "Alice's Ballet Primary: 0.13", "Alice's Summer Show: 64.09",
-                           "Arthur's Summer Show: 64.09", "Arthur's Tap Grade 2: 17.36",
-                           // two pupils in the show: 2.01
-                           "Cost per Pupil Expenses: 2.01",
-                           // Brown
-                           "Bella's Summer Show: 64.09", "Bob's Ballet Grade 1: 12.35",
-                           "Bob's Ballet Grade 1 Expenses: 2.68", "Cost per Pupil Expenses: 1.01",
-                           // Dyer
-                           "Cost per Pupil Expenses: 1.01", "Dan's Summer Show: 64.09"}));
-    expectTotalsOfTheirLines(run);
-    payPrintedTotals(run);
-}
+// The activities' prices and expenses, the default activity rate and the
+// show's cost per pupil, with cents, and with more decimals than cents whose
+// doubles lie below the half (2.675, 17.355, 1.005); and the amounts of the
+// lines the run makes of them, in the order of Lines.
+struct ActivityPrices {
+    const char *grade1, *grade1Expenses, *primary, *show, *rate, *perPupil;
+    const char* amounts[13];
+};
+const char* const ActivityLines[13] = {
+    // Adams
+    "Alice's Ballet Grade 1", "Alice's Ballet Grade 1 Expenses", "Alice's Ballet Primary",
+    "Alice's Summer Show", "Arthur's Summer Show",
+    // at the default activity rate
+    "Arthur's Tap Grade 2",
+    // two pupils in the show
+    "Cost per Pupil Expenses",
+    // Brown
+    "Bella's Summer Show", "Bob's Ballet Grade 1", "Bob's Ballet Grade 1 Expenses",
+    "Cost per Pupil Expenses",
+    // Dyer
+    "Cost per Pupil Expenses", "Dan's Summer Show"};
+const ActivityPrices ActivityRuns[] = {
+    {"1234.56",
+     "64.09",
+     "128.10",
+     "64.09",
+     "128.10",
+     "1234.56",
+     {"1234.56", "64.09", "128.1", "64.09", "64.09", "128.1", "2469.12", "64.09", "1234.56",
+      "64.09", "1234.56", "1234.56", "64.09"}},
+    {"12.345",
+     "2.675",
+     "0.125",
+     "64.09",
+     "17.355",
+     "1.005",
+     {"12.35", "2.68", "0.13", "64.09", "64.09", "17.36", "2.01", "64.09", "12.35", "2.68", "1.01",
+      "1.01", "64.09"}},
+};
 
 TEST_P(SinglePriceRuns, ActivityRunsBillPricesRatesExpensesAndShowCostsToTheCent) {
-    setActivity(school.balletGrade1, "1234.56", "64.09");
-    setActivity(school.balletPrimary, "128.10", "0");
-    setActivity(school.tapGrade2, "0", "0");
-    setActivity(school.summerShow, "64.09", "0");
     const QString standard = QStringLiteral("stndrd_id = 1");
-    setPrice("Standard_Values", "Deflt_Exam_Hourly_Rate", standard, "128.10");
-    setPrice("Standard_Values", "Show_Cost_per_Pupil", standard, "1234.56");
-    Glob_Sel_Activity_Dates.reset();
-    Glob_Sel_Activity_Dates.append(school.examDay);
-    Glob_Sel_Activity_Dates.append(school.showDay);
-    autoinvoicing::fillWorkTables(false);
-    // Brown's "Exam fees" of the exam day is there already.
-    boxes.queueAnswer(ui::AnswerYes);
-    EXPECT_EQ(autoinvoicing::activityRun({}).end, autoinvoicing::RunEnd::Done);
-    const QString run = QStringLiteral("I.Invoice_Generated = 0");
-    EXPECT_EQ(
-        amounts(run),
-        (QStringList{// Adams
-                     "Alice's Ballet Grade 1: 1234.56", "Alice's Ballet Grade 1 Expenses: 64.09",
-                     "Alice's Ballet Primary: 128.1", "Alice's Summer Show: 64.09",
-                     "Arthur's Summer Show: 64.09",
-                     // at the default activity rate
-                     "Arthur's Tap Grade 2: 128.1",
-                     // two pupils in the show
-                     "Cost per Pupil Expenses: 2469.12",
-                     // Brown
-                     "Bella's Summer Show: 64.09", "Bob's Ballet Grade 1: 1234.56",
-                     "Bob's Ballet Grade 1 Expenses: 64.09", "Cost per Pupil Expenses: 1234.56",
-                     // Dyer
-                     "Cost per Pupil Expenses: 1234.56", "Dan's Summer Show: 64.09"}));
-    payPrintedTotals(run);
+    for (const ActivityPrices& c : ActivityRuns) {
+        SCOPED_TRACE(c.grade1);
+        const QString before = rows(QStringLiteral("SELECT Max(Invoice_id) FROM Invoices"))[0][0];
+        setActivity(school.balletGrade1, c.grade1, c.grade1Expenses);
+        setActivity(school.balletPrimary, c.primary, "0");
+        setActivity(school.tapGrade2, "0", "0");
+        setActivity(school.summerShow, c.show, "0");
+        setPrice("Standard_Values", "Deflt_Exam_Hourly_Rate", standard, c.rate);
+        setPrice("Standard_Values", "Show_Cost_per_Pupil", standard, c.perPupil);
+        Glob_Sel_Activity_Dates.reset();
+        Glob_Sel_Activity_Dates.append(school.examDay);
+        Glob_Sel_Activity_Dates.append(school.showDay);
+        autoinvoicing::fillWorkTables(false);
+        // Brown's "Exam fees" of the exam day is there already.
+        boxes.queueAnswer(ui::AnswerYes);
+        EXPECT_EQ(autoinvoicing::activityRun({}).end, autoinvoicing::RunEnd::Done);
+        const QString run = QStringLiteral("I.Invoice_id > ") + before;
+        QStringList expected;
+        for (int i = 0; i < 13; ++i)
+            expected << QLatin1String(ActivityLines[i]) + QStringLiteral(": ") +
+                            QLatin1String(c.amounts[i]);
+        EXPECT_EQ(amounts(run), expected);
+        expectTotalsOfTheirLines(run);
+        payPrintedTotals(run);
+        // The next prices are invoiced afresh.
+        execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id > ") + before);
+        execute(QStringLiteral("DELETE FROM Invoice_Lines WHERE Inv_Line_Inv_id > ") + before);
+        execute(QStringLiteral("DELETE FROM Invoices WHERE Invoice_id > ") + before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, SinglePriceRuns,

@@ -753,6 +753,53 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
             << table;
 }
 
+// Made at the school's hourly rate with cents and printed with the invoice
+// as it ships, each invoice's lines add up to the total it prints: Ballet 1
+// without a price, 45 minutes at 17.35 for 9 spring lessons (117.1125), and
+// Tap 1 for 50 minutes over 10 (144.58333) are stored and printed 117.11 and
+// 144.58, and the Adams total is 378.80, not the 378.81 of the costs unrounded.
+TEST_F(ShippedReports, InvoicesMadeAtAnHourlyRatePrintLinesThatAddUpToTheirTotal) {
+    const qint32 spring = springNotYetInvoiced();
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
+                .arg(S::ballet));
+    execute(
+        QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1").arg(S::tap));
+    Glob_Sel_Terms.append(spring);
+    open();
+    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+    toFile(4, QStringLiteral("spring"));
+    boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
+    screen->cmd_Do_Click();
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+    const QString text = readFile(out);
+    static const QRegularExpression amount(QStringLiteral("(-?[\\d,]+\\.\\d\\d)\\s*$"));
+    const auto read = [](const QString& line) {
+        const QRegularExpressionMatch m = amount.match(line);
+        bool ok = false;
+        const db::Currency c =
+            db::Currency::fromString(m.captured(1).remove(QLatin1Char(',')), &ok);
+        EXPECT_TRUE(ok) << line.toStdString();
+        return c;
+    };
+    QStringList totals;
+    db::Currency lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("'s Ballet 1")) ||
+            line.contains(QStringLiteral("'s Tap 1"))) {
+            lines = lines + read(line);
+        } else if (line.contains(QStringLiteral("Invoice total"))) {
+            const db::Currency total = read(line);
+            EXPECT_EQ(total.toString(), lines.toString()) << line.toStdString();
+            totals << total.toString();
+            lines = {};
+        }
+    }
+    EXPECT_EQ(totals, (QStringList{QStringLiteral("378.8"), QStringLiteral("261.69")}))
+        << text.toStdString();
+}
+
 // Made from this screen, a term's invoices meet every question the
 // automated-invoicing screen's term run asks: here, a course left without a
 // cost (Tap 1 has no price and the school no default rate; Jazz has no
