@@ -340,9 +340,10 @@ void frm_Exam::cmb_Teachers_LostFocus() {
 // --- Saving and deleting -------------------------------------------------------------
 
 bool frm_Exam::checkInteger(QLineEdit* field, const QString& notNumber, const QString& notInteger) {
-    const std::optional<double> d = readNumber(field->text());
+    QString refusal = notNumber;
+    const std::optional<double> d = readNumber(field->text(), &refusal);
     if (!d) {
-        ui::messageBox(notNumber, 0);
+        ui::messageBox(refusal, 0);
         field->setFocus(Qt::OtherFocusReason);
         return false;
     }
@@ -364,7 +365,11 @@ void frm_Exam::Validate_Data(bool& Result) {
     try {
         if (refuseTitle(txt_Exam_Title->text()))
             return;
-        const screenkit::TypedPrice price = screenkit::readPrice(txt_Price->text());
+        // A price or expenses left alone are not written: what an old file
+        // holds (eight digits, or none) stays as it is.
+        const screenkit::TypedPrice price = screenkit::typedOrNew(txt_Price, *recordSource())
+                                                ? screenkit::readPrice(txt_Price->text())
+                                                : screenkit::TypedPrice{0.0, QString()};
         if (!price.price) {
             ui::messageBox(price.refusal, 0);
             txt_Price->setFocus(Qt::OtherFocusReason);
@@ -373,7 +378,8 @@ void frm_Exam::Validate_Data(bool& Result) {
         // Expenses have no rule of their own (a text that is no amount
         // fails the save), but an amount the column would keep as another
         // one is refused rather than stored changed.
-        if (!txt_Expenses->text().trimmed().isEmpty()) {
+        if (!txt_Expenses->text().trimmed().isEmpty() &&
+            screenkit::typedOrNew(txt_Expenses, *recordSource())) {
             const screenkit::TypedPrice expenses = screenkit::readPrice(txt_Expenses->text());
             if (!expenses.price &&
                 expenses.refusal != QLatin1String("The price must be a decimal number")) {

@@ -381,18 +381,28 @@ void frm_Courses::Validate_Data(bool& Result) {
             return refuse("There must be a Course Title", txt_Course_Title);
         if (title.contains(QLatin1Char('"')))
             return refuse("The title cannot include quotes", txt_Course_Title);
-        if (txt_Price->text().trimmed().isEmpty())
-            txt_Price->setText(QStringLiteral("0"));
-        const screenkit::TypedPrice price = screenkit::readPrice(txt_Price->text());
-        if (!price.price) {
-            ui::messageBox(price.refusal, 0);
-            txt_Price->setFocus(Qt::OtherFocusReason);
-            return;
+        // A price left alone is not written (an eight-digit price an old
+        // file holds, or none at all, stays as it is); a new course's or a
+        // typed one is read.
+        if (screenkit::typedOrNew(txt_Price, *recordSource())) {
+            if (txt_Price->text().trimmed().isEmpty())
+                txt_Price->setText(QStringLiteral("0"));
+            const screenkit::TypedPrice price = screenkit::readPrice(txt_Price->text());
+            if (!price.price) {
+                ui::messageBox(price.refusal, 0);
+                txt_Price->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
 
-        const std::optional<double> duration = screenkit::readNumber(txt_Duration->text());
-        if (!duration)
-            return refuse("The duration must be a number", txt_Duration);
+        QString notANumber = QStringLiteral("The duration must be a number");
+        const std::optional<double> duration =
+            screenkit::readNumber(txt_Duration->text(), &notANumber);
+        if (!duration) {
+            ui::messageBox(notANumber, 0);
+            txt_Duration->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         // A fraction goes to the nearest whole minute, a half to the even one.
         const double minutes = std::nearbyint(*duration);
         if (minutes < -32768.0 || minutes > 32767.0)

@@ -209,6 +209,7 @@ void frm_Receipts::Clear_highlights() {
 void frm_Receipts::Clear_screen() {
     try {
         Shown_Receipt.clear();
+        Prepared_Amount = db::Value::null();
         Stored_Amount.clear();
         Stored_Date.clear();
         Stored_Method.clear();
@@ -438,6 +439,7 @@ void frm_Receipts::Display_Receipt() {
         }
         Shown_Receipt = datastore::shownRow(
             *rs, {"Receipt_Date", "Receipt_Amount", "Receipt_Method", "Receipt_Notes"});
+        Prepared_Amount = db::Value::null();
         const db::Value amount = rs->field(QStringLiteral("Receipt_Amount"));
         Stored_Amount = amount.isNull() ? QString() : money(amount.toCurrency());
         Stored_Date = data::formatValue(rs->field(QStringLiteral("Receipt_Date")),
@@ -543,6 +545,7 @@ void frm_Receipts::Setup_Add() {
             txt_Invoice_Total->setText(QStringLiteral("0"));
         if (txt_Receipt_Total->text().trimmed().isEmpty())
             txt_Receipt_Total->setText(QStringLiteral("0"));
+        Prepared_Amount = db::Value(amounts_.outstanding());
         Stored_Amount = money(amounts_.outstanding());
         Stored_Date = ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date);
         Stored_Notes.clear();
@@ -598,6 +601,10 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
                                                         : std::nullopt;
     };
     std::optional<db::Value> amount = unchanged(txt_Amount, Stored_Amount, "Receipt_Amount");
+    // A prepared amount left as shown is what is outstanding, to the
+    // ten-thousandth an old file may hold.
+    if (!amount && !Prepared_Amount.isNull() && txt_Amount->text() == Stored_Amount)
+        amount = Prepared_Amount;
     if (!amount) {
         const invoicing::TypedAmount typed =
             invoicing::readTypedAmount(txt_Amount->text(), ui::formatLocale());
@@ -609,6 +616,14 @@ bool frm_Receipts::Validate_Data(db::QueryDef& Query) {
             return false;
         }
         amount = db::Value(*typed.amount);
+    }
+    // A new receipt of nothing (prepared for an invoice paid in full) would
+    // be listed as money received.
+    if (txt_Receipt_id->text().trimmed().toInt() == 0 && amount->toCurrency() == db::Currency{}) {
+        setStatus(QStringLiteral("A receipt of %1 is not stored: type the amount received")
+                      .arg(money(db::Currency{})));
+        txt_Amount->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     Query.setParameter(QStringLiteral("p_Amount"), *amount);
     Query.setParameter(QStringLiteral("p_Method"), db::Value(cmb_Method->currentText()));

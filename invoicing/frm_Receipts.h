@@ -79,6 +79,9 @@ public:
     // change is written only over them, and a field left alone is written
     // back as stored.
     datastore::ShownRow Shown_Receipt;
+    // The amount a prepared receipt was prepared for (what is outstanding,
+    // exactly); Null when no receipt is prepared.
+    db::Value Prepared_Amount;
 
 protected:
     void Clear_screen() override;

@@ -122,12 +122,20 @@ TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
                 number.refusal.isEmpty() ? TypedAmountProblem::NotAnAmount
                                          : TypedAmountProblem::TwoReadings,
                 number.refusal};
-    // Digits beyond the fourth decimal would be rounded away.
+    // Decimals beyond those the office's money is shown with would be
+    // stored as an amount no screen or invoice prints (10,005 printed
+    // 10,01 twice under a total of 20,01); beyond the fourth they would be
+    // rounded away as well.
+    const int shown = ui::moneyDecimals(locale);
+    const TypedAmount tooManyDecimals{
+        std::nullopt, TypedAmountProblem::TooManyDecimals,
+        QStringLiteral("An amount has at most %1 decimal places").arg(shown)};
     if (number.decimals() > 4)
-        return {std::nullopt, TypedAmountProblem::TooManyDecimals, QString()};
+        return tooManyDecimals;
     const auto amount = amountOf(number);
     if (amount && amount->storable())
-        return {amount, TypedAmountProblem::None, QString()};
+        return number.decimals() > shown ? tooManyDecimals
+                                         : TypedAmount{amount, TypedAmountProblem::None, QString()};
     // A number too large for a currency value is no amount either.
     const bool inRange = amount && amount->units >= -db::Currency::MaxStoredUnits &&
                          amount->units <= db::Currency::MaxStoredUnits;
@@ -147,7 +155,7 @@ QString typedAmountMessage(TypedAmountProblem problem) {
     case TypedAmountProblem::TwoReadings:
         return QStringLiteral("The amount could be read as two different amounts");
     case TypedAmountProblem::TooManyDecimals:
-        return QStringLiteral("An amount has at most 4 decimal places");
+        return QStringLiteral("An amount has more decimal places than the money shows");
     default:
         return QStringLiteral("Invalid amount");
     }

@@ -109,10 +109,12 @@ db::Currency readFamilyPosition(db::Database& database, std::int32_t familyId);
 std::optional<db::Currency> readAmount(const QString& text, const QLocale& locale);
 
 // An amount the user typed, read only when it can be stored exactly as
-// typed: within the limit a money column holds, with no more than its four
-// decimals and no more significant digits than it gives back, so that what
-// is stored is what was typed. A text that could mean two amounts ("0,125"
-// in England) is refused with the reader's words.
+// typed: within the limit a money column holds, with no more significant
+// digits than it gives back, and no more decimals than the office's money
+// is shown with (ui::moneyDecimals), so that what is stored is what was
+// typed and what is printed. A text that could mean two amounts ("0,125"
+// in England) is refused with the reader's words, one with too many
+// decimals with the number the office's money has.
 enum class TypedAmountProblem {
     None,
     NotAnAmount,
@@ -124,7 +126,7 @@ enum class TypedAmountProblem {
 struct TypedAmount {
     std::optional<db::Currency> amount; // set when problem is None
     TypedAmountProblem problem = TypedAmountProblem::NotAnAmount;
-    QString refusal; // the reader's words for TwoReadings
+    QString refusal; // the words for TwoReadings and TooManyDecimals
 };
 TypedAmount readTypedAmount(const QString& text, const QLocale& locale);
 // What the user is told of an amount refused for a problem other than not

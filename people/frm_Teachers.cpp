@@ -111,9 +111,10 @@ void frm_Teachers::Validate_Data(bool& Result) {
         }
         const QString number = txt_Exam_Ref_No->text().trimmed();
         if (!number.isEmpty()) {
-            const std::optional<double> read = screenkit::readNumber(number);
+            QString refusal = ExamNumberMessage;
+            const std::optional<double> read = screenkit::readNumber(number, &refusal);
             if (!read) {
-                ui::messageBox(ExamNumberMessage, 0);
+                ui::messageBox(refusal, 0);
                 txt_Exam_Ref_No->setFocus(Qt::OtherFocusReason);
                 return;
             }

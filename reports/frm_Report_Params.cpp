@@ -179,8 +179,12 @@ void frm_Report_Params::Form_Load() {
 void frm_Report_Params::Setup_Controls() {
     moving_ = true;
     try {
-        Data_Stndrd->bind(txt_Course_Hourly_Rate, QStringLiteral("Deflt_Course_Hourly_Rate"));
-        Data_Stndrd->bind(txt_Exam_Hourly_Rate, QStringLiteral("Deflt_Exam_Hourly_Rate"));
+        // The rates as the locale writes numbers ("12,75" in Germany), as
+        // Report Messages shows them, rather than the engine's "12.75".
+        const QString number = QStringLiteral("General Number");
+        Data_Stndrd->bind(txt_Course_Hourly_Rate, QStringLiteral("Deflt_Course_Hourly_Rate"),
+                          number);
+        Data_Stndrd->bind(txt_Exam_Hourly_Rate, QStringLiteral("Deflt_Exam_Hourly_Rate"), number);
         screenkit::openRecordSources({
             {data_Pupils, QStringLiteral("Qry_Select_Pupils_Not_Hidden")},
             {Data_Courses, screenkit::courseOrderQuery()},

@@ -488,9 +488,10 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
     for (const Money& m : money) {
         if (m.box->text().trimmed().isEmpty())
             m.box->setText(QStringLiteral("0"));
-        const std::optional<double> v = screenkit::readNumber(m.box->text());
+        QString refusal = QString::fromLatin1(m.message);
+        const std::optional<double> v = screenkit::readNumber(m.box->text(), &refusal);
         if (!v || !fitsCurrency(*v) || !fitsSingle(*v)) {
-            refuse(m.box, m.tab, QString::fromLatin1(m.message));
+            refuse(m.box, m.tab, v ? QString::fromLatin1(m.message) : refusal);
             return;
         }
     }
@@ -501,9 +502,10 @@ void frm_Standard_Text::Validate_Data(bool& Result) {
             else
                 continue;
         }
-        const std::optional<double> v = screenkit::readNumber(box->text());
+        QString refusal = QStringLiteral("The VAT percent must be a decimal number");
+        const std::optional<double> v = screenkit::readNumber(box->text(), &refusal);
         if (!v) {
-            refuse(box, 7, QStringLiteral("The VAT percent must be a decimal number"));
+            refuse(box, 7, refusal);
             return;
         }
         if (!fitsSingle(*v)) {

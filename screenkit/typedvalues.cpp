@@ -31,8 +31,10 @@ QDate dayOf(const db::Value& date) {
     return db::dateOfDay(qint64(std::floor(date.toDate())));
 }
 
-std::optional<double> readNumber(const QString& text) {
+std::optional<double> readNumber(const QString& text, QString* refusal) {
     const ui::TypedNumber number = ui::readTypedNumber(text, ui::formatLocale());
+    if (refusal && !number.refusal.isEmpty())
+        *refusal = number.refusal;
     if (!number.isRead() || !std::isfinite(number.toDouble()))
         return std::nullopt;
     return number.toDouble();
@@ -59,6 +61,10 @@ TypedPrice readPrice(const QString& text) {
         return {std::nullopt, QStringLiteral("The price cannot be stored exactly: a price has "
                                              "at most 7 digits")};
     return {d, QString()};
+}
+
+bool typedOrNew(const QWidget* box, const data::RecordSource& source) {
+    return data::isDataChanged(box) || source.editMode() == data::dbEditAdd;
 }
 
 } // namespace screenkit

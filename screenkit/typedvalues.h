@@ -9,6 +9,12 @@
 
 #include <optional>
 
+class QWidget;
+
+namespace data {
+class RecordSource;
+}
+
 namespace screenkit {
 
 // A date (and time) typed by the user, as the record source would read it;
@@ -21,8 +27,11 @@ std::optional<db::Value> readDay(const QString& text);
 QDate dayOf(const db::Value& date);
 // A number as the user types it, read by the one reader of typed numbers
 // (ui::readTypedNumber) in the user's locale; no value for text that is no
-// number.
-std::optional<double> readNumber(const QString& text);
+// number. Given refusal (holding the screen's own words for a text that is
+// no number), a text that could be read as two numbers ("0.125" in
+// Germany) puts the reader's words in their place, as the price box says
+// them.
+std::optional<double> readNumber(const QString& text, QString* refusal = nullptr);
 
 // A price typed into a box: a number as readNumber reads it, with or
 // without the locale's currency symbol ("1.234,56 €" in German, as a
@@ -36,6 +45,11 @@ struct TypedPrice {
     QString refusal;
 };
 TypedPrice readPrice(const QString& text);
+// Whether a bound box's text is to be read and checked before a save: the
+// user changed it, or the row is a new one. A box left alone on a stored
+// row is not written, so its value (one an old file holds that the box
+// would refuse if typed, or none) stays as it is.
+bool typedOrNew(const QWidget* box, const data::RecordSource& source);
 // The format a bound price box shows its value in.
 inline constexpr const char* PriceFormat = "Currency";
 

@@ -289,6 +289,12 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::French, QLocale::France), "-1\u202f234,5", -1234.5,
          "(1\u202f234,50\u00a0\u20ac)"},
         {QLocale(QLocale::German, QLocale::Germany), "-12,5", -12.5, "-12,50\u00a0\u20ac"},
+        // Over a million: a first group of four digits where the locale
+        // writes one.
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1.000.000", 1000000,
+         "1000.000,00\u00a0\u20ac"},
+        {QLocale(QLocale::Polish, QLocale::Poland), "2 500 000", 2500000,
+         "2500\u00a0000,00\u00a0z\u0142"},
         {QLocale(QLocale::German, QLocale::Germany), "12.345.678", 0,
          "The price cannot be stored exactly: a price has at most 7 digits"},
         {QLocale(QLocale::French, QLocale::France), "1,23456", 0,
@@ -340,6 +346,47 @@ TEST_F(ExamScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         s->unload();
         flushEvents();
     }
+}
+
+// A save stores what the user changed and nothing more: a price or
+// expenses of eight digits (an old file's), or none, stay as stored when
+// another field changes.
+TEST_F(ExamScreenTest, ASaveOfAnotherFieldLeavesThePriceAndExpensesAsStored) {
+    const struct {
+        const char* price;
+        const char* expenses;
+    } cases[] = {{"12345678", "123456.78"}, {"NULL", "NULL"}, {"1000000", "99999999"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(QLocale(n == 2 ? QLocale::Spanish : QLocale::German,
+                          n == 2 ? QLocale::Spain : QLocale::Germany));
+        const QString title = QStringLiteral("Old file %1").arg(++n);
+        SCOPED_TRACE(title.toStdString());
+        addActivity(title, 1, QStringLiteral("Tap"), 200 + n);
+        execute(QStringLiteral("UPDATE Exams SET Exam_Price = %1, Exam_Expenses = %2 WHERE "
+                               "Exam_Title = '%3'")
+                    .arg(QString::fromLatin1(c.price), QString::fromLatin1(c.expenses), title));
+        const db::Value price = column(QStringLiteral("Exam_Price"), title);
+        const db::Value expenses = column(QStringLiteral("Exam_Expenses"), title);
+        frm_Exam* s = openExams();
+        show(s, title);
+        typeAndLeave(s->txt_Faculty, QStringLiteral("Faculty %1").arg(n), s->txt_Branch);
+        s->cmd_Update_Click();
+        ASSERT_EQ(status(s), title + " updated successfully") << lastBox().toStdString();
+        EXPECT_EQ(column(QStringLiteral("Exam_Faculty"), title).toString(),
+                  QStringLiteral("Faculty %1").arg(n));
+        for (const auto& [name, before] :
+             {std::pair{"Exam_Price", price}, std::pair{"Exam_Expenses", expenses}}) {
+            const db::Value after = column(QString::fromLatin1(name), title);
+            EXPECT_EQ(after.isNull(), before.isNull()) << name;
+            if (!before.isNull()) {
+                EXPECT_EQ(after.toDouble(), before.toDouble()) << name;
+            }
+        }
+        s->unload();
+        flushEvents();
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // Expenses have no rule of their own, but an amount the column would keep

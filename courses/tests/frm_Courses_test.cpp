@@ -155,6 +155,8 @@ TEST_F(CoursesScreenTest, ChecksBeforeASave) {
         {"Hip \"Hop\"", "45", "6", 5, "The title cannot include quotes"},
         {"Hip Hop", "45", "6x", 5, "The price must be a decimal number"},
         {"Hip Hop", "", "6", 5, "The duration must be a number"},
+        {"Hip Hop", "0,125", "6", 5,
+         "\"0,125\" could mean 0.125 or 125: type the number meant without a group separator"},
         {"Hip Hop", "9000000000", "6", 5, "The duration must be an integer"},
         {"Hip Hop", "-5", "6", 5, "The duration must be positive!"},
         {"Hip Hop", "1441", "6", 5, "The duration must be less than a day!"},
@@ -349,6 +351,14 @@ TEST_F(CoursesScreenTest, APriceIsTypedAndShownInTheOfficesLocale) {
         {QLocale(QLocale::Italian, QLocale::Switzerland), "125.5", 125.5, "125.50\u00a0CHF"},
         {QLocale(QLocale::English, QLocale::Switzerland), "CHF 1\u2019234.5", 1234.5,
          "CHF\u00a01\u2019234.50"},
+        // The apostrophe a Swiss keyboard types for the group sign.
+        {QLocale(QLocale::German, QLocale::Switzerland), "CHF 1'234.50", 1234.5,
+         "1\u2019234.50\u00a0CHF"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "1'234,5", 1234.5,
+         "1\u202f234,50\u00a0CHF"},
+        // Over a million, as Spain writes it.
+        {QLocale(QLocale::Spanish, QLocale::Spain), "2500.000,00", 2500000,
+         "2500.000,00\u00a0\u20ac"},
         // Persian writes a left-to-right mark before its currency.
         {QLocale(QLocale::Persian, QLocale::Iran), "125.5", 125.5,
          "\u200e\u0631\u06cc\u0627\u0644\u00a0\u06f1\u06f2\u06f5\u066b\u06f5\u06f0"},
@@ -467,6 +477,61 @@ TEST_F(CoursesScreenTest, APriceThatCannotBeStoredAsTypedIsRefusedInWords) {
         f->unload();
         flushEvents();
     }
+}
+
+// A save stores what the user changed and nothing more: a price the box
+// would refuse if typed (the eight digits an old file holds), a price over
+// a million, or none at all stays as stored when only the note changes; a
+// price over a million as Spain or Poland writes it ("1000.000,00 €") is
+// typed back as the same price.
+TEST_F(CoursesScreenTest, ASaveOfTheNoteAloneLeavesThePriceAsStored) {
+    const struct {
+        const char* locale;
+        const char* stored; // nullptr: no price
+        bool typedBack;
+    } cases[] = {
+        {"de_DE", "123456.78", false}, {"de_DE", "12345678", false}, {"de_DE", nullptr, false},
+        {"es_ES", "1000000", true},    {"es_ES", "2500000", true},   {"pl_PL", "1000000", true},
+        {"pt_PT", "9999999", true},    {"ar_EG", "1000000", true},   {"he_IL", "-2500000", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        const QString title = QStringLiteral("Stored %1").arg(++n);
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.stored ? c.stored : "no price"));
+        const int id = addCourse(title);
+        if (c.stored)
+            execute(
+                QStringLiteral("UPDATE Courses SET Course_LessonPrice = %1 WHERE Course_id = %2")
+                    .arg(QString::fromLatin1(c.stored))
+                    .arg(id));
+        const db::Value before = courseField(title, QStringLiteral("Course_LessonPrice"));
+        frm_Courses* f = openCourses();
+        f->Move_Selected(id);
+        ASSERT_EQ(shownId(f), id);
+        paste(f->txt_Notes, QStringLiteral("Note changed"), f->txt_Duration);
+        f->cmd_Update_Click();
+        ASSERT_EQ(status(f), title + " updated successfully") << lastBox().toStdString();
+        EXPECT_EQ(courseField(title, QStringLiteral("Course_Notes")).toString(), "Note changed");
+        const db::Value after = courseField(title, QStringLiteral("Course_LessonPrice"));
+        EXPECT_EQ(after.isNull(), before.isNull());
+        if (!before.isNull()) {
+            EXPECT_EQ(after.toDouble(), before.toDouble());
+        }
+        if (c.typedBack) {
+            const QString shown = f->txt_Price->text();
+            f->txt_Price->clear();
+            paste(f->txt_Price, shown, f->txt_Notes);
+            f->cmd_Update_Click();
+            ASSERT_EQ(status(f), title + " updated successfully") << shown.toStdString();
+            EXPECT_EQ(courseField(title, QStringLiteral("Course_LessonPrice")).toDouble(),
+                      before.toDouble());
+            EXPECT_EQ(f->txt_Price->text(), shown);
+        }
+        f->unload();
+        flushEvents();
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // A price refused after a save that worked leaves nothing of that save on

@@ -936,10 +936,17 @@ TEST_F(InvoiceEditorTest, AmountsAreReadExactlyInTheUsersLocaleAndBadOnesRefused
     struct Case {
         const char* typed;
         const char* stored; // nullptr: refused
+        const char* refusal = "Invalid amount";
     };
     const Case cases[] = {
-        {"12,35", "12.35"}, {"-0,0001", "-0.0001"}, {"1.234,5", "1234.5"},
-        {"", nullptr},      {"abc", nullptr},       {"12.35.1", nullptr},
+        {"12,35", "12.35"},
+        {"-0,01", "-0.01"},
+        {"1.234,5", "1234.5"},
+        {"", nullptr},
+        {"abc", nullptr},
+        {"12.35.1", nullptr},
+        {"-0,0001", nullptr, "An amount has at most 2 decimal places"},
+        {"10,005", nullptr, "An amount has at most 2 decimal places"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -951,7 +958,7 @@ TEST_F(InvoiceEditorTest, AmountsAreReadExactlyInTheUsersLocaleAndBadOnesRefused
         e->txt_Description->setText(QStringLiteral("Fee"));
         e->cmd_Update_Line_Click();
         if (!c.stored) {
-            EXPECT_EQ(lastBox(), "Invalid amount");
+            EXPECT_EQ(lastBox(), c.refusal);
             EXPECT_EQ(lineCount(school.invClarkCostume), before);
             EXPECT_TRUE(e->lineMarkOn());
             continue;
@@ -1270,16 +1277,21 @@ TEST_F(InvoiceEditorTest, AnAmountIsStoredAsGivenOrRefusedWithTheLimitKept) {
     const char* const digits = "The amount cannot be stored exactly: an amount has at most "
                                "15 digits, its decimals included";
     auto* e = editor(school.clark, school.invClarkCostume, -1);
+    const char* const decimals = "An amount has at most 2 decimal places";
     struct Case {
         const char* typed;
         const char* stored;  // nullptr: refused
         const char* message; // the refusal
+        // Typed, an amount of more decimals than the money is shown with is
+        // refused though the column holds it.
+        const char* typedRefusal = nullptr;
     };
     const Case cases[] = {
         {"123456.78", "123456.78", nullptr},
         {"-12345.67", "-12345.67", nullptr},
-        {"1234.5678", "1234.5678", nullptr},
-        {"98765432109.8765", "98765432109.8765", nullptr},
+        {"1234.5678", "1234.5678", nullptr, decimals},
+        {"98765432109.8765", "98765432109.8765", nullptr, decimals},
+        {"10.005", "10.005", nullptr, decimals},
         {"922337203685477", "922337203685477", nullptr},
         {"-922337203685477", "-922337203685477", nullptr},
         {"1234567890123.45", "1234567890123.45", nullptr},
@@ -1291,7 +1303,7 @@ TEST_F(InvoiceEditorTest, AnAmountIsStoredAsGivenOrRefusedWithTheLimitKept) {
         {"123456789012345.6789", nullptr, digits},
         {"922337203685476.9999", nullptr, digits},
         {"100000000000.0001", nullptr, digits},
-        {"1.23456", nullptr, "An amount has at most 4 decimal places"},
+        {"1.23456", nullptr, decimals},
         {"12x", nullptr, "Invalid amount"},
     };
     const auto engineError = [](const std::function<void()>& write) {
@@ -1314,11 +1326,13 @@ TEST_F(InvoiceEditorTest, AnAmountIsStoredAsGivenOrRefusedWithTheLimitKept) {
         typeHere(QStringLiteral("Fee"));
         ASSERT_EQ(press(Qt::Key_Return), e->cmd_Update_Line);
         const int before = lineCount(school.invClarkCostume);
-        if (!c.stored)
+        const bool typedStored = c.stored && !c.typedRefusal;
+        if (!typedStored)
             boxes.queueAnswer(ui::AnswerOk);
         press(Qt::Key_Space);
-        if (!c.stored) {
-            EXPECT_EQ(boxes.boxTexts(), QStringList{QString::fromLatin1(c.message)});
+        if (!typedStored) {
+            EXPECT_EQ(boxes.boxTexts(), QStringList{QString::fromLatin1(
+                                            c.typedRefusal ? c.typedRefusal : c.message)});
             EXPECT_EQ(lineCount(school.invClarkCostume), before);
             EXPECT_EQ(e->txt_Amount->text(), c.typed);
             EXPECT_NE(e->txt_Status->text(), "Line added successfully");
@@ -2104,6 +2118,76 @@ TEST_F(InvoiceScreensTest, BadReceiptAmountsAreRefused) {
     EXPECT_EQ(amounts(school.invBrownExam).paid, money("35"));
 }
 
+// A receipt of an amount over a million is stored as prepared (to the
+// ten-thousandth) or as typed, in the locale's own form: Spain and Poland
+// write 3.213.102,39 with a first group of four digits, and a Swiss
+// keyboard types the apostrophe for the group sign. A receipt of nothing,
+// once the invoice is paid, and one of more decimals than the money shows
+// are refused in words, and nothing is stored.
+TEST_F(InvoiceScreensTest, AReceiptIsTakenAsPreparedOrTypedOrRefusedInWords) {
+    const auto receipts = [&] {
+        return int(count(QStringLiteral("SELECT Count(*) FROM Receipts WHERE "
+                                        "Receipt_Invoice_id = %1")
+                             .arg(school.invClarkCostume)));
+    };
+    const struct {
+        const char* locale;
+        const char* owed;
+        const char* prepared;
+        const char* typed;
+        const char* threeDecimals;
+    } cases[] = {
+        {"es_ES", "3213102.39", "3213.102,39\u00a0\u20ac", "1.000.000", "10,005"},
+        {"pl_PL", "3213102.3901", "3213\u00a0102,3901\u00a0z\u0142", "1000\u00a0000,00 z\u0142",
+         "10,005"},
+        {"de_CH", "1234.5", "1\u2019234.50\u00a0CHF", "CHF 1'000.25", "10.005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        execute(QStringLiteral("DELETE FROM Receipts WHERE Receipt_Invoice_id = %1")
+                    .arg(school.invClarkCostume));
+        execute(QStringLiteral("UPDATE Invoice_Lines SET Amount = %1 WHERE Invoice_Line_id = %2")
+                    .arg(QString::fromLatin1(c.owed))
+                    .arg(school.lineCostume));
+        auto* r = openOn<frm_Receipts>(school.clark, school.invClarkCostume);
+        ASSERT_EQ(r->Shown_Invoice_Id, school.invClarkCostume);
+        // Typed.
+        r->cmd_Add_Click();
+        EXPECT_EQ(r->txt_Amount->text(), QString::fromUtf8(c.prepared));
+        r->txt_Amount->setText(QString::fromUtf8(c.typed));
+        r->txt_Amount_LostFocus();
+        r->cmd_Update_Click();
+        ASSERT_EQ(r->txt_Status->text(), "Receipt added successfully");
+        const db::Currency typed = amounts(school.invClarkCostume).paid;
+        EXPECT_EQ(typed, money(c.locale == std::string("de_CH") ? "1000.25" : "1000000"));
+        // Prepared, and left alone.
+        r->cmd_Add_Click();
+        EXPECT_EQ(r->txt_Amount->text(),
+                  invoicing::formatAmount(money(c.owed) - typed, ui::formatLocale()));
+        r->cmd_Update_Click();
+        ASSERT_EQ(r->txt_Status->text(), "Receipt added successfully");
+        EXPECT_EQ(amounts(school.invClarkCostume).paid, money(c.owed));
+        EXPECT_TRUE(amounts(school.invClarkCostume).isPaid());
+        // Nothing is left to receive.
+        r->cmd_Add_Click();
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(),
+                  QStringLiteral("A receipt of %1 is not stored: type the amount received")
+                      .arg(invoicing::formatAmount(db::Currency{}, ui::formatLocale())));
+        EXPECT_EQ(receipts(), 2);
+        // Typed with more decimals than the money shows.
+        r->txt_Amount->setText(QString::fromLatin1(c.threeDecimals));
+        r->txt_Amount_LostFocus();
+        r->cmd_Update_Click();
+        EXPECT_EQ(r->txt_Status->text(), "An amount has at most 2 decimal places");
+        EXPECT_EQ(receipts(), 2);
+        r->cmd_Cancel_Click();
+        r->mnu_Exit_Click();
+        flushEvents();
+    }
+}
+
 TEST_F(InvoiceScreensTest, WritingOffMakesTheInvoiceOweWhatWasPaid) {
     auto* r = openOn<frm_Receipts>(school.adams, school.invAdamsSpring);
     // Spring is one penny over-paid: the write-off is a credit of a penny
@@ -2348,9 +2432,20 @@ TEST_F(InvoiceScreensTest, TheBooksBalance) {
     e->cmd_Update_Click();
     const int camp = e->txt_Invoice_id->text().toInt();
     e->selectEntry(e->lst_Pupils, 0);
+    // Typed, an amount of more decimals than the money shows is refused;
+    // the line is one an old file holds.
     e->txt_Amount->setText(QStringLiteral("45.2501"));
     e->txt_Description->setText(QStringLiteral("Camp"));
+    boxes.queueAnswer(ui::AnswerOk);
     e->cmd_Update_Line_Click();
+    ASSERT_EQ(lastBox(), "An amount has at most 2 decimal places");
+    ASSERT_EQ(count(QStringLiteral("SELECT Count(*) FROM Invoice_Lines WHERE Inv_Line_Inv_id = %1")
+                        .arg(camp)),
+              0);
+    e->cmd_Line_Cancel_Click();
+    execute(QStringLiteral("INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, "
+                           "Description, Amount) VALUES (%1, 8, 'Camp', 45.2501)")
+                .arg(camp));
     e->cmd_Add_Line_Click();
     e->selectEntry(e->lst_Pupils, 0);
     e->txt_Amount->setText(QStringLiteral("-5.25"));

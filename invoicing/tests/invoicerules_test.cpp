@@ -209,7 +209,6 @@ TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
         P problem;
     };
     const Case cases[] = {
-        {"1234.5678", "1234.5678", P::None},
         {"-12345.67", "-12345.67", P::None},
         {"123456.78", "123456.78", P::None},
         {"1.50000", "1.5", P::None},
@@ -217,8 +216,15 @@ TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
         {"922337203685477", "922337203685477", P::None},
         {"-922337203685477", "-922337203685477", P::None},
         {"922,337,203,685,477", "922337203685477", P::None},
-        {"99999999999.9999", "99999999999.9999", P::None},
         {"1234567890123.45", "1234567890123.45", P::None},
+        {"10.01", "10.01", P::None},
+        {"10.010", "10.01", P::None},
+        // More decimals than the office's money is shown with: an invoice
+        // line "10,005" would be printed 10,01 under a total summing more.
+        {"10.005", nullptr, P::TooManyDecimals},
+        {"-0.001", nullptr, P::TooManyDecimals},
+        {"1234.5678", nullptr, P::TooManyDecimals},
+        {"99999999999.9999", nullptr, P::TooManyDecimals},
         {"922337203685477.0001", nullptr, P::OutOfRange},
         {"922337203685478", nullptr, P::OutOfRange},
         {"922337203685477.5807", nullptr, P::OutOfRange},
@@ -250,6 +256,41 @@ TEST(InvoiceRules, TypedAmountsAreTakenOnlyWhenStoredAsTyped) {
     }
 }
 
+// A typed amount has as many decimals as the office's money is shown with:
+// the cents, or the three decimals of a dinar; the refusal says how many.
+TEST(InvoiceRules, ATypedAmountHasNoMoreDecimalsThanTheMoneyShows) {
+    const struct {
+        const char* locale;
+        const char* text;
+        const char* expected; // nullptr: refused with the words
+        const char* words;
+    } cases[] = {
+        {"en_GB", "10.005", nullptr, "An amount has at most 2 decimal places"},
+        {"de_DE", "10,005 €", nullptr, "An amount has at most 2 decimal places"},
+        {"de_DE", "1.234,5678", nullptr, "An amount has at most 2 decimal places"},
+        {"de_DE", "10,01", "10.01", nullptr},
+        {"ja_JP", "10.005", nullptr, "An amount has at most 2 decimal places"},
+        {"ja_JP", "10.5", "10.5", nullptr},
+        {"ar_JO", "10.005", "10.005", nullptr},
+        {"ar_JO", "10.0005", nullptr, "An amount has at most 3 decimal places"},
+        {"ar_KW", "1.125", "1.125", nullptr},
+        {"C", "10.005", nullptr, "An amount has at most 2 decimal places"},
+    };
+    for (const auto& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        const TypedAmount typed = readTypedAmount(QString::fromUtf8(c.text), locale);
+        if (c.expected) {
+            ASSERT_TRUE(typed.amount.has_value());
+            EXPECT_EQ(*typed.amount, money(c.expected));
+            continue;
+        }
+        EXPECT_FALSE(typed.amount.has_value());
+        EXPECT_EQ(typed.problem, TypedAmountProblem::TooManyDecimals);
+        EXPECT_EQ(typedAmountMessage(typed), QString::fromLatin1(c.words));
+    }
+}
+
 // An office whose locale writes its own digits (Arabic-Indic, Persian,
 // Bengali) or puts direction marks round its signs reads back every amount
 // the program shows, and reads amounts typed in its digits or in ASCII ones.
@@ -261,9 +302,18 @@ TEST(InvoiceRules, AmountsInTheLocalesOwnDigitsReadBack) {
         for (const char* a :
              {"0", "-5.01", "1234567.89", "-1234.5678", "72.3", "99999999999.9999"}) {
             const QString shown = formatAmount(money(a), locale);
-            const auto back = readTypedAmount(shown, locale);
-            ASSERT_TRUE(back.amount.has_value()) << shown.toStdString();
-            EXPECT_EQ(*back.amount, money(a)) << shown.toStdString();
+            const auto back = readAmount(shown, locale);
+            ASSERT_TRUE(back.has_value()) << shown.toStdString();
+            EXPECT_EQ(*back, money(a)) << shown.toStdString();
+            // Typed, an amount of more decimals than the money shows is
+            // refused.
+            const auto typed = readTypedAmount(shown, locale);
+            if (QString::fromLatin1(a).section(u'.', 1).size() > 2) {
+                EXPECT_EQ(typed.problem, TypedAmountProblem::TooManyDecimals);
+                continue;
+            }
+            ASSERT_TRUE(typed.amount.has_value()) << shown.toStdString();
+            EXPECT_EQ(*typed.amount, money(a)) << shown.toStdString();
         }
     }
     const TypedCase cases[] = {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 db::Currency money(const QString& text) {
@@ -24,6 +27,7 @@ db::Currency money(const QString& text) {
 struct BoxReadings {
     std::optional<double> price;
     std::optional<db::Currency> amount;
+    invoicing::TypedAmountProblem amountProblem = invoicing::TypedAmountProblem::None;
     std::optional<db::Currency> boundMoney;
     std::optional<double> boundNumber;
 };
@@ -31,7 +35,9 @@ struct BoxReadings {
 BoxReadings readInEveryBox(const QString& text, const QLocale& locale) {
     BoxReadings read;
     read.price = screenkit::readPrice(text).price;
-    read.amount = invoicing::readTypedAmount(text, locale).amount;
+    const invoicing::TypedAmount typed = invoicing::readTypedAmount(text, locale);
+    read.amount = typed.amount;
+    read.amountProblem = typed.problem;
     const db::Value money = data::valueFromText(text, db::DataType::Currency);
     if (money.type() == db::DataType::Currency)
         read.boundMoney = money.toCurrency();
@@ -54,8 +60,16 @@ void expectReadEverywhereAs(const QString& text, const QLocale& locale, const ch
     const db::Currency value = money(QString::fromLatin1(expected));
     ASSERT_TRUE(read.price.has_value());
     EXPECT_EQ(db::Currency::fromDouble(*read.price), value);
-    ASSERT_TRUE(read.amount.has_value());
-    EXPECT_EQ(*read.amount, value);
+    // An amount typed takes no more decimals than the office's money is
+    // shown with, and says so.
+    const QString decimal = QString::fromLatin1(expected);
+    if (decimal.section(u'.', 1).size() > ui::moneyDecimals(locale)) {
+        EXPECT_FALSE(read.amount.has_value());
+        EXPECT_EQ(read.amountProblem, invoicing::TypedAmountProblem::TooManyDecimals);
+    } else {
+        ASSERT_TRUE(read.amount.has_value());
+        EXPECT_EQ(*read.amount, value);
+    }
     ASSERT_TRUE(read.boundMoney.has_value());
     EXPECT_EQ(*read.boundMoney, value);
     ASSERT_TRUE(read.boundNumber.has_value());
@@ -127,6 +141,33 @@ TEST_F(TypedNumbers, TextsThatSavedInOneBoxSaveAlikeInEvery) {
         {"bn_BD", "1,234.56", "1234.56"},
         {"nl_NL", "€ 12,50", "12.5"},
         {"C", "1,234.56", "1234.56"},
+        // The apostrophe a Swiss keyboard types for the group sign, as well
+        // as the U+2019 the boxes write; elsewhere it parts nothing.
+        {"de_CH", "1'234.50", "1234.5"},
+        {"de_CH", "CHF 1'234.50", "1234.5"},
+        {"de_CH", "1'234’567", "1234567"},
+        {"it_CH", "1'234.50 CHF", "1234.5"},
+        {"en_CH", "CHF 1'234.50", "1234.5"},
+        {"fr_CH", "1'234,50", "1234.5"},
+        {"fr_CH", "1'234.50", "1234.5"},
+        {"de_CH", "0'125", nullptr},
+        {"en_GB", "1'234.50", nullptr},
+        {"de_DE", "1'234,50", nullptr},
+        // A minus sign or a dash for the minus.
+        {"en_GB", "−12.50", "-12.5"},
+        {"en_GB", "–12.50", "-12.5"},
+        {"en_GB", "−£12.50", "-12.5"},
+        // A first group of four digits where the locale writes one (Qt
+        // writes 2.500.000 so in Spain, Poland, Portugal...), and only
+        // there.
+        {"es_ES", "2500.000,00 €", "2500000"},
+        {"es_ES", "1234.567", "1234567"},
+        {"es_ES", "-1234.567,00", "-1234567"},
+        {"pl_PL", "1000 000,00 zł", "1000000"},
+        {"pt_PT", "1000 000,00 €", "1000000"},
+        {"es_ES", "12345.678,00", nullptr},
+        {"de_DE", "2500.000,00 €", nullptr},
+        {"en_GB", "2500,000.00", nullptr},
     };
     for (const Reading& r : readings) {
         const QLocale locale(QString::fromLatin1(r.locale));
@@ -147,6 +188,8 @@ TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
         {"en_US", "0,125.5", "\"0,125.5\" could mean 0.125 or 125"},
         {"de_CH", "0,125", "\"0,125\" could mean 0.125 or 125"},
         {"fr_FR", "0 125", "\"0 125\" could mean 0,125 or 125"},
+        {"es_ES", "0.125", "\"0.125\" could mean 0,125 or 125"},
+        {"de_CH", "0'125", "\"0'125\" could mean 0.125 or 125"},
     };
     for (const Reading& r : readings) {
         const QLocale locale(QString::fromLatin1(r.locale));
@@ -160,7 +203,16 @@ TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
         const invoicing::TypedAmount typed = invoicing::readTypedAmount(text, locale);
         EXPECT_EQ(typed.problem, invoicing::TypedAmountProblem::TwoReadings);
         EXPECT_TRUE(invoicing::typedAmountMessage(typed).startsWith(words));
+        // A number box (a rate, a duration, an exam number) gives the same
+        // words in place of its own.
+        QString refusal = QStringLiteral("The rate must be a decimal number");
+        EXPECT_FALSE(screenkit::readNumber(text, &refusal).has_value());
+        EXPECT_TRUE(refusal.startsWith(words)) << refusal.toStdString();
     }
+    // A text that is simply no number keeps the screen's own words.
+    QString refusal = QStringLiteral("The rate must be a decimal number");
+    EXPECT_FALSE(screenkit::readNumber(QStringLiteral("6x"), &refusal).has_value());
+    EXPECT_EQ(refusal, QStringLiteral("The rate must be a decimal number"));
 }
 
 // The texts each box shows for a value: a price box (a single with the
@@ -240,6 +292,109 @@ TEST_F(TypedNumbers, EveryLocaleReadsBackWhatItsBoxesShow) {
         if (HasFailure())
             return;
     }
+}
+
+// The values a column of each kind of number holds, from a cent (or one)
+// to the largest, positive and negative: the value as the program gives it
+// to a box, and its exact decimal digits.
+struct ColumnValue {
+    db::Value value;
+    QString decimal;
+};
+
+QList<ColumnValue> valuesOfEverySize() {
+    QList<ColumnValue> values;
+    const auto both = [&](const std::function<db::Value(const QString&)>& make,
+                          const QString& decimal) {
+        for (const QString& d : {decimal, u'-' + decimal})
+            values.append({make(d), d});
+    };
+    // Money: an amount of a cent, then one more whole digit at a time with
+    // its cents while fifteen digits hold them, up to the largest amount a
+    // money column stores.
+    const auto amount = [](const QString& d) { return db::Value(money(d)); };
+    const QString digits = QStringLiteral("123456789012345");
+    both(amount, QStringLiteral("0.01"));
+    for (qsizetype whole = 1; whole <= 15; ++whole)
+        both(amount, digits.left(whole) + (whole <= 13   ? QStringLiteral(".45")
+                                           : whole == 14 ? QStringLiteral(".5")
+                                                         : QString()));
+    both(amount, QStringLiteral("3213102.39"));
+    both(amount, QStringLiteral("922337203685477"));
+    // A single-precision number (a price, a rate, a measurement): its
+    // seven digits at every size, up to the largest a single holds.
+    const auto single = [](const QString& d) { return db::Value::fromSingle(d.toFloat()); };
+    for (const char* d : {"0.01", "12.5", "1234.56", "12345.67", "123456.8", "1000000", "1234567",
+                          "12345678", "123456780", "1.234567e12", "1e20"})
+        both(single, QString::fromLatin1(d));
+    for (const float largest :
+         {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()})
+        values.append({db::Value::fromSingle(largest), QString::number(double(largest), 'f', 0)});
+    // Whole numbers: the largest each column holds.
+    both([](const QString& d) { return db::Value::fromLong(d.toInt()); },
+         QStringLiteral("2147483647"));
+    both([](const QString& d) { return db::Value::fromInteger(std::int16_t(d.toInt())); },
+         QStringLiteral("32767"));
+    values.append({db::Value::fromByte(255), QStringLiteral("255")});
+    return values;
+}
+
+// Whether the reader's digits are the value's: a money value to the
+// ten-thousandth, a single as the single they give, a whole number exactly.
+bool readsAsValue(const ui::TypedNumber& read, const ColumnValue& c) {
+    if (!read.isRead())
+        return false;
+    switch (c.value.type()) {
+    case db::DataType::Currency: {
+        bool exact = false;
+        const db::Currency back = db::Currency::fromString(read.decimal, &exact);
+        return exact && back == c.value.toCurrency();
+    }
+    case db::DataType::Single:
+        return float(read.toDouble()) == float(c.value.toDouble());
+    default:
+        return read.decimal == QString::number(c.value.toLong());
+    }
+}
+
+// Every locale Qt knows, every size: what the program writes for a value
+// of each column - an amount box (formatAmount), a price or money box
+// ("Currency"), a number box ("General Number"), a figure of two decimals
+// ("Standard") - and the same text typed without the marks of direction,
+// reads back by the one reader as the very value. A first group of four
+// digits ("2500.000,00 €" in Spain) is read where the locale writes it.
+TEST_F(TypedNumbers, EveryLocaleReadsBackWhatItWritesAtEverySize) {
+    const QList<ColumnValue> values = valuesOfEverySize();
+    QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    locales << QLocale::c();
+    int unread = 0;
+    for (const QLocale& locale : std::as_const(locales)) {
+        ui::setFormatLocale(locale);
+        for (const ColumnValue& c : values) {
+            QStringList written;
+            if (c.value.type() == db::DataType::Currency)
+                written << invoicing::formatAmount(c.value.toCurrency(), locale);
+            for (const char* format : {"Currency", "General Number", "Standard"})
+                written << data::formatValue(c.value, QString::fromLatin1(format));
+            for (qsizetype i = 0, n = written.size(); i < n; ++i) {
+                QString typed;
+                for (const QChar ch : written.at(i))
+                    if (ch.category() != QChar::Other_Format)
+                        typed += ch;
+                if (typed != written.at(i))
+                    written << typed;
+            }
+            for (const QString& text : std::as_const(written)) {
+                const ui::TypedNumber read = ui::readTypedNumber(text, locale);
+                if (!readsAsValue(read, c) && ++unread <= 20)
+                    ADD_FAILURE() << locale.name().toStdString() << " " << c.decimal.toStdString()
+                                  << " written \"" << text.toStdString() << "\" read as \""
+                                  << read.decimal.toStdString() << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(unread, 0);
 }
 
 } // namespace

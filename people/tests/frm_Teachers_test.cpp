@@ -69,8 +69,10 @@ TEST_F(TeacherScreenTest, ValidationOfTheTeachingNameAndExamNumber) {
          &frm_Teachers::txt_Exam_Ref_No},
         {"Miss Cat", "40000", "The latest exam reference number must be a number",
          &frm_Teachers::txt_Exam_Ref_No},
-        // A fraction or a whole number: neither is guessed.
-        {"Miss Cat", "0,125", "The latest exam reference number must be a number",
+        // A fraction or a whole number: neither is guessed, and the
+        // refusal says so as the price box does.
+        {"Miss Cat", "0,125",
+         "\"0,125\" could mean 0.125 or 125: type the number meant without a group separator",
          &frm_Teachers::txt_Exam_Ref_No},
     };
     for (const Case& c : cases) {

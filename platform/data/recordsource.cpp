@@ -124,9 +124,14 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
 QString generalNumber(const db::Value& value) {
     const QString engine = value.toString();
     bool ok = false;
-    const double d = QLocale::c().toDouble(engine, &ok);
+    double d = QLocale::c().toDouble(engine, &ok);
     if (!ok)
         return engine;
+    // A single whose seven digits name another single (12345678 would show
+    // as 12345680, 123456.78 as 123456.8) is shown by the digits that give
+    // it back.
+    if (value.type() == db::DataType::Single && float(d) != float(value.toDouble()))
+        d = db::singleAsDecimal(float(value.toDouble()));
     QLocale l = ui::formatLocale();
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(d, 'f', QLocale::FloatingPointShortest);

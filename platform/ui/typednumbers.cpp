@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace ui {
 
@@ -106,15 +107,47 @@ struct Core {
     QString fraction;
 };
 
-// Whether the locale groups the digits above the thousands by two, as India
-// and Bangladesh write "1,23,45,678".
-bool groupsByTwo(const QLocale& locale) {
-    const QString written = plainText(locale.toString(qlonglong(12345678)));
-    const QStringList runs = written.split(plainText(locale.groupSeparator()));
-    return runs.size() > 2 && runs.at(1).size() == 2;
+// Where a group can stand in the locale's own writing of a number.
+struct Grouping {
+    // The digits above the thousands go by two, as India and Bangladesh
+    // write "1,23,45,678".
+    bool byTwo = false;
+    // The most digits the first group has: three, but four where the locale
+    // puts no sign after a lone leading digit, as Spain writes 2.500.000
+    // "2500.000" and Poland "2500 000".
+    qsizetype widestFirst = 3;
+    // An apostrophe parts groups as well, as a Swiss keyboard types the
+    // sign ("1'234.50") that the locale writes as U+2019.
+    bool apostrophes = false;
+};
+
+// The grouping as the locale writes numbers of seven to nine digits, which
+// show every form the first group takes.
+Grouping groupingOf(const QLocale& locale) {
+    Grouping grouping;
+    const QString group = plainText(locale.groupSeparator());
+    grouping.apostrophes = group == QStringLiteral("\u2019") ||
+                           locale.territory() == QLocale::Switzerland ||
+                           locale.territory() == QLocale::Liechtenstein;
+    if (group.isEmpty())
+        return grouping;
+    for (const qlonglong n : {1234567LL, 12345678LL, 123456789LL}) {
+        const QStringList runs = plainText(locale.toString(n)).split(group);
+        if (runs.size() < 2)
+            continue;
+        grouping.widestFirst = std::max(grouping.widestFirst, runs.front().size());
+        if (runs.size() > 2 && runs.at(1).size() == 2)
+            grouping.byTwo = true;
+    }
+    return grouping;
 }
 
-Core readCore(const QString& core, const QString& point, const QString& group, bool byTwo) {
+bool isApostrophe(QChar c) {
+    return c == u'\'' || c == QChar(0x2019);
+}
+
+Core readCore(const QString& core, const QString& point, const QString& group,
+              const Grouping& grouping) {
     Core read;
     QStringList runs{QString()};
     QString groupUsed;
@@ -127,9 +160,14 @@ Core readCore(const QString& core, const QString& point, const QString& group, b
         } else if (!pointSeen && QStringView(core).mid(i).startsWith(point)) {
             pointSeen = true;
             i += point.size();
-        } else if (!pointSeen && (c == u' ' || QStringView(core).mid(i).startsWith(group))) {
+        } else if (!pointSeen && (c == u' ' || (grouping.apostrophes && isApostrophe(c)) ||
+                                  QStringView(core).mid(i).startsWith(group))) {
             // A blank parts groups in every locale; but one sign throughout.
-            const QString sign = c == u' ' ? QStringLiteral(" ") : group;
+            QString sign = group;
+            if (c == u' ')
+                sign = QStringLiteral(" ");
+            else if (grouping.apostrophes && isApostrophe(c))
+                sign = QStringLiteral("'");
             if (!groupUsed.isEmpty() && groupUsed != sign)
                 return read;
             groupUsed = sign;
@@ -144,10 +182,10 @@ Core readCore(const QString& core, const QString& point, const QString& group, b
             return read;
     } else {
         const QString& first = runs.front();
-        if (first.isEmpty() || first.size() > 3 || runs.back().size() != 3)
+        if (first.isEmpty() || first.size() > grouping.widestFirst || runs.back().size() != 3)
             return read;
         for (qsizetype k = 1; k + 1 < runs.size(); ++k)
-            if (runs[k].size() != 3 && !(byTwo && runs[k].size() == 2))
+            if (runs[k].size() != 3 && !(grouping.byTwo && runs[k].size() == 2))
                 return read;
         // "0.125": the sign after a lone 0 stands where no group can.
         if (std::all_of(first.begin(), first.end(), [](QChar d) { return d == u'0'; })) {
@@ -193,13 +231,20 @@ TypedNumber readTypedNumber(const QString& text, const QLocale& locale) {
         return number;
     const QString point = plainText(locale.decimalPoint());
     const QString group = plainText(locale.groupSeparator());
-    Core core = readCore(peeled->core, point, group, groupsByTwo(locale));
+    // Asked of the locale once while it stays the same (a screen reads every
+    // box in one locale).
+    thread_local std::optional<std::pair<QLocale, Grouping>> last;
+    if (!last || !(last->first == locale))
+        last.emplace(locale, groupingOf(locale));
+    const Grouping grouping = last->second;
+    Core core = readCore(peeled->core, point, group, grouping);
     // The plain form is the form of ASCII digits: the locale's own digits
     // go with its own signs ("١٢.٥" is no number in Egypt).
     const bool asciiDigits = std::none_of(
         text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() >= 128; });
     if (core.kind == Core::None && asciiDigits && (point != u'.' || group != u','))
-        core = readCore(peeled->core, QStringLiteral("."), QStringLiteral(","), false);
+        core = readCore(peeled->core, QStringLiteral("."), QStringLiteral(","),
+                        Grouping{false, 3, grouping.apostrophes});
     if (core.kind == Core::LoneZeroGroup) {
         const QString rest = core.runs.mid(1).join(QString());
         number.refusal =
@@ -222,6 +267,25 @@ TypedNumber readTypedNumber(const QString& text, const QLocale& locale) {
     if (!fraction.isEmpty())
         number.decimal += u'.' + fraction;
     return number;
+}
+
+int moneyDecimals(const QLocale& locale) {
+    // The currency's own decimals are those the locale writes it with when
+    // none are asked for (the point that follows a digit: a symbol has
+    // points of its own, "د.أ."); money the program shows has cents at
+    // least.
+    const QString one = plainText(locale.toCurrencyString(1.0));
+    const QString point = plainText(locale.decimalPoint());
+    int decimals = 0;
+    for (qsizetype at = point.isEmpty() ? -1 : one.indexOf(point); at > 0;
+         at = one.indexOf(point, at + 1)) {
+        if (!one.at(at - 1).isDigit())
+            continue;
+        for (qsizetype i = at + point.size(); i < one.size() && one.at(i).isDigit(); ++i)
+            ++decimals;
+        break;
+    }
+    return std::max(decimals, 2);
 }
 
 } // namespace ui

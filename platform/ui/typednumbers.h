@@ -33,13 +33,21 @@ struct TypedNumber {
 //   locale's own, "€", "CHF"), which may stand before or after the number,
 //   with or without blanks between;
 // - the locale's decimal sign, and its group sign (or a blank, whatever its
-//   width) only where a group can stand: between groups of digits whose
-//   last has three. Where the locale's own signs do not read a text of
+//   width; in Switzerland an apostrophe as well) only where a group can
+//   stand: between groups of digits whose last has three, the first group
+//   no wider than the locale writes it (four digits where it writes
+//   2.500.000 "2500.000"). Where the locale's own signs do not read a text of
 //   ASCII digits, the plain form does ("12.5", "1,234.56"), as every office
 //   types it; the locale's own digits go with its own signs.
 // A group sign after a lone 0 ("0.125" in Germany, "0,125" in England)
 // makes no group: such a text could mean a fraction or a whole number and
 // is refused in words. An exponent ("1e3") is no number anyone types.
 TypedNumber readTypedNumber(const QString& text, const QLocale& locale);
+
+// The decimals the office's money is shown with: the cents, or the three
+// decimals a currency such as the Jordanian dinar is written with. A typed
+// amount with more is refused rather than stored beyond what the office
+// shows.
+int moneyDecimals(const QLocale& locale);
 
 } // namespace ui

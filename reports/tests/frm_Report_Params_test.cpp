@@ -9,7 +9,9 @@
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/help.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/typednumbers.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -111,6 +113,35 @@ TEST_F(ReportParamsTest, OpensOnAllAndExitAsksNothing) {
     s->mnu_Exit->trigger();
     EXPECT_TRUE(backOnTheCaller());
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The school's rates are shown as the locale writes numbers, as Report
+// Messages shows them, and read back as the same rates.
+TEST_F(ReportParamsTest, TheRatesAreShownAsTheLocaleWritesThem) {
+    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 12.75, "
+                           "Deflt_Exam_Hourly_Rate = 17.35"));
+    const struct {
+        const char* locale;
+        const char* course;
+        const char* exam;
+    } cases[] = {
+        {"de_DE", "12,75", "17,35"},
+        {"en_GB", "12.75", "17.35"},
+        {"ar_EG", "\u0661\u0662\u066b\u0667\u0665", "\u0661\u0667\u066b\u0663\u0665"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        frm_Report_Params* s = openCriteria();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->txt_Course_Hourly_Rate->text(), QString::fromUtf8(c.course));
+        EXPECT_EQ(s->txt_Exam_Hourly_Rate->text(), QString::fromUtf8(c.exam));
+        EXPECT_EQ(
+            ui::readTypedNumber(s->txt_Course_Hourly_Rate->text(), ui::formatLocale()).decimal,
+            "12.75");
+        s->mnu_Exit->trigger();
+        EXPECT_TRUE(backOnTheCaller());
+    }
 }
 
 TEST_F(ReportParamsTest, TheGridsListWhatCanBeChosen) {

@@ -184,6 +184,8 @@ TEST_F(TextScreens, NumbersAreCheckedInOrderOnTheirOwnTabs) {
         {"txt_Deflt_Exam_Hourly_Rate", "twelve", 1, "The rate must be a decimal number"},
         {"txt_Deflt_Course_Hourly_Rate", "1e400", 0, "The rate must be a decimal number"},
         {"txt_Show_Cost_per_Pupil", "5 pounds", 2, "The cost must be a decimal number"},
+        {"txt_Deflt_Course_Hourly_Rate", "0,125", 0,
+         "\"0,125\" could mean 0.125 or 125: type the number meant without a group separator"},
         {"txt_VAT_Percent_2", "x", 7, "The VAT percent must be a decimal number"},
         {"txt_VAT_Percent_0", "1000000000000000000000000000000000000000", 7,
          "The VAT Percent must be a decimal number"},

@@ -115,6 +115,12 @@ TEST_P(SinglePrices, EverySumBillsToTheCent) {
                        "Price, 0) * Lessons FROM Courses"},
         {"an aggregate", "INSERT INTO Costs (Course_id, Cost) SELECT Course_id, Sum(Price) * "
                          "Max(Lessons) FROM Courses GROUP BY Course_id"},
+        // A school's own script may convert the price itself: the single
+        // it gives is the decimal it shows too.
+        {"a conversion to single", "INSERT INTO Costs (Course_id, Cost) SELECT Course_id, "
+                                   "CSng(Price) * Lessons FROM Courses"},
+        {"a conversion of a sum", "INSERT INTO Costs (Course_id, Cost) SELECT Course_id, "
+                                  "CSng(Price + 0) * Lessons FROM Courses"},
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.what);
