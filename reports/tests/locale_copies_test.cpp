@@ -4,6 +4,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/textorder.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -12,12 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include <functional>
 
 using namespace reports_test;
+using ui::testing::seenInOrder;
 
 namespace {
 
@@ -214,34 +213,6 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
 // its own where it runs right to left.
 QString printedDate(const QString& shown) {
     return shown.isRightToLeft() ? QChar(0x2067) + shown + QChar(0x2069) : shown;
-}
-
-// The characters of a text in the order a line laid out in `direction`
-// shows them, left to right: what a reader of the page or the screen sees.
-QString seenInOrder(const QString& text, Qt::LayoutDirection direction) {
-    QTextLayout layout(text, QFont());
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    std::vector<std::pair<qreal, QChar>> placed;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).category() == QChar::Other_Format)
-            continue;
-        const QList<QGlyphRun> runs = line.glyphRuns(i, 1);
-        if (runs.isEmpty() || runs.first().positions().isEmpty())
-            continue;
-        placed.emplace_back(runs.first().positions().first().x(), text.at(i));
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QString seen;
-    for (const auto& [x, c] : placed)
-        seen += c;
-    return seen;
 }
 
 // A report prints its dates and amounts as the office's locale writes them,
