@@ -2,6 +2,7 @@
 // date order prints its dates so, the list travels with them, and a
 // cancelled, refused or impossible generation leaves nothing behind.
 #include "datastore/Global_DB_Handling.h"
+#include "platform/report/report.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/textorder.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace reports_test;
 using ui::testing::seenInOrder;
@@ -356,6 +359,70 @@ TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ui::formatDate(QDate(202, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.0202");
     EXPECT_EQ(ui::formatDate(QDate(2026, 12, 17), Glob_Formats.Fmt_Long_Date), "17.Dez.2026");
+}
+
+// A report prints a weekday's name as the office's locale names it, as the
+// months of the dates beside it are named: the course costs' day and the
+// term calendar's weekdays, a right-to-left name set apart as a run of its
+// own. The rows keep the order they had: the calendar's by the stored day
+// number, Sunday first, the costs' by course title.
+TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
+    const struct {
+        const char* locale;
+        const char *monday, *tuesday, *wednesday, *saturday;
+    } cases[] = {
+        {"en_GB", "Monday", "Tuesday", "Wednesday", "Saturday"},
+        {"de_DE", "Montag", "Dienstag", "Mittwoch", "Samstag"},
+        {"fr_FR", "lundi", "mardi", "mercredi", "samedi"},
+        {"ar_EG", "\u2067\u0627\u0644\u0627\u062b\u0646\u064a\u0646\u2069",
+         "\u2067\u0627\u0644\u062b\u0644\u0627\u062b\u0627\u0621\u2069",
+         "\u2067\u0627\u0644\u0623\u0631\u0628\u0639\u0627\u0621\u2069",
+         "\u2067\u0627\u0644\u0633\u0628\u062a\u2069"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        const QString mon = QString::fromUtf8(c.monday), tue = QString::fromUtf8(c.tuesday),
+                      wed = QString::fromUtf8(c.wednesday), sat = QString::fromUtf8(c.saturday);
+        // The weekday names a report prints, in the order of its rows.
+        const auto printedDays = [&](const QString& name) {
+            request(source + u'/' + name);
+            EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            std::vector<std::pair<int, QString>> found;
+            for (const report::Page& p : GCR_Report->pages())
+                for (const report::PlacedItem& it : p.items)
+                    if (it.type == report::PlacedItem::Text &&
+                        QStringList{mon, tue, wed, sat}.contains(it.text))
+                        found.emplace_back(it.row, it.text);
+            std::stable_sort(found.begin(), found.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QStringList days;
+            for (const auto& [row, text] : found)
+                days << text;
+            return days;
+        };
+        // Autumn: lessons on Monday, Tuesday, Wednesday and Saturday; spring
+        // on Monday, Tuesday and Wednesday.
+        EXPECT_EQ(printedDays(QStringLiteral("Term_Calendar.rpt")),
+                  QStringList({mon, tue, wed, sat, mon, tue, wed}));
+        // Ballet 1 on Monday, Jazz on Saturday, Tap 1 on Wednesday.
+        EXPECT_EQ(printedDays(QStringLiteral("Course_Costs.rpt")),
+                  QStringList({mon, sat, wed, mon, wed}));
+    }
+    // The printed page of a German office names its days in German, beside
+    // its German dates.
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : {"Term_Calendar.rpt", "Course_Costs.rpt"}) {
+        SCOPED_TRACE(name);
+        const QString out = tempPath(QStringLiteral("days.pdf"));
+        request(source + u'/' + QLatin1String(name), QStringLiteral("9"), out);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const QString page = pdfText(out);
+        EXPECT_TRUE(page.contains(QStringLiteral("Montag"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("Monday"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date)))
+            << page.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,
