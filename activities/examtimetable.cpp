@@ -1,6 +1,7 @@
 #include "activities/examtimetable.h"
 
 #include "platform/ui/localeformats.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/typedvalues.h"
 #include "services/Globals.h"
 
@@ -122,7 +123,8 @@ LoadedDay buildDay(const QList<StoredEntry>& entries) {
             pending = candidate;
         } else if (candidate.Exam != pending.Exam) {
             flush(pending, std::nullopt);
-            day.Status = QStringLiteral("There are two different exams at ") + pending.Time;
+            day.Status = QStringLiteral("There are two different exams at ") +
+                         ui::isolatedPart(pending.Time);
             pending = candidate;
         } else {
             const std::optional<qint64> count = readWhole(pending.Pupils);

@@ -10,6 +10,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/textboxgridboxes.h"
@@ -287,8 +288,9 @@ void frm_ExamList::Get_Register() {
     ui::BusyPointer busy;
     try {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
-        dbg_Register->setCaption(QStringLiteral("Pupils without times on ") +
-                                 ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date));
+        dbg_Register->setCaption(
+            QStringLiteral("Pupils without times on ") +
+            ui::isolatedPart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
         db::QueryDef query = screenkit::storedQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Without_Times"), {{"par_date", date}});
         const bool wasMoving = moving_;

@@ -10,6 +10,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/recordscreen.h"
 #include "screenkit/screenparts.h"
 #include "screenkit/storedqueries.h"
@@ -330,8 +331,9 @@ void frm_ExamRegister::Get_Register() {
         }
         txt_Num_Records->clear();
         data_Register->setRecordset(std::move(rs));
-        dbg_Register->setCaption(QStringLiteral("Register for ") + title + QStringLiteral(" on ") +
-                                 ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date));
+        dbg_Register->setCaption(
+            QStringLiteral("Register for ") + ui::isolatedPart(title) + QStringLiteral(" on ") +
+            ui::isolatedPart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
         txt_Num_Records->setText(QString::number(dbg_Register->rowCount()));
         finish();
     } catch (const std::exception& e) {
@@ -410,7 +412,7 @@ void frm_ExamRegister::cmd_Add_Click() {
                     added += QStringLiteral(", ") + name;
                     Glob_Add_Changed_Pupil(pupilId);
                 } else {
-                    notAdded += QStringLiteral(", ") + name;
+                    notAdded += QStringLiteral(", ") + ui::isolatedPart(name);
                 }
             }
         }
@@ -453,7 +455,8 @@ void frm_ExamRegister::cmd_Delete_Click() {
                 Glob_Add_Changed_Pupil(pupilId);
             else
                 notRemoved += QStringLiteral(", ") +
-                              data_Register->field(QStringLiteral("DisplayName")).toString();
+                              ui::isolatedPart(
+                                  data_Register->field(QStringLiteral("DisplayName")).toString());
         }
         txt_Status->setText(notRemoved.isEmpty()
                                 ? QStringLiteral("Pupils successfully deleted from Register")

@@ -187,8 +187,7 @@ void frm_Courses::Load_Extra() {
     blank->setData(Qt::UserRole, 0);
     const QLocale locale = ui::formatLocale();
     for (int day = 1; day <= 7; ++day) {
-        // Sunday is the first day here, Qt counts from Monday.
-        auto* item = new QListWidgetItem(locale.dayName(day == 1 ? 7 : day - 1), lst_Day);
+        auto* item = new QListWidgetItem(ui::weekdayName(day, locale), lst_Day);
         item->setData(Qt::UserRole, day);
     }
     lst_Day->setCurrentRow(-1);

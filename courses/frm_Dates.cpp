@@ -31,8 +31,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString Module = QStringLiteral("fDates");
-const char* const DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
 
 // Where the calendar stands on the design.
 constexpr int CellLeft = 1080, CellWidth = 1200, HeaderTop = 1680, HeaderHeight = 300;
@@ -127,7 +125,9 @@ frm_Dates::frm_Dates() : ui::Screen(QStringLiteral("frm_Dates")) {
         const int left = CellLeft + d * CellWidth;
         QLineEdit* h = ui::addControl<QLineEdit>(this, QStringLiteral("txg_Hdr_%1").arg(d), left,
                                                  HeaderTop, CellWidth, HeaderHeight);
-        h->setText(QString::fromLatin1(DayNames[d]));
+        // Column d is weekday d + 1 of the stored numbering, Sunday first,
+        // named as the dates of the cells name their months.
+        h->setText(ui::weekdayName(d + 1, ui::formatLocale()));
         h->setReadOnly(true);
         h->setAlignment(Qt::AlignCenter);
         h->setFont(bold);

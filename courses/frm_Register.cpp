@@ -8,6 +8,7 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/screenparts.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
@@ -188,7 +189,7 @@ void frm_Register::Get_Register(std::int32_t CourseId, const QString& CourseTitl
         q.setParameter(QStringLiteral("par_Course_id"), db::Value::fromLong(CourseId));
         data_Register->setRecordset(q.openRecordset(db::RecordsetType::Snapshot));
         data_Register->updateControls();
-        dbg_Register->setCaption(QStringLiteral("Register for ") + CourseTitle);
+        dbg_Register->setCaption(QStringLiteral("Register for ") + ui::isolatedPart(CourseTitle));
         txt_Num_Records->setText(QString::number(data_Register->recordCount()));
         shownCourse_ = CourseId;
         ui::setMousePointer(ui::MousePointer::Default);
@@ -307,7 +308,7 @@ void frm_Register::cmd_Add_Click() {
                 if (DB_Insert_Pupil_on_Course(courseId, pupilId, name))
                     added += QStringLiteral(", ") + name;
                 else
-                    failed += QStringLiteral(", ") + name;
+                    failed += QStringLiteral(", ") + ui::isolatedPart(name);
                 Get_Register(courseId, title);
             }
         }
@@ -345,7 +346,7 @@ void frm_Register::cmd_Delete_Click() {
             if (DB_Delete_Pupil_on_Course(courseId, pupilId))
                 removed += QStringLiteral(", ") + first;
             else
-                failed += QStringLiteral(", ") + first;
+                failed += QStringLiteral(", ") + ui::isolatedPart(first);
         }
         txt_Status->setText(failed.isEmpty()
                                 ? QStringLiteral("Pupils successfully deleted from the Register")

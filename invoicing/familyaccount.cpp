@@ -7,6 +7,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/ondemandlist.h"
 #include "screenkit/recordscreen.h"
 #include "screenkit/storedqueries.h"
@@ -482,13 +483,18 @@ void AccountScreen::Get_Invoices() {
         auto rs = screenkit::openStoredQuery(query, {{"par_Family_id", db::Value::fromLong(*id)}});
         const QSignalBlocker blocker(lst_Invoices);
         const QString format = Glob_Formats.Fmt_Long_Date;
+        // Each date and the reason keep their own direction: an Arabic or
+        // Hebrew date would otherwise run its day into its year and take
+        // the words beside it into its right-to-left run.
         for (; !rs->eof(); rs->moveNext()) {
-            QString text = data::formatValue(rs->field(QStringLiteral("Invoice_Date")), format) +
+            QString text = ui::isolatedPart(data::formatValue(
+                               rs->field(QStringLiteral("Invoice_Date")), format)) +
                            QStringLiteral("  ") +
-                           rs->field(QStringLiteral("Invoice_Reason")).toString();
+                           ui::isolatedPart(rs->field(QStringLiteral("Invoice_Reason")).toString());
             const db::Value activityDate = rs->field(QStringLiteral("Invoice_Activity_Date"));
             if (!activityDate.isNull())
-                text += QStringLiteral(" on ") + data::formatValue(activityDate, format);
+                text += QStringLiteral(" on ") +
+                        ui::isolatedPart(data::formatValue(activityDate, format));
             addListEntry(lst_Invoices, text, rs->field(QStringLiteral("Invoice_id")).toLong());
             Invoice_Listed(*rs);
         }

@@ -13,6 +13,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
@@ -371,10 +372,13 @@ void frm_Invoice_Lines::Get_Activity_Dates() {
                 const db::Value date = rs->field(QStringLiteral("Activity_Date"));
                 if (date.isNull())
                     continue;
-                addEntry(lst_Activity_Dates,
-                         data::formatValue(date, Glob_Formats.Fmt_Long_Date) + QLatin1Char(' ') +
-                             rs->field(QStringLiteral("Activity_Title")).toString(),
-                         0);
+                // The date and the title each in their own direction.
+                addEntry(
+                    lst_Activity_Dates,
+                    ui::isolatedPart(data::formatValue(date, Glob_Formats.Fmt_Long_Date)) +
+                        QLatin1Char(' ') +
+                        ui::isolatedPart(rs->field(QStringLiteral("Activity_Title")).toString()),
+                    0);
                 // The entry keeps its date, whatever the date format makes of
                 // its text.
                 lst_Activity_Dates->item(lst_Activity_Dates->count() - 1)

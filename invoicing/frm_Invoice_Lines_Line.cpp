@@ -12,6 +12,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/storedqueries.h"
 #include "services/Globals.h"
 
@@ -66,9 +67,11 @@ void frm_Invoice_Lines::fillLineList(
         addEntry(List, QStringLiteral("(Blank)"), 0);
         for (; !rs->eof(); rs->moveNext()) {
             QString text = rs->field(TextColumn).toString();
+            // A title joined to its date keeps each in its own direction.
             if (WithDate)
-                text += QStringLiteral(" on ") +
-                        data::formatValue(rs->field(QStringLiteral("Activity_Date")));
+                text =
+                    ui::isolatedPart(text) + QStringLiteral(" on ") +
+                    ui::isolatedPart(data::formatValue(rs->field(QStringLiteral("Activity_Date"))));
             const std::int32_t id = rs->field(IdColumn).toLong();
             if (id == Id)
                 Position = List->count();

@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runbuttons.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
@@ -363,11 +364,13 @@ void frm_Receipts::Get_Receipts() {
         for (; !rs->eof(); rs->moveNext()) {
             const db::Value amount = rs->field(QStringLiteral("Receipt_Amount"));
             const db::Value date = rs->field(QStringLiteral("Receipt_Date"));
-            addListEntry(lst_Receipts,
-                         (amount.isNull() ? QString() : money(amount.toCurrency())) +
-                             QStringLiteral(" on ") +
-                             data::formatValue(date, Glob_Formats.Fmt_Long_Date),
-                         rs->field(QStringLiteral("Receipt_id")).toLong());
+            // The amount and the date each in their own direction.
+            addListEntry(
+                lst_Receipts,
+                ui::isolatedPart(amount.isNull() ? QString() : money(amount.toCurrency())) +
+                    QStringLiteral(" on ") +
+                    ui::isolatedPart(data::formatValue(date, Glob_Formats.Fmt_Long_Date)),
+                rs->field(QStringLiteral("Receipt_id")).toLong());
             receipts.append(amount.isNull() ? db::Currency{} : amount.toCurrency());
         }
         if (lst_Receipts->count() == 0)

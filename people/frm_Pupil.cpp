@@ -10,6 +10,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/runtimeerror.h"
+#include "platform/ui/textdirection.h"
 #include "screenkit/ondemandlist.h"
 #include "screenkit/recordscreen.h"
 #include "services/Global_Error_Handling.h"
@@ -829,7 +830,7 @@ void frm_Pupil::cmd_Reg_Delete_Click() {
             const std::int32_t course =
                 Data_Courses_Taken->field(QStringLiteral("Course_id")).toLong();
             if (pupil != shown || !DB_Delete_Pupil_on_Course(course, pupil))
-                failed += QStringLiteral(", ") + title;
+                failed += QStringLiteral(", ") + ui::isolatedPart(title);
         }
         setStatus(failed.isEmpty()
                       ? QStringLiteral("Pupil successfully deleted from the Register")

@@ -9,6 +9,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/textdirection.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -382,7 +383,7 @@ void frm_Size::Get_Register(std::int32_t CourseId, const QString& CourseTitle,
             title = ActivityTitle;
         }
         dbg_Register->setCaption(QStringLiteral("Sizes of Pupils") + QStringLiteral(" on ") +
-                                 title);
+                                 ui::isolatedPart(title));
         data_Sizes->setRecordset(
             q.openRecordset(db::RecordsetType::Dynaset, QStringLiteral("Pupil_Sizes")));
         data_Sizes->updateControls();

@@ -4,6 +4,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/textdirection.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
@@ -238,7 +239,9 @@ void Setup_Dates(bool InvoiceFields, QString& Selection, QString& Description, q
                 Selection,
                 field +
                     QStringLiteral(" Date(%1,%2,%3)").arg(d.year()).arg(d.month()).arg(d.day()));
-            Description += ui::formatDate(d, Glob_Formats.Fmt_Long_Date) + Comma;
+            // Each date in its own direction: an Arabic or Hebrew date runs
+            // right to left, and would run into the dates beside it.
+            Description += ui::isolatedPart(ui::formatDate(d, Glob_Formats.Fmt_Long_Date)) + Comma;
         }
         enclose(Selection);
         Result = Selection_Built;

@@ -191,7 +191,7 @@ TEST_F(ExamTimetable, LoadingGathersASlotAndSeparatesTwoExamsAtOneTime) {
     EXPECT_EQ(day.Rows[2].Exam, "Primary");
     EXPECT_EQ(day.Rows[2].Time, "09:15");
     EXPECT_EQ(day.Rows[2].Extra, "9"); // the gap after it is worked out
-    EXPECT_EQ(day.Status, "There are two different exams at 09:15");
+    EXPECT_EQ(day.Status, "There are two different exams at \u206809:15\u2069");
     EXPECT_EQ(day.TimedEntries, 5);
     // The second exam at one time and every row after it are marked.
     EXPECT_EQ(marks(*calculateTimes(day.StartTime, day.Rows)),

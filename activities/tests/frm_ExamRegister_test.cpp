@@ -5,6 +5,8 @@
 #include "frame/screenregistry.h"
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
+#include "platform/ui/localeformats.h"
+#include "platform/ui/testing/textorder.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -75,6 +77,25 @@ protected:
     }
 };
 
+// The register's caption in the offices whose dates run right to left: the
+// title and the date each seen as their own boxes show them, in the order
+// of the words, which read as in England.
+TEST_F(ExamRegisterTest, TheRegistersCaptionKeepsTheTitleAndTheDateApart) {
+    for (const char* locale : {"ar_EG", "ar_JO", "fa_IR", "he_IL"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        frm_ExamRegister* s = openRegister();
+        const QString date = ui::formatDate(QDate(2025, 6, 21), Glob_Formats.Fmt_Date);
+        const QString caption = s->dbg_Register->caption();
+        EXPECT_EQ(QString(caption).remove(QChar(0x2068)).remove(QChar(0x2069)),
+                  QStringLiteral("Register for Ballet Primary on ") + date);
+        EXPECT_EQ(ui::testing::partsSeenApart(caption, {QStringLiteral("Ballet Primary"), date}),
+                  QString());
+        s->unload();
+        flushEvents();
+    }
+}
+
 TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
     frm_ExamRegister* s = openRegister();
     EXPECT_EQ(s->windowTitle(), "Pupils taking part in Activities");
@@ -84,11 +105,13 @@ TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
     EXPECT_EQ(column(s->dbg_Pupil, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown", "Dan Dyer Jones"}));
     EXPECT_FALSE(s->dbg_Course->isVisible());
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 21/Jun/2025");
+    EXPECT_EQ(s->dbg_Register->caption(),
+              "Register for \u2068Ballet Primary\u2069 on \u206821/Jun/2025\u2069");
     EXPECT_EQ(s->txt_Num_Records->text(), "0");
 
     click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Summer Show on 21/Jun/2025");
+    EXPECT_EQ(s->dbg_Register->caption(),
+              "Register for \u2068Summer Show\u2069 on \u206821/Jun/2025\u2069");
     EXPECT_EQ(column(s->dbg_Register, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown"}));
     EXPECT_EQ(s->txt_Num_Records->text(), "3");
@@ -109,7 +132,8 @@ TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
     boxes.queueAnswer(ui::AnswerOk);
     s->cmd_Add_Click();
     EXPECT_EQ(lastBox(), "The pupil is already on this activity");
-    EXPECT_EQ(s->txt_Status->text(), "The following could NOT be added, Dan Dyer Jones");
+    EXPECT_EQ(s->txt_Status->text(),
+              "The following could NOT be added, \u2068Dan Dyer Jones\u2069");
 }
 
 TEST_F(ExamRegisterTest, EveryChosenActivityMeetsEveryChosenPupil) {
@@ -127,13 +151,15 @@ TEST_F(ExamRegisterTest, EveryChosenActivityMeetsEveryChosenPupil) {
     s->cmd_Add_Click();
     EXPECT_EQ(boxes.boxTexts(), QStringList({"The pupil has already taken this exam",
                                              "The pupil has already taken this exam"}));
-    EXPECT_EQ(s->txt_Status->text(),
-              "The following could NOT be added, Alice Adams , Alice Adams ");
+    EXPECT_EQ(
+        s->txt_Status->text(),
+        "The following could NOT be added, \u2068Alice Adams \u2069, \u2068Alice Adams \u2069");
     EXPECT_EQ(entries(school.balletGrade1, "12/7/2024"), 2); // Arthur and Bella
     EXPECT_EQ(entries(school.tapGrade2, "12/7/2024"), 2);
     EXPECT_EQ(entries(school.balletPrimary, "12/7/2024"), 1);
     // The register shows the activity last in the chosen order.
-    EXPECT_EQ(s->dbg_Register->caption(), "Register for Ballet Primary on 07/Dec/2024");
+    EXPECT_EQ(s->dbg_Register->caption(),
+              "Register for \u2068Ballet Primary\u2069 on \u206807/Dec/2024\u2069");
     EXPECT_EQ(changedPupils(), QList<qint32>({school.bella, school.alice}));
 }
 

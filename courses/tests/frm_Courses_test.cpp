@@ -142,6 +142,28 @@ TEST_F(CoursesScreenTest, ShowsACourseWithItsDayTeacherAndTime) {
     EXPECT_EQ(f->recordSource()->editMode(), data::dbEditNone);
 }
 
+// The day list names the days in the office's locale, Sunday first, each
+// entry carrying the day's stored number: a course chosen for Mittwoch is
+// stored on day 4, as one chosen for Wednesday always was.
+TEST_F(CoursesScreenTest, TheDayListNamesTheDaysInTheOfficesLocaleAndStoresTheirNumbers) {
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    frm_Courses* f = openCourses();
+    ASSERT_EQ(f->txt_Course_Title->text(), "Ballet 1");
+    QStringList days;
+    for (int row = 1; row < f->lst_Day->count(); ++row) {
+        days << f->lst_Day->item(row)->text();
+        EXPECT_EQ(f->lst_Day->item(row)->data(Qt::UserRole).toInt(), row);
+    }
+    EXPECT_EQ(days, QStringList({"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag",
+                                 "Freitag", "Samstag"}));
+    EXPECT_EQ(f->lst_Day->currentItem()->text(), "Montag");
+    focus(f->lst_Day);
+    f->lst_Day->setCurrentRow(days.indexOf(QStringLiteral("Mittwoch")) + 1);
+    focus(f->txt_Notes);
+    f->cmd_Update_Click();
+    EXPECT_EQ(courseField(QStringLiteral("Ballet 1"), QStringLiteral("Day_of_Week")).toLong(), 4);
+}
+
 TEST_F(CoursesScreenTest, ChecksBeforeASave) {
     frm_Courses* f = openCourses();
     const struct {

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
+
 using namespace people_test;
 
 namespace {
@@ -105,6 +107,41 @@ TEST_F(DatesScreenTest, OpensOnTheNewestTermWithItsInvoiceCount) {
     ASSERT_GE(hol, 0);
     EXPECT_EQ(ui::backColour(f->txg_Element[std::size_t(hol)]), frm_Dates::HolidayColour);
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
+}
+
+// The calendar's headings name the weekdays as the office's locale does,
+// Sunday first as the stored day numbers count, the names of its dates'
+// months alike; each column holds its weekday's dates and its total.
+TEST_F(DatesScreenTest, TheWeekdayHeadingsAreNamedInTheOfficesLocale) {
+    const struct {
+        const char* locale;
+        std::array<const char*, 7> days; // Sunday first
+    } cases[] = {
+        {"en_GB", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+        {"de_DE",
+         {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"}},
+        {"fr_FR", {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"}},
+        {"he_IL",
+         {"\u05d9\u05d5\u05dd \u05e8\u05d0\u05e9\u05d5\u05df",
+          "\u05d9\u05d5\u05dd \u05e9\u05e0\u05d9",
+          "\u05d9\u05d5\u05dd \u05e9\u05dc\u05d9\u05e9\u05d9",
+          "\u05d9\u05d5\u05dd \u05e8\u05d1\u05d9\u05e2\u05d9",
+          "\u05d9\u05d5\u05dd \u05d7\u05de\u05d9\u05e9\u05d9",
+          "\u05d9\u05d5\u05dd \u05e9\u05d9\u05e9\u05d9", "\u05d9\u05d5\u05dd \u05e9\u05d1\u05ea"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        frm_Dates* f = openDates();
+        for (int d = 0; d < 7; ++d)
+            EXPECT_EQ(f->txg_Hdr[std::size_t(d)]->text(),
+                      QString::fromUtf8(c.days[std::size_t(d)]));
+        // Monday 6 January 2025, the term's first day, stands under Monday.
+        EXPECT_EQ(cellOf(f, QDate(2025, 1, 6)) % 7, 1);
+        EXPECT_EQ(shownTotals(f), QList<int>({9, 9, 10, 10, 10, 10, 9}));
+        f->mnu_Exit_Click();
+        flushEvents();
+    }
 }
 
 TEST_F(DatesScreenTest, StoredCountsThatDifferTurnRedAndAskToSave) {

@@ -6,6 +6,7 @@
 #include "platform/data/datagrid.h"
 #include "platform/data/recordsource.h"
 #include "platform/ui/ending.h"
+#include "platform/ui/textdirection.h"
 #include "services/Globals.h"
 
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ TEST_F(RegisterScreenTest, ListsCoursesAndListedPupilsOnly) {
     EXPECT_FALSE(column(f->dbg_Pupil, 0).join(u'|').contains(QStringLiteral("Bob")));
     // Choosing a course shows its register, hidden pupils included.
     clickRow(f->dbg_Course, 0);
-    EXPECT_EQ(f->dbg_Register->caption(), "Register for Ballet 1");
+    EXPECT_EQ(f->dbg_Register->caption(), "Register for \u2068Ballet 1\u2069");
     EXPECT_EQ(column(f->dbg_Register, 0), QStringList({"Alice", "Arthur", "Bob"}));
     EXPECT_EQ(f->txt_Num_Records->text(), "3");
 }
@@ -94,7 +95,7 @@ TEST_F(RegisterScreenTest, AddPutsEveryPupilOnEveryCourseOnce) {
     EXPECT_EQ(places(school.modern), 4); // Dan was on it already
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Register_Courses")), before + 6);
     // The register shown is that of the course selected last.
-    EXPECT_EQ(f->dbg_Register->caption(), "Register for Modern");
+    EXPECT_EQ(f->dbg_Register->caption(), "Register for \u2068Modern\u2069");
     EXPECT_EQ(f->txt_Num_Records->text(), "4");
 
     // Again: everyone is on already, no message, nothing added.
@@ -318,7 +319,8 @@ TEST_F(RegisterScreenTest, EachMoveReadsTheRegisterOnce) {
         EXPECT_EQ(f->registerLoads() - before, moved ? 1 : 0);
         EXPECT_EQ(f->dbg_Register->caption(),
                   "Register for " +
-                      f->data_Courses->field(QStringLiteral("Course_Title")).toString());
+                      ui::isolatedPart(
+                          f->data_Courses->field(QStringLiteral("Course_Title")).toString()));
     }
     const int before = f->registerLoads();
     clickRow(f->dbg_Course, rows - 1);
@@ -358,7 +360,7 @@ TEST_F(RegisterScreenTest, TheFirstMoveReadsOnlyTheRegisterOfTheCourseItArrivesO
         const QString title = f->dbg_Course->cellText(m.row, 0);
         const int course = f->data_Courses->field(QStringLiteral("Course_id")).toLong();
         EXPECT_EQ(f->data_Courses->field(QStringLiteral("Course_Title")).toString(), title);
-        EXPECT_EQ(f->dbg_Register->caption(), "Register for " + title);
+        EXPECT_EQ(f->dbg_Register->caption(), "Register for " + ui::isolatedPart(title));
         EXPECT_EQ(f->txt_Num_Records->text(), QString::number(places(course)));
         EXPECT_EQ(f->dbg_Register->rowCount(), places(course));
         for (int row = 0; row < f->dbg_Register->rowCount(); ++row)

@@ -8,12 +8,15 @@
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
+#include "platform/data/recordsource.h"
 #include "platform/db/tests/fault_vfs.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/dropdown.h"
+#include "platform/ui/testing/textorder.h"
 #include "screenkit/ondemandlist.h"
+#include "screenkit/storedqueries.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
@@ -233,7 +236,7 @@ TEST_F(InvoiceScreensTest, FirstDisplayShowsTheFirstFamilyWithItsOutstandingInvo
     // Autumn is paid to the penny and the deposit has no lines; Spring is a
     // penny over-paid.
     ASSERT_EQ(s->lst_Invoices->count(), 1);
-    EXPECT_TRUE(s->lst_Invoices->item(0)->text().endsWith("  Spring fees"));
+    EXPECT_TRUE(entries(s->lst_Invoices).at(0).endsWith("  Spring fees"));
     EXPECT_EQ(s->lst_Invoices->currentRow(), 0);
     EXPECT_EQ(s->txt_Invoice_id->text(), QString::number(school.invAdamsSpring));
     EXPECT_EQ(entries(s->lst_Lines),
@@ -907,13 +910,98 @@ TEST_F(InvoiceEditorTest, ATermInvoiceOffersThePupilsCourses) {
     EXPECT_EQ(l.pupil.toLong(), school.alice);
 }
 
+// The lines of Money Received's invoices and receipts and of the invoice
+// editor's activity dates and activities, in the offices whose dates run
+// right to left and in England: each date, amount, reason and title is
+// seen as its own box shows it, the parts in the order of the line, and the
+// line, the marks that keep its parts apart aside, reads as it always has
+// ("16/Nov/2024  Exam fees on 16/Nov/2024"). A reason in Arabic letters
+// takes no date into its run.
+TEST_F(InvoiceEditorTest, ListLinesShowEachDateAmountAndNameAsItsOwnBoxShowsIt) {
+    const QString reason = QString::fromUtf8("\u0631\u0633\u0648\u0645 \u0627\u0644\u0627\u0645"
+                                             "\u062a\u062d\u0627\u0646");
+    execute(QStringLiteral("UPDATE Invoices SET Invoice_Reason = '%1' WHERE Invoice_id = %2")
+                .arg(reason)
+                .arg(school.invBrownExam));
+    // A line as it reads, and its parts each seen apart.
+    const auto expectLine = [&](const QListWidget* list, int row, const QStringList& parts,
+                                const QStringList& words) {
+        QString plain = parts.first();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            plain += words.at(i - 1) + parts.at(i);
+        EXPECT_EQ(entries(list).at(row), plain);
+        EXPECT_EQ(ui::testing::partsSeenApart(list->item(row)->text(), parts), QString());
+    };
+    const auto day = [](const db::Value& v) {
+        return ui::formatDate(v.toQDate(), Glob_Formats.Fmt_Long_Date);
+    };
+    for (const char* locale : {"en_GB", "ar_EG", "ar_JO", "fa_IR", "he_IL"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
+        ASSERT_GE(r->lst_Invoices->count(), 2);
+        for (int row = 0; row < r->lst_Invoices->count(); ++row) {
+            const int id = r->lst_Invoices->item(row)->data(Qt::UserRole).toInt();
+            const auto rs = DB_Database->openRecordset(
+                QStringLiteral("SELECT * FROM Invoices WHERE Invoice_id = %1").arg(id),
+                db::RecordsetType::Snapshot);
+            QStringList parts = {day(rs->field(QStringLiteral("Invoice_Date"))),
+                                 rs->field(QStringLiteral("Invoice_Reason")).toString()};
+            const db::Value activity = rs->field(QStringLiteral("Invoice_Activity_Date"));
+            if (!activity.isNull())
+                parts << day(activity);
+            expectLine(r->lst_Invoices, row, parts, {QStringLiteral("  "), QStringLiteral(" on ")});
+        }
+        ASSERT_EQ(r->selectedInvoiceId(), school.invBrownExam);
+        ASSERT_GE(r->lst_Receipts->count(), 1);
+        for (int row = 0; row < r->lst_Receipts->count(); ++row) {
+            const int id = r->lst_Receipts->item(row)->data(Qt::UserRole).toInt();
+            const auto rs = DB_Database->openRecordset(
+                QStringLiteral("SELECT * FROM Receipts WHERE Receipt_id = %1").arg(id),
+                db::RecordsetType::Snapshot);
+            expectLine(
+                r->lst_Receipts, row,
+                {invoicing::formatAmount(rs->field(QStringLiteral("Receipt_Amount")).toCurrency(),
+                                         ui::formatLocale()),
+                 day(rs->field(QStringLiteral("Receipt_Date")))},
+                {QStringLiteral(" on ")});
+        }
+        r->mnu_Exit_Click();
+        flushEvents();
+
+        auto* e = editor(school.brown, school.invBrownExam, 0);
+        const auto dates =
+            screenkit::openStoredQuery(QStringLiteral("Qry_Select_Activity_Dates"), {});
+        int row = 1; // after "(Blank)"
+        for (; !dates->eof(); dates->moveNext()) {
+            const db::Value date = dates->field(QStringLiteral("Activity_Date"));
+            if (date.isNull())
+                continue;
+            ASSERT_LT(row, e->lst_Activity_Dates->count());
+            expectLine(e->lst_Activity_Dates, row++,
+                       {day(date), dates->field(QStringLiteral("Activity_Title")).toString()},
+                       {QStringLiteral(" ")});
+        }
+        EXPECT_EQ(row, e->lst_Activity_Dates->count());
+        e->selectEntry(e->lst_Pupils, 2); // Bob, entered for Ballet Grade 1 on the day
+        ASSERT_GE(e->lst_Activities->count(), 2);
+        expectLine(e->lst_Activities, 1,
+                   {QStringLiteral("Ballet Grade 1"), data::formatValue(e->Cur_Activity_Date)},
+                   {QStringLiteral(" on ")});
+        // The pupil chosen starts a line: it is left unstored.
+        boxes.queueAnswer(ui::AnswerNo);
+        e->mnu_Exit_Click();
+        flushEvents();
+    }
+}
+
 TEST_F(InvoiceEditorTest, AnActivityDateInvoiceIsFoundByItsDateWhateverTheDateFormat) {
     // A long date format wider than eleven characters.
     Glob_Formats.Fmt_Long_Date = QStringLiteral("dddd d mmmm yyyy");
     auto* e = editor(school.brown, school.invBrownExam, 0);
     EXPECT_EQ(e->Activity_Date_Pos, 3); // 16 Nov 2024, after (Blank) and two later dates
     EXPECT_FALSE(e->Cur_Activity_Date.isNull());
-    EXPECT_EQ(e->lst_Activity_Dates->currentItem()->text(),
+    EXPECT_EQ(entries(e->lst_Activity_Dates).at(e->lst_Activity_Dates->currentRow()),
               "Saturday 16 November 2024 Autumn Exams");
     EXPECT_EQ(e->txt_Status->text(), "Adding a new Line");
     e->selectEntry(e->lst_Pupils, 2); // Bob
@@ -1737,7 +1825,7 @@ TEST_F(InvoiceScreensTest, TheEditorOpensOverTheInvoiceScreenWhichThenShowsTheNe
     flushEvents();
     // The new invoice, dated today, heads the list and is selected.
     ASSERT_EQ(s->lst_Invoices->count(), 3);
-    EXPECT_TRUE(s->lst_Invoices->item(0)->text().endsWith("  Exam entry"));
+    EXPECT_TRUE(entries(s->lst_Invoices).at(0).endsWith("  Exam entry"));
     EXPECT_EQ(s->lst_Invoices->currentRow(), 0);
     EXPECT_EQ(entries(s->lst_Lines), (QStringList{"Cara £18.00 --- Entry fee"}));
     EXPECT_EQ(s->overallPosition(), money("18"));

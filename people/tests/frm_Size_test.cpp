@@ -78,14 +78,16 @@ TEST_F(SizeScreenTest, OpensOnActivitiesAndGivesEveryPupilARow) {
     EXPECT_EQ(sizeRows(), count(QStringLiteral("SELECT count(*) FROM Pupils")));
     // The newest activity date first; choosing it loads its register.
     choose(s->dbg_Activities, 0);
-    EXPECT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Summer Show"));
+    EXPECT_EQ(s->dbg_Register->caption(),
+              QStringLiteral("Sizes of Pupils on \u2068Summer Show\u2069"));
     EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bella"}));
     EXPECT_EQ(s->txt_Num_Records->text(), QStringLiteral("3"));
     // Switching lists keeps the register until a row is chosen.
     s->opt_Courses->click();
     EXPECT_EQ(s->txt_Num_Records->text(), QStringLiteral("3"));
     chooseCourse(s, QStringLiteral("Ballet 1"));
-    EXPECT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Ballet 1"));
+    EXPECT_EQ(s->dbg_Register->caption(),
+              QStringLiteral("Sizes of Pupils on \u2068Ballet 1\u2069"));
     EXPECT_EQ(column(s, FirstName), (QStringList{"Alice", "Arthur", "Bob"}));
     EXPECT_EQ(s->dbg_Register->cellText(0, Height), QStringLiteral("132.5"));
     // Leaving removes the rows that stayed empty, and only those.
@@ -292,7 +294,8 @@ TEST_F(SizeScreenTest, OnALongSchoolAWriteDoesNotReadTheCoursesWhole) {
         auto* s = openSizes();
         s->opt_Courses->click();
         choose(s->dbg_Course, 0);
-        ASSERT_EQ(s->dbg_Register->caption(), QStringLiteral("Sizes of Pupils on Ballet 1"));
+        ASSERT_EQ(s->dbg_Register->caption(),
+                  QStringLiteral("Sizes of Pupils on \u2068Ballet 1\u2069"));
         const std::unique_ptr<db::Recordset> courses = s->data_Courses->clone();
         ASSERT_FALSE(courses->allRead());
         step.write(s);

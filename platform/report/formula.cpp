@@ -137,7 +137,7 @@ const QStringList& functionNames() {
         QStringLiteral("uppercase"),   QStringLiteral("lowercase"), QStringLiteral("totext"),
         QStringLiteral("year"),        QStringLiteral("month"),     QStringLiteral("day"),
         QStringLiteral("round"),       QStringLiteral("sum"),       QStringLiteral("count"),
-        QStringLiteral("currentdate"), QStringLiteral("length")};
+        QStringLiteral("currentdate"), QStringLiteral("length"),    QStringLiteral("weekdayname")};
     return names;
 }
 
@@ -419,12 +419,28 @@ void references(const NodePtr& node, QStringList& fields, QStringList& formulas)
         references(a, fields, formulas);
 }
 
+namespace {
+
+// A text that runs right to left, set apart as a right-to-left run of its
+// own: a screen lays it out right to left, as its first letter or mark
+// runs; a page laid out left to right, or a text it stands in, would run
+// its parts into the words around it. Isolated, it reads as on the screen.
+QString ownRun(const QString& text) {
+    if (text.isRightToLeft())
+        return QChar(0x2067) + text + QChar(0x2069);
+    return text;
+}
+
+} // namespace
+
 OfficeLocale::OfficeLocale() : grouped_(ui::formatLocale()), plain_(grouped_), dates_(grouped_) {
     grouped_.setNumberOptions(QLocale::DefaultNumberOptions);
     plain_.setNumberOptions(QLocale::OmitGroupSeparator);
     const ui::DateLayout layout = ui::officeDateLayout();
     order_ = layout.order;
     separator_ = layout.separator;
+    for (int day = 1; day <= 7; ++day)
+        weekdays_ << ownRun(ui::weekdayName(day, grouped_));
 }
 
 QString OfficeLocale::dateText(const QDate& date, bool monthDigits) const {
@@ -433,13 +449,11 @@ QString OfficeLocale::dateText(const QDate& date, bool monthDigits) const {
 
 QString OfficeLocale::laidOutDate(const QDate& date, int order, const QString& separator1,
                                   const QString& separator2, bool monthDigits) const {
-    const QString text = dates_.write(date, order, separator1, separator2, monthDigits);
-    // A screen lays such a date out right to left, as its first letter or
-    // mark runs; a page laid out left to right, or a text it stands in,
-    // would run its day into its year. Isolated, it reads as on the screen.
-    if (text.isRightToLeft())
-        return QChar(0x2067) + text + QChar(0x2069);
-    return text;
+    return ownRun(dates_.write(date, order, separator1, separator2, monthDigits));
+}
+
+QString OfficeLocale::weekdayName(int day) const {
+    return weekdays_.value(day - 1);
 }
 
 QString OfficeLocale::numberText(double value, int decimals, bool thousands) const {
@@ -448,6 +462,10 @@ QString OfficeLocale::numberText(double value, int decimals, bool thousands) con
 
 QString Context::dateText(const QDate& date) {
     return OfficeLocale().dateText(date);
+}
+
+QString Context::weekdayName(int day) {
+    return OfficeLocale().weekdayName(day);
 }
 
 QString Context::numberText(double value, int decimals) {
@@ -547,6 +565,11 @@ FValue function(const Node& n, const FValue& a, Context& cx) {
             return FValue::str(cx.numberText(a.num, qBound(0, dec, 10)));
         }
         return FValue::str(toText(a, cx));
+    case Fn::WeekdayName: {
+        const double day = needNumber(a);
+        return FValue::str(day == std::floor(day) && day >= 1 && day <= 7 ? cx.weekdayName(int(day))
+                                                                          : QString());
+    }
     case Fn::Round: {
         // As an office rounds money, half away from zero on the decimal the
         // number stands for: the V.A.T. in a total of 400.35 at 20% is
@@ -585,7 +608,8 @@ FValue call(const Node& n, Context& cx) {
     if (n.fn == Fn::IsNull)
         return FValue::boolean(a.isNull() || (a.type == FValue::Text && a.text.isEmpty()));
     if (a.isNull())
-        return n.fn == Fn::ToText || n.fn == Fn::Trim ? FValue::str({}) : a;
+        return n.fn == Fn::ToText || n.fn == Fn::Trim || n.fn == Fn::WeekdayName ? FValue::str({})
+                                                                                 : a;
     return function(n, a, cx);
 }
 

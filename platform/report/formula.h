@@ -2,7 +2,7 @@
 // (any letter case), formula references {@Name}, numbers, "text" and 'text',
 // Date(y,m,d), comparisons, + - * / &, and/or/not, in [..], if-then-else
 // and a few functions (IsNull, Trim, UpperCase, LowerCase, ToText, Year,
-// Month, Day, Round, Sum, Count, CurrentDate). One parser serves the syntax
+// Month, Day, Round, Sum, Count, CurrentDate, WeekdayName). One parser serves the syntax
 // check, record and group selection and the formula fields.
 #pragma once
 
@@ -65,6 +65,9 @@ public:
     // office's screens show a date (OfficeLocale::dateText); a report may lay
     // its dates out otherwise.
     virtual QString dateText(const QDate& date);
+    // The name WeekdayName gives a weekday numbered 1 (Sunday) to 7
+    // (Saturday): as the office's locale names it (OfficeLocale).
+    virtual QString weekdayName(int day);
     // A number as ToText (and a number joined to a text with &) writes it,
     // with this many decimals: plainly, digits and a full stop, so that a
     // key made of it is the same in every locale; a text the report prints
@@ -110,6 +113,10 @@ public:
     // whole.
     QString laidOutDate(const QDate& date, int order, const QString& separator1,
                         const QString& separator2, bool monthDigits = false) const;
+    // The full name of a weekday numbered 1 (Sunday) to 7 (Saturday), named
+    // in the locale as the months of its dates are, a right-to-left name
+    // set apart as a dated text is; "" for any other number.
+    QString weekdayName(int day) const;
     // A number with this many decimals, its thousands parted or not.
     QString numberText(double value, int decimals, bool thousands) const;
     QString negativeSign() const { return grouped_.negativeSign(); }
@@ -117,6 +124,7 @@ public:
 private:
     QLocale grouped_, plain_;
     ui::DateWriter dates_;
+    QStringList weekdays_;
     int order_ = 1;
     QString separator_;
 };

@@ -47,6 +47,7 @@ enum class Fn {
     Round,
     Year,
     Month,
+    WeekdayName,
 };
 
 inline Fn functionOf(const QString& name) {
@@ -62,7 +63,8 @@ inline Fn functionOf(const QString& name) {
                                                        {"totext", Fn::ToText},
                                                        {"round", Fn::Round},
                                                        {"year", Fn::Year},
-                                                       {"month", Fn::Month}};
+                                                       {"month", Fn::Month},
+                                                       {"weekdayname", Fn::WeekdayName}};
     for (const auto& [text, fn] : known)
         if (name == QLatin1String(text))
             return fn;

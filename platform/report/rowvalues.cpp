@@ -94,6 +94,7 @@ public:
             return run_.office.laidOutDate(date, d.dateOrder, d.dateSep1, d.dateSep2);
         return run_.office.dateText(date);
     }
+    QString weekdayName(int day) override { return run_.office.weekdayName(day); }
     QString numberText(double value, int decimals) override {
         return printed_ ? run_.office.numberText(value, decimals, false)
                         : formula::Context::numberText(value, decimals);

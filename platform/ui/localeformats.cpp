@@ -99,6 +99,13 @@ QLocale formatLocale() {
     return QLocale::system();
 }
 
+QString weekdayName(int day, const QLocale& locale) {
+    if (day < 1 || day > 7)
+        return {};
+    // Qt counts from Monday (1) to Sunday (7).
+    return locale.dayName(day == 1 ? 7 : day - 1, QLocale::LongFormat);
+}
+
 void setDisplayFormatsBuilder(void (*build)()) {
     state().buildFormats = build;
 }

@@ -60,6 +60,13 @@ private:
     QStringList months_;
 };
 
+// The full name of a weekday numbered as the school's data numbers them, 1
+// (Sunday) to 7 (Saturday), as the locale names it ("Montag" in Germany),
+// the rule the month names of its dates follow; "" for any other number.
+// The number stays what is stored, ordered and compared: the name is only
+// shown or printed.
+QString weekdayName(int day, const QLocale& locale);
+
 // The step that builds the program's display formats from formatLocale(),
 // run once at start-up. The layer that keeps those formats installs it; a
 // test that sets a locale runs it again, so that it sees the formats a user

@@ -2,8 +2,10 @@
 // date order prints its dates so, the list travels with them, and a
 // cancelled, refused or impossible generation leaves nothing behind.
 #include "datastore/Global_DB_Handling.h"
+#include "platform/report/report.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/localeformats.h"
+#include "platform/ui/testing/textorder.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
@@ -12,19 +14,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace reports_test;
+using ui::testing::seenInOrder;
 
 namespace {
 
@@ -216,34 +218,6 @@ QString printedDate(const QString& shown) {
     return shown.isRightToLeft() ? QChar(0x2067) + shown + QChar(0x2069) : shown;
 }
 
-// The characters of a text in the order a line laid out in `direction`
-// shows them, left to right: what a reader of the page or the screen sees.
-QString seenInOrder(const QString& text, Qt::LayoutDirection direction) {
-    QTextLayout layout(text, QFont());
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    std::vector<std::pair<qreal, QChar>> placed;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).category() == QChar::Other_Format)
-            continue;
-        const QList<QGlyphRun> runs = line.glyphRuns(i, 1);
-        if (runs.isEmpty() || runs.first().positions().isEmpty())
-            continue;
-        placed.emplace_back(runs.first().positions().first().x(), text.at(i));
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QString seen;
-    for (const auto& [x, c] : placed)
-        seen += c;
-    return seen;
-}
-
 // A report prints its dates and amounts as the office's locale writes them,
 // as the screens show them: the month named in the locale, the locale's
 // order and separators, its decimal sign and thousands separator; the dates
@@ -385,6 +359,70 @@ TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ui::formatDate(QDate(202, 9, 1), Glob_Formats.Fmt_Long_Date), "01.Sept.0202");
     EXPECT_EQ(ui::formatDate(QDate(2026, 12, 17), Glob_Formats.Fmt_Long_Date), "17.Dez.2026");
+}
+
+// A report prints a weekday's name as the office's locale names it, as the
+// months of the dates beside it are named: the course costs' day and the
+// term calendar's weekdays, a right-to-left name set apart as a run of its
+// own. The rows keep the order they had: the calendar's by the stored day
+// number, Sunday first, the costs' by course title.
+TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
+    const struct {
+        const char* locale;
+        const char *monday, *tuesday, *wednesday, *saturday;
+    } cases[] = {
+        {"en_GB", "Monday", "Tuesday", "Wednesday", "Saturday"},
+        {"de_DE", "Montag", "Dienstag", "Mittwoch", "Samstag"},
+        {"fr_FR", "lundi", "mardi", "mercredi", "samedi"},
+        {"ar_EG", "\u2067\u0627\u0644\u0627\u062b\u0646\u064a\u0646\u2069",
+         "\u2067\u0627\u0644\u062b\u0644\u0627\u062b\u0627\u0621\u2069",
+         "\u2067\u0627\u0644\u0623\u0631\u0628\u0639\u0627\u0621\u2069",
+         "\u2067\u0627\u0644\u0633\u0628\u062a\u2069"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
+        const QString mon = QString::fromUtf8(c.monday), tue = QString::fromUtf8(c.tuesday),
+                      wed = QString::fromUtf8(c.wednesday), sat = QString::fromUtf8(c.saturday);
+        // The weekday names a report prints, in the order of its rows.
+        const auto printedDays = [&](const QString& name) {
+            request(source + u'/' + name);
+            EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            std::vector<std::pair<int, QString>> found;
+            for (const report::Page& p : GCR_Report->pages())
+                for (const report::PlacedItem& it : p.items)
+                    if (it.type == report::PlacedItem::Text &&
+                        QStringList{mon, tue, wed, sat}.contains(it.text))
+                        found.emplace_back(it.row, it.text);
+            std::stable_sort(found.begin(), found.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QStringList days;
+            for (const auto& [row, text] : found)
+                days << text;
+            return days;
+        };
+        // Autumn: lessons on Monday, Tuesday, Wednesday and Saturday; spring
+        // on Monday, Tuesday and Wednesday.
+        EXPECT_EQ(printedDays(QStringLiteral("Term_Calendar.rpt")),
+                  QStringList({mon, tue, wed, sat, mon, tue, wed}));
+        // Ballet 1 on Monday, Jazz on Saturday, Tap 1 on Wednesday.
+        EXPECT_EQ(printedDays(QStringLiteral("Course_Costs.rpt")),
+                  QStringList({mon, sat, wed, mon, wed}));
+    }
+    // The printed page of a German office names its days in German, beside
+    // its German dates.
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : {"Term_Calendar.rpt", "Course_Costs.rpt"}) {
+        SCOPED_TRACE(name);
+        const QString out = tempPath(QStringLiteral("days.pdf"));
+        request(source + u'/' + QLatin1String(name), QStringLiteral("9"), out);
+        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        const QString page = pdfText(out);
+        EXPECT_TRUE(page.contains(QStringLiteral("Montag"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("Monday"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date)))
+            << page.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LocaleOrders,

@@ -136,10 +136,10 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
          false, Selection_Built,
          "({Exam_Results.Results_Date} = Date(2004,3,5) OR {Exam_Results.Results_Date} = "
          "Date(2004,3,12))",
-         "05/Mar/2004, 12/Mar/2004, "},
+         "\u206805/Mar/2004\u2069, \u206812/Mar/2004\u2069, "},
         {"an activity date on the invoice", Setup_Dates,
          [] { fill(Glob_Sel_Activity_Dates, {QDate(2004, 3, 5)}); }, true, Selection_Built,
-         "({invoices.invoice_Activity_Date} =  Date(2004,3,5))", "05/Mar/2004, "},
+         "({invoices.invoice_Activity_Date} =  Date(2004,3,5))", "\u206805/Mar/2004\u2069, "},
         {"all activity dates", Setup_Dates, [] {}, false, Selection_All, "", ""},
     };
     for (const Case& c : cases) {
@@ -151,7 +151,7 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
         c.builder(c.invoice, selection, description, result);
         EXPECT_EQ(int(result), int(c.result));
         EXPECT_EQ(selection, c.selection);
-        EXPECT_EQ(description, QString::fromLatin1(c.description));
+        EXPECT_EQ(description, QString::fromUtf8(c.description));
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty());
 }
