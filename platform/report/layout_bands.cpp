@@ -378,12 +378,13 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
         if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)
             it.font.points = heights_->fitted(it.font, it.w, it.h, it.text);
         // An amount stays on one line, clear of its neighbours
-        // (widenAmounts): one that leaves less than the gap of its box free
-        // may come too near the next. A details row grows to hold a text
-        // that wraps, as if it could grow: its second line would otherwise
-        // be cut off at the row's foot.
+        // (widenAmounts): one that leaves less than the gap of its box free,
+        // as lineWidth measures it (a fiftieth more and two twips), may come
+        // too near the next. A details row grows to hold a text that wraps,
+        // as if it could grow: its second line would otherwise be cut off at
+        // the row's foot.
         if (it.numeric && !it.text.isEmpty() && it.w > 0 && !od.fit) {
-            if (heights_->wraps(it.font, qMax(1, it.w - AmountGap), it.text))
+            if (heights_->wraps(it.font, qMax(1, (it.w - 3) * 50 / 51 - AmountGap), it.text))
                 amounts_.push_back(b.items.size() - 1);
         } else if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 && !od.fit &&
                    (od.canGrow ||
