@@ -103,14 +103,26 @@ bool zipIsWhole(const QByteArray& zip) {
 class FirstLines {
 public:
     int heightOf(const PlacedItem& it) {
+        // An amount the page set smaller takes the line of the size its
+        // format gives it, as its row's other fields do.
+        if (it.formatPoints > 0) {
+            FontSpec own = it.font;
+            own.points = it.formatSize();
+            return heightIn(it, own);
+        }
+        return heightIn(it, it.font);
+    }
+
+private:
+    int heightIn(const PlacedItem& it, const FontSpec& font) {
         // The items of a section come in a few fonts, mostly one after
         // another in the same.
-        if (last_ >= spacing_.size() || !(spacing_[last_].first == it.font)) {
+        if (last_ >= spacing_.size() || !(spacing_[last_].first == font)) {
             const auto known = std::find_if(spacing_.begin(), spacing_.end(),
-                                            [&](const auto& f) { return f.first == it.font; });
+                                            [&](const auto& f) { return f.first == font; });
             if (known == spacing_.end()) {
-                const QFontMetricsF m(qfont(it.font));
-                spacing_.emplace_back(it.font, qMax(1, int(m.height() + 0.5)));
+                const QFontMetricsF m(qfont(font));
+                spacing_.emplace_back(font, qMax(1, int(m.height() + 0.5)));
                 last_ = spacing_.size() - 1;
             } else {
                 last_ = size_t(known - spacing_.begin());
@@ -119,7 +131,6 @@ public:
         return qMax(1, qMin(it.h, spacing_[last_].second));
     }
 
-private:
     std::vector<std::pair<FontSpec, int>> spacing_;
     size_t last_ = 0;
 };
@@ -131,7 +142,7 @@ private:
 void splitLines(std::vector<const PlacedItem*>& items,
                 std::vector<std::vector<const PlacedItem*>>& out, FirstLines& firstLines) {
     std::stable_sort(items.begin(), items.end(), [](const PlacedItem* a, const PlacedItem* b) {
-        return a->y != b->y ? a->y < b->y : a->x < b->x;
+        return a->y != b->y ? a->y < b->y : a->formatX() < b->formatX();
     });
     // Each item's first line, found once rather than at every comparison.
     const auto middleWithin = [](const PlacedItem* a, int aHeight, const PlacedItem* b,
@@ -156,8 +167,9 @@ void splitLines(std::vector<const PlacedItem*>& items,
         }
     }
     for (auto& l : lines) {
-        std::stable_sort(l.begin(), l.end(),
-                         [](const PlacedItem* a, const PlacedItem* b) { return a->x < b->x; });
+        std::stable_sort(l.begin(), l.end(), [](const PlacedItem* a, const PlacedItem* b) {
+            return a->formatX() < b->formatX();
+        });
         out.push_back(std::move(l));
     }
 }
@@ -206,8 +218,10 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
 }
 
 // The columns of a table made from the printed lines: one per distinct
-// edge of the items (the left edge, the right edge of right-aligned ones,
-// the middle of centred ones), left to right. Each item keeps its edge's
+// edge of the items' boxes in the format (the left edge, the right edge of
+// right-aligned ones, the middle of centred ones), left to right: an amount
+// the page widened or set smaller to fit keeps its field's column. Each
+// item keeps its edge's
 // column: an item that meets another of its line in one column goes to a
 // row of its own below, never into the next column, so that a heading
 // stays over its values.
@@ -227,9 +241,8 @@ struct ColumnGrid {
     size_t columnCount() const { return edges.size(); }
 
     static int edgeOf(const PlacedItem* it) {
-        return it->align == Align::Right    ? it->x + it->w
-               : it->align == Align::Center ? it->x + it->w / 2
-                                            : it->x;
+        const int x = it->formatX(), w = it->formatW();
+        return it->align == Align::Right ? x + w : it->align == Align::Center ? x + w / 2 : x;
     }
     // Sorted edges less than 60 twips from the one kept before them go.
     static void mergeEdges(std::vector<int>& sorted) {
@@ -682,12 +695,16 @@ std::vector<int> columnWidths(const ColumnGrid& grid) {
     std::vector<int> widths(grid.columnCount(), 0);
     constexpr int Padding = 150, DefaultWidth = 960; // a spreadsheet's column: 64 pixels
     QHash<QString, QFontMetricsF> metrics;
+    // An amount the page set smaller is measured in its format's size.
     const auto measure = [&](const PlacedItem& it, const QString& text) {
-        const QString key = it.font.family + QString::number(it.font.points) +
+        const QString key = it.font.family + QString::number(it.formatSize()) +
                             QLatin1Char(it.font.bold ? 'b' : '-');
         auto m = metrics.find(key);
-        if (m == metrics.end())
-            m = metrics.insert(key, QFontMetricsF(qfont(it.font)));
+        if (m == metrics.end()) {
+            FontSpec own = it.font;
+            own.points = it.formatSize();
+            m = metrics.insert(key, QFontMetricsF(qfont(own)));
+        }
         return int(m->horizontalAdvance(text) + 0.5) + Padding;
     };
     const auto nextOf = [](const std::vector<const PlacedItem*>& row, size_t c) {
@@ -715,7 +732,7 @@ std::vector<int> columnWidths(const ColumnGrid& grid) {
                 }
                 if (next >= row.size() || spanning != (next > c + 1))
                     continue;
-                const int need = qMin(it->w + Padding, measure(*it, it->text));
+                const int need = qMin(it->formatW() + Padding, measure(*it, it->text));
                 int room = 0;
                 for (size_t k = c + 1; k < next; ++k)
                     room += widths[k] > 0 ? widths[k] : DefaultWidth;

@@ -20,6 +20,9 @@ namespace {
 // The smallest size in points a text fitted to its box, or an amount to its
 // line, is set in: smaller no longer reads.
 constexpr double SmallestPoints = 4;
+// Kept clear between an amount's letters and its neighbours', so that two
+// amounts side by side never read as one number.
+constexpr int AmountGap = 60;
 
 // A value as a field object prints it, in the office's locale.
 QString formatValue(const FValue& v, const ReportObject& o, const formula::OfficeLocale& office,
@@ -374,11 +377,14 @@ Band Builder::band(const Section& sec, int areaKind, int row, int begin, int end
         // more room than the box has, rather than cut.
         if (od.fit && it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0)
             it.font.points = heights_->fitted(it.font, it.w, it.h, it.text);
-        // An amount stays on one line (widenAmounts); a details row grows
-        // to hold a text that wraps, as if it could grow: its second line
-        // would otherwise be cut off at the row's foot.
+        // An amount stays on one line, clear of its neighbours
+        // (widenAmounts): one that leaves less than the gap of its box free,
+        // as lineWidth measures it (a fiftieth more and two twips), may come
+        // too near the next. A details row grows to hold a text that wraps,
+        // as if it could grow: its second line would otherwise be cut off at
+        // the row's foot.
         if (it.numeric && !it.text.isEmpty() && it.w > 0 && !od.fit) {
-            if (heights_->wraps(it.font, it.w, it.text))
+            if (heights_->wraps(it.font, qMax(1, (it.w - 3) * 50 / 51 - AmountGap), it.text))
                 amounts_.push_back(b.items.size() - 1);
         } else if (it.type == PlacedItem::Text && !it.text.isEmpty() && it.w > 0 && !od.fit &&
                    (od.canGrow ||
@@ -411,55 +417,80 @@ std::pair<int, int> Builder::lettersOf(const PlacedItem& it) {
     return {left, left + w};
 }
 
-// An amount is never wrapped or cut: where it is wider than its box, the box
-// grows towards the side the amount is aligned from (a right-aligned total
-// to the left), as far as the letters beside it leave room, and where that
-// is not room enough the amount is set smaller to fit.
+// An amount is never wrapped or cut, and its letters keep the gap from
+// their neighbours': where it is wider than its box, the box grows towards
+// the side the amount is aligned from (a right-aligned total to the left),
+// as far as the letters beside it leave room, its aligned edge staying where
+// the format puts it so that it stays in its column; where that is not room
+// enough, or a neighbour's letters come within the gap of one that fits, the
+// amount is set in the largest half-point size that fits. What was done is
+// noted on the item, for the exports that place it by its box.
 void Builder::widenAmounts(std::vector<PlacedItem>& items, const std::vector<size_t>& amounts) {
-    constexpr int Gap = 60; // kept clear between an amount and its neighbours' letters
     if (!lineEnd_) {
         const PageSetup ps = run_.report->pageSetup();
         lineEnd_ = ps.widthTwips - ps.left - ps.right;
     }
+    // Where each text's letters stand, found when first asked: a neighbour
+    // whose box lies further off than the amount can reach has no say.
     std::vector<std::pair<int, int>> letters(items.size(), {0, 0});
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].type == PlacedItem::Text && !items[i].text.trimmed().isEmpty())
-            letters[i] = lettersOf(items[i]);
+    std::vector<char> known(items.size(), 0);
+    const auto lettersAt = [&](size_t i) {
+        if (!known[i]) {
+            known[i] = 1;
+            if (items[i].type == PlacedItem::Text && !items[i].text.trimmed().isEmpty())
+                letters[i] = lettersOf(items[i]);
+        }
+        return letters[i];
+    };
     for (const size_t a : amounts) {
         PlacedItem& it = items[a];
         const int need = heights_->lineWidth(it.font, it.text);
-        if (need <= it.w)
-            continue;
         int from = qMin(0, it.x), to = qMax(*lineEnd_, it.x + it.w);
         const int middle = it.x + it.w / 2;
+        const int reachLeft = it.x - need - AmountGap, reachRight = it.x + it.w + need + AmountGap;
         for (size_t j = 0; j < items.size(); ++j) {
             const PlacedItem& o = items[j];
-            if (j == a || letters[j].first == letters[j].second || o.y >= it.y + it.h ||
-                it.y >= o.y + o.h)
+            if (j == a || o.type != PlacedItem::Text || o.y >= it.y + it.h || it.y >= o.y + o.h ||
+                (!known[j] && (o.x + o.w < reachLeft || o.x > reachRight)))
                 continue;
-            if (letters[j].second <= middle)
-                from = qMax(from, letters[j].second + Gap);
-            else if (letters[j].first >= middle)
-                to = qMin(to, letters[j].first - Gap);
+            const auto [first, second] = lettersAt(j);
+            if (first == second)
+                continue;
+            if (second <= middle)
+                from = qMax(from, second + AmountGap);
+            else if (first >= middle)
+                to = qMin(to, first - AmountGap);
         }
-        // A neighbour's letters that reach the amount's box keep it clear of
-        // them too, so that two amounts never read as one.
-        int left = qMax(it.x, qMin(from, it.x + it.w / 2));
-        int right = qMin(it.x + it.w, qMax(to, it.x + it.w / 2));
+        const int boxLeft = it.x, boxRight = it.x + it.w;
+        if (need <= it.w && lettersAt(a).first >= from && letters[a].second <= to)
+            continue; // it fits, clear of its neighbours
+        int left = boxLeft, right = boxRight;
         if (it.align == Align::Right) {
-            left = qMin(left, qMax(from, right - need));
+            left = qMin(boxRight - 1, qMax(from, qMin(boxLeft, boxRight - need)));
         } else if (it.align == Align::Left) {
-            right = qMax(right, qMin(to, left + need));
+            right = qMax(boxLeft + 1, qMin(to, qMax(boxRight, boxLeft + need)));
         } else {
+            // A centred amount grows on both sides alike, and gives way on
+            // either to a neighbour's letters that reach into its box.
+            left = qMax(left, qMin(from, middle));
+            right = qMin(right, qMax(to, middle));
             const int half = (need - (right - left) + 1) / 2;
-            left = qMin(left, qMax(from, left - half));
-            right = qMax(right, qMin(to, right + half));
+            if (half > 0) {
+                left = qMin(left, qMax(from, left - half));
+                right = qMax(right, qMin(to, right + half));
+            }
         }
         it.x = left;
         it.w = right - left;
+        it.grewLeft = qint16(it.grewLeft + boxLeft - left);
+        it.grewRight = qint16(it.grewRight + right - boxRight);
+        const double points = it.font.points;
         while (it.font.points > SmallestPoints && heights_->lineWidth(it.font, it.text) > it.w)
             it.font.points = qMax(SmallestPoints, it.font.points - 0.5);
+        if (it.font.points != points && it.formatPoints <= 0)
+            it.formatPoints = float(points);
         letters[a] = lettersOf(it);
+        known[a] = 1;
     }
 }
 

@@ -370,7 +370,7 @@ private:
 };
 
 // An item's flags.
-enum : int { Numeric = 1, Dated = 2, Latin1 = 4 };
+enum : int { Numeric = 1, Dated = 2, Latin1 = 4, Fitted = 8 };
 
 } // namespace
 
@@ -423,7 +423,7 @@ bool PageSpool::write(const Page& page, const PageNumber& number) {
     int before = -1; // the shape of the item before, when one kept
     for (const PlacedItem& it : page.items) {
         // Each whole number of an item takes ten bytes at the most.
-        at = room(size_t(16 * 10 + 8 + it.text.size() * 2));
+        at = room(size_t(18 * 10 + 12 + it.text.size() * 2));
         const Shape shape{int(it.type), int(it.align), it.x,         it.w,
                           it.h,         it.areaKind,   it.lineWidth, fontIndex(it.font)};
         // A band's objects come in the same order on every row: the shape
@@ -458,14 +458,21 @@ bool PageSpool::write(const Page& page, const PageNumber& number) {
         for (qsizetype i = 0; i < size && latin1; ++i)
             latin1 = text[i].unicode() < 0x100;
         const bool dated = it.date.isValid();
-        at =
-            putNumber(at, (it.numeric ? Numeric : 0) | (dated ? Dated : 0) | (latin1 ? Latin1 : 0));
+        const bool fitted = it.grewLeft != 0 || it.grewRight != 0 || it.formatPoints > 0;
+        at = putNumber(at, (it.numeric ? Numeric : 0) | (dated ? Dated : 0) |
+                               (latin1 ? Latin1 : 0) | (fitted ? Fitted : 0));
         at = putNumber(at, it.y);
         at = putNumber(at, qint64(it.row) - row);
         row = it.row;
         if (it.numeric) {
             std::memcpy(at, &it.number, sizeof it.number);
             at += sizeof it.number;
+        }
+        if (fitted) {
+            at = putNumber(at, it.grewLeft);
+            at = putNumber(at, it.grewRight);
+            std::memcpy(at, &it.formatPoints, sizeof it.formatPoints);
+            at += sizeof it.formatPoints;
         }
         if (dated)
             at = putNumber(at, it.date.toJulianDay());
@@ -558,6 +565,14 @@ void PageSpool::replay(const NumberedSink& sink) {
             it.row = row;
             it.numeric = (flags & Numeric) != 0;
             it.number = it.numeric ? in.real() : 0;
+            it.grewLeft = it.grewRight = 0;
+            it.formatPoints = 0;
+            if (flags & Fitted) {
+                it.grewLeft = qint16(in.whole());
+                it.grewRight = qint16(in.whole());
+                std::memcpy(&it.formatPoints, in.take(sizeof it.formatPoints),
+                            sizeof it.formatPoints);
+            }
             it.date = (flags & Dated) ? QDate::fromJulianDay(in.number()) : QDate();
             const qint64 size = in.number();
             const char* from = in.take((flags & Latin1) ? size : size * qsizetype(sizeof(QChar)));

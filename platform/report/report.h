@@ -301,6 +301,12 @@ struct ExportOptions {
 struct PlacedItem {
     enum Type { Text, Line, Box } type = Text;
     int x = 0, y = 0, w = 0, h = 0; // twips from the page's top left corner
+    // What the page did to fit an amount to its line: how far its box moved
+    // out on the left and on the right (twips, less than nought where it gave
+    // way to a neighbour), and the size in points it was set smaller from (0:
+    // it prints in its own size). The data exports place and measure a field
+    // by its box in the format, which these give back.
+    qint16 grewLeft = 0, grewRight = 0;
     QString text;
     FontSpec font;
     Align align = Align::Left;
@@ -310,6 +316,12 @@ struct PlacedItem {
     int areaKind = 0; // the area the item came from
     int row = 0;      // the printed section the item came from (0-based, whole run)
     int lineWidth = 20;
+    float formatPoints = 0;
+
+    // The box and the size the format gives the item.
+    int formatX() const { return x + grewLeft; }
+    int formatW() const { return w - grewLeft - grewRight; }
+    double formatSize() const { return formatPoints > 0 ? double(formatPoints) : font.points; }
 };
 
 struct Page {

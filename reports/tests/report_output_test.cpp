@@ -482,11 +482,13 @@ std::map<int, double> columnWidths(const QString& sheet) {
 
 // A column heading of a shipped report and the field printed under it
 // (a header object and a details field the report lines up: the same left
-// edge and width), with what the run printed of each.
+// edge and width in the format), with what the run printed of each, and the
+// totals its footers print in that box.
 struct Column {
     QString heading;
     bool inPageHeader = false;
     std::vector<report::PlacedItem> values; // in print order
+    std::vector<report::PlacedItem> totals; // alike
 };
 
 std::vector<Column> columnsOf(const QString& file, report::Report& run) {
@@ -519,11 +521,14 @@ std::vector<Column> columnsOf(const QString& file, report::Report& run) {
             c.inPageHeader = h.kind == 2;
             for (const report::Page& p : run.pages())
                 for (const report::PlacedItem& it : p.items) {
-                    if (it.type != report::PlacedItem::Text || it.x != ps.left + h.x ||
-                        it.w != h.w || it.text.isEmpty())
+                    if (it.type != report::PlacedItem::Text || it.formatX() != ps.left + h.x ||
+                        it.formatW() != h.w || it.text.isEmpty())
                         continue;
                     if (it.areaKind == report::area::Details)
                         c.values.push_back(it);
+                    else if (it.numeric && (it.areaKind == report::area::GroupFooter ||
+                                            it.areaKind == report::area::ReportFooter))
+                        c.totals.push_back(it);
                     else if (c.heading.isEmpty() && (it.areaKind == report::area::PageHeader ||
                                                      it.areaKind == report::area::GroupHeader))
                         c.heading = it.text;
@@ -666,6 +671,148 @@ TEST_F(ReportOutput, EveryHeadingStandsOverItsOwnValuesInEveryExport) {
         }
     }
     EXPECT_GE(reportsWithColumns, 12);
+}
+
+namespace {
+
+// Whether a cell holds what the report printed, a number in whichever
+// notation the file writes it ("9,999,999.99" in a comma-separated file
+// for the "9.999.999,99" a German page prints).
+bool holdsPrinted(const Cell& cell, const report::PlacedItem& it) {
+    if (!it.numeric || cell.number)
+        return holds(cell, it);
+    bool ok = false;
+    const double value = QString(cell.text).remove(u',').toDouble(&ok);
+    return ok && std::abs(value - it.number) < 0.005;
+}
+
+// Whether the column `col` of a table holds the printed values in their
+// order, from row `from` down.
+bool columnHolds(const Table& table, size_t col, size_t from,
+                 const std::vector<report::PlacedItem>& values) {
+    size_t next = 0;
+    for (size_t r = from; r < table.size() && next < values.size(); ++r)
+        if (col < table[r].size() && holdsPrinted(table[r][col], values[next]))
+            ++next;
+    return next == values.size();
+}
+
+} // namespace
+
+// An amount the page widens or sets smaller to fit its line stays in its
+// field's column in every data export: every shipped report with amounts,
+// with one row far too wide for its boxes beside ordinary rows, in offices
+// that write numbers four ways. Each value and each total of a column
+// stands under the column's heading, or, where the export leaves the
+// heading out, in one column with the others of its field.
+TEST_F(ReportOutput, AWidenedAmountKeepsItsFieldsColumnInEveryDataExport) {
+    using School = datastore::testing::FixtureSchool;
+    QStringList files;
+    for (const QString& name :
+         QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")}))
+        if (readFile(shipped(name)).contains(QStringLiteral("\"decimals\": 2")))
+            files << name;
+    ASSERT_GE(files.size(), 5);
+    // One invoice line, one payment, one lesson price and one term's cost;
+    // the invoice's term has a name that wraps beside its amounts, which
+    // leaves them no room but their own boxes.
+    execute(QStringLiteral("UPDATE Term_Dates SET Term_Name = 'Autumn term with the Christmas "
+                           "show and the exam weeks' WHERE Term_Id = %1")
+                .arg(School::autumn));
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Amount = 9999999999999.99 WHERE "
+                           "Invoice_Line_id = (SELECT MIN(Invoice_Line_id) FROM Invoice_Lines "
+                           "WHERE Inv_Line_Inv_id = %1)")
+                .arg(School::invBrownAutumn));
+    execute(QStringLiteral("UPDATE Receipts SET Receipt_Amount = 9999999999.99 WHERE Receipt_id = "
+                           "(SELECT MIN(Receipt_id) FROM Receipts)"));
+    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = 99999999 WHERE Course_id = %1")
+                .arg(School::tap));
+    execute(QStringLiteral("INSERT INTO Tmp_CourseCosts (Tmp_Course_id, Tmp_Term_id, Tmp_Cost) "
+                           "SELECT C.Course_id, T.Term_Id, C.Course_id * 3 + 0.25 FROM Courses "
+                           "AS C, Term_Dates AS T"));
+    execute(QStringLiteral("UPDATE Tmp_CourseCosts SET Tmp_Cost = 9999999999999.99 WHERE "
+                           "Tmp_Course_id = %1")
+                .arg(School::ballet));
+    for (const QLocale& locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        for (const QString& name : files) {
+            SCOPED_TRACE(name.toStdString());
+            request(shipped(name));
+            ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+            // The page does widen an amount or set it smaller, beside others
+            // it leaves as they are.
+            int fitted = 0, asTheyAre = 0;
+            for (const report::Page& p : GCR_Report->pages())
+                for (const report::PlacedItem& it : p.items)
+                    if (it.numeric && !it.text.isEmpty())
+                        ++(it.grewLeft || it.grewRight || it.formatPoints > 0 ? fitted : asTheyAre);
+            ASSERT_GT(fitted, 0);
+            ASSERT_GT(asTheyAre, 0);
+            const std::vector<Column> columns = columnsOf(shipped(name), *GCR_Report);
+            QSet<QString> headings;
+            for (const Column& c : columns)
+                headings << c.heading;
+            for (const char* kind : {"2", "3", "4"}) {
+                SCOPED_TRACE(kind);
+                const bool csv = QLatin1String(kind) == QLatin1String("4");
+                const QString out =
+                    tempPath(QStringLiteral("wide-%1.%2").arg(name, csv ? "csv" : "xlsx"));
+                request(shipped(name), QLatin1String(kind), out);
+                ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+                const Table table =
+                    csv ? csvTable(readFile(out))
+                        : sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                                     unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+                size_t width = 0;
+                for (const auto& row : table)
+                    width = qMax(width, row.size());
+                for (const Column& c : columns) {
+                    SCOPED_TRACE(c.heading.toStdString());
+                    // The heading's column: in the first row that holds two
+                    // headings or more.
+                    int headingRow = -1;
+                    size_t col = 0;
+                    for (size_t r = 0; r < table.size() && headingRow < 0; ++r) {
+                        int inRow = 0;
+                        for (const Cell& cell : table[r])
+                            inRow += headings.contains(cell.text);
+                        for (size_t k = 0; k < table[r].size() && inRow >= 2; ++k)
+                            if (table[r][k].text == c.heading) {
+                                headingRow = int(r);
+                                col = k;
+                            }
+                    }
+                    // The report footer's totals are left out with the
+                    // page header and footer.
+                    std::vector<report::PlacedItem> totals;
+                    for (const report::PlacedItem& t : c.totals)
+                        if (QLatin1String(kind) == QLatin1String("2") ||
+                            t.areaKind != report::area::ReportFooter)
+                            totals.push_back(t);
+                    const auto holdsAll = [&](size_t k, size_t from) {
+                        return columnHolds(table, k, from, c.values) &&
+                               columnHolds(table, k, from, totals);
+                    };
+                    if (headingRow >= 0) {
+                        EXPECT_TRUE(holdsAll(col, size_t(headingRow) + 1))
+                            << "not all under its heading in column " << col + 1;
+                        continue;
+                    }
+                    EXPECT_TRUE(c.inPageHeader && QLatin1String(kind) != QLatin1String("2"))
+                        << "the heading is missing";
+                    bool oneColumn = false;
+                    for (size_t k = 0; k < width && !oneColumn; ++k)
+                        oneColumn = holdsAll(k, 0);
+                    EXPECT_TRUE(oneColumn) << "its values stand in more than one column";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // A label of a footer and its amount stay on one record, apart from the

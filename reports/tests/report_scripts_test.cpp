@@ -2,6 +2,7 @@
 // largest sums a school meets: every character drawn from a face that has
 // it, or named in the status where none has; every amount whole on one line.
 #include "datastore/testing/Fixture_School.h"
+#include "platform/report/layout_bands.h"
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace reports_test;
 using School = datastore::testing::FixtureSchool;
@@ -173,6 +177,99 @@ TEST_F(ReportsTest, EveryAmountOfEveryShippedReportShowsWholeWithLargeSums) {
                     }
                 }
             }
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+}
+
+// A right-aligned amount stays in its column, keeps the layout's gap from
+// its neighbours' letters and, where the room they leave is short, is set in
+// the largest half-point size that fits it: the debts of a family that paid
+// far more than it owed ("13 703,68", "9 999 999,99", "-9 986 296,31" in
+// France, the paid amount just fitting its box) and totals wider than their
+// boxes, in a French and an Egyptian office. Sizes are told by the measure
+// the layout fits amounts with.
+TEST_F(ReportsTest, ARightAlignedAmountKeepsItsEdgeTheGapAndTheLargestSizeThatFits) {
+    execute(QStringLiteral("UPDATE Invoice_Lines SET Amount = 0"));
+    execute(QStringLiteral("UPDATE Receipts SET Receipt_Amount = 0"));
+    const auto setFirst = [&](const char* table, const char* id, const char* of, int invoice,
+                              const char* field, const char* value) {
+        execute(QStringLiteral("UPDATE %1 SET %5 = %6 WHERE %2 = (SELECT MIN(%2) FROM %1 WHERE "
+                               "%3 = %4)")
+                    .arg(QLatin1String(table), QLatin1String(id), QLatin1String(of))
+                    .arg(invoice)
+                    .arg(QLatin1String(field), QLatin1String(value)));
+    };
+    setFirst("Invoice_Lines", "Invoice_Line_id", "Inv_Line_Inv_id", School::invAdamsAutumn,
+             "Amount", "13703.68");
+    setFirst("Receipts", "Receipt_id", "Receipt_Invoice_id", School::invAdamsAutumn,
+             "Receipt_Amount", "9999999.99");
+    setFirst("Invoice_Lines", "Invoice_Line_id", "Inv_Line_Inv_id", School::invBrownAutumn,
+             "Amount", "99999999.99");
+    // The right edge of each right-aligned amount of the format, by area,
+    // with its size.
+    const QString file = formats() + QStringLiteral("/Outstanding_Debts.rpt");
+    std::map<std::pair<int, int>, double> sizeAt;
+    for (const QJsonValue a : QJsonDocument::fromJson(readFile(file).toUtf8())[u"areas"].toArray())
+        for (const QJsonValue sec : a[u"sections"].toArray())
+            for (const QJsonValue o : sec[u"objects"].toArray())
+                if (o[u"kind"].toInt() == 1 && o[u"align"].toString() == u"right" &&
+                    o[u"format"].isObject())
+                    sizeAt[{a[u"kind"].toInt(), o[u"x"].toInt() + o[u"w"].toInt()}] =
+                        o[u"font"][u"size"].toDouble(10);
+    ASSERT_EQ(sizeAt.size(), 9u);
+    constexpr int Gap = 60;
+    report::layout::TextHeights measure;
+    for (const QLocale& locale :
+         {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        request(file);
+        ASSERT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
+        const int margin = GCR_Report->pageSetup().left;
+        int amounts = 0, smaller = 0;
+        QStringList printed;
+        for (const report::Page& page : GCR_Report->pages())
+            for (const report::PlacedItem& a : page.items) {
+                if (!a.numeric || a.text.isEmpty() || a.align != report::Align::Right)
+                    continue;
+                SCOPED_TRACE(a.text.toStdString());
+                printed << a.text;
+                ++amounts;
+                const auto edge = sizeAt.find({a.areaKind, a.x + a.w - margin});
+                ASSERT_NE(edge, sizeAt.end()) << "out of its column: " << a.x + a.w - margin;
+                // The letters of the amount and of each neighbour on its line.
+                const auto [from, to] = lettersOf(a);
+                qreal before = 0; // where the nearest letters on its left end
+                for (const report::PlacedItem& o : page.items) {
+                    if (&o == &a || o.type != report::PlacedItem::Text ||
+                        o.text.trimmed().isEmpty() || o.y >= a.y + a.h || a.y >= o.y + o.h)
+                        continue;
+                    const auto [left, right] = lettersOf(o);
+                    EXPECT_TRUE(right + Gap <= from || to + Gap <= left)
+                        << "within the gap of \"" << o.text.toStdString() << "\": " << left << "-"
+                        << right << " and " << from << "-" << to;
+                    if (right <= from)
+                        before = qMax(before, right);
+                }
+                // The largest half-point size that fits, in the room the
+                // neighbour on the left leaves when it is set smaller.
+                EXPECT_LE(measure.lineWidth(a.font, a.text), a.w);
+                if (a.font.points < edge->second) {
+                    ++smaller;
+                    report::FontSpec larger = a.font;
+                    larger.points += 0.5;
+                    EXPECT_GT(measure.lineWidth(larger, a.text), a.x + a.w - (before + Gap))
+                        << a.font.points << " pt";
+                }
+            }
+        EXPECT_GE(amounts, 12);
+        EXPECT_GE(smaller, 2) << printed.join(u' ').toStdString();
+        if (locale.language() == QLocale::French) {
+            for (const char* debt : {"13\u202f703,68", "9\u202f999\u202f999,99",
+                                     "-9\u202f986\u202f296,31", "99\u202f999\u202f999,99"})
+                EXPECT_TRUE(printed.contains(QString::fromUtf8(debt)))
+                    << debt << " not in " << printed.join(u' ').toStdString();
         }
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();

@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -1076,6 +1078,68 @@ TEST_F(ReportEngine, CsvRowOfTextsInSeveralSizesIsOneRecord) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               QStringLiteral("Group A,\r\nItem 1,0.50\r\nItem 2,1.50\r\n2,\r\n"));
+}
+
+// An amount the page widens or sets smaller to fit its line keeps its
+// field's column in the data exports, whichever side it is aligned from: a
+// row far too wide for its boxes, beside ordinary rows, fills the cells
+// they fill. Its centred copy moves both its edges on the page, and the one
+// in a narrow box is set in less than half its size, so that its line
+// reaches no lower than the middle of the name beside it.
+TEST_F(ReportEngine, AnAmountFittedToItsLineKeepsItsColumnInTheDataExports) {
+    addItems(3, QStringLiteral("A"));
+    database->execute(QStringLiteral("UPDATE Items SET Amount = 123456789012.5 WHERE Item_id = 2"));
+    const auto amountAt = [](int x, int w, const char* align) {
+        return QJsonObject{
+            {"kind", 1},      {"x", x},
+            {"y", 0},         {"w", w},
+            {"h", 260},       {"field", "{Items.Amount}"},
+            {"align", align}, {"format", QJsonObject{{"decimals", 2}, {"thousands", true}}}};
+    };
+    auto r = open(list(QJsonArray{nameField(0, 3000, 10, false), amountAt(3000, 1300, "left"),
+                                  amountAt(4300, 1300, "center"), amountAt(5600, 1300, "right"),
+                                  amountAt(6900, 700, "right")}));
+    const QString row = QStringLiteral("\"123,456,789,012.50\"");
+    const QString csvPath = dir.filePath(QStringLiteral("fitted.csv"));
+    report::writeCsv(*r, csvPath);
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()),
+              QStringLiteral("Group A,,,,\r\nItem 1,0.50,0.50,0.50,0.50\r\n"
+                             "Item 2,%1,%1,%1,%1\r\nItem 3,2.50,2.50,2.50,2.50\r\n3,,,,\r\n")
+                  .arg(row));
+    // The workbook's cells, row by row: the heading, the group, the three
+    // items in columns A to E, the group's count and the page's footer.
+    const QString book = dir.filePath(QStringLiteral("fitted.xlsx"));
+    report::writeXlsx(*r, book);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    std::map<int, QString> cells; // by row, the columns of its cells
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\""));
+    for (auto m = cell.globalMatch(sheet); m.hasNext();) {
+        const auto c = m.next();
+        cells[c.captured(2).toInt()] += c.captured(1);
+    }
+    QStringList rows;
+    for (const auto& [n, columns] : cells)
+        rows << columns;
+    EXPECT_EQ(rows, (QStringList{"A", "A", "A", "ABCDE", "ABCDE", "ABCDE", "A", "A"}))
+        << sheet.toStdString();
+    const int left = r->pageSetup().left;
+    // The wide row's amounts as the page fits them. (The exports above lay
+    // the pages out for themselves and keep them in a temporary file.)
+    std::map<int, const report::PlacedItem*> wide; // by the field's place in the format
+    for (const report::PlacedItem& it : r->pages().front().items)
+        if (it.numeric && it.number > 1e9)
+            wide[it.formatX() - left] = &it;
+    ASSERT_EQ(wide.size(), 4u);
+    EXPECT_LT(wide.at(3000)->font.points, 10);
+    EXPECT_NE(wide.at(4300)->x, left + 4300);
+    EXPECT_NE(wide.at(4300)->x + wide.at(4300)->w, left + 5600);
+    EXPECT_LT(wide.at(6900)->font.points, 5);
 }
 
 // The outputs lay a report's pages out as they write them and let each go:
