@@ -8,6 +8,7 @@
 #include "platform/report/tests/report_fixture.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/Write_Faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -34,6 +36,7 @@ protected:
     void TearDown() override {
         qputenv("TMPDIR", tmpdirBefore_);
         report::testing::setRowSizes(std::nullopt);
+        ui::testing::setBeforeEachWrite({});
         ui::testing::resetEnding();
     }
 
@@ -172,10 +175,9 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
                      << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()
                      << " ms of "
                      << std::chrono::duration_cast<std::chrono::milliseconds>(fastest[k]).count());
-        Clock::time_point signalled;
+        const Clock::time_point sent = Clock::now();
         std::thread sender([&] {
             std::this_thread::sleep_for(delay);
-            signalled = Clock::now();
             ::kill(::getpid(), SIGTERM);
         });
         bool stopped = false;
@@ -190,18 +192,57 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
         sender.join();
         EXPECT_TRUE(ui::endingRequested());
         ui::testing::resetEnding();
+        // Timed from when the handler ran, not from when the sender woke: on
+        // a busy machine the sender may wait long between the two.
+        const std::optional<Clock::time_point> delivered = ui::endingSignalDelivered();
+        ASSERT_TRUE(delivered && *delivered > sent);
         // This run was quicker than the signal: it is tried again.
-        if (!stopped && signalled >= ended)
+        if (!stopped && *delivered >= ended)
             continue;
         ++rounds;
         EXPECT_TRUE(stopped);
-        EXPECT_LT(ended - signalled, std::chrono::seconds(1));
+        EXPECT_LT(ended - *delivered, std::chrono::seconds(1));
         EXPECT_EQ(contents(path), earlier);
         EXPECT_EQ(
             QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
             QStringList());
     }
     EXPECT_EQ(rounds, 6);
+}
+
+// An ending signal after the last page was laid out, while the finished file
+// goes to the disk (a busy disk may take long to flush it), is heard before
+// the file takes the earlier one's place: the run stops, the earlier file
+// stays and no temporary file is left. The report is short enough that its
+// whole file is written as it is finished.
+TEST_F(ReportFiles, AnEndingSignalWhileTheFileGoesToTheDiskKeepsTheEarlierFile) {
+    ui::watchEndingSignals();
+    addItems(40);
+    for (const auto& [format, name] : {std::pair{report::exportformat::Text, "short.txt"},
+                                       std::pair{report::exportformat::Csv, "short.csv"},
+                                       std::pair{report::exportformat::None, "short.pdf"}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        auto r = list();
+        exportTo(*r, format, path);
+        const QByteArray earlier = contents(path);
+        ASSERT_FALSE(earlier.isEmpty());
+        int pieces = 0;
+        ui::testing::setBeforeEachWrite([&] {
+            ++pieces;
+            ::raise(SIGTERM);
+        });
+        r = list();
+        EXPECT_THROW(exportTo(*r, format, path), report::ReportError);
+        ui::testing::setBeforeEachWrite({});
+        EXPECT_EQ(pieces, 1);
+        EXPECT_TRUE(ui::endingRequested());
+        ui::testing::resetEnding();
+        EXPECT_EQ(contents(path), earlier);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
 }
 
 } // namespace
