@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
@@ -208,6 +209,30 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
             QStringList());
     }
     EXPECT_EQ(rounds, 6);
+}
+
+// The letters no face draws are gathered as the pages are laid out for an
+// output: asked for once the file is written, they are named without laying
+// the pages out again (which the program ending, as here, would stop); where
+// no output laid the pages out yet, they are laid out once to name them.
+TEST_F(ReportFiles, MissingLettersAreNamedFromThePagesTheOutputLaidOut) {
+    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "a Chinese font is installed";
+    addItems(400);
+    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
+    database->execute(
+        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 300").arg(name));
+    for (const auto& [format, file] : {std::pair{report::exportformat::Text, "letters.txt"},
+                                       std::pair{report::exportformat::Csv, "letters.csv"},
+                                       std::pair{report::exportformat::None, "letters.pdf"}}) {
+        SCOPED_TRACE(file);
+        auto r = list();
+        exportTo(*r, format, dir.filePath(QLatin1String(file)));
+        ui::requestEnding(SIGTERM);
+        EXPECT_EQ(r->missingCharacters(), name);
+        ui::testing::resetEnding();
+    }
+    EXPECT_EQ(list()->missingCharacters(), name);
 }
 
 // An ending signal after the last page was laid out, while the finished file
