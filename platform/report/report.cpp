@@ -434,7 +434,7 @@ void paintOn(Report& report, QPainter& painter, const Page& page, double scale) 
             }
             painter.setPen(Qt::black);
             texts.draw(painter, QRect(it.x, it.y, qMax(it.w, 1), qMax(it.h, 1)), it.align, it.font,
-                       it.text);
+                       withEmptyBoxes(it.font, it.text));
             break;
         }
         }

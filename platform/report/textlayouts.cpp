@@ -119,6 +119,35 @@ FontSpec drawnFont(const FontSpec& f, QStringView text) {
     return f;
 }
 
+QString withEmptyBoxes(const FontSpec& font, const QString& text) {
+    if (allLatin1(text))
+        return text;
+    std::optional<QFont> qf;
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        bool boxed = false;
+        if (c >= 0x100 && !needsNoGlyph(c)) {
+            if (!qf)
+                qf = qfont(font);
+            boxed = !drawsInStyle(font, *qf, c);
+        }
+        if (boxed && out.isNull())
+            out = text.left(i);
+        if (!out.isNull()) {
+            if (boxed)
+                out += MissingLetterMark;
+            else
+                out += QStringView(text).mid(i, pair ? 2 : 1);
+        }
+        if (pair)
+            ++i;
+    }
+    return out.isNull() ? text : out;
+}
+
 void MissingLetters::note(const std::vector<PlacedItem>& items) {
     for (const PlacedItem& it : items) {
         if (it.type != PlacedItem::Text)
