@@ -21,6 +21,13 @@ Report_Request GCR_Request;
 std::unique_ptr<report::Application> GCR_Application;
 std::unique_ptr<report::Report> GCR_Report;
 QString GCR_Missing_Characters;
+bool GCR_Run_Stopped = false;
+namespace {
+// The file the last output was writing ("" for a printer), and whether a
+// file of that name was there before.
+QString stoppedOutput;
+bool stoppedOutputExisted = false;
+} // namespace
 
 namespace {
 
@@ -235,6 +242,41 @@ QString GCR_Missing_Characters_Note() {
                      GCR_Missing_Characters + QStringLiteral("\": they print as empty boxes");
 }
 
+namespace {
+
+// A run that failed while the program is ending was stopped by it (the
+// engine gives up at its next check, or the statement reading the rows is
+// interrupted): the file being written stays as it was, and the log says
+// that rather than an error.
+bool stoppedByEnding(const QString& output) {
+    if (!ui::endingRequested())
+        return false;
+    GCR_Run_Stopped = true;
+    Glob_Write_Log(QStringLiteral("Report ") + GCR_Request.Report_File +
+                   QStringLiteral(" stopped: the program is ending") +
+                   (output.isEmpty() ? QString()
+                                     : QStringLiteral("; the file ") + output +
+                                           QStringLiteral(" was left as it was")));
+    return true;
+}
+
+// Notes the file an output is about to write, and whether it is there.
+void aboutToWrite(const QString& output) {
+    stoppedOutput = output;
+    stoppedOutputExisted = !output.isEmpty() && QFileInfo::exists(output);
+}
+
+} // namespace
+
+QString GCR_Stopped_Status() {
+    QString text = QStringLiteral("report stopped: the program is ending");
+    if (!stoppedOutput.isEmpty())
+        text += QStringLiteral(" - ") + stoppedOutput +
+                (stoppedOutputExisted ? QStringLiteral(" is as it was")
+                                      : QStringLiteral(" was not written"));
+    return text;
+}
+
 QString GCR_Print_Output() {
     if (!GCR_Report)
         return QString();
@@ -243,11 +285,14 @@ QString GCR_Print_Output() {
 }
 
 bool GCR_Run_Printer(QWidget* ParentWindow) {
+    GCR_Run_Stopped = false;
+    aboutToWrite(QString());
     if (!Init_Report())
         return false;
     try {
         if (!GCR_Check_Paper(*GCR_Report, ParentWindow))
             return false;
+        aboutToWrite(GCR_Report->printFile());
         if (!GCR_Report->printOut())
             return false;
         GCR_Note_Missing_Characters();
@@ -255,6 +300,8 @@ bool GCR_Run_Printer(QWidget* ParentWindow) {
         GCR_Show_Report_Messages();
         return true;
     } catch (const std::exception& e) {
+        if (stoppedByEnding(stoppedOutput))
+            return false;
         reportException(e, Err_Runtime,
                         QStringLiteral("Unexpected error printing report ") +
                             GCR_Request.Report_File,
@@ -264,6 +311,8 @@ bool GCR_Run_Printer(QWidget* ParentWindow) {
 }
 
 bool GCR_Run_Export() {
+    GCR_Run_Stopped = false;
+    aboutToWrite(QString());
     if (!Init_Report())
         return false;
     report::Report& r = *GCR_Report;
@@ -318,6 +367,7 @@ bool GCR_Run_Export() {
         }
         options.diskFileName = GCR_Request.Export_File;
         exporting = true;
+        aboutToWrite(options.diskFileName);
         r.exportReport(false);
         // A PDF draws the letters; the other formats carry them as text, for
         // the program that opens them to draw.
@@ -328,6 +378,8 @@ bool GCR_Run_Export() {
         GCR_Report.reset();
         return true;
     } catch (const std::exception& e) {
+        if (exporting && stoppedByEnding(stoppedOutput))
+            return false;
         const QString message = (exporting ? QStringLiteral("Unable to export the report ")
                                            : QStringLiteral("Unexpected error exporting report ")) +
                                 GCR_Request.Report_File + QStringLiteral(" as ") + formatName;

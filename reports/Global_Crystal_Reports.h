@@ -44,6 +44,14 @@ bool GCR_Run_Printer(QWidget* ParentWindow);
 // report.
 QString GCR_Print_Output();
 bool GCR_Run_Export();
+// Whether the last GCR_Run_Printer or GCR_Run_Export was stopped because
+// the program is ending (a signal, the desktop's log-out): no fault, and
+// the file it was writing stays as it was; the log says so.
+extern bool GCR_Run_Stopped;
+// The status of such a run: "report stopped: the program is ending", and
+// what became of its file ("- <file> is as it was", or "was not written"
+// where there was none before).
+QString GCR_Stopped_Status();
 // Shows the message of every alert the last run triggered.
 void GCR_Show_Report_Messages();
 // The characters the last run printed that no installed font has (they

@@ -922,6 +922,8 @@ void frm_Reports::Produce_Report() {
             if (GCR_Run_Printer(this)) {
                 txt_Status->setText(QStringLiteral("report finished OK - ") + GCR_Print_Output() +
                                     folderMade(folderWas) + GCR_Missing_Characters_Note());
+            } else if (GCR_Run_Stopped) {
+                txt_Status->setText(GCR_Stopped_Status() + invoicesLeft(QStringLiteral(" - ")));
             } else {
                 txt_Status->setText(notPrinted() + folderMade(folderWas));
             }
@@ -943,6 +945,8 @@ void frm_Reports::Produce_Report() {
                 GCR_Run_Export()
                     ? QStringLiteral("report finished OK - ") + GCR_Request.Export_File +
                           folderMade(folderWas) + GCR_Missing_Characters_Note()
+                : GCR_Run_Stopped
+                    ? GCR_Stopped_Status() + invoicesLeft(QStringLiteral(" - "))
                     : QStringLiteral("error occurred during run of ") + file +
                           folderMade(folderWas) + invoicesLeft(QStringLiteral(" - ")));
         }

@@ -1,6 +1,7 @@
 // The export writers: comma-separated values, fixed-width text, rich text
 // (also under the Word choice), one self-contained HTML file, and an Excel
 // workbook through libxlsxwriter. Each reads the laid-out pages.
+#include "platform/report/layout_run.h"
 #include "platform/report/model.h"
 #include "platform/report/textlayouts.h"
 #include "platform/ui/files.h"
@@ -65,7 +66,10 @@ qint64 ExportFile::size() const {
 
 void ExportFile::finish() {
     try {
-        saver_->finish();
+        // An ending signal that came after the last page was written (while
+        // the file was flushed to the disk, which a busy disk makes long) is
+        // heard before the file takes the earlier one's place.
+        saver_->finish(layout::stopWhenEnding);
     } catch (const ui::FileWriteError& e) {
         writeFailed(report_, path_, e.reason());
     }

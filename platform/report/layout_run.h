@@ -151,11 +151,13 @@ FValue evalIn(Run& run, const NodePtr& node, int row, int begin, int end, const 
               bool printed = false);
 
 // Throws ReportError when the program is asked to end (ui::endingRequested,
-// read at most every 50 ms). The long steps after the rows are read
-// (grouping, laying out and writing the pages) call it as they go, so that
-// an ending signal stops the run within moments and the output being
-// written is given up, its earlier file kept, as a signal while the rows
-// are read stops the statement reading them.
+// the load of a flag the signal handler sets). The long steps after the
+// rows are read (grouping, laying out and writing the pages) call it as
+// they go, and an output file asks it last, once whole on the disk and
+// right before it takes the earlier file's place: an ending signal stops
+// the run within moments wherever it stands and the output being written
+// is given up, its earlier file kept, as a signal while the rows are read
+// stops the statement reading them.
 void stopWhenEnding();
 
 // Reads the rows through the engine layer (or from the saved data).

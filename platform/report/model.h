@@ -21,6 +21,7 @@ class FileSaver;
 namespace report {
 
 class TextLayouts;
+class MissingLetters;
 namespace layout {
 struct Run;
 }
@@ -200,6 +201,9 @@ struct Report::Impl {
     int recordCount = 0;
     // The texts painted, laid out once for every page they print on.
     std::shared_ptr<TextLayouts> textLayouts;
+    // The letters of the last run's pages no face draws, gathered as they
+    // are laid out (made by each run).
+    std::shared_ptr<MissingLetters> missing;
 
     const Area& pageHeader() const { return areas[1]; }
     const Area& pageFooter() const { return areas[areas.size() - 2]; }

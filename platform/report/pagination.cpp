@@ -34,7 +34,7 @@ public:
               bool running)
         : builder_(builder), numbers_(numbers), sink_(sink), running_(running),
           ps_(run.report->pageSetup()), phArea_(run.d->pageHeader()), pfArea_(run.d->pageFooter()),
-          count_(int(run.order.size())) {
+          count_(int(run.order.size())), missing_(run.d->missing.get()) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
         phH_ = sectionsHeight(phArea_);
@@ -212,6 +212,10 @@ private:
             firstPage_[series] = number;
         if (!sink_)
             return;
+        // The letters no face draws are named from the pages as they are
+        // laid out, never by laying them out again.
+        if (missing_)
+            missing_->note(items_);
         // The page is handed over and let go: a long report holds one page
         // at a time. Its list of items comes back, to be filled again without
         // growing anew, unless the one it was handed to kept them.
@@ -237,6 +241,7 @@ private:
     const Area& phArea_;
     const Area& pfArea_;
     const int count_;
+    MissingLetters* const missing_; // none: not gathered (a subreport's run)
     int bottom_ = 0, pfH_ = 0, phH_ = 0, bodyBottom_ = 0;
 
     PageNumbers counted_;
@@ -299,7 +304,11 @@ PageNumbers layOutPages(Run& run, const PageNumbers* numbers, const NumberedSink
     std::vector<Band> bands;
     builder.bands(bands, false, [&] { paginator.feed(bands); });
     paginator.feed(bands);
-    return paginator.finish();
+    PageNumbers counted = paginator.finish();
+    // A pass that only counts the pages sets no texts on them.
+    if (run.d->missing && page)
+        run.d->missing->setGathered();
+    return counted;
 }
 
 } // namespace report::layout

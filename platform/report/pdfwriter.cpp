@@ -122,6 +122,11 @@ qreal Style::kerning(char16_t a, char16_t b, quint32 ga, quint32 gb) {
     return *k;
 }
 
+// Thrown out of the laying out of the pages once a page shows that this
+// writer cannot write the document: Qt's engine then lays the pages out for
+// itself, and they are not laid out to their end for nothing first.
+struct CannotWrite {};
+
 class Writer {
 public:
     explicit Writer(Report& report) : report_(report) {}
@@ -649,7 +654,7 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
     // Each page is written as it is laid out, and let go.
     const auto writePage = [&](const Page& pg) {
         if (failed_)
-            return;
+            throw CannotWrite();
         page_.clear();
         page_.append("2 J 2 j\n");
         inText_ = false;
@@ -672,7 +677,7 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
                 break;
             }
             if (failed_)
-                return;
+                throw CannotWrite();
         }
         endText();
         const int contents = next++;
@@ -688,12 +693,14 @@ bool Writer::document(const std::function<void(QByteArrayView)>& sink, QByteArra
         kids.push_back(page);
         pdf.handOver(Piece);
     };
-    eachPage(report_, writePage);
-    // A report of no pages prints one blank page, as a printer does.
-    if (kids.empty())
-        writePage(Page());
-    if (failed_)
+    try {
+        eachPage(report_, writePage);
+        // A report of no pages prints one blank page, as a printer does.
+        if (kids.empty())
+            writePage(Page());
+    } catch (const CannotWrite&) {
         return false;
+    }
 
     QByteArray fonts;
     for (const auto& face : faces_) {

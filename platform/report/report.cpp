@@ -385,37 +385,14 @@ Alert& Report::alert(int number) {
 }
 
 QString Report::missingCharacters() {
-    // Fonts cover Latin-1 wherever a report can print: only the letters past
-    // it are looked up, each once.
-    QSet<char32_t> seen;
-    QString missing;
-    const auto scan = [&](const Page& page) {
-        for (const PlacedItem& it : page.items) {
-            if (it.type != PlacedItem::Text)
-                continue;
-            const QList<uint> letters = it.text.toUcs4();
-            for (const uint u : letters) {
-                const auto c = char32_t(u);
-                if (c < 0x100 || seen.contains(c))
-                    continue;
-                seen.insert(c);
-                const QString letter = QString::fromUcs4(&c, 1);
-                // As the page sets it: in the item's font, falling back on
-                // every installed font.
-                if (!needsNoGlyph(c) && !drawsLetter(qfont(it.font), c))
-                    missing += letter;
-            }
-        }
-    };
-    // The preview's pages where it keeps them; otherwise laid out again and
-    // let go one by one, as printing does, so a long report keeps none.
-    if (d_->pagesKept) {
-        for (const Page& page : d_->pages)
-            scan(page);
-    } else {
-        eachPage(*this, scan, false);
-    }
-    return missing;
+    run();
+    // Gathered as the pages were laid out (MissingLetters): an output or
+    // the preview has laid them out by now. Only where none did are they
+    // laid out, once, and kept for the output after (eachPage).
+    const auto none = [](const Page&) {};
+    if (!d_->missing->gathered())
+        eachPage(*this, none, false);
+    return d_->missing->letters();
 }
 
 void Report::paintPage(QPainter& painter, int pageIndex, double scale) {
@@ -457,7 +434,7 @@ void paintOn(Report& report, QPainter& painter, const Page& page, double scale) 
             }
             painter.setPen(Qt::black);
             texts.draw(painter, QRect(it.x, it.y, qMax(it.w, 1), qMax(it.h, 1)), it.align, it.font,
-                       it.text);
+                       withEmptyBoxes(it.font, it.text));
             break;
         }
         }

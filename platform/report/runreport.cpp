@@ -35,6 +35,7 @@ void runReport(Report& report) {
     d.pages.clear();
     d.pagesKept = false;
     d.numbers.reset();
+    d.missing = std::make_shared<MissingLetters>();
     d.run.reset();
     auto run = std::make_shared<Run>();
     run->report = &report;

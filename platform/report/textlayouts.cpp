@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -69,31 +70,39 @@ bool drawsLetter(const QFont& font, char32_t c) {
     return true;
 }
 
+namespace {
+
+// Whether a style draws a letter (drawsLetter), asked once per family, style
+// and letter: a report prints the same few letters again and again.
+bool drawsInStyle(const FontSpec& style, const QFont& font, char32_t c) {
+    static QMutex lock;
+    static QHash<QString, bool> draws;
+    const QString key = style.family + QLatin1Char(style.bold ? 'b' : 'r') +
+                        QLatin1Char(style.italic ? 'i' : 'u') + QString::number(c, 16);
+    const QMutexLocker locked(&lock);
+    auto known = draws.constFind(key);
+    if (known == draws.constEnd())
+        known = draws.insert(key, drawsLetter(font, c));
+    return *known;
+}
+
+bool allLatin1(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+} // namespace
+
 FontSpec drawnFont(const FontSpec& f, QStringView text) {
     if (!f.italic && !f.bold)
         return f;
     // Faces cover Latin-1 in every style.
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
+    if (allLatin1(text))
         return f;
-    // Whether a style draws a letter, asked once per family, style and
-    // letter: a report prints the same few letters again and again.
-    static QMutex lock;
-    static QHash<QString, bool> draws;
     const auto drawsAll = [&](const FontSpec& style) {
         const QFont font = qfont(style);
-        const QString prefix = style.family + QLatin1Char(style.bold ? 'b' : 'r') +
-                               QLatin1Char(style.italic ? 'i' : 'u');
-        for (const char32_t c : text.toUcs4()) {
-            if (c < 0x100 || needsNoGlyph(c))
-                continue;
-            const QString key = prefix + QString::number(c, 16);
-            const QMutexLocker locked(&lock);
-            auto known = draws.constFind(key);
-            if (known == draws.constEnd())
-                known = draws.insert(key, drawsLetter(font, c));
-            if (!*known)
+        for (const char32_t c : text.toUcs4())
+            if (c >= 0x100 && !needsNoGlyph(c) && !drawsInStyle(style, font, c))
                 return false;
-        }
         return true;
     };
     if (drawsAll(f))
@@ -108,6 +117,65 @@ FontSpec drawnFont(const FontSpec& f, QStringView text) {
         return regular;
     // No face has them in any style: drawn as asked, as empty boxes.
     return f;
+}
+
+QString withEmptyBoxes(const FontSpec& font, const QString& text) {
+    if (allLatin1(text))
+        return text;
+    std::optional<QFont> qf;
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        bool boxed = false;
+        if (c >= 0x100 && !needsNoGlyph(c)) {
+            if (!qf)
+                qf = qfont(font);
+            boxed = !drawsInStyle(font, *qf, c);
+        }
+        if (boxed && out.isNull())
+            out = text.left(i);
+        if (!out.isNull()) {
+            if (boxed)
+                out += MissingLetterMark;
+            else
+                out += QStringView(text).mid(i, pair ? 2 : 1);
+        }
+        if (pair)
+            ++i;
+    }
+    return out.isNull() ? text : out;
+}
+
+void MissingLetters::note(const std::vector<PlacedItem>& items) {
+    for (const PlacedItem& it : items) {
+        if (it.type != PlacedItem::Text)
+            continue;
+        const QString& text = it.text;
+        // Most texts of most reports are Latin-1 throughout: passed over
+        // a code unit at a time.
+        if (allLatin1(text))
+            continue;
+        std::optional<QFont> font;
+        for (const char32_t c : text.toUcs4()) {
+            if (c < 0x100 || seen_.contains(c))
+                continue;
+            seen_.insert(c);
+            if (needsNoGlyph(c))
+                continue;
+            if (!font)
+                font = qfont(it.font);
+            if (!drawsLetter(*font, c))
+                missing_ += QString::fromUcs4(&c, 1);
+        }
+    }
+}
+
+void MissingLetters::clear() {
+    seen_.clear();
+    missing_.clear();
+    gathered_ = false;
 }
 
 QString wrappableText(const QString& text) {

@@ -13,6 +13,7 @@
 #include <QTextOption>
 
 #include <memory>
+#include <vector>
 
 class QFont;
 class QPainter;
@@ -36,6 +37,40 @@ bool drawsLetter(const QFont& font, char32_t c);
 // Arabic-Indic digits), the upright font, and where that is not enough the
 // regular weight too; every letter drawn from a face that has it.
 FontSpec drawnFont(const FontSpec& f, QStringView text);
+
+// What a letter no installed face has is drawn as: a character no face has
+// either and that belongs to no script, which Qt sets from the font's own
+// face as its glyph 0 (the face's empty box, of the width the face gives it).
+inline constexpr QChar MissingLetterMark(0xFFFF);
+// The text as a page draws it: each letter no installed face has is drawn
+// as MissingLetterMark (drawsLetter). Qt sets a letter of a script no face
+// has from its font of boxes, which a PDF or a printer fills as a black
+// square an em wide; so drawn, it is the empty box of the face's own width
+// that the engine's PDF writer prints for a letter its face lacks, on every
+// route alike. The text itself where it has no such letter.
+QString withEmptyBoxes(const FontSpec& font, const QString& text);
+
+// The letters of a report's pages that no installed face draws, gathered
+// as the pages are laid out, so that naming them never lays the pages out
+// again. Faces cover Latin-1 wherever a report can print: only the letters
+// past it are looked up, each once, in the font of the text it is first met
+// in (falling back on every installed face, as the page sets it).
+class MissingLetters {
+public:
+    // Notes the letters of a page's texts.
+    void note(const std::vector<PlacedItem>& items);
+    // Whether every page of the run was laid out since clear().
+    bool gathered() const { return gathered_; }
+    void setGathered() { gathered_ = true; }
+    // Each letter once, in the order met.
+    const QString& letters() const { return missing_; }
+    void clear();
+
+private:
+    QSet<char32_t> seen_;
+    QString missing_;
+    bool gathered_ = false;
+};
 
 // The text QPainter::drawText word-wraps, with its breaks as Qt takes them:
 // carriage returns and tabs as spaces, line feeds as line separators.

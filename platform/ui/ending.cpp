@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,9 +34,15 @@ int signalPipe[2] = {-1, -1};
 // whether the program is ending on every page or row costs a load, not a
 // read of the pipe.
 std::atomic<bool> signalWritten{false};
+// The steady clock's reading as the last handler ran, in nanoseconds since
+// its epoch (CLOCK_MONOTONIC, which the handler may read); 0 before any.
+std::atomic<long long> deliveredNs{0};
 
 void onEndingSignal(int signal) {
     const int saved = errno;
+    timespec now = {};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) == 0)
+        deliveredNs.store(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     // A statement running now (an invoicing run's, a long report's) may
     // take minutes: it stops at once, and its transaction is undone by the
     // work that started it, which hears the signal next.
@@ -115,6 +122,17 @@ bool endingAskedBySystem() {
 
 int endingSignal() {
     return state().signal;
+}
+
+std::optional<std::chrono::steady_clock::time_point> endingSignalDelivered() {
+    // The standard library's steady clock on this system is CLOCK_MONOTONIC.
+    static_assert(std::chrono::steady_clock::is_steady);
+    const long long ns = deliveredNs.load();
+    if (ns == 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(ns)));
 }
 
 void finishEndingSignal() {

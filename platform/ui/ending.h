@@ -8,6 +8,9 @@
 // program goes its normal ending path.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 namespace ui {
 
 // Installs the handlers of SIGTERM, SIGHUP and SIGINT. Every such signal,
@@ -35,6 +38,10 @@ bool endingRequested();
 bool endingAskedBySystem();
 // The signal of the first request, 0 when none came or the desktop asked.
 int endingSignal();
+// When the last ending signal came, as its handler read the steady clock the
+// moment it ran: whether work finished before or after a signal is told by
+// this, not by when its sender meant to send it. nullopt before any came.
+std::optional<std::chrono::steady_clock::time_point> endingSignalDelivered();
 
 // Once the ending path has run (database closed, lock file removed): ends
 // the process with the status of the signal that asked for the end, as its

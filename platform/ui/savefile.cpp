@@ -326,7 +326,7 @@ void FileSaver::flush() {
     pending_.clear();
 }
 
-void FileSaver::finish() {
+void FileSaver::finish(const std::function<void()>& lastCheck) {
     if (fd_ < 0)
         fail(EBADF, path_);
     flush();
@@ -334,6 +334,11 @@ void FileSaver::finish() {
     // write.
     if (::fsync(fd_) != 0 && errno != EINVAL)
         abandon(errno);
+    if (lastCheck) {
+        // What it throws goes on past the saver, whose destructor removes
+        // the temporary file.
+        lastCheck();
+    }
     const int fd = fd_;
     fd_ = -1;
     // The lock stays held through a second descriptor of the same open file

@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace ui {
 
 // A file that could not be written. description() is "<path> cannot be
@@ -43,8 +45,11 @@ public:
     // The bytes written so far, those still gathered included.
     qint64 size() const { return written_ + qint64(pending_.size()); }
     // Writes what is gathered, flushes the file to the disk and puts it in
-    // the target's place.
-    void finish();
+    // the target's place. `lastCheck`, when given, is called once the file
+    // is whole on the disk, right before it takes that place: what it throws
+    // leaves the target as it was and no temporary file (a run told to stop
+    // while the file was flushed, which may take long on a busy disk).
+    void finish(const std::function<void()>& lastCheck = {});
 
 private:
     void flush();

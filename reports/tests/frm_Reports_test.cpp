@@ -6,7 +6,10 @@
 #include "platform/db/engine.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/viewer.h"
+#include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/Write_Faults.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/frm_Reports.h"
 #include "reports/frm_View_Report.h"
@@ -26,6 +29,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
 
 using namespace reports_test;
 
@@ -292,6 +297,43 @@ TEST_F(ReportsScreen, TheFirstExportMakesTheOutputFolderAndSaysSo) {
     EXPECT_EQ(status(), QStringLiteral("error occurred during run of ") +
                             formats(QStringLiteral("invoice_list.rpt")));
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("home/typo"))));
+}
+
+// The program told to end while a report is written to a file (here as the
+// file's last piece goes to the disk, after every page was laid out) stops
+// the run: the file written before stays, and the status says the run was
+// stopped and what became of the file, never that an error occurred or that
+// it finished.
+TEST_F(ReportsScreen, AReportStoppedByTheProgramEndingSaysWhatBecameOfItsFile) {
+    open();
+    choose(QStringLiteral("All invoices"));
+    toFile(4, QStringLiteral("fees"));
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/fees.txt");
+    ASSERT_EQ(screen->txt_Filename->text(), out);
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "an earlier file" : "no earlier file");
+        QFile::remove(out);
+        if (earlier) {
+            screen->cmd_Do_Click();
+            ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+        }
+        const QByteArray before = readFile(out).toUtf8();
+        ui::testing::setBeforeEachWrite([] { ui::requestEnding(SIGTERM); });
+        screen->cmd_Do_Click();
+        ui::testing::setBeforeEachWrite({});
+        EXPECT_TRUE(ui::endingRequested());
+        ui::testing::resetEnding();
+        EXPECT_EQ(status(), QStringLiteral("report stopped: the program is ending - ") + out +
+                                (earlier ? QStringLiteral(" is as it was")
+                                         : QStringLiteral(" was not written")));
+        EXPECT_EQ(QFileInfo::exists(out), earlier);
+        EXPECT_EQ(readFile(out).toUtf8(), before);
+        EXPECT_TRUE(logText().contains(QStringLiteral("invoice_list.rpt stopped: the program is "
+                                                      "ending; the file %1 was left as it was")
+                                           .arg(out)))
+            << logText().toStdString();
+    }
+    EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
 }
 
 // "View Files" opens on the output folder the settings name, made first

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -242,6 +243,43 @@ TEST_F(PdfWriter, DrawsLinesAndBoxesAsQtsEngineDoes) {
         }
     ASSERT_GT(inked, 500);
     EXPECT_LT(differ, inked / 20) << differ << " of " << inked << " inked pixels differ";
+}
+
+// A letter no installed face has prints as the same empty box, of the width
+// the face gives it, on both routes: a letter of a script no face has
+// (Bengali digits, which send the page to Qt's engine) as a letter the face
+// lacks in a script it knows (Han, which this writer prints), never as a
+// black square an em wide, which made a date wrap over several lines.
+TEST_F(PdfWriter, ALetterNoFaceHasPrintsAsTheSameEmptyBoxOnBothRoutes) {
+    if (!QFontDatabase::families(QFontDatabase::Bengali).isEmpty() ||
+        !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "a Bengali or a Chinese face is installed";
+    // Four letters fit the box as boxes of a glyph's width, not an em's.
+    const auto page = [&](const QString& letters) {
+        return open(QJsonArray{text(letters, 1000, 200, 700, 1200, "left", 10)}, 1600);
+    };
+    auto bengali = page(QStringLiteral("\u09e7\u09e8\u09e9\u09ea"));
+    auto han = page(QStringLiteral("\u738b\u5c0f\u660e\u738b"));
+    ASSERT_TRUE(report::pdfDocument(*bengali).isEmpty()) << "the page is not Qt's to write";
+    const QByteArray ours = report::pdfDocument(*han);
+    ASSERT_FALSE(ours.isEmpty());
+    const QImage byQt = picture(report::qtPdfDocument(*bengali), QStringLiteral("bengali"));
+    const QImage byUs = picture(ours, QStringLiteral("han"));
+    ASSERT_FALSE(byQt.isNull());
+    ASSERT_EQ(byQt.size(), byUs.size());
+    int inked = 0, differ = 0, lowest = 0;
+    for (int y = 0; y < byUs.height(); ++y)
+        for (int x = 0; x < byUs.width(); ++x) {
+            const int a = qGray(byQt.pixel(x, y)), b = qGray(byUs.pixel(x, y));
+            inked += b < 128;
+            differ += std::abs(a - b) > 96;
+            if (a < 128)
+                lowest = y;
+        }
+    ASSERT_GT(inked, 40);
+    EXPECT_LT(differ, inked / 10) << differ << " of " << inked << " inked pixels differ";
+    // One line: nothing below the first line's foot (10 points at 100 dpi).
+    EXPECT_LT(lowest, int((720 + 200 + 300) / 1440.0 * 100));
 }
 
 // A face with outlines of another kind than TrueType is left to Qt's

@@ -8,15 +8,18 @@
 #include "platform/report/tests/report_fixture.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/Write_Faults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -34,6 +37,7 @@ protected:
     void TearDown() override {
         qputenv("TMPDIR", tmpdirBefore_);
         report::testing::setRowSizes(std::nullopt);
+        ui::testing::setBeforeEachWrite({});
         ui::testing::resetEnding();
     }
 
@@ -172,10 +176,9 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
                      << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()
                      << " ms of "
                      << std::chrono::duration_cast<std::chrono::milliseconds>(fastest[k]).count());
-        Clock::time_point signalled;
+        const Clock::time_point sent = Clock::now();
         std::thread sender([&] {
             std::this_thread::sleep_for(delay);
-            signalled = Clock::now();
             ::kill(::getpid(), SIGTERM);
         });
         bool stopped = false;
@@ -190,18 +193,81 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
         sender.join();
         EXPECT_TRUE(ui::endingRequested());
         ui::testing::resetEnding();
+        // Timed from when the handler ran, not from when the sender woke: on
+        // a busy machine the sender may wait long between the two.
+        const std::optional<Clock::time_point> delivered = ui::endingSignalDelivered();
+        ASSERT_TRUE(delivered && *delivered > sent);
         // This run was quicker than the signal: it is tried again.
-        if (!stopped && signalled >= ended)
+        if (!stopped && *delivered >= ended)
             continue;
         ++rounds;
         EXPECT_TRUE(stopped);
-        EXPECT_LT(ended - signalled, std::chrono::seconds(1));
+        EXPECT_LT(ended - *delivered, std::chrono::seconds(1));
         EXPECT_EQ(contents(path), earlier);
         EXPECT_EQ(
             QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
             QStringList());
     }
     EXPECT_EQ(rounds, 6);
+}
+
+// The letters no face draws are gathered as the pages are laid out for an
+// output: asked for once the file is written, they are named without laying
+// the pages out again (which the program ending, as here, would stop); where
+// no output laid the pages out yet, they are laid out once to name them.
+TEST_F(ReportFiles, MissingLettersAreNamedFromThePagesTheOutputLaidOut) {
+    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "a Chinese font is installed";
+    addItems(400);
+    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
+    database->execute(
+        QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 300").arg(name));
+    for (const auto& [format, file] : {std::pair{report::exportformat::Text, "letters.txt"},
+                                       std::pair{report::exportformat::Csv, "letters.csv"},
+                                       std::pair{report::exportformat::None, "letters.pdf"}}) {
+        SCOPED_TRACE(file);
+        auto r = list();
+        exportTo(*r, format, dir.filePath(QLatin1String(file)));
+        ui::requestEnding(SIGTERM);
+        EXPECT_EQ(r->missingCharacters(), name);
+        ui::testing::resetEnding();
+    }
+    EXPECT_EQ(list()->missingCharacters(), name);
+}
+
+// An ending signal after the last page was laid out, while the finished file
+// goes to the disk (a busy disk may take long to flush it), is heard before
+// the file takes the earlier one's place: the run stops, the earlier file
+// stays and no temporary file is left. The report is short enough that its
+// whole file is written as it is finished.
+TEST_F(ReportFiles, AnEndingSignalWhileTheFileGoesToTheDiskKeepsTheEarlierFile) {
+    ui::watchEndingSignals();
+    addItems(40);
+    for (const auto& [format, name] : {std::pair{report::exportformat::Text, "short.txt"},
+                                       std::pair{report::exportformat::Csv, "short.csv"},
+                                       std::pair{report::exportformat::None, "short.pdf"}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        auto r = list();
+        exportTo(*r, format, path);
+        const QByteArray earlier = contents(path);
+        ASSERT_FALSE(earlier.isEmpty());
+        int pieces = 0;
+        ui::testing::setBeforeEachWrite([&] {
+            ++pieces;
+            ::raise(SIGTERM);
+        });
+        r = list();
+        EXPECT_THROW(exportTo(*r, format, path), report::ReportError);
+        ui::testing::setBeforeEachWrite({});
+        EXPECT_EQ(pieces, 1);
+        EXPECT_TRUE(ui::endingRequested());
+        ui::testing::resetEnding();
+        EXPECT_EQ(contents(path), earlier);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
 }
 
 } // namespace

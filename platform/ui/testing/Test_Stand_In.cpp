@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ public:
     QString writeDevice;
     qint64 room = -1; // of each saved file, -1 as the disk has
     qint64 taken = 0; // of the room, by the file being saved
+    std::function<void()> beforeWrite;
 
     std::optional<int> answerBox(const QString& text, int style, const QString& title,
                                  int safe) override {
@@ -69,6 +71,8 @@ public:
     seam::EndingState* ending() override { return &endingState; }
 
     std::optional<int> writeInstead(QByteArrayView bytes, bool first) override {
+        if (beforeWrite)
+            beforeWrite();
         if (first)
             taken = 0;
         if (room >= 0) {
@@ -192,6 +196,10 @@ void setWriteDevice(const QString& device) {
 
 void setWriteRoom(qint64 bytes) {
     testSide().room = bytes;
+}
+
+void setBeforeEachWrite(std::function<void()> call) {
+    testSide().beforeWrite = std::move(call);
 }
 
 } // namespace testing

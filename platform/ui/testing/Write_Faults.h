@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace ui::testing {
 
 // The bytes of every saveWholeFile go to this device (for example
@@ -17,5 +19,10 @@ void setWriteDevice(const QString& device);
 // file written as it is made fails part way, once some of it is written.
 // -1: as much room as the disk has.
 void setWriteRoom(qint64 bytes);
+
+// Called before each piece of a saved file is written, the last one (which
+// finishing the file writes) included: a test strikes at that moment (an
+// ending signal while a finished report goes to the disk). Empty: nothing.
+void setBeforeEachWrite(std::function<void()> call);
 
 } // namespace ui::testing
