@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/ending.h"
+#include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/screen.h"
 #include "services/Global_Error_Handling.h"
@@ -28,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 BREVALTO_REGISTER_SCREEN(frm_Pupil_Import);
 
@@ -158,6 +160,23 @@ const TextField PupilFields[] = {
     {15, "Pupils", "Pupil_Ref_Num4", "Official Reference 4"},
     {17, "Pupils", "Pupil_Regn_Fee", "Registration"},
 };
+
+// The name the screen gives the value at a position of a record.
+QString fieldName(int position) {
+    for (const std::span<const TextField> fields :
+         {std::span<const TextField>(FamilyFields), std::span<const TextField>(PupilFields)})
+        for (const TextField& f : fields)
+            if (f.position == position)
+                return QLatin1String(f.name);
+    switch (position) {
+    case 4:
+        return QStringLiteral("Date of Birth");
+    case 5:
+        return QStringLiteral("Gender");
+    default:
+        return QStringLiteral("Start Date");
+    }
+}
 
 // How many characters of a value from the file a message or the log shows:
 // a value may be a whole megabyte.
@@ -395,6 +414,22 @@ bool frm_Pupil_Import::valuesFit(std::span<const TextField> fields) {
     return true;
 }
 
+bool frm_Pupil_Import::valuesReadable() {
+    for (int p = 1; p <= Values; ++p) {
+        const QString& value = Value[std::size_t(p)];
+        const qsizetype at = ui::unreadableCharacterAt(value);
+        if (at < 0)
+            continue;
+        // A quoted value may run over several lines of the file.
+        const int line = valueLines_[std::size_t(p)] + int(value.first(at).count(u'\n'));
+        Report_Import_Error(QStringLiteral("%1 holds %2, on line %3 of the file")
+                                .arg(fieldName(p), ui::namedInvisibles(QString(value.at(at))))
+                                .arg(line));
+        return false;
+    }
+    return true;
+}
+
 bool frm_Pupil_Import::confirmWindowsRecords(const people::PupilImportFile& file) {
     const QList<int>& records = file.windowsRecords();
     if (records.isEmpty())
@@ -543,11 +578,16 @@ void frm_Pupil_Import::cmd_Add_Click() {
     QElapsedTimer sinceEvents;
     while (next < file.recordCount() && !Import_Cancelled) {
         ++Import_Record_Number;
-        const QStringList values = file.record(next++);
-        for (int p = 1; p <= Values; ++p)
+        const QStringList values = file.record(next);
+        for (int p = 1; p <= Values; ++p) {
             Value[std::size_t(p)] = p <= values.size() ? values[p - 1] : QString();
+            valueLines_[std::size_t(p)] = file.lineOf(next, p);
+        }
+        ++next;
         if (values.size() < Values) {
-            Report_Import_Error(QStringLiteral("Couldn't read a full line of data in file"));
+            // Text after a Ctrl-Z that does not end the file is named as such.
+            if (valuesReadable())
+                Report_Import_Error(QStringLiteral("Couldn't read a full line of data in file"));
             txt_Status->setText(QStringLiteral("File ") + name + QStringLiteral(" abandoned"));
             Show_Record();
             abandoned = true;
@@ -689,6 +729,8 @@ bool frm_Pupil_Import::Validate_Pupil() {
                                                            : people::surnameNulMessage());
             return false;
         }
+        if (!valuesReadable())
+            return false;
         if (!valuesFit(PupilFields))
             return false;
         const auto readsAsDate = [](const db::Value& v) {

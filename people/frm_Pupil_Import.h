@@ -115,6 +115,9 @@ private:
     int columnSize(const char* table, const char* column);
     // False, after the report, when a value is longer than its column.
     bool valuesFit(std::span<const TextField> fields);
+    // False, after the report, when a value of the record holds a character
+    // no value may hold (ui::unreadableCharacterAt), named with its line.
+    bool valuesReadable();
     void unexpected(const std::exception& e, const QString& message, const QString& proc);
     QString pupilName() const;
     // Runs an update built for a record (parameters p1, p2, ... and p_id).
@@ -125,6 +128,8 @@ private:
     void showRecordInHand();
 
     std::unique_ptr<Statements> statements_;
+    // The line of the file each value of the record in hand starts on.
+    std::array<int, Values + 1> valueLines_{};
     // The record in hand as the screen is to show it: shown when the screen
     // next paints, hears a button or puts a message up.
     struct InHand {

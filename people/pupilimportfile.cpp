@@ -52,7 +52,7 @@ PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
     // its mark: one encoding for the whole file, and no byte of it a comma.
     if (read.utf16)
         return fromText(read.text);
-    PupilImportFile f = parse(read.text);
+    PupilImportFile f = parse(read.text, QStringLiteral("\xEF\xBB\xBF"));
     for (int r = 0; r < f.recordCount(); ++r) {
         const qsizetype first = qsizetype(r) * ValuesPerRecord;
         const qsizetype last = std::min<qsizetype>(first + ValuesPerRecord, f.values_.size());
@@ -70,13 +70,11 @@ PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
 }
 
 PupilImportFile PupilImportFile::fromText(const QString& source) {
-    QString text = source;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return parse(text);
+    const QChar mark(0xFEFF);
+    return parse(source, QStringView(&mark, 1));
 }
 
-PupilImportFile PupilImportFile::parse(const QString& source) {
+PupilImportFile PupilImportFile::parse(const QString& source, QStringView mark) {
     PupilImportFile f;
     QString text = source;
     // Blank lines at the very end are nothing.
@@ -89,24 +87,37 @@ PupilImportFile PupilImportFile::parse(const QString& source) {
         return f;
 
     int line = 1;
-    int onLine = 0; // values ended on the current line
+    int onLine = 0;    // values ended on the current line
+    int valueLine = 1; // the line the value in hand starts on
     QString value;
     bool quoted = false;     // the value began with a quote
     bool inQuotes = false;   // between its quotes
     bool afterQuote = false; // its closing quote was read
     const auto endValue = [&] {
         f.values_ << (quoted ? value : trimSpacesAndTabs(value));
+        f.lines_ << valueLine;
         value.clear();
         quoted = inQuotes = afterQuote = false;
         ++onLine;
+        valueLine = line;
     };
     const auto endLine = [&] {
         if (f.values_.size() % ValuesPerRecord != 0)
             f.misaligned_ << Line{line, onLine};
         ++line;
         onLine = 0;
+        valueLine = line;
+    };
+    // Files joined into one bring their byte-order marks along, each where
+    // a record starts: there it names an encoding, and is no value.
+    const auto atRecordStart = [&] {
+        return value.isEmpty() && !quoted && f.values_.size() % ValuesPerRecord == 0;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (QStringView(text).sliced(i).startsWith(mark) && atRecordStart()) {
+            i += mark.size() - 1;
+            continue;
+        }
         const QChar c = text.at(i);
         const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r');
         if (inQuotes) {
@@ -157,6 +168,10 @@ PupilImportFile PupilImportFile::parse(const QString& source) {
 
 QStringList PupilImportFile::record(int index) const {
     return values_.mid(qsizetype(index) * ValuesPerRecord, ValuesPerRecord);
+}
+
+int PupilImportFile::lineOf(int record, int position) const {
+    return lines_.value(qsizetype(record) * ValuesPerRecord + position - 1);
 }
 
 } // namespace people

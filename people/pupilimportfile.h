@@ -7,7 +7,8 @@
 // around a value outside quotes are dropped. Two separators in a row, or a
 // separator at the end of a line, give an empty value, and a blank line
 // gives one empty value; blank lines at the very end of the file are
-// nothing. Each record is decoded on its own: as UTF-8 when its bytes are
+// nothing, and so is a byte-order mark where a record starts (files joined
+// into one). Each record is decoded on its own: as UTF-8 when its bytes are
 // valid UTF-8, else as Windows-1252, so that one stray byte does not garble
 // the accented names of every other pupil. A file that opens with a UTF-16
 // byte-order mark is read as UTF-16 whole; a UTF-8 mark is no value; a final
@@ -48,6 +49,9 @@ public:
     bool endsInsideRecord() const { return valueCount() % ValuesPerRecord != 0; }
     // The values of a record (from 0), as many as the file holds.
     QStringList record(int index) const;
+    // The line of the file (from 1) that a value of a record (from 0) at a
+    // position (from 1) starts on; 0 past the end of the file.
+    int lineOf(int record, int position) const;
     // Every line after which the values read do not end a record.
     const QList<Line>& misalignedLines() const { return misaligned_; }
     // The records (from 0) that were not valid UTF-8 and were read as
@@ -55,9 +59,11 @@ public:
     const QList<int>& windowsRecords() const { return windows_; }
 
 private:
-    static PupilImportFile parse(const QString& text);
+    // mark: a byte-order mark as the text holds it.
+    static PupilImportFile parse(const QString& text, QStringView mark);
 
     QStringList values_;
+    QList<int> lines_; // the line each value starts on
     QList<Line> misaligned_;
     QList<int> windows_;
 };

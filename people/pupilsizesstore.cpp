@@ -49,6 +49,27 @@ QString updateText() {
            QStringLiteral(" AND ") + unchanged.join(QStringLiteral(" AND ")) + QLatin1Char(';');
 }
 
+// The row of a pupil that has none, with the columns given: one statement,
+// which takes the write lock as it starts, so that it waits for another
+// program's lock like every other save (a row read first within the
+// transaction holds the read lock, and the write then fails at once where
+// another program holds the write lock).
+QString insertText(const datastore::ShownRow& values) {
+    QStringList declared{Prefix + IdColumn + QStringLiteral(" Long")};
+    QStringList columns{IdColumn}, given{Prefix + IdColumn};
+    for (const SizeRow& row : SizeRows) {
+        const QString column = QString::fromLatin1(row.column);
+        if (!values.contains(column))
+            continue;
+        declared << Prefix + column + QLatin1Char(' ') + declaredType(row.kind);
+        columns << column;
+        given << Prefix + column;
+    }
+    return QStringLiteral("PARAMETERS ") + declared.join(QStringLiteral(", ")) +
+           QStringLiteral(";\r\nINSERT INTO Pupil_Sizes (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + given.join(QStringLiteral(", ")) + QStringLiteral(");");
+}
+
 } // namespace
 
 ShownSizes shownSizes(const db::Recordset& rows) {
@@ -67,22 +88,17 @@ void storeSizes(db::Database& database, std::int32_t pupil, const ShownSizes& sh
     if (!shown) {
         // No row was shown: the row is added, and one added meanwhile by
         // another user is theirs, not written over.
-        db::QueryDef insert = database.createQueryDef(
-            QString(), QStringLiteral("SELECT * FROM Pupil_Sizes WHERE Pupil_Id = 0"));
-        std::unique_ptr<db::Recordset> rs = insert.openRecordset(db::RecordsetType::Dynaset);
-        rs->addNew();
-        rs->setField(IdColumn, db::Value::fromLong(pupil));
+        db::QueryDef insert = database.createQueryDef(QString(), insertText(values));
+        insert.setParameter(Prefix + IdColumn, db::Value::fromLong(pupil));
         for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            rs->setField(it.key(), it.value());
+            insert.setParameter(Prefix + it.key(), it.value());
         try {
-            rs->update();
+            insert.execute(db::dbFailOnError);
         } catch (const db::EngineError& e) {
-            rs->close();
             if (e.number() == db::err::DuplicateKey)
                 datastore::raiseChangedByAnotherUser();
             throw;
         }
-        rs->close();
         return;
     }
     static const QString text = updateText();

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 const QString Module = QStringLiteral("freports");
@@ -16,9 +18,12 @@ void reportListError(const QString& message) {
     Glob_Handle_Error(Err_Runtime, message, 0, Module);
 }
 
-void reportUnreadable(const QString& path, int count) {
+// named: the character no list may hold that the line holds, in words
+// (none: the line is unreadable otherwise).
+void reportUnreadable(const QString& path, int count, const QString& named) {
     reportListError(QStringLiteral("Invalid line in file") + path + QStringLiteral(" about line ") +
-                    QString::number(count));
+                    QString::number(count) +
+                    (named.isEmpty() ? QString() : QStringLiteral(", which holds ") + named));
 }
 
 // The items of a list file as one stream: an entry may run on over a line
@@ -31,7 +36,20 @@ public:
     // comma (an empty item still follows it).
     bool atEnd() const { return pos_ >= text_.size() && !itemAfterComma_; }
 
+    // The first character no list may hold among the items read since the
+    // last call, in words; empty when there was none.
+    QString takeUnreadable() { return std::exchange(unreadable_, QString()); }
+
     bool next(QString& item) {
+        const bool read = nextItem(item);
+        const qsizetype at = ui::unreadableCharacterAt(item);
+        if (at >= 0 && unreadable_.isEmpty())
+            unreadable_ = ui::namedInvisibles(item.at(at));
+        return read;
+    }
+
+private:
+    bool nextItem(QString& item) {
         item.clear();
         if (pos_ >= text_.size()) {
             if (!itemAfterComma_)
@@ -75,13 +93,13 @@ public:
         return true;
     }
 
-private:
     static bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
     static bool endsItem(QChar c) { return c == u',' || c == u'\r' || c == u'\n'; }
 
     QString text_;
     qsizetype pos_ = 0;
     bool itemAfterComma_ = false;
+    QString unreadable_;
 };
 
 bool readNumber(ListItemReader& in, int low, int high, int& value) {
@@ -101,9 +119,20 @@ bool readText(ListItemReader& in, QString& value) {
     return in.next(value);
 }
 
+bool readEntryItems(ListItemReader& in, Report_List_Entry& Entry);
+
 // The next 16 items into Entry; false when the file ends before the last
-// one or a number is out of its range (Entry is then not to be used).
-bool Read_List_Line(ListItemReader& in, Report_List_Entry& Entry) {
+// one, a number is out of its range or an item holds a character no list
+// may hold (a NUL, a Ctrl-Z left inside the file), which is then named in
+// words in unreadable (Entry is then not to be used).
+bool Read_List_Line(ListItemReader& in, Report_List_Entry& Entry, QString& unreadable) {
+    in.takeUnreadable();
+    const bool read = readEntryItems(in, Entry);
+    unreadable = in.takeUnreadable();
+    return read && unreadable.isEmpty();
+}
+
+bool readEntryItems(ListItemReader& in, Report_List_Entry& Entry) {
     Entry = Report_List_Entry();
     int number = 0;
     if (!readText(in, Entry.Line_Type) || !readNumber(in, -32768, 32767, number))
@@ -204,9 +233,10 @@ void Load_Report_List(Report_Catalogue& Catalogue, const QString& Path) {
     while (!in.atEnd()) {
         ++count;
         Report_List_Entry entry;
-        if (!Read_List_Line(in, entry)) {
+        QString unreadable;
+        if (!Read_List_Line(in, entry, unreadable)) {
             Catalogue.assign(1, Choose_Myself_Entry());
-            reportUnreadable(Path, count);
+            reportUnreadable(Path, count, unreadable);
             return;
         }
         if (services::trimBlanks(entry.Line_Type) == QLatin1String("'"))
@@ -227,8 +257,9 @@ void Merge_Personal_List(Report_Catalogue& Catalogue, const QString& Path, QStri
     while (!in.atEnd()) {
         ++count;
         Report_List_Entry line;
-        if (!Read_List_Line(in, line)) {
-            reportUnreadable(Path, count);
+        QString unreadable;
+        if (!Read_List_Line(in, line, unreadable)) {
+            reportUnreadable(Path, count, unreadable);
             return;
         }
         const QString& type = line.Line_Type;

@@ -92,9 +92,12 @@ void expectEveryChangeSavedOrTold(const std::map<QString, int>& counts, int chan
         saved += n;
     const int conflicts = countOf(counts, QStringLiteral("conflicts"));
     const int locked = countOf(counts, QStringLiteral("locked"));
+    const int sooner = countOf(counts, QStringLiteral("lockedsooner"));
     EXPECT_EQ(countOf(counts, QStringLiteral("other")), 0);
-    EXPECT_EQ(saved + conflicts + locked, changes);
-    EXPECT_LT(locked, changes / 100);
+    EXPECT_EQ(saved + conflicts + locked + sooner, changes);
+    // How many locks outlast the engine's wait is the machine's speed; that
+    // none is told before the wait is over is the program's rule.
+    EXPECT_EQ(sooner, 0) << "changes told the file was locked before the engine's wait was over";
     EXPECT_GT(conflicts, 0);
     EXPECT_GT(saved, 0);
 }

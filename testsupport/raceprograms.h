@@ -29,9 +29,12 @@ int countOf(const std::map<QString, int>& counts, const QString& key);
 std::map<QString, int> countsUnder(const std::map<QString, int>& counts, const QString& word);
 
 // Each of `changes` changes the helpers made was saved or told it lost to
-// another ("conflicts"), or, on a machine too busy for the engine's wait,
-// told the file was locked ("locked", under one in a hundred); nothing else
-// went wrong ("other"), and the race was real: some saved, some lost.
+// another ("conflicts"), or told the file was locked once the engine had
+// waited its whole wait for the lock (db::LockWaitMs) and the lock outlasted
+// it ("locked": how many depends on the machine's speed, never the program's
+// rule); none was told the file was locked sooner ("lockedsooner", timed by
+// the helper from the change's start); nothing else went wrong ("other"),
+// and the race was real: some saved, some lost.
 void expectEveryChangeSavedOrTold(const std::map<QString, int>& counts, int changes);
 
 } // namespace testsupport

@@ -3,6 +3,10 @@
 // rather than one after another as a busy machine happens to start them.
 #pragma once
 
+#include "platform/db/engine.h"
+
+#include <QElapsedTimer>
+
 #include <cstdio>
 
 namespace testsupport {
@@ -16,6 +20,14 @@ inline void waitForTheStart() {
     char line[16];
     if (!std::fgets(line, sizeof line, stdin))
         return;
+}
+
+// A change the engine refused with err::CurrentlyLocked, as the user is
+// told it: counted "locked" when the change had waited at least the
+// engine's wait since it began (the lock outlasted the wait), else
+// "lockedsooner" (the engine gave up without waiting, a fault).
+inline const char* lockedWord(const QElapsedTimer& sinceTheChangeBegan) {
+    return sinceTheChangeBegan.elapsed() >= db::LockWaitMs ? "locked" : "lockedsooner";
 }
 
 } // namespace testsupport

@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -385,7 +384,7 @@ bool showsAnInvisibleBare(const QString& text) {
 
 // A command the engine cannot read because a character no reader can see
 // stands inside it (an end-of-file mark, a byte-order mark where two files
-// were joined, a script saved as UTF-16 without its mark): the refusal and
+// were joined): the refusal and
 // the log quote the command with that character named in words; choosing
 // to cancel the updates undoes the run.
 TEST_F(ScriptRunner, ACommandRefusedNamesWhatNoReaderCanSeeInIt) {
@@ -401,9 +400,6 @@ TEST_F(ScriptRunner, ACommandRefusedNamesWhatNoReaderCanSeeInIt) {
         {"a byte-order mark inside a command",
          first + "INSERT INTO Holidays (Day_Off) \xEF\xBB\xBFVALUES (#01/03/2030#);\r\n",
          "the character U+FEFF"},
-        {"UTF-16 without its mark",
-         QByteArray(QStringEncoder(QStringConverter::Utf16LE)(QString::fromLatin1(first))),
-         "the character U+0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "datastore/tests/rules_support.h"
 
 #include "platform/db/transaction.h"
+#include "platform/ui/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing/textfiles.h"
 
@@ -322,30 +323,27 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
 }
 
 // The three scripts as an editor may save them: with a byte-order mark
-// (UTF-8, or UTF-16 either way round), or ending with Ctrl-Z, the
-// end-of-file mark of older systems (once, as padding, or with a line end
-// between two), every form the other readers of a school's files read too.
-// Each runs as the scripts as they ship do. A file that ends with a NUL, or
-// with text after its Ctrl-Z, is no script as written: it fails storing
-// nothing, and the report names what is left over in words, for no reader
-// can see it.
+// (UTF-8, or UTF-16 either way round, saved with it, twice or without it),
+// two files joined into one, or ending with Ctrl-Z, the end-of-file mark of
+// older systems (once, as padding, or with line ends and blanks after it),
+// every form the other readers of a school's files read too. Each runs as
+// the scripts as they ship do. A file with a character no script may hold
+// where the runner meets it (a NUL at its end, text after its Ctrl-Z, a
+// Ctrl-Z where its second line starts) is no script as written: it fails
+// storing nothing, and the report names the character in words, for no
+// reader can see it; what is left after the last ";" is named whole.
 TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
     struct Case {
         const char* name;
         std::function<QByteArray(const QByteArray&)> saved; // from the bytes as shipped
-        const char* refusal; // what the report names as left unrun; none: the run succeeds
+        const char* named; // the character the refusal names; none: the run succeeds
+        bool atTheEnd = false;
     };
     std::vector<Case> cases;
     for (const ui::testing::SavedAs& form : ui::testing::firstAndLastBytes())
         cases.push_back({form.name, form.saved, nullptr});
-    cases.push_back({"a NUL after the last line end", [](const QByteArray& b) { return b + '\0'; },
-                     "the character U+0000"});
-    cases.push_back({"NULs padding the end",
-                     [](const QByteArray& b) { return b + QByteArray(4, '\0'); },
-                     "the character U+0000 4 times"});
-    cases.push_back({"text after Ctrl-Z",
-                     [](const QByteArray& b) { return b + "\x1A" + "comment after the mark\r\n"; },
-                     "[the character U+001A]comment after the mark"});
+    for (const ui::testing::UnreadableAs& form : ui::testing::unreadableBytes())
+        cases.push_back({form.name, form.saved, form.named, form.atTheEnd});
     const QString folder = tempPath(QStringLiteral("saved"));
     ASSERT_TRUE(QDir().mkpath(folder));
     bool shippedDone = false;
@@ -355,33 +353,40 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
+        QStringList unrun;
         const auto saved = [&](const char* name) {
             QFile source(sampleScript(name));
             EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+            const QByteArray shippedBytes = source.readAll();
+            const QByteArray bytes = c.saved(shippedBytes);
+            unrun << QString::fromLatin1(bytes.mid(shippedBytes.size())).trimmed();
             const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(c.saved(source.readAll()));
+            file.write(bytes);
             return path;
         };
-        if (c.refusal)
+        if (c.named)
             boxes.queueAnswers({ui::AnswerOk, ui::AnswerOk, ui::AnswerOk});
         bool done = false;
         const Rows stored = runAll(saved, done);
-        if (!c.refusal) {
+        if (!c.named) {
             EXPECT_TRUE(done);
             EXPECT_EQ(stored, shipped);
             EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
             continue;
         }
         EXPECT_FALSE(done);
-        const QString report =
-            QStringLiteral("Text after the last \";\" of the script file was not run, so none "
-                           "of its changes is stored: ") +
-            QString::fromLatin1(c.refusal);
         ASSERT_EQ(boxes.boxTexts().size(), 3) << boxes.boxTexts().join(u'|').toStdString();
-        for (const QString& text : boxes.boxTexts())
-            EXPECT_EQ(text, report);
+        for (int i = 0; i < 3; ++i) {
+            const QString text = boxes.boxTexts()[i];
+            EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+            if (c.atTheEnd) {
+                EXPECT_EQ(text, QStringLiteral("Text after the last \";\" of the script file was "
+                                               "not run, so none of its changes is stored: ") +
+                                    ui::namedInvisibles(unrun.value(i)));
+            }
+        }
     }
 }
 

@@ -3,12 +3,13 @@
 // change over it. Every change adds 1 to the amount. Now and then it also
 // adds a receipt of its own. It prints what it was told:
 //   saved <receipt id> <count>   per receipt
-//   added <count>, conflicts <count>, locked <count>, lockedadds <count>,
-//   other <count>
+//   added <count>, conflicts <count>, locked <count>, lockedsooner <count>,
+//   lockedadds <count>, other <count>
 // (locked: a change found the file locked longer than the engine waits,
-// in its read or its write,
-// which the user is told as the engine's 3218; lockedadds: the same for an
-// added receipt, which is not one of the changes).
+// in its read or its write, which the user is told as the engine's 3218;
+// lockedsooner: told 3218 before the engine's wait was over since the
+// change began; lockedadds: the same for an added receipt, which is not one
+// of the changes).
 // Arguments: the database file, a seed, the number of changes, the receipt
 // ids (comma-separated) and the invoice they belong to.
 #include "invoicing/receiptstore.h"
@@ -16,6 +17,7 @@
 #include "platform/db/engine.h"
 #include "testsupport/racestart.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QStringList>
 #include <QThread>
@@ -37,13 +39,16 @@ int main(int argc, char** argv) {
     const std::int32_t invoice = std::atoi(argv[5]);
 
     QMap<std::int32_t, int> saved;
-    int added = 0, conflicts = 0, locked = 0, lockedAdds = 0, other = 0;
+    QMap<QString, int> locked;
+    int added = 0, conflicts = 0, lockedAdds = 0, other = 0;
     try {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(path);
         testsupport::waitForTheStart();
         for (int n = 0; n < changes; ++n) {
             const std::int32_t receipt = receipts[int(random() % receipts.size())];
+            QElapsedTimer sinceTheChangeBegan;
+            sinceTheChangeBegan.start();
             // On a machine busy enough, the read too can find the file
             // locked past the engine's wait; the user is told the same 3218
             // and the change is not made.
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
             } catch (const db::EngineError& e) {
                 if (e.number() != db::err::CurrentlyLocked)
                     throw;
-                ++locked;
+                ++locked[QLatin1String(testsupport::lockedWord(sinceTheChangeBegan))];
                 continue;
             }
             // The user takes a moment, or none, before pressing Update.
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
                 if (e.number() == db::err::WriteConflict) {
                     ++conflicts;
                 } else if (e.number() == db::err::CurrentlyLocked) {
-                    ++locked;
+                    ++locked[QLatin1String(testsupport::lockedWord(sinceTheChangeBegan))];
                 } else {
                     ++other;
                     std::fprintf(stderr, "%d %s\n", e.number(), e.what());
@@ -114,7 +119,8 @@ int main(int argc, char** argv) {
     }
     for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
         std::printf("saved %d %d\n", it.key(), it.value());
-    std::printf("added %d\nconflicts %d\nlocked %d\nlockedadds %d\nother %d\n", added, conflicts,
-                locked, lockedAdds, other);
+    std::printf("added %d\nconflicts %d\nlocked %d\nlockedsooner %d\nlockedadds %d\nother %d\n",
+                added, conflicts, locked.value(QStringLiteral("locked")),
+                locked.value(QStringLiteral("lockedsooner")), lockedAdds, other);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "datastore/Global_DB_Handling.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/textfiles.h"
 #include "services/Globals.h"
 
 #include <QAction>
@@ -366,6 +367,82 @@ TEST_F(PupilImportTest, NulInANameIsRefused) {
     EXPECT_EQ(boxes.boxTexts()[3],
               errorBox(path, 3, QStringLiteral("The surname cannot include a NUL character")));
     EXPECT_EQ(pupils(), before);
+}
+
+// A file saved with a character no pupil's details may hold (a Ctrl-Z or a
+// NUL where a line starts, two files joined; text after a Ctrl-Z that does
+// not end the file) refuses the record that holds it, naming the character
+// in words and the line of the file it is on; nothing of that record is
+// stored, and the records around it are, as with any refused record. The
+// same file saved as editors save it (marks, UTF-16, its own Ctrl-Z), or
+// joined from two with the second's byte-order mark where a record starts,
+// imports as written, with no message.
+TEST_F(PupilImportTest, ACharacterNoDetailsMayHoldIsRefusedWithItsLine) {
+    const QByteArray written =
+        "First,Family" + QByteArray(25, ',') + "\r\n" +
+        record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).toUtf8() + "\r\n" +
+        record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}}).toUtf8() + "\r\n";
+    const auto imported = [this] {
+        return count(
+            QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+    };
+    const auto importFile = [&](const QByteArray& bytes, std::initializer_list<int> answers) {
+        boxes.clear();
+        const QString file = writeFile(QStringLiteral("joined.csv"), bytes);
+        auto* s = openImport(file);
+        boxes.queueAnswers(answers);
+        s->cmd_Add->click();
+        return std::pair{s, file};
+    };
+    std::vector<ui::testing::SavedAs> alike = ui::testing::firstAndLastBytes();
+    std::vector<ui::testing::UnreadableAs> refused;
+    for (const ui::testing::UnreadableAs& form : ui::testing::unreadableBytes()) {
+        // A byte-order mark where a record starts names an encoding: nothing.
+        if (QLatin1String(form.named) == QLatin1String("the character U+FEFF"))
+            alike.push_back({form.name, form.saved});
+        else
+            refused.push_back(form);
+    }
+    for (const ui::testing::SavedAs& form : alike) {
+        SCOPED_TRACE(form.name);
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+        const auto [s, file] = importFile(form.saved(written), {6}); // the header
+        EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(imported(), 2);
+        EXPECT_EQ(s->txt_Status->text(),
+                  QStringLiteral("File ") + file + QStringLiteral(" processed"));
+    }
+    for (const ui::testing::UnreadableAs& form : refused) {
+        SCOPED_TRACE(form.name);
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+        const long long before = pupils();
+        // A last line of its own is told first as a line that ends no pupil
+        // (go on); then the header; then the refusal (go on).
+        const auto [s, file] =
+            importFile(form.saved(written), form.atTheEnd ? std::initializer_list<int>{6, 6, 6}
+                                                          : std::initializer_list<int>{6, 6});
+        ASSERT_EQ(boxes.boxTexts().size(), form.atTheEnd ? 3 : 2)
+            << boxes.boxTexts().join(u'|').toStdString();
+        const QString refusal = boxes.boxTexts().last();
+        const QString named = QLatin1String(form.named);
+        // A NUL in a name is refused in the pupil rules' own words.
+        if (!refusal.contains(QStringLiteral("cannot include a NUL character")))
+            EXPECT_TRUE(refusal.contains(QStringLiteral(" holds %1, on line %2 of the file")
+                                             .arg(named)
+                                             .arg(form.atTheEnd ? 4 : 2)))
+                << refusal.toStdString();
+        else
+            EXPECT_EQ(named, QStringLiteral("the character U+0000"));
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Error detected in Import File ") + file +
+                                       QStringLiteral(" at line %1").arg(form.atTheEnd ? 4 : 2)))
+            << refusal.toStdString();
+        // The refused record stores nothing, the others are stored.
+        EXPECT_EQ(imported(), form.atTheEnd ? 2 : 1);
+        EXPECT_EQ(pupils(), before + (form.atTheEnd ? 2 : 1));
+        EXPECT_EQ(s->txt_Status->text(),
+                  QStringLiteral("File ") + file +
+                      QLatin1String(form.atTheEnd ? " abandoned" : " processed"));
+    }
 }
 
 // Cancel during a run asks whether to stop: Yes, or the box closed without

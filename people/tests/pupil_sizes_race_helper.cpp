@@ -4,9 +4,10 @@
 // transaction of its own. Every change adds 1 to the height or to the waist
 // as shown (a measure not yet taken counts as 0). It prints what it was told:
 //   saved <pupil id> <column> <count>   per pupil and column
-//   conflicts <count>, locked <count>, other <count>
+//   conflicts <count>, locked <count>, lockedsooner <count>, other <count>
 // (locked: the file stayed locked longer than the engine waits, which the
-// user is told as the engine's 3218; the change is not made).
+// user is told as the engine's 3218; the change is not made; lockedsooner:
+// told 3218 before the engine's wait was over since the change began).
 // Arguments: the database file, a seed, the number of changes and the pupil
 // ids (comma-separated).
 #include "people/pupilsizesstore.h"
@@ -15,6 +16,7 @@
 #include "platform/db/transaction.h"
 #include "testsupport/racestart.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QStringList>
 #include <QThread>
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
     const QString columns[] = {QStringLiteral("Pupil_Height"), QStringLiteral("Pupil_Waist")};
 
     QMap<QPair<std::int32_t, QString>, int> saved;
-    int conflicts = 0, locked = 0, other = 0;
+    QMap<QString, int> locked;
+    int conflicts = 0, other = 0;
     try {
         db::Workspace workspace;
         db::Database& database = workspace.openDatabase(path);
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
         for (int n = 0; n < changes; ++n) {
             const std::int32_t pupil = pupils[int(random() % pupils.size())];
             const QString column = columns[random() % 2];
+            QElapsedTimer sinceTheChangeBegan;
+            sinceTheChangeBegan.start();
             try {
                 const people::pupilsizes::ShownSizes shown = readShownSizes(database, pupil);
                 // The user takes a moment, or none, before pressing Update.
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
                 if (e.number() == db::err::WriteConflict) {
                     ++conflicts;
                 } else if (e.number() == db::err::CurrentlyLocked) {
-                    ++locked;
+                    ++locked[QLatin1String(testsupport::lockedWord(sinceTheChangeBegan))];
                 } else {
                     ++other;
                     std::fprintf(stderr, "%d %s\n", e.number(), e.what());
@@ -90,6 +95,8 @@ int main(int argc, char** argv) {
     }
     for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
         std::printf("saved %d %s %d\n", it.key().first, qPrintable(it.key().second), it.value());
-    std::printf("conflicts %d\nlocked %d\nother %d\n", conflicts, locked, other);
+    std::printf("conflicts %d\nlocked %d\nlockedsooner %d\nother %d\n", conflicts,
+                locked.value(QStringLiteral("locked")),
+                locked.value(QStringLiteral("lockedsooner")), other);
     return 0;
 }

@@ -79,6 +79,12 @@ constexpr int ConversionError = 3421;
 constexpr int TypeMismatchInCriteria = 3464;
 } // namespace err
 
+// How long a statement waits for another program's lock on the file before
+// it gives up with err::CurrentlyLocked, which the user is told. SQLite does
+// not wait where waiting could never end: a transaction that holds the read
+// lock and wants to write while another program holds the write lock.
+constexpr int LockWaitMs = 3000;
+
 // One entry of the engine's error list.
 struct ErrorEntry {
     int number = 0;

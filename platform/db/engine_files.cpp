@@ -30,7 +30,7 @@ bool detail::processAlive(long pid) {
 namespace {
 
 // How long a statement waits for another program's lock before giving up.
-const int BusyTimeoutMs = 3000;
+const int BusyTimeoutMs = LockWaitMs;
 
 // Set by interruptStatements, perhaps from a signal handler: a lock-free
 // flag is all such a handler may touch.

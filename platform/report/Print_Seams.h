@@ -23,10 +23,14 @@ namespace seam {
 // files, the one the blocks go to and the one its pages laid out once go to
 // ("" the system's temporary folder). A test makes them small to reach the
 // file with a few rows.
+// namedFiles: the report's temporary files are made as on a file system
+// without files that have no name (which refuses O_TMPFILE): under a name,
+// removed as soon as the file is open.
 struct RowKeeping {
     std::size_t blockRows = 1024;
     std::size_t kept = 4;
     QString folder;
+    bool namedFiles = false;
 };
 
 class PrintSide {

@@ -21,10 +21,14 @@ QString temporaryFilesFolder() {
 int openTemporaryFile(const QString& folder) {
     const QByteArray name = QFile::encodeName(folder);
 #ifdef O_TMPFILE
-    const int fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    // Only a file system that has no nameless files goes on to a named one.
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return fd;
+    seam::PrintSide* side = seam::printSide();
+    const std::optional<seam::RowKeeping> chosen = side ? side->rowKeeping() : std::nullopt;
+    if (!chosen || !chosen->namedFiles) {
+        const int fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // Only a file system that has no nameless files goes on to a named one.
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd;
+    }
 #endif
     QByteArray pattern = name + "/brevalto-temporary-XXXXXX";
     const int named = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -16,8 +16,10 @@ namespace report {
 QString temporaryFilesFolder();
 
 // A new file with no name in `folder`, open to read and write: the system
-// takes it back however the program ends. Its descriptor, or -1 with errno
-// set.
+// takes it back however the program ends. Where the file system has no
+// files without a name (or the stand-in says so, seam::RowKeeping), it is
+// made under a name that is removed as soon as it is open. Its descriptor,
+// or -1 with errno set.
 int openTemporaryFile(const QString& folder);
 
 // The system error the stand-in gives a write that would make a report's

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <QStringDecoder>
+
+#include <algorithm>
 #include <optional>
 
 namespace ui {
@@ -74,11 +76,23 @@ bool moveToTrash(const QString& path) {
     return false;
 }
 
+namespace {
+
+// UTF-8 bytes as their characters, a byte-order mark among them (Qt's own
+// decoder drops one that comes first, and a value or a line that opens with
+// one would never read back as its bytes).
+QString fromUtf8KeepingMarks(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
 bool isUtf8(const QByteArray& bytes) {
     // The decoder does not flag a sequence cut short at the very end (a
     // Windows-1252 "é" ending the text): a text that is UTF-8 comes back
     // byte for byte, any other does not.
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    return fromUtf8KeepingMarks(bytes).toUtf8() == bytes;
 }
 
 QString fromWindows1252(const QByteArray& bytes) {
@@ -106,9 +120,47 @@ ByteOrderMark byteOrderMarkOf(QByteArrayView bytes) {
 
 namespace {
 
-// The text of a file that opens with a UTF-16 byte-order mark, the mark
-// left out; a last byte short of a character reads as U+FFFD, never as
-// nothing.
+constexpr QChar MarkCharacter(0xFEFF);
+
+// A file saved as UTF-16 without its mark: told by the NULs that stand at
+// every other place where its characters are those of the Latin scripts.
+// Conservative, for a file of 8-bit text holds no NUL where a reader would
+// take it: its first character and at least half of its first 256 are such
+// characters, and none of them has its other byte NUL.
+ByteOrderMark::Encoding unmarkedUtf16(QByteArrayView bytes) {
+    const qsizetype units = std::min<qsizetype>(bytes.size() / 2, 256);
+    if (units < 2)
+        return ByteOrderMark::None;
+    for (const ByteOrderMark::Encoding encoding :
+         {ByteOrderMark::Utf16LE, ByteOrderMark::Utf16BE}) {
+        const int high = encoding == ByteOrderMark::Utf16LE ? 1 : 0;
+        qsizetype latin = 0;
+        bool lowNul = false;
+        for (qsizetype i = 0; i < units && !lowNul; ++i) {
+            lowNul = bytes[2 * i + 1 - high] == 0;
+            latin += bytes[2 * i + high] == 0 ? 1 : 0;
+        }
+        if (!lowNul && bytes[high] == 0 && latin * 2 >= units)
+            return encoding;
+    }
+    return ByteOrderMark::None;
+}
+
+// The encoding of a file, as its mark names it, or as UTF-16 shows itself
+// without one.
+ByteOrderMark encodingOf(QByteArrayView bytes) {
+    const ByteOrderMark mark = byteOrderMarkOf(bytes);
+    if (mark.encoding != ByteOrderMark::None)
+        return mark;
+    return {unmarkedUtf16(bytes), 0};
+}
+
+bool isUtf16(ByteOrderMark mark) {
+    return mark.encoding == ByteOrderMark::Utf16LE || mark.encoding == ByteOrderMark::Utf16BE;
+}
+
+// The text of a UTF-16 file, its mark left out; a last byte short of a
+// character reads as U+FFFD, never as nothing.
 QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark) {
     const QByteArrayView body = bytes.sliced(mark.length);
     // Stateless, the decoder keeps a second mark as the character it is.
@@ -121,16 +173,33 @@ QString decodeUtf16(QByteArrayView bytes, ByteOrderMark mark) {
     return text;
 }
 
+// The text without the marks it opens with: a file saved again by an
+// editor that adds its mark to the one it read starts with two, and every
+// one of them names the encoding, none is text.
+QString withoutOpeningMarks(QString text, QStringView mark) {
+    qsizetype marks = 0;
+    while (QStringView(text).sliced(marks).startsWith(mark))
+        marks += mark.size();
+    text.remove(0, marks);
+    return text;
+}
+
+QByteArrayView afterUtf8Marks(QByteArrayView bytes) {
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return bytes;
+}
+
 // The text up to its first end-of-file mark (Ctrl-Z) that only marks, line
-// ends and blanks follow: an editor adds one, or pads the file with them,
-// and may end a line after each ("\x1a\r\n\x1a"). A text without such an
-// end stands as it is.
+// ends and blanks (spaces and tabs) follow: an editor adds one, or pads the
+// file with them, and may end a line after each ("\x1a\r\n\x1a"). A text
+// without such an end stands as it is.
 QString untilEndOfFileMark(const QString& text) {
     constexpr QChar EndOfFileMark(0x1A);
     qsizetype tail = text.size();
     while (tail > 0) {
         const QChar c = text.at(tail - 1);
-        if (c != EndOfFileMark && c != u'\r' && c != u'\n' && c != u' ')
+        if (c != EndOfFileMark && c != u'\r' && c != u'\n' && c != u' ' && c != u'\t')
             break;
         --tail;
     }
@@ -141,15 +210,14 @@ QString untilEndOfFileMark(const QString& text) {
 } // namespace
 
 QString decodeText(const QByteArray& source) {
-    const ByteOrderMark mark = byteOrderMarkOf(source);
-    if (mark.encoding == ByteOrderMark::Utf16LE || mark.encoding == ByteOrderMark::Utf16BE)
-        return decodeUtf16(source, mark);
-    // Qt's UTF-8 decoder drops a mark it meets first, so that a file opening
-    // with one would never read back byte for byte and be taken for
-    // Windows-1252: the mark goes before the text is judged.
-    const QByteArray bytes = mark.length > 0 ? source.sliced(mark.length) : source;
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() == bytes)
+    const ByteOrderMark mark = encodingOf(source);
+    if (isUtf16(mark))
+        return withoutOpeningMarks(decodeUtf16(source, mark), QStringView(&MarkCharacter, 1));
+    // The marks go before the text is judged: a line that opens with one is
+    // UTF-8 all the same.
+    const QByteArrayView bytes = afterUtf8Marks(source);
+    QString text = fromUtf8KeepingMarks(bytes);
+    if (QByteArrayView(text.toUtf8()) == bytes)
         return text;
     // CR and LF never occur inside a UTF-8 sequence, so each line can be
     // judged on its own.
@@ -162,8 +230,8 @@ QString decodeText(const QByteArray& source) {
             ++end;
         if (end < bytes.size())
             ++end;
-        const QByteArray line = bytes.mid(start, end - start);
-        text += isUtf8(line) ? QString::fromUtf8(line) : fromWindows1252(line);
+        const QByteArray line = bytes.sliced(start, end - start).toByteArray();
+        text += isUtf8(line) ? fromUtf8KeepingMarks(line) : fromWindows1252(line);
         start = end;
     }
     return text;
@@ -171,15 +239,12 @@ QString decodeText(const QByteArray& source) {
 
 TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit) {
     TextOfFile read;
-    const ByteOrderMark mark = byteOrderMarkOf(bytes);
-    if (mark.encoding == ByteOrderMark::Utf16LE || mark.encoding == ByteOrderMark::Utf16BE) {
-        read.utf16 = true;
-        read.text = decodeUtf16(bytes, mark);
-    } else if (eightBit == EightBitText::ByteForByte) {
-        read.text = QString::fromLatin1(QByteArrayView(bytes).sliced(mark.length));
-    } else {
+    const ByteOrderMark mark = encodingOf(bytes);
+    read.utf16 = isUtf16(mark);
+    if (!read.utf16 && eightBit == EightBitText::ByteForByte)
+        read.text = QString::fromLatin1(afterUtf8Marks(bytes));
+    else
         read.text = decodeText(bytes);
-    }
     read.text = untilEndOfFileMark(read.text);
     return read;
 }
@@ -207,6 +272,16 @@ QString characterName(char32_t c) {
 }
 
 } // namespace
+
+qsizetype unreadableCharacterAt(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == MarkCharacter ||
+            (c.category() == QChar::Other_Control && c != u'\t' && c != u'\r' && c != u'\n'))
+            return i;
+    }
+    return -1;
+}
 
 QString namedInvisibles(const QString& text) {
     const QList<uint> codes = text.toUcs4();

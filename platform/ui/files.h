@@ -40,8 +40,9 @@ struct ByteOrderMark {
 ByteOrderMark byteOrderMarkOf(QByteArrayView bytes);
 
 // The text of a file written here or by an older program. A byte-order mark
-// names the encoding and is no part of the text; without one (or after a
-// UTF-8 one) the text is read line by line: a line whose bytes are valid
+// (and any marks straight after it) names the encoding and is no part of the
+// text; UTF-16 is known without one as readTextFile knows it; other text is
+// read line by line: a line whose bytes are valid
 // UTF-8 is read as UTF-8, any other as Windows-1252, so that an accented
 // name written there arrives as written and one stray byte does not garble
 // the rest of the file. A line ends after each CR or LF byte.
@@ -56,12 +57,17 @@ enum class EightBitText {
 };
 // The text of a file a school may edit or make (a script, a report list, a
 // pupil import file): every such file is read by this one reader. A
-// byte-order mark names the encoding and is no part of the text (a UTF-16
-// file is read whole, a last byte short of a character as U+FFFD). The text
-// ends at the first end-of-file mark (Ctrl-Z) that only marks, line ends
-// and blanks follow, as editors add it once or as padding; a mark with
-// other text after it is kept as text, for the reader to refuse in words,
-// never dropped unseen.
+// byte-order mark names the encoding and is no part of the text, nor are
+// further marks straight after it (an editor that saves with its own mark
+// may add it to the one it read); a UTF-16 file is read whole, a last byte
+// short of a character as U+FFFD. UTF-16 saved without its mark, either way
+// round, is known by the NULs between the letters of a Latin script: its
+// first character and half of its first 256 are such letters. The text ends
+// at the first end-of-file mark (Ctrl-Z) that only marks, line ends and
+// blanks (spaces, tabs) follow, as editors add it once or as padding; a
+// mark with other text after it (a NUL, a form feed) is kept as text, for
+// the reader to refuse in words, never dropped unseen. A mark in the middle
+// of the file is the reader's to take or refuse.
 struct TextOfFile {
     QString text;
     bool utf16 = false; // the file was UTF-16
@@ -76,7 +82,15 @@ TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit = EightBi
 // quoting text from a file shows what is there.
 QString namedInvisibles(const QString& text);
 
-// Whether the bytes are valid UTF-8 as a whole.
+// Where a text read from a school's file holds a character no value of it
+// may hold: a control character other than the tab and the line ends (a
+// NUL, a Ctrl-Z left inside the file, a form feed), or a byte-order mark,
+// which names an encoding and is never text; -1: nowhere. A reader refuses
+// such a value, naming the character (namedInvisibles).
+qsizetype unreadableCharacterAt(QStringView text);
+
+// Whether the bytes are valid UTF-8 as a whole (a byte-order mark among them
+// is the UTF-8 of its character).
 bool isUtf8(const QByteArray& bytes);
 // Bytes read as Windows-1252 (Latin-1 but for 0x80-0x9F, where it has its
 // own signs such as the euro).

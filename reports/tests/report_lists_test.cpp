@@ -226,6 +226,54 @@ TEST_F(ReportLists, EverySavedFormOfTheListsGivesTheSameCatalogue) {
     }
 }
 
+// The standard list saved with a character no list may hold where the
+// reader meets it (after its last line, or where its second line starts:
+// two files joined, the first ending with its Ctrl-Z) is refused at that
+// line, the character named in words (the personalised list's entries are
+// still merged over Choose myself); a personalised list so saved keeps the
+// lines before it.
+TEST_F(ReportLists, AListHoldingACharacterNoListMayHoldIsRefusedNamingIt) {
+    QFile shipped(QStringLiteral(BREVALTO_REPORT_FORMATS "/zrepfmt.lst"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray standard = shipped.readAll().replace("\r\n", "\n").replace("\n", "\r\n");
+    const int entries = int(standard.count('\n'));
+    const QByteArray own =
+        "\"+\",40,\"?own.rpt\",\"Own report\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\r\n"
+        "\"+\",41,\"?two.rpt\",\"Two\",\"\",\"\",1,1,1,1,1,1,0,\"\",\"\",\"\"\r\n";
+    const auto load = [&](const QByteArray& standardBytes, const QByteArray& ownBytes) {
+        write(Standard_List_Path(), standardBytes);
+        write(personal(), ownBytes);
+        Glob_Settings.RepLst_File = personal();
+        boxes.clear();
+        if (standardBytes != standard || ownBytes != own)
+            boxes.queueAnswer(ui::AnswerOk);
+        Report_Catalogue catalogue;
+        QString personalDir, status;
+        Load_Report_Lists(catalogue, personalDir, status);
+        return describe(catalogue);
+    };
+    const QStringList whole = load(standard, own);
+    ASSERT_EQ(whole.size(), entries + 1 + 2 - 1); // Choose myself, less the hidden first line
+    for (const ui::testing::UnreadableAs& form : ui::testing::unreadableBytes()) {
+        SCOPED_TRACE(form.name);
+        const QString where =
+            QStringLiteral(" about line %1, which holds ").arg(form.atTheEnd ? entries + 1 : 2) +
+            QLatin1String(form.named);
+        // The personalised list's own entries still come after Choose myself.
+        EXPECT_EQ(load(form.saved(standard), own),
+                  (QStringList{ChooseMyself, whole[whole.size() - 2], whole.last()}));
+        EXPECT_EQ(boxes.boxTexts(), QStringList{QStringLiteral("Invalid line in file") +
+                                                Standard_List_Path() + where});
+        const QString ownWhere =
+            QStringLiteral(" about line %1, which holds ").arg(form.atTheEnd ? 3 : 2) +
+            QLatin1String(form.named);
+        EXPECT_EQ(load(standard, form.saved(own)),
+                  whole.mid(0, whole.size() - (form.atTheEnd ? 0 : 1)));
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList{QStringLiteral("Invalid line in file") + personal() + ownWhere});
+    }
+}
+
 TEST_F(ReportLists, EveryItemOfALineReachesItsField) {
     write(Standard_List_Path(), Standard);
     write(personal(), "\"=\",12,\"\",\"\",\"\",\"{Invoices.Total} > 0\",0,11,0,0,0,0,0,"

@@ -123,7 +123,9 @@ protected:
 // Two programs add one to the same field, each reading the row, changing it
 // and writing it back through a dynaset: every update either lands on the
 // value the other program committed or fails with 3197 and is tried again,
-// so the total is exact.
+// so the total is exact. On a busy machine the other program may hold the
+// file past the engine's wait while one opens it, reads or writes: the user
+// is told so (3218, or 3045 for the open), and tries again.
 TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
     db->execute(
         QStringLiteral("CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
@@ -139,7 +141,17 @@ TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
             int status = 0;
             try {
                 db::Workspace w;
-                db::Database& d = w.openDatabase(path);
+                db::Database* opened = nullptr;
+                while (!opened) {
+                    try {
+                        opened = &w.openDatabase(path);
+                    } catch (const db::EngineError& e) {
+                        if (e.number() != db::err::FileInUse &&
+                            e.number() != db::err::CurrentlyLocked)
+                            throw;
+                    }
+                }
+                db::Database& d = *opened;
                 for (int done = 0; done < PerProgram;) {
                     // On a busy machine the read, too, may find the file
                     // locked past the engine's wait: that try is made again.

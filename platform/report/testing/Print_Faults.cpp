@@ -70,7 +70,7 @@ public:
         if (!state().rowSizes)
             return std::nullopt;
         return seam::RowKeeping{state().rowSizes->blockRows, state().rowSizes->kept,
-                                state().rowSizes->folder};
+                                state().rowSizes->folder, state().rowSizes->namedFiles};
     }
 
     std::optional<int> temporaryWriteError(qint64 end) override {

@@ -37,6 +37,8 @@ struct RowSizes {
     size_t kept = 4;
     QString folder;
     qint64 limit = -1;
+    // The files made as where the file system has no files without a name.
+    bool namedFiles = false;
 };
 // nullopt: as the program keeps them.
 void setRowSizes(std::optional<RowSizes> sizes);

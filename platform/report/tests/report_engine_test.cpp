@@ -6,6 +6,7 @@
 #include "platform/report/model.h"
 #include "platform/report/pagination.h"
 #include "platform/report/report.h"
+#include "platform/report/tempfiles.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/tests/report_fixture.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using report::formula::FValue;
 
@@ -1320,6 +1322,46 @@ TEST(ReportSavedRows, ReadBackAsAdded) {
                 ASSERT_TRUE(same(copy->value(p, c), added[size_t(order[p])][c]))
                     << "position " << p << " column " << c << " after a row more";
     }
+}
+
+// Where the file system has no files without a name, a report's temporary
+// files are made under a name and the name removed at once: nothing is left
+// in the folder while the rows are kept there, nor after, whether the
+// program ends well or is killed; the rows read back as added all the same.
+TEST(ReportSavedRows, WithoutNamelessFilesNoNamedFileIsLeft) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto inFolder = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named files" : "files without a name");
+        report::testing::RowSizes sizes = keptIn(7, 1);
+        sizes.folder = dir.path();
+        sizes.namedFiles = named;
+        KeptAs keptAs(sizes);
+        const int fd = report::openTemporaryFile(report::temporaryFilesFolder());
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(inFolder().isEmpty()) << inFolder().join(u' ').toStdString();
+        char back[4] = {};
+        EXPECT_EQ(::write(fd, "rows", 4), 4);
+        EXPECT_EQ(::pread(fd, back, 4, 0), 4);
+        EXPECT_EQ(QByteArray(back, 4), QByteArray("rows"));
+        ::close(fd);
+
+        report::SavedData saved;
+        saved.columns = QStringList{QStringLiteral("t.n")};
+        for (int r = 0; r < 100; ++r) {
+            std::vector<report::formula::FValue> row{report::formula::FValue::number(double(r))};
+            saved.addRow(row);
+        }
+        saved.shrink();
+        EXPECT_GT(report::testing::largestTemporaryFile(), 0) << "the rows went to the file";
+        EXPECT_TRUE(inFolder().isEmpty()) << inFolder().join(u' ').toStdString();
+        EXPECT_EQ(saved.value(57, 0).num, 57);
+    }
+    EXPECT_TRUE(inFolder().isEmpty()) << inFolder().join(u' ').toStdString();
 }
 
 // A run whose rows the temporary file cannot take fails with a message that

@@ -177,10 +177,11 @@ TEST_F(LayerTest, TextIsDecodedLineByLine) {
 }
 
 // Every file a school edits is read by one reader: saved with a byte-order
-// mark or none, as UTF-16, with any line ends, or ending with end-of-file
-// marks (Ctrl-Z, once, as padding, or with line ends between them), it reads
-// as the same lines. A mark with other text after it is text, left for the
-// reader to refuse in words.
+// mark, two or none, as UTF-16 with its mark or without, with any line ends,
+// or ending with end-of-file marks (Ctrl-Z, once, as padding, or with line
+// ends and blanks between them), it reads as the same lines. A mark with
+// other text after it is text, left for the reader to refuse in words, and
+// so is any other character no reader may take.
 TEST_F(LayerTest, OneReaderReadsEverySavedFormOfAFileAlike) {
     const QByteArray written = "comment Zo\xc3\xab's file\r\n\r\nINSERT \xe2\x82\xac 5;\r\n";
     const auto lines = [](const QString& text) {
@@ -202,9 +203,23 @@ TEST_F(LayerTest, OneReaderReadsEverySavedFormOfAFileAlike) {
             if (got.size() == expected.size() - 1)
                 got << QString(); // the last line end left off
             EXPECT_EQ(got, expected);
-            EXPECT_EQ(read.utf16, bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"));
+            EXPECT_EQ(read.utf16, form.utf16);
         }
     }
+    // A character no reader may take stays in the text where it stands, for
+    // the reader to refuse and name.
+    for (const ui::testing::UnreadableAs& form : ui::testing::unreadableBytes()) {
+        SCOPED_TRACE(form.name);
+        const QString text = ui::readTextFile(form.saved(written)).text;
+        const qsizetype at = ui::unreadableCharacterAt(text);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(ui::namedInvisibles(text.at(at)), QLatin1String(form.named));
+        EXPECT_EQ(text.left(at).count(u'\n'), form.atTheEnd ? expected.size() - 1 : 1);
+    }
+    // A value that opens with a byte-order mark is UTF-8 all the same.
+    EXPECT_TRUE(ui::isUtf8("\xEF\xBB\xBFP101"));
+    EXPECT_EQ(ui::decodeText("Zo\xeb\r\n\xEF\xBB\xBFP101"),
+              QString::fromUtf8("Zo\xc3\xab\r\n\xEF\xBB\xBFP101"));
     const struct {
         const char* name;
         QByteArray bytes;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/file.h>
@@ -129,9 +130,12 @@ TEST_F(SaveWholeFile, ASaveRemovesWhatAWriterThatIsGoneLeftBehind) {
 // A temporary file is removed by a save only when it cannot be a live
 // writer's: nobody is seen to hold its lock, and it was made on this machine
 // by a process that has ended, or nothing was written to it for longer than
-// any save takes. A live writer's file stays where its lock is not seen:
-// on another computer sharing the folder without shared locks, or on this
-// machine where the lock was refused.
+// any save takes (a day). A live writer's file stays where its lock is not
+// seen: on another computer sharing the folder without shared locks, even
+// untouched for two hours, or on this machine where the lock was refused,
+// or where the writer is a process of another user, which the saver may not
+// signal. The save is made as a user who may not signal every process (run
+// as root, the test saves from a process of the unprivileged user).
 TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
     const QString folder = tempPath(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -158,27 +162,32 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
             .arg(process);
     };
     const qint64 running = ::getpid();
+    // The first process, the system's own: another user's.
+    const qint64 anotherUsers = 1;
+    constexpr qint64 Days = 3 * 86400, TwoHours = 2 * 3600;
     const struct {
         const char* name;
         QString file;
-        bool untouchedForDays;
+        qint64 untouchedFor; // seconds
         bool lockHeld;
         bool removed;
     } cases[] = {
-        {"this machine, its writer ended", named(machine, ended), false, false, true},
-        {"this machine, its writer running, its lock refused", named(machine, running), false,
-         false, false},
-        {"this machine, its writer ended, the lock held", named(machine, ended), false, true,
+        {"this machine, its writer ended", named(machine, ended), 0, false, true},
+        {"this machine, its writer running, its lock refused", named(machine, running), 0, false,
          false},
-        {"another computer, its writer's lock not seen", named(other, ended), false, false, false},
-        {"another computer, untouched for days", named(other, ended), true, false, true},
-        {"another computer, untouched for days, the lock held", named(other, ended), true, true,
+        {"this machine, a writer the saver may not signal", named(machine, anotherUsers), 0, false,
          false},
-        {"this machine, running, untouched for days", named(machine, running), true, false, true},
-        {"the earlier form of name", QStringLiteral(".Course_Pupils.pdf.0123abcd.tmp"), false,
-         false, false},
+        {"this machine, its writer ended, the lock held", named(machine, ended), 0, true, false},
+        {"another computer, its writer's lock not seen", named(other, ended), 0, false, false},
+        {"another computer, untouched for two hours", named(other, ended), TwoHours, false, false},
+        {"another computer, untouched for days", named(other, ended), Days, false, true},
+        {"another computer, untouched for days, the lock held", named(other, ended), Days, true,
+         false},
+        {"this machine, running, untouched for days", named(machine, running), Days, false, true},
+        {"the earlier form of name", QStringLiteral(".Course_Pupils.pdf.0123abcd.tmp"), 0, false,
+         false},
         {"the earlier form of name, untouched for days",
-         QStringLiteral(".Course_Pupils.pdf.89abcdef.tmp"), true, false, true},
+         QStringLiteral(".Course_Pupils.pdf.89abcdef.tmp"), Days, false, true},
     };
     std::vector<std::unique_ptr<QFile>> holders;
     for (const auto& c : cases) {
@@ -186,9 +195,9 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
         ASSERT_TRUE(f->open(QIODevice::WriteOnly)) << c.name;
         f->write("part of a file");
         f->flush();
-        if (c.untouchedForDays) {
-            const struct timeval old[2] = {{::time(nullptr) - 3 * 86400, 0},
-                                           {::time(nullptr) - 3 * 86400, 0}};
+        if (c.untouchedFor > 0) {
+            const struct timeval old[2] = {{::time(nullptr) - c.untouchedFor, 0},
+                                           {::time(nullptr) - c.untouchedFor, 0}};
             ASSERT_EQ(::utimes(QFile::encodeName(f->fileName()).constData(), old), 0);
         }
         if (c.lockHeld) {
@@ -196,7 +205,32 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
         }
         holders.push_back(std::move(f));
     }
-    ui::saveWholeFile(path, "saved");
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(::kill(pid_t(anotherUsers), 0) != 0 && errno == EPERM);
+        ui::saveWholeFile(path, "saved");
+    } else {
+        // Root may signal every process: the save is made by a process of
+        // the unprivileged user, which may write the folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 0711),
+                  0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+                ::kill(pid_t(anotherUsers), 0) == 0 || errno != EPERM)
+                ::_exit(2);
+            try {
+                ui::saveWholeFile(path, "saved");
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     EXPECT_EQ(contents(path), QByteArray("saved"));
     for (const auto& c : cases)
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + c.file), !c.removed) << c.name;
