@@ -2,8 +2,9 @@
 # CheckLayers.cmake as the project uses them, with the build's own compiler
 # and generator): a tree that keeps to the layers must build, and each way of
 # including against them must stop the build, naming the file. Then the
-# configure guard: a program may link no library built from test sources,
-# however it comes to link it.
+# guard that keeps test code out of a program (the configure walk, the link
+# line, what the linked program holds): a program that calls test code is
+# refused, however it comes to link it.
 # The trees are built with the build's own generator and with the other of
 # the two developers use (Ninja and Make), when it is installed. Last, when
 # CHECKED_TARGETS is given (the project's own build's list of the targets it
