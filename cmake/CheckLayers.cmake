@@ -11,9 +11,10 @@
 # copy kept of it in a Ninja build): every file the unit read, however its
 # include was written. Each product header is also preprocessed on its own,
 # so that what it reads is checked under its own layer, and each header and
-# source once more with NDEBUG the other way round (units under
-# layers/other/), so that an include only one configuration compiles is
-# checked in both. Included with BREVALTO_LAYER_RULES_ONLY set, it only
+# source once more with NDEBUG and optimisation the other way round (units
+# under layers/other/), so that an include only one configuration compiles
+# is checked in both. A source of the tests compiled into a product target
+# is refused as such. Included with BREVALTO_LAYER_RULES_ONLY set, it only
 # gives the rules (the layers, shared_modules, brevalto_layer_of).
 #
 # Each folder may include headers from the folders listed for it. Tests,
@@ -78,7 +79,11 @@ set(shared_modules
 
 # A screen's header, by the name every screen's header has (frm_<Name>.h),
 # in a subsystem or the frame; and the registry that opens screens by name.
-set(screen_headers "^(frame|people|courses|activities|invoicing|reports|app)/(.*/)?frm_[^/]*$")
+# A header of those folders that declares a screen under another name (a
+# class derived from the screen or the record screen) is a screen's header
+# too (brevalto_declares_screen).
+set(screen_folders "^(frame|people|courses|activities|invoicing|reports|app)/")
+set(screen_headers "${screen_folders}(.*/)?frm_[^/]*$")
 set(screen_openers "frame/screenregistry.h")
 
 set(layers
@@ -156,6 +161,19 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPaths.cmake)
 
+# True when `path` (from the root) is a file of the screens' folders that
+# declares a class derived from a screen (ui::Screen, the record screen).
+function(brevalto_declares_screen path out)
+    set(${out} FALSE PARENT_SCOPE)
+    if(NOT path MATCHES "${screen_folders}" OR NOT EXISTS "${ROOT}/${path}")
+        return()
+    endif()
+    file(READ "${ROOT}/${path}" text)
+    if(text MATCHES "(class|struct)[ \t\r\n]+[A-Za-z_0-9]+[^;{(]*:[^;{(]*[ \t\r\n:](Record)?Screen[ \t\r\n]*[{,]")
+        set(${out} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
 # The files read by the unit that compiles `header` on its own, in this
 # build's configuration (`kind` "headers") or the other ("other"), from the
 # list of every header's unit.
@@ -229,6 +247,14 @@ foreach(unit IN LISTS units)
         endif()
     else()
         set(source "${first}")
+        # A source of the tests compiled into a product target (through a
+        # generator expression, which the configure guard cannot read).
+        brevalto_is_test_path("${source}" source_from_tests)
+        if(source_from_tests)
+            string(APPEND failures "  ${source} is compiled into ${TARGET}, which is no test target, "
+                                   "and only tests build on it\n")
+            continue()
+        endif()
     endif()
     brevalto_layer_of("${source}" layer)
     if(layer STREQUAL "")
@@ -249,7 +275,8 @@ foreach(unit IN LISTS units)
         string(REGEX REPLACE "\\.[^./]*$" ".cpp" module_source "${module}")
         if(source STREQUAL module OR source STREQUAL module_source)
             foreach(path IN LISTS files)
-                if(path MATCHES "${screen_headers}" OR path IN_LIST screen_openers)
+                brevalto_declares_screen("${path}" declares_screen)
+                if(path MATCHES "${screen_headers}" OR path IN_LIST screen_openers OR declares_screen)
                     string(APPEND failures "  ${source} includes ${path}, which opens a screen or is "
                                            "one, and ${including} shares the module\n")
                 endif()

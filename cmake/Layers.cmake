@@ -14,9 +14,10 @@
 # the program, and its dependency file is checked under the header's own
 # layer; a file of another kind (.cc, .def) is part of its includer, and
 # only one in the includer's own layer may be read. Each header and source
-# is preprocessed once more with NDEBUG the other way round from the build's
-# configuration, so that an include under #ifdef NDEBUG is checked by the
-# test build, and one under #ifndef NDEBUG by an optimised build. Ninja
+# is preprocessed once more with NDEBUG, and optimisation (__OPTIMIZE__), the
+# other way round from the build's configuration, so that an include under
+# #ifdef NDEBUG or #ifdef __OPTIMIZE__ is checked by the test build, and one
+# under #ifndef NDEBUG by an optimised build. Ninja
 # keeps the dependency files in its own log: cmake/keep-depfile.sh keeps a
 # copy for the check. The check of a target runs as soon as its units are
 # compiled, and a build with an include against the layers fails there, and
@@ -112,24 +113,29 @@ function(brevalto_call_when_last function)
 endfunction()
 
 # Keeps what only tests build on (fixtures, fault injection, the tests' main)
-# out of `target`, a program the school runs, twice over. When the build is
-# configured, once every target and link is made (brevalto_call_last), the
-# configuration stops if `target` or any library it links however deeply is
-# built from test sources. And every link of `target` runs through
-# cmake/refuse-test-links.sh, which refuses the link when an archive, module
-# or object on its command line was built from test sources, or is one of
-# the target's own objects compiled from a test source: the link line is
-# what the program is finally made of, with every generator expression and
-# every later link in it.
+# out of `target`, a program the school runs, three times over. When the
+# build is configured, once every target and link is made
+# (brevalto_call_last), the configuration stops if `target` or any library
+# it links however deeply is built from test sources. Every link of
+# `target` runs through cmake/refuse-test-links.sh, which refuses the link
+# when a file its command line names (an argument, an item of a -Wl, list, a
+# word of a response file, a -l<name> found in the -L folders) is a library
+# or object built from test sources, or an object of the project compiled
+# from a test source (a unity batch that includes one too): the link line
+# is what the program is made of, with every generator expression and every
+# later link in it. And once `target` is linked, a step after its link
+# (which no later setting takes away) refuses it, and removes it, when it or
+# a shared library of the build it loads defines a symbol that only code
+# built from test sources defines: what the program holds, however it came
+# to hold it.
 function(brevalto_refuse_test_libraries target)
     brevalto_call_last(brevalto_refuse_test_libraries_now ${target})
-    get_target_property(launcher ${target} CXX_LINKER_LAUNCHER)
-    if(NOT launcher)
-        set(launcher "")
-    endif()
-    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
-        /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/refuse-test-links.sh ${target}
-        ${BREVALTO_TEST_FILES_LIST} ${launcher})
+    brevalto_guard_link(${target})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/refuse-test-links.sh holds ${target}
+                ${BREVALTO_TEST_FILES_LIST} $<TARGET_FILE:${target}>
+        COMMENT "Checking that ${target} holds no code built from test sources"
+        VERBATIM)
     get_property(listed GLOBAL PROPERTY BREVALTO_TEST_FILES_LISTED)
     if(NOT listed)
         set_property(GLOBAL PROPERTY BREVALTO_TEST_FILES_LISTED TRUE)
@@ -137,24 +143,66 @@ function(brevalto_refuse_test_libraries target)
     endif()
 endfunction()
 
-# The files the link guard refuses: each library and object built from test
-# sources, "path|target" a line, written when the build is generated.
+# Puts the link guard in front of `target`'s linker launcher, unless it is
+# there already: called when the guard is asked for and again once the
+# configuration is read to its end, so that a launcher set in between runs
+# behind the guard instead of taking its place.
+set(BREVALTO_LINK_GUARD ${CMAKE_CURRENT_LIST_DIR}/refuse-test-links.sh)
+function(brevalto_guard_link target)
+    get_target_property(launcher ${target} CXX_LINKER_LAUNCHER)
+    if(NOT launcher)
+        set(launcher "")
+    endif()
+    set(guard /bin/sh ${BREVALTO_LINK_GUARD} link ${target} ${BREVALTO_TEST_FILES_LIST})
+    list(LENGTH guard length)
+    list(LENGTH launcher launcher_length)
+    if(NOT launcher_length LESS length)
+        list(SUBLIST launcher 0 ${length} head)
+        if(head STREQUAL guard)
+            return()
+        endif()
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER ${guard} ${launcher})
+endfunction()
+
+# The facts the link guard reads (refuse-test-links.sh), a line each,
+# written when the build is generated: what counts as a test source, the
+# source root, each library (T) and object (O) of a target built from test
+# sources, each object a product target compiles (P) and each product
+# library's file (L).
 set(BREVALTO_TEST_FILES_LIST ${CMAKE_BINARY_DIR}/guard/test_files.txt)
 function(brevalto_list_test_files)
     brevalto_built_targets(products tests)
     set(lines "")
+    foreach(pattern IN LISTS BREVALTO_TEST_PATH_PATTERNS)
+        string(APPEND lines "X|${pattern}\n")
+    endforeach()
+    string(APPEND lines "S|${PROJECT_SOURCE_DIR}\n")
     foreach(test IN LISTS tests)
         get_target_property(type ${test} TYPE)
-        if(type STREQUAL "OBJECT_LIBRARY")
-            string(APPEND lines "$<JOIN:$<TARGET_OBJECTS:${test}>,|${test}\n>|${test}\n")
-        elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
-            string(APPEND lines "$<TARGET_FILE:${test}>|${test}\n")
+        if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            continue()
+        endif()
+        string(APPEND lines "$<$<BOOL:$<TARGET_OBJECTS:${test}>>:O|${test}|$<JOIN:$<TARGET_OBJECTS:${test}>,\nO|${test}|>\n>")
+        if(NOT type MATCHES "^(OBJECT_LIBRARY|EXECUTABLE)$")
+            string(APPEND lines "T|${test}|$<TARGET_FILE:${test}>\n")
+        endif()
+    endforeach()
+    foreach(product IN LISTS products)
+        if(product MATCHES "_layer_(headers|other)$")
+            continue()
+        endif()
+        get_target_property(type ${product} TYPE)
+        string(APPEND lines "$<$<BOOL:$<TARGET_OBJECTS:${product}>>:P|${product}|$<JOIN:$<TARGET_OBJECTS:${product}>,\nP|${product}|>\n>")
+        if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            string(APPEND lines "L|${product}|$<TARGET_FILE:${product}>\n")
         endif()
     endforeach()
     file(GENERATE OUTPUT ${BREVALTO_TEST_FILES_LIST} CONTENT "${lines}")
 endfunction()
 
 function(brevalto_refuse_test_libraries_now target)
+    brevalto_guard_link(${target})
     set(seen "")
     set(queue ${target})
     while(queue)
@@ -410,11 +458,21 @@ function(brevalto_check_layers_now)
     # headers are also preprocessed with NDEBUG (and Qt's QT_NO_DEBUG) the
     # other way round, so that an include compiled only in the shipped build
     # (under #ifdef NDEBUG), or only in the test build, is checked by either.
+    # And optimised the other way round (__OPTIMIZE__), the last -O of the
+    # build's flags telling how it is.
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-    if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} " MATCHES " [-/]DNDEBUG ")
+    set(flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ")
+    if(flags MATCHES " [-/]DNDEBUG ")
         set(other_config -UNDEBUG -UQT_NO_DEBUG)
     else()
         set(other_config -DNDEBUG -DQT_NO_DEBUG)
+    endif()
+    string(REGEX MATCHALL " -O[^ ]*" levels "${flags}")
+    list(POP_BACK levels level)
+    if(level AND NOT level STREQUAL " -O0")
+        list(APPEND other_config -O0)
+    else()
+        list(APPEND other_config -O2)
     endif()
     set(all_header_units "")
     set(header_owners "")

@@ -23,36 +23,9 @@ BREVALTO_REGISTER_SCREEN(frm_auditlog);
 
 namespace {
 
-// Where a command stands: above the frames, in one of the five frames of
-// buttons, or in the menu bar.
-enum class Place { Top, Pupils, Courses, Activities, Invoicing, Reports, Options, Bar, Help };
-
-// What a command sets before its screen is shown: the screens read these
-// when they are activated.
-enum class Preset {
-    None,
-    PupilId,        // Glob_Pupil_Id := -1 (the first pupil)
-    HandOverIds,    // the invoice, family and pupil ids := -1
-    FamilyTransfer, // loaded first, its txt_Xfer_Id emptied (the first family)
-    ControlOption,  // loaded first, the option named by the command chosen
-    PressButton,    // the same as the "Change Data&base" button
-};
-
-} // namespace
-
-struct frm_Main_Menu::Command {
-    const char* control;
-    const char* caption;
-    const char* screen;
-    Place place;
-    Preset preset = Preset::None;
-    const char* option = nullptr; // ControlOption: the option to choose
-    bool separatorBefore = false; // menu entries
-};
-
-namespace {
-
 using Command = frm_Main_Menu::Command;
+using Place = frm_Main_Menu::Place;
+using Preset = frm_Main_Menu::Preset;
 
 // Every command of the menu, each frame's buttons top to bottom and each
 // menu's entries in order. Buttons and entries are built from it and
@@ -129,6 +102,10 @@ const char* const HelpCaptions[] = {"How to &Get Help", "About This &Screen", "H
                                     "&Help on Help"};
 
 } // namespace
+
+std::span<const frm_Main_Menu::Command> frm_Main_Menu::commands() {
+    return Commands;
+}
 
 frm_Main_Menu::frm_Main_Menu() : ui::Screen(QStringLiteral("frm_Main_Menu")) {
     setWindowTitle(QStringLiteral("BREVALTO Main Menu"));

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QString>
 
+#include <span>
+
 class QAction;
 class QAbstractButton;
 class QGroupBox;
@@ -28,10 +30,36 @@ public:
     // Switches each command on or off by whether its screen is registered.
     void refreshCommands();
 
+    // Where a command stands: above the frames, in one of the five frames
+    // of buttons, or in the menu bar.
+    enum class Place { Top, Pupils, Courses, Activities, Invoicing, Reports, Options, Bar, Help };
+
+    // What a command sets before its screen is shown: the screens read
+    // these when they are activated.
+    enum class Preset {
+        None,
+        PupilId,        // Glob_Pupil_Id := -1 (the first pupil)
+        HandOverIds,    // the invoice, family and pupil ids := -1
+        FamilyTransfer, // loaded first, its txt_Xfer_Id emptied (the first family)
+        ControlOption,  // loaded first, the option named by the command chosen
+        PressButton,    // the same as the "Change Data&base" button
+    };
+
     // One command of the menu: a button or a menu entry, the screen it
-    // opens and what it sets first. The table of them (in the source) builds
-    // the buttons and the entries and dispatches both.
-    struct Command;
+    // opens and what it sets first.
+    struct Command {
+        const char* control;
+        const char* caption;
+        const char* screen;
+        Place place;
+        Preset preset = Preset::None;
+        const char* option = nullptr; // ControlOption: the option to choose
+        bool separatorBefore = false; // menu entries
+    };
+    // The table of every command, each frame's buttons top to bottom and
+    // each menu's entries in order: it builds the buttons and the entries
+    // and dispatches both, and the tests walk the menu by it.
+    static std::span<const Command> commands();
 
 protected:
     void Form_Load() override;

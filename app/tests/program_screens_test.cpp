@@ -188,7 +188,7 @@ TEST_F(ProgramScreensTest, EveryCommandOfTheMenuOpensItsScreen) {
         EXPECT_EQ(activeName(), screen);
         EXPECT_TRUE(shown->isVisible());
         EXPECT_FALSE(menu()->isVisible());
-        if (*expected->option) {
+        if (expected->option) {
             EXPECT_TRUE(shown->findChild<QObject*>(QString::fromLatin1(expected->option))
                             ->property("checked")
                             .toBool());

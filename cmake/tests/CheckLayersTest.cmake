@@ -2,8 +2,9 @@
 # CheckLayers.cmake as the project uses them, with the build's own compiler
 # and generator): a tree that keeps to the layers must build, and each way of
 # including against them must stop the build, naming the file. Then the
-# configure guard: a program may link no library built from test sources,
-# however it comes to link it.
+# guard that keeps test code out of a program (the configure walk, the link
+# line, what the linked program holds): a program that calls test code is
+# refused, however it comes to link it.
 # The trees are built with the build's own generator and with the other of
 # the two developers use (Ninja and Make), when it is installed. Last, when
 # CHECKED_TARGETS is given (the project's own build's list of the targets it
@@ -46,9 +47,11 @@ set(clean_tree
     "app/main.h|#include \"people/family.h\""
     "app/main.cpp|#include <activities/exam.h>")
 
-# Each case: its name, the file that must be named, then the files added to
-# the clean tree ("path|what it holds", as many as the case needs). The cases
-# are built together, each in files of its own, and each must be named.
+# Each case: its name, the file that must be named (or, with a space in it,
+# what the refusal must say), then the files added to the clean tree
+# ("path|what it holds", as many as the case needs; "@semicolon@" stands for
+# a semicolon, which would split the list). The cases are built together,
+# each in files of its own, and each must be named.
 set(offending_cases
     "angle bracket up the layers|frame/angle.cpp|frame/angle.cpp|#include <people/family.h>"
     "quoted relative up the layers|frame/relative.cpp|frame/relative.cpp|#include \"../people/family.h\""
@@ -82,7 +85,11 @@ set(offending_cases
     "a library defined after the check is called|frame/late_up.cpp|frame/late_up.cpp|#include \"people/family.h\""
     "a library made in a call deferred after the check's|frame/deferred_up.cpp|frame/deferred_up.cpp|#include \"people/family.h\""
     "an INTERFACE library's source, in the shipped build|frame/iface_shipped.cpp|frame/iface_shipped.cpp|#ifdef NDEBUG\n#include \"people/family.h\"\n#endif"
-    "a shared module includes its subsystem's screen|invoicing/autoinvoicing.h|invoicing/autoinvoicing.h|#include \"invoicing/frm_Auto_Invoice.h\"|invoicing/frm_Auto_Invoice.h|#include \"screenkit/kit.h\"|reports/uses_auto.cpp|#include \"invoicing/autoinvoicing.h\"\n#include \"invoicing/frm_Auto_Invoice.h\"")
+    "an include only the optimised build compiles|frame/optimised.cpp|frame/optimised.cpp|#ifdef __OPTIMIZE__\n#include \"people/family.h\"\n#endif"
+    "a source of the tests compiled into a product library|datastore/tests/compiled_in.cpp is compiled into datastore_product|datastore/tests/compiled_in.cpp|#include \"datastore/store.h\""
+    "a shared module includes its subsystem's screen|invoicing/autoinvoicing.h includes invoicing/frm_Auto_Invoice.h|invoicing/autoinvoicing.h|#include \"invoicing/frm_Auto_Invoice.h\"\n#include \"invoicing/run_screen.h\"|invoicing/frm_Auto_Invoice.h|#include \"screenkit/kit.h\"|invoicing/run_screen.h|#include \"screenkit/kit.h\"\nnamespace ui { struct Screen {}@semicolon@ }\nclass Run_Screen : public ui::Screen {}@semicolon@|reports/uses_auto.cpp|#include \"invoicing/autoinvoicing.h\"\n#include \"invoicing/frm_Auto_Invoice.h\""
+    # (Its files are the case's above.)
+    "a shared module includes a screen whose header is not named as one|invoicing/autoinvoicing.h includes invoicing/run_screen.h")
 
 # The tree's build: each top folder's product sources and headers make one
 # library, its test sources another (which the check leaves alone), all with
@@ -99,7 +106,7 @@ foreach(top IN LISTS children)
     endif()
     file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${top}/*.cpp ${PROJECT_SOURCE_DIR}/${top}/*.h)
-    list(FILTER files EXCLUDE REGEX "/(late|deferred|iface)_[^/]*$")
+    list(FILTER files EXCLUDE REGEX "/(late|deferred|iface|compiled)_[^/]*$")
     set(product "")
     set(tests "")
     foreach(file IN LISTS files)
@@ -124,6 +131,12 @@ if(iface)
     target_sources(frame_iface INTERFACE ${iface})
     target_include_directories(frame_iface INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(frame_product PRIVATE frame_iface)
+endif()
+# A source of the tests compiled into a product library, through a
+# generator expression.
+file(GLOB compiled_in CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/datastore/tests/compiled_*.cpp)
+if(compiled_in)
+    target_sources(datastore_product PRIVATE $<$<BOOL:ON>:${compiled_in}>)
 endif()
 brevalto_check_layers()
 # A library made in a call deferred to the end of the configuration after
@@ -150,6 +163,7 @@ function(write_files folder)
         string(SUBSTRING "${entry}" 0 ${bar} path)
         math(EXPR start "${bar} + 1")
         string(SUBSTRING "${entry}" ${start} -1 text)
+        string(REPLACE "@semicolon@" ";" text "${text}")
         file(WRITE "${folder}/${path}" "${text}\n")
     endforeach()
 endfunction()
@@ -205,8 +219,13 @@ function(check_tree generator)
         string(REPLACE "|" ";" fields "${case}")
         list(GET fields 0 name)
         list(GET fields 1 offender)
-        string(FIND "${output}" "${offender} includes" named)
-        string(FIND "${output}" "${offender} is in no declared layer" named_alone)
+        if(offender MATCHES " ")
+            string(FIND "${output}" "${offender}" named)
+            set(named_alone -1)
+        else()
+            string(FIND "${output}" "${offender} includes" named)
+            string(FIND "${output}" "${offender} is in no declared layer" named_alone)
+        endif()
         if(named EQUAL -1 AND named_alone EQUAL -1)
             string(APPEND failures "${name}: the build does not name ${offender}\n")
         endif()
@@ -249,8 +268,11 @@ foreach(generator IN LISTS generators)
 endforeach()
 set(failures "${all_failures}")
 
-# The configure guard. CASE names a way a program comes to link a library
-# built from test sources; "none" links none.
+# The guard that keeps test code out of a program the school runs: the
+# configure guard, the link guard on its link line, and the check of what
+# it holds once linked. CASE names a way a program comes to hold code built
+# from test sources; "none" holds none. A case's program calls the test
+# code it links (USES), so that what it links is really in it.
 set(guard_project [=[
 cmake_minimum_required(VERSION 3.25)
 project(guard_tree CXX)
@@ -258,6 +280,9 @@ include(${CMAKE_DIR}/Layers.cmake)
 add_library(store STATIC datastore/store.cpp)
 add_executable(program app/main.cpp)
 target_link_libraries(program PRIVATE store)
+if(USES)
+    target_compile_definitions(program PRIVATE USES=${USES})
+endif()
 if(CASE STREQUAL "an object library from a tests folder")
     add_library(fault_vfs OBJECT platform/db/tests/fault_vfs.cpp)
     target_link_libraries(store PUBLIC fault_vfs)
@@ -274,7 +299,21 @@ elseif(CASE STREQUAL "a faults library by name")
     target_link_libraries(program PRIVATE store_faults)
 elseif(CASE STREQUAL "a source of the tests in a product library")
     target_sources(store PRIVATE datastore/tests/helper.cpp)
-elseif(CASE MATCHES "^a link ")
+elseif(CASE STREQUAL "a source of the tests in a product library, through a generator expression")
+    target_sources(store PRIVATE $<$<BOOL:ON>:datastore/tests/helper.cpp>)
+elseif(CASE STREQUAL "test objects in a product library, through a generator expression")
+    add_library(fault_vfs OBJECT platform/db/tests/fault_vfs.cpp)
+    target_sources(store PRIVATE $<$<BOOL:ON>:$<TARGET_OBJECTS:fault_vfs>>)
+elseif(CASE STREQUAL "a unity build of the program")
+    set_target_properties(program PROPERTIES UNITY_BUILD ON)
+    target_sources(program PRIVATE $<$<BOOL:ON>:datastore/tests/helper.cpp>)
+elseif(CASE STREQUAL "a shared product library that links a test library")
+    add_library(fixture STATIC datastore/testing/fixture.cpp)
+    set_target_properties(fixture PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(shared_store SHARED datastore/shared_store.cpp)
+    target_link_libraries(shared_store PRIVATE $<$<BOOL:ON>:fixture>)
+    target_link_libraries(program PRIVATE shared_store)
+elseif(CASE MATCHES "^a link |^the program's linker launcher")
     add_library(fixture STATIC datastore/testing/fixture.cpp)
 endif()
 brevalto_refuse_test_libraries(program)
@@ -291,39 +330,75 @@ elseif(CASE STREQUAL "a link of the archive's file among the link options")
     target_link_options(program PRIVATE $<TARGET_FILE:fixture>)
 elseif(CASE STREQUAL "a link of an object compiled from a test source")
     target_sources(program PRIVATE $<$<BOOL:ON>:datastore/tests/helper.cpp>)
+elseif(CASE STREQUAL "a link by -L and -l")
+    add_dependencies(program fixture)
+    target_link_libraries(program PRIVATE -L$<TARGET_FILE_DIR:fixture> -lfixture)
+elseif(CASE STREQUAL "a link by -l: and the archive's file name")
+    add_dependencies(program fixture)
+    target_link_options(program PRIVATE -L$<TARGET_FILE_DIR:fixture>)
+    target_link_libraries(program PRIVATE -l:libfixture.a)
+elseif(CASE STREQUAL "a link in a -Wl, list")
+    add_dependencies(program fixture)
+    target_link_libraries(program PRIVATE
+        -Wl,--whole-archive,$<TARGET_FILE:fixture>,--no-whole-archive)
+elseif(CASE STREQUAL "a link in a response file")
+    add_dependencies(program fixture)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fixture.rsp
+         CONTENT "-Wl,--whole-archive \"$<TARGET_FILE:fixture>\" -Wl,--no-whole-archive\n")
+    target_link_options(program PRIVATE @${CMAKE_BINARY_DIR}/fixture.rsp)
+elseif(CASE STREQUAL "the program's linker launcher set again after the guard's call")
+    set_property(TARGET program PROPERTY CXX_LINKER_LAUNCHER env)
+    target_link_libraries(program PRIVATE $<$<BOOL:ON>:fixture>)
 endif()
 ]=])
 set(guard "${WORK}/guard")
-# (Built as well as configured: sources without a semicolon, which would
-# split them as lists.)
-write_files("${guard}" "datastore/store.cpp|void store() {}"
-            "datastore/middle.cpp|void middle() {}"
-            "datastore/testing/fixture.cpp|void fixture() {}"
-            "datastore/tests/helper.cpp|void helper() {}"
-            "platform/db/tests/fault_vfs.cpp|void fault_vfs() {}"
-            "app/main.cpp|int main() {}")
+# (Built as well as configured: the sources are written one by one, as
+# their semicolons would split a list.)
+foreach(source "datastore/store.cpp|void store() {}"
+               "datastore/middle.cpp|void middle() {}"
+               "datastore/testing/fixture.cpp|void fixture() {}"
+               "datastore/tests/helper.cpp|void helper() {}"
+               "platform/db/tests/fault_vfs.cpp|void fault_vfs() {}")
+    write_files("${guard}" "${source}")
+endforeach()
+file(WRITE "${guard}/datastore/shared_store.cpp" "void fixture();\nvoid shared_store() { fixture(); }\n")
+file(WRITE "${guard}/app/main.cpp" "#ifdef USES\nvoid USES();\n#endif\nint main() {\n#ifdef USES\n    USES();\n#endif\n}\n")
 file(WRITE "${guard}/CMakeLists.txt" "${guard_project}")
+# Each case: its name, what the refusal must say (a target's name alone
+# stands for "program links <target>,"), and the test code its program
+# calls.
 set(guard_cases
-    "none"
-    "an object library from a tests folder|fault_vfs"
-    "its objects among the sources|store"
-    "a library from a testing folder, two links down|fixture"
-    "a faults library by name|store_faults"
-    "a source of the tests in a product library|store"
-    "a link made after the guard's call|fixture"
-    "a link made in a call deferred after the guard's|fixture"
-    "a link through a generator expression|fixture"
-    "a link of the archive's file among the link options|fixture"
-    "a link of an object compiled from a test source|program is built from test sources")
+    "none||"
+    "an object library from a tests folder|fault_vfs|fault_vfs"
+    "its objects among the sources|store|fault_vfs"
+    "a library from a testing folder, two links down|fixture|"
+    "a faults library by name|store_faults|middle"
+    "a source of the tests in a product library|store|helper"
+    "a link made after the guard's call|fixture|fixture"
+    "a link made in a call deferred after the guard's|fixture|fixture"
+    "a link through a generator expression|fixture|fixture"
+    "a link of the archive's file among the link options|fixture|"
+    "a link of an object compiled from a test source|program is built from test sources|helper"
+    "a source of the tests in a product library, through a generator expression|program links store, which is built from test sources|helper"
+    "test objects in a product library, through a generator expression|fault_vfs(), defined by|fault_vfs"
+    "a link by -L and -l|fixture|fixture"
+    "a link by -l: and the archive's file name|fixture|fixture"
+    "a link in a -Wl, list|fixture|fixture"
+    "a link in a response file|fixture|fixture"
+    "a unity build of the program|program is built from test sources|helper"
+    "a shared product library that links a test library|fixture() in |shared_store"
+    "the program's linker launcher set again after the guard's call|fixture|fixture")
 # Each case is configured and, when the configuration passes, built: the
-# guard must stop one or the other, naming what the program links.
+# guard must stop one or the other, naming what the program holds.
 foreach(case IN LISTS guard_cases)
     string(REPLACE "|" ";" fields "${case}")
     list(GET fields 0 name)
+    list(GET fields 1 offender)
+    list(GET fields 2 uses)
     file(REMOVE_RECURSE "${guard}/build")
     run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
-        "-DCASE=${name}")
+        "-DCASE=${name}" "-DUSES=${uses}")
     if(result EQUAL 0)
         run(build result built "${CMAKE_COMMAND}" --build "${guard}/build")
         string(APPEND output "${built}")
@@ -334,9 +409,10 @@ foreach(case IN LISTS guard_cases)
         endif()
         continue()
     endif()
-    list(GET fields 1 offender)
     if(result EQUAL 0)
         string(APPEND failures "guard: ${name}: the program was configured and linked\n")
+    elseif(EXISTS "${guard}/build/program")
+        string(APPEND failures "guard: ${name}: the program refused is left in the build\n")
     else()
         if(offender MATCHES " ")
             string(FIND "${output}" "${offender}" named)

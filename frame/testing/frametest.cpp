@@ -26,49 +26,12 @@ void unregisterScreen(const QString& name) {
 
 namespace frame::testing {
 
-namespace {
-
-const MenuCommand MenuCommands[] = {
-    {"cmd_Pupils", "frm_Pupil"},
-    {"cmd_Families", "frm_Family"},
-    {"cmd_Teachers", "frm_Teachers"},
-    {"cmd_Sizes", "frm_Size"},
-    {"cmd_Import", "frm_Pupil_Import"},
-    {"cmd_Courses", "frm_Courses"},
-    {"cmd_Reg_Course", "frm_Register"},
-    {"cmd_Dates", "frm_Dates"},
-    {"cmd_Exam", "frm_Exam"},
-    {"cmd_Exam_Register", "frm_ExamRegister"},
-    {"cmd_Exam_Dates", "frm_Activity_Dates"},
-    {"cmd_Exam_Times", "frm_ExamList"},
-    {"cmd_Exam_Results", "frm_ExamTimes"},
-    {"cmd_Receipts", "frm_Receipts"},
-    {"cmd_Invoices", "frm_Invoices"},
-    {"cmd_Auto_Invoice", "frm_Auto_Invoice"},
-    {"cmd_Standard_Text", "frm_Standard_Text"},
-    {"cmd_Select_Parameters", "frm_Report_Params"},
-    {"cmd_Reports", "frm_Reports"},
-    {"cmd_Change_Database", "frm_DBChange"},
-    {"mnu_Change_Defaults", "frm_Change_Defaults"},
-    {"mnu_Preferences", "frm_Preferences"},
-    {"mnu_Change_database", "frm_DBChange"},
-    {"mnu_Refresh_db", "frm_DBControl", "opt_refresh"},
-    {"mnu_repair_db", "frm_DBControl", "opt_repair"},
-    {"mnu_Backup_db", "frm_DBControl", "opt_backup"},
-    {"mnu_UpgradeDB", "frm_DBControl", "opt_Upgrade"},
-    {"mnu_db_stats", "frm_db_stats"},
-    {"mnu_View_Auditlog", "frm_auditlog"},
-    {"mnu_About", "frm_About"},
-};
-
-} // namespace
-
 std::span<const MenuCommand> menuCommands() {
-    return MenuCommands;
+    return frm_Main_Menu::commands();
 }
 
 const MenuCommand* menuCommand(const QString& control) {
-    for (const MenuCommand& c : MenuCommands)
+    for (const MenuCommand& c : menuCommands())
         if (control == QLatin1String(c.control))
             return &c;
     return nullptr;

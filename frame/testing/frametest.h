@@ -29,16 +29,12 @@ void unregisterScreen(const QString& name);
 
 namespace frame::testing {
 
-// A command of the main menu that opens a screen, and for the database
-// entries the option it chooses there, as the school's guide to the menu
-// lists them.
-struct MenuCommand {
-    const char* control;
-    const char* screen;
-    const char* option = "";
-};
+// A command of the main menu, as the menu's own table has it: the control,
+// the screen it opens and, for the database entries, the option it chooses
+// there (nullptr for none).
+using MenuCommand = frm_Main_Menu::Command;
 std::span<const MenuCommand> menuCommands();
-// The expected command of that control name; nullptr for none.
+// The command of that control name in the table; nullptr for none.
 const MenuCommand* menuCommand(const QString& control);
 
 // Every button and menu entry of the menu that opens a screen, as the user
