@@ -67,9 +67,11 @@
 # by each unit and stands in the dependency file the layer check reads. The
 # meta-object unit of each target is left out: for most targets it is empty,
 # and reading a precompiled header costs about two seconds of processor
-# time, while parsing nothing costs none. Measured on single units of the
-# sanitizer build: a data store unit that reads QtCore took 11.8 s of
-# processor time parsed and 7.6 s precompiled, a screen 9.9 s and 7.1 s.
+# time, while parsing nothing costs none. Measured on eight product units of
+# the sanitizer build picked at random (the engine, the platform's windows,
+# the data store, the frame, the screen kit, the reports): 87.0 s of
+# processor time with every header parsed, 62.2 s precompiled; making each
+# precompiled header takes some 20 s once.
 # With the compiler cache, a unit that reads a precompiled header is served
 # only when the cache is told to ignore the header's time and definitions
 # (sloppiness pch_defines,time_macros), which the launcher sets.
