@@ -171,6 +171,13 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             raise(err::UnrecognizedFormat, {path});
         }
         if (unclean && !quickCheckConnection(impl->conn)) {
+            // A file another program is writing has its journal beside it
+            // too, and a long commit of that program can keep the check
+            // from reading past the wait: the file is in use, not damaged.
+            const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                raise(err::FileInUse, {path});
+            }
             raise(damagedError(path));
         }
         if (!readOnly) {

@@ -223,6 +223,42 @@ TEST_F(EngineSafety, AStaleDeleteFailsWithWriteConflictAndKeepsTheirChange) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows WHERE n < 0")).toLong(), 1);
 }
 
+// A file opened while another program writes it has that program's journal
+// beside it, as a file a crash left has, so the open checks the file before
+// trusting it. At whichever read of the opening the other program's write
+// lock outlasts the engine's wait, the user is told the file is in use or
+// locked, never that the healthy file is damaged (which sends an office to
+// repair or restore it); once the lock is gone the file opens as it was.
+TEST_F(EngineSafety, AFileAnotherProgramWritesAsItOpensIsInUseNotDamaged) {
+    ws.close();
+    const QString journal = path + QStringLiteral("-journal");
+    bool opened = false;
+    int refused = 0;
+    for (int granted = 0; granted < 40 && !opened; ++granted) {
+        SCOPED_TRACE(granted);
+        // The other program's journal, holding nothing yet to play back.
+        QFile other(journal);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
+        FaultVfs vfs;
+        vfs.setReadLocks(granted);
+        db::Workspace w;
+        try {
+            w.openDatabase(path);
+            opened = true;
+        } catch (const db::EngineError& e) {
+            ++refused;
+            EXPECT_TRUE(e.number() == db::err::FileInUse || e.number() == db::err::CurrentlyLocked)
+                << e.number() << " " << e.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_GT(refused, 1);
+    QFile::remove(journal);
+    EXPECT_EQ(count(path), 1);
+    db = &ws.openDatabase(path);
+}
+
 // A disk that fills up (or fails) in the middle of a transaction: SQLite may
 // throw the whole transaction away itself. Nothing of it may stay, no later
 // statement may commit on its own, the commit reports the failure and the

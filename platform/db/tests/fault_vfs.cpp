@@ -12,6 +12,7 @@ struct State {
     long long written = 0;
     int failure = SQLITE_FULL;
     bool failed = false;
+    int readLocks = -1;
 };
 
 State state;
@@ -51,6 +52,12 @@ int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
     return realOf(f)->pMethods->xFileSize(realOf(f), size);
 }
 int shimLock(sqlite3_file* f, int l) {
+    if (l == SQLITE_LOCK_SHARED && state.readLocks >= 0) {
+        if (state.readLocks == 0) {
+            return SQLITE_BUSY;
+        }
+        --state.readLocks;
+    }
     return realOf(f)->pMethods->xLock(realOf(f), l);
 }
 int shimUnlock(sqlite3_file* f, int l) {
@@ -174,6 +181,10 @@ FaultVfs::~FaultVfs() {
 void FaultVfs::setBudget(long long budget, int failure) {
     state.budget = budget < 0 ? -1 : state.written + budget;
     state.failure = failure;
+}
+
+void FaultVfs::setReadLocks(int granted) {
+    state.readLocks = granted;
 }
 
 long long FaultVfs::written() const {

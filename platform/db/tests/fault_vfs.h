@@ -1,6 +1,8 @@
 // A file system for SQLite that fails writes once a byte budget is spent:
 // a full disk (or a failing one) without needing a small file system to
-// mount. Registered as SQLite's default while an instance lives.
+// mount; and that can refuse read locks as busy, as another program's long
+// write does, at any step of what a test runs. Registered as SQLite's
+// default while an instance lives.
 #pragma once
 
 #include <sqlite3.h>
@@ -19,6 +21,10 @@ public:
     void setBudget(long long budget, int failure = SQLITE_FULL);
     // Frees the disk: writes succeed again.
     void unlimited() { setBudget(-1); }
+    // Once `granted` more read locks have been taken on a database file,
+    // each further one is refused as busy, as while another program holds
+    // the file's write lock; -1: every one is granted.
+    void setReadLocks(int granted);
     long long written() const;
     bool failedOnce() const;
 };
