@@ -20,7 +20,9 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -136,11 +138,26 @@ TEST_F(ReportFiles, ThePagesGoWhereTheRowsGoAndAFullDiskLaysThemOutAgain) {
     }
 }
 
+// The processor time a thread has used, read from any thread: the work it
+// did, which a busy machine does not stretch as it stretches the clock.
+std::chrono::nanoseconds workOf(clockid_t thread) {
+    timespec ts{};
+    clock_gettime(thread, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 // An ending signal (SIGTERM) at a random moment while a long report is laid
-// out and written, its rows read, stops the run within a second; the file
-// written before stays as it was, and no temporary file is left beside it.
+// out and written, its rows read, stops the run within a second of its work
+// and before half the work of a whole run (the run looks at every page and
+// every 4,096 rows, and once more before its file takes the earlier one's
+// place); the file written before stays as it was, and no temporary file is
+// left beside it. The work is the run's own processor time: on a busy
+// machine the run may wait far longer for a processor, which says nothing
+// of the program.
 TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
     ui::watchEndingSignals();
+    clockid_t runner{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &runner), 0);
     addItems(12000);
     const struct {
         int format;
@@ -154,6 +171,9 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
     // The shortest a run of each kind took: the signal comes well within it.
     Clock::duration fastest[3] = {Clock::duration::max(), Clock::duration::max(),
                                   Clock::duration::max()};
+    std::chrono::nanoseconds leastWork[3] = {std::chrono::nanoseconds::max(),
+                                             std::chrono::nanoseconds::max(),
+                                             std::chrono::nanoseconds::max()};
     int rounds = 0;
     for (int attempt = 0; rounds < 6 && attempt < 20; ++attempt) {
         const int k = rounds % 3;
@@ -163,8 +183,10 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
         auto r = list();
         r->run();
         const Clock::time_point start = Clock::now();
+        const std::chrono::nanoseconds workedBefore = workOf(runner);
         exportTo(*r, kind.format, path);
         fastest[k] = std::min(fastest[k], Clock::now() - start);
+        leastWork[k] = std::min(leastWork[k], workOf(runner) - workedBefore);
         const QByteArray earlier = contents(path);
 
         r = list();
@@ -177,9 +199,13 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
                      << " ms of "
                      << std::chrono::duration_cast<std::chrono::milliseconds>(fastest[k]).count());
         const Clock::time_point sent = Clock::now();
+        std::chrono::nanoseconds workedAtSignal{};
         std::thread sender([&] {
             std::this_thread::sleep_for(delay);
             ::kill(::getpid(), SIGTERM);
+            // The run hears the signal as soon as it next has a processor:
+            // what it did until now it did before the signal.
+            workedAtSignal = workOf(runner);
         });
         bool stopped = false;
         try {
@@ -190,6 +216,7 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
                       QStringLiteral("The report was stopped: the program is ending"));
         }
         const Clock::time_point ended = Clock::now();
+        const std::chrono::nanoseconds workedAtEnd = workOf(runner);
         sender.join();
         EXPECT_TRUE(ui::endingRequested());
         ui::testing::resetEnding();
@@ -202,7 +229,8 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
             continue;
         ++rounds;
         EXPECT_TRUE(stopped);
-        EXPECT_LT(ended - *delivered, std::chrono::seconds(1));
+        EXPECT_LT(workedAtEnd - workedAtSignal,
+                  std::min<std::chrono::nanoseconds>(std::chrono::seconds(1), leastWork[k] / 2));
         EXPECT_EQ(contents(path), earlier);
         EXPECT_EQ(
             QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
