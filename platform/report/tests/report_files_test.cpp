@@ -148,10 +148,11 @@ std::chrono::nanoseconds workOf(clockid_t thread) {
 
 // An ending signal (SIGTERM) at a random moment while a long report is laid
 // out and written, its rows read, stops the run within a second of its work
-// and before half the work of a whole run (the run looks at every page and
-// every 4,096 rows, and once more before its file takes the earlier one's
-// place); the file written before stays as it was, and no temporary file is
-// left beside it. The work is the run's own processor time: on a busy
+// and, past a tenth of a second (what stopping and removing the unfinished
+// file take), before half the work of a whole run (the run looks at every
+// page and every 4,096 rows, and once more before its file takes the
+// earlier one's place); the file written before stays as it was, and no
+// temporary file is left beside it. The work is the run's own processor time: on a busy
 // machine the run may wait far longer for a processor, which says nothing
 // of the program.
 TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
@@ -230,7 +231,10 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
         ++rounds;
         EXPECT_TRUE(stopped);
         EXPECT_LT(workedAtEnd - workedAtSignal,
-                  std::min<std::chrono::nanoseconds>(std::chrono::seconds(1), leastWork[k] / 2));
+                  std::min<std::chrono::nanoseconds>(
+                      std::chrono::seconds(1),
+                      std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(100),
+                                                         leastWork[k] / 2)));
         EXPECT_EQ(contents(path), earlier);
         EXPECT_EQ(
             QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
