@@ -157,13 +157,19 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
                                 &impl->skipRows);
     try {
         configureConnection(impl->conn);
-        if (!hasOurCatalogue(impl->conn)) {
+        // Why the file could not be read: in use where another program's
+        // write lock outlasted the wait, whichever read it stopped.
+        const auto failure = [&] {
             const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
-            if (code == SQLITE_READONLY) {
-                raise(unfinishedError(path));
-            }
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
                 raise(err::FileInUse, {path});
+            }
+            return code;
+        };
+        if (!hasOurCatalogue(impl->conn)) {
+            const int code = failure();
+            if (code == SQLITE_READONLY) {
+                raise(unfinishedError(path));
             }
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR) {
                 raise(damagedError(path));
@@ -174,10 +180,7 @@ Database& Workspace::openDatabase(const QString& path, bool readOnly) {
             // A file another program is writing has its journal beside it
             // too, and a long commit of that program can keep the check
             // from reading past the wait: the file is in use, not damaged.
-            const int code = sqlite3_extended_errcode(impl->conn) & 0xff;
-            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-                raise(err::FileInUse, {path});
-            }
+            failure();
             raise(damagedError(path));
         }
         if (!readOnly) {
