@@ -341,10 +341,12 @@ void Recordset::update() {
     db->checkOpen();
     // Rows not yet read are read before the file changes under them.
     db->finishReads();
+    // The row is read back before the write lock is let go, where no other
+    // program can hold the file: a read after the commit could be told the
+    // file is locked, and a change that was stored would be told the user
+    // as not stored, and made twice when they tried again.
     WriteLock lock;
-    if (impl_->mode == EditMode::InProgress) {
-        lock.take(db->conn);
-    }
+    lock.take(db->conn);
     RecordsetData& d = *impl_->d;
     const QString base = quoteId(d.baseTable);
     QStringList cols;
@@ -375,8 +377,12 @@ void Recordset::update() {
                 raiseStep(db->conn, s.stmt);
             }
         }
+        RowData fresh;
+        const bool stillIn = reread(d, db, row.rowid, fresh);
         lock.commit();
-        if (!readRowAgain(d, db, row.rowid)) {
+        if (stillIn) {
+            takeRow(d, row.rowid, fresh);
+        } else {
             row.packed = nullptr;
             d.setValues(row, impl_->buffer);
         }
@@ -420,6 +426,7 @@ void Recordset::update() {
             }
             d.setValues(fresh, std::move(shown));
         }
+        lock.commit();
         d.rows.push_back(std::move(fresh));
         ++d.live;
         // The row added is the last one held; a list following this

@@ -313,6 +313,8 @@ bool reread(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid, RowData& 
 // The row as the file now holds it replaces the one read before, in the
 // recordset and its clones; false when the row is no longer there.
 bool readRowAgain(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid);
+// A row reread before replaces the one read before, as readRowAgain does.
+void takeRow(RecordsetData& d, sqlite3_int64 rowid, const RowData& fresh);
 
 } // namespace detail
 

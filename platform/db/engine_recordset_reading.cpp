@@ -348,6 +348,11 @@ bool readRowAgain(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid) {
     if (!reread(d, db, rowid, fresh)) {
         return false;
     }
+    takeRow(d, rowid, fresh);
+    return true;
+}
+
+void takeRow(RecordsetData& d, sqlite3_int64 rowid, const RowData& fresh) {
     for (std::size_t i = 0; i < d.rows.size(); ++i) {
         RowData& r = d.rows[i];
         if (r.rowid == rowid && !r.deleted) {
@@ -355,7 +360,6 @@ bool readRowAgain(RecordsetData& d, Database::Impl* db, sqlite3_int64 rowid) {
             r.written = fresh.written;
         }
     }
-    return true;
 }
 
 } // namespace detail

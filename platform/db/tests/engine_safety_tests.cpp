@@ -186,6 +186,63 @@ TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
               2 * PerProgram);
 }
 
+// A save the user is told was refused stored nothing. Wherever another
+// program's write meets a save (read locks refused from the n-th on, for
+// every n), the save either stores the change and returns, or is told the
+// file is locked with nothing of it stored: never told locked once its
+// change is in the file, which the user, trying again, would make twice.
+TEST_F(EngineSafety, ASaveToldTheFileIsLockedStoredNothing) {
+    db->execute(
+        QStringLiteral("CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
+        160);
+    db->execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"), 160);
+    ws.close();
+    const struct {
+        const char* save;
+        bool adds;
+    } saves[] = {{"an edited row", false}, {"a new row", true}};
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.save);
+        // The edit adds one to the row's n; the new row adds one to the rows.
+        const auto state = [&] {
+            return scalar(QStringLiteral("SELECT Sum(n) + Count(*) FROM Counter")).toLong();
+        };
+        bool stored = false;
+        int refused = 0;
+        for (int granted = 0; granted < 40 && !stored; ++granted) {
+            SCOPED_TRACE(granted);
+            FaultVfs vfs;
+            db = &ws.openDatabase(path);
+            const long long before = state();
+            {
+                auto rs = db->openRecordset(QStringLiteral("SELECT * FROM Counter"));
+                if (c.adds) {
+                    rs->addNew();
+                    rs->setField(QStringLiteral("id"), Value(100 + granted));
+                    rs->setField(QStringLiteral("n"), Value(0));
+                } else {
+                    rs->edit();
+                    rs->setField(QStringLiteral("n"),
+                                 Value(rs->field(QStringLiteral("n")).toLong() + 1));
+                }
+                vfs.setReadLocks(granted);
+                const int error = errorOf([&] { rs->update(); });
+                vfs.setReadLocks(-1);
+                stored = error == 0;
+                if (!stored) {
+                    ++refused;
+                    EXPECT_EQ(error, db::err::CurrentlyLocked);
+                }
+            }
+            EXPECT_EQ(state(), before + (stored ? 1 : 0));
+            ws.close();
+        }
+        EXPECT_TRUE(stored);
+        EXPECT_GT(refused, 0);
+    }
+    db = &ws.openDatabase(path);
+}
+
 // The other program's committed change makes a stale edit fail with 3197,
 // whose description names the database engine, not another product.
 TEST_F(EngineSafety, AStaleEditFailsWithWriteConflict) {
