@@ -8,6 +8,7 @@
 #include "datastore/testing/Old_Database_Generator.h"
 
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -111,7 +112,10 @@ TEST_P(EveryVersionTest, ReachesVersion14LikeANewDatabase) {
             boxes.queueAnswer(ui::AnswerYes);
         }
         QString opened;
-        ASSERT_TRUE(DB_Open_Database(old, true, opened));
+        bool openedOld = false;
+        const testsupport::DaysOfAStep days =
+            testsupport::daysOf([&] { openedOld = DB_Open_Database(old, true, opened); });
+        ASSERT_TRUE(openedOld);
         ASSERT_EQ(boxTexts().size(), version == 13 ? 2 : 1);
         EXPECT_EQ(boxTexts()[0], QStringLiteral("This database is an old version. \r\n\r\n"
                                                 "It can be upgraded into a new database called ") +
@@ -128,7 +132,8 @@ TEST_P(EveryVersionTest, ReachesVersion14LikeANewDatabase) {
                                          "s_Backup_filename, s_Style_Type FROM Sys_tab"));
         ASSERT_EQ(row.size(), 1u);
         EXPECT_EQ(row[0][0].toLong(), 14);
-        EXPECT_EQ(row[0][1].toQDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(row[0][1].toQDateTime().time(), QTime(0, 0));
+        EXPECT_THAT(row[0][1].toQDateTime().date(), days.day());
         EXPECT_EQ(row[0][2].toDate(), 0.0);
         EXPECT_EQ(row[0][3].toString(), QStringLiteral(" "));
         EXPECT_EQ(row[0][4].toLong(), 1);

@@ -11,6 +11,7 @@
 #include "platform/ui/localeformats.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #if __has_include("datastore/testing/Old_Database_Generator.h")
 #include "datastore/testing/Old_Database_Generator.h"
@@ -53,6 +54,11 @@ protected:
                 shown << b->objectName();
         return shown;
     }
+    // The name a backup of the school proposes on a day none was made.
+    QString backupOn(QDate day) const {
+        return tempPath(QStringLiteral("School_") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                        QStringLiteral(".mdb"));
+    }
     void expectDefaultOpen() {
         EXPECT_EQ(DB_Database_Name, school);
         EXPECT_FALSE(ui::endingRequested());
@@ -74,17 +80,16 @@ TEST_F(DBControlTest, EachMenuEntryShowsOnlyItsOwnCommand) {
     };
     for (const auto& m : modes) {
         SCOPED_TRACE(m.entry);
-        frm_DBControl* s = openMode(m.entry);
+        frm_DBControl* s = nullptr;
+        const testsupport::DaysOfAStep days = testsupport::daysOf([&] { s = openMode(m.entry); });
         EXPECT_EQ(s->windowTitle(), QStringLiteral("Database Control"));
         EXPECT_EQ(shownCommands(s), QStringList{QString::fromLatin1(m.command)});
         EXPECT_EQ(s->lbl_posn->text(), QString::fromLatin1(m.caption));
         EXPECT_EQ(s->lbl_Current_DB_Name->text(), school);
         // A backup is offered a name it can be written to.
         if (s->cmd_copy->isVisibleTo(s))
-            EXPECT_EQ(s->txt_New_DB_Name->text(),
-                      tempPath(QStringLiteral("School_") +
-                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                               QStringLiteral(".mdb")));
+            EXPECT_THAT(s->txt_New_DB_Name->text(),
+                        days.onEither([&](QDate day) { return backupOn(day); }));
         else
             EXPECT_EQ(s->txt_New_DB_Name->text(), school);
         s->mnu_Exit->trigger();
@@ -121,7 +126,7 @@ TEST_F(DBControlTest, BackupWritesTheCopyUnderItsRealNameAndRecordsIt) {
     // A name without extension: the copy, and the record of it, is Safe.mdb.
     const QString backup = tempPath(QStringLiteral("Safe.mdb"));
     s->txt_New_DB_Name->setText(tempPath(QStringLiteral("Safe")));
-    s->cmd_copy->click();
+    const testsupport::DaysOfAStep days = testsupport::daysOf([&] { s->cmd_copy->click(); });
     EXPECT_EQ(s->txt_Status->text(),
               QStringLiteral("Successfully Copied. Please keep it in a safe place!"));
     EXPECT_TRUE(QFile::exists(backup));
@@ -130,7 +135,8 @@ TEST_F(DBControlTest, BackupWritesTheCopyUnderItsRealNameAndRecordsIt) {
     Sys_Record stored;
     ASSERT_TRUE(DB_Read_Sys(stored));
     EXPECT_EQ(stored.s_Backup_filename, backup);
-    EXPECT_EQ(db::Value::fromDate(stored.s_Backup_Date).toQDate(), QDate::currentDate());
+    const QDate backedUp = db::Value::fromDate(stored.s_Backup_Date).toQDate();
+    EXPECT_THAT(backedUp, days.day());
 
     // The information screen shows the new backup the next time it is active.
     s->mnu_Exit->trigger();
@@ -138,8 +144,7 @@ TEST_F(DBControlTest, BackupWritesTheCopyUnderItsRealNameAndRecordsIt) {
     auto* stats = static_cast<frm_db_stats*>(ui::findScreen(QStringLiteral("frm_db_stats")));
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->lbl_BU_file->text(), backup);
-    EXPECT_EQ(stats->lbl_BU_date->text(),
-              ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date));
+    EXPECT_EQ(stats->lbl_BU_date->text(), ui::formatDate(backedUp, Glob_Formats.Fmt_Long_Date));
 }
 
 TEST_F(DBControlTest, RepairAndRefreshWorkOnTheWorkingFileAndReopenTheDefault) {
@@ -250,9 +255,12 @@ TEST_F(DBControlTest, TheFileChooserAsksForANewFileOnlyForABackup) {
 // The name the backup proposes is one it takes: pressed at once, the copy
 // is made.
 TEST_F(DBControlTest, TheProposedBackupNameIsTaken) {
-    frm_DBControl* s = openMode("mnu_Backup_db");
+    frm_DBControl* s = nullptr;
+    const testsupport::DaysOfAStep first =
+        testsupport::daysOf([&] { s = openMode("mnu_Backup_db"); });
     const QString proposed = s->txt_New_DB_Name->text();
-    ASSERT_NE(proposed, school);
+    ASSERT_THAT(proposed, first.onEither([&](QDate day) { return backupOn(day); }));
+    const QDate copiedOn = proposed == backupOn(first.before) ? first.before : first.after;
     s->cmd_copy->click();
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(s->txt_Status->text(),
@@ -262,10 +270,14 @@ TEST_F(DBControlTest, TheProposedBackupNameIsTaken) {
     s->mnu_Exit->trigger();
     flushEvents();
 
-    // The next backup of the day goes beside it under a name of its own.
-    s = openMode("mnu_Backup_db");
-    EXPECT_EQ(s->txt_New_DB_Name->text(),
-              proposed.left(proposed.size() - 4) + QStringLiteral("_2.mdb"));
+    // The next backup of the day goes beside it under a name of its own; a
+    // backup of the next day (the suite run at midnight) under that day's.
+    const testsupport::DaysOfAStep next =
+        testsupport::daysOf([&] { s = openMode("mnu_Backup_db"); });
+    EXPECT_THAT(s->txt_New_DB_Name->text(), next.onEither([&](QDate day) {
+        return day == copiedOn ? proposed.left(proposed.size() - 4) + QStringLiteral("_2.mdb")
+                               : backupOn(day);
+    }));
 }
 
 } // namespace

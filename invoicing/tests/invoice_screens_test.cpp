@@ -19,6 +19,7 @@
 #include "screenkit/storedqueries.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -1313,16 +1314,18 @@ TEST_F(InvoiceEditorTest, InvoicesSaveAndLeaveQuietlyInTheOfficesLocale) {
         EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
         e->mnu_Exit_Click();
         flushEvents();
-        e = editor(school.clark, 0, -1);
-        e->txt_Reason->setText(QStringLiteral("Shoes ") + locale.name());
-        e->txt_Reason_LostFocus();
-        e->cmd_Update_Click();
+        const testsupport::DaysOfAStep days = testsupport::daysOf([&] {
+            e = editor(school.clark, 0, -1);
+            e->txt_Reason->setText(QStringLiteral("Shoes ") + locale.name());
+            e->txt_Reason_LostFocus();
+            e->cmd_Update_Click();
+        });
         EXPECT_EQ(e->txt_Status->text(), "Adding a new Line");
-        EXPECT_EQ(value(QStringLiteral("SELECT Invoice_Date FROM Invoices WHERE Invoice_Reason = "
-                                       "'Shoes %1'")
-                            .arg(locale.name()))
-                      .toQDate(),
-                  QDate::currentDate());
+        EXPECT_THAT(value(QStringLiteral("SELECT Invoice_Date FROM Invoices WHERE Invoice_Reason = "
+                                         "'Shoes %1'")
+                              .arg(locale.name()))
+                        .toQDate(),
+                    days.day());
         e->cmd_Line_Cancel_Click();
         e->mnu_Exit_Click();
         flushEvents();
@@ -2458,14 +2461,15 @@ TEST_F(InvoiceScreensTest, ReceiptsSaveAndLeaveQuietlyInTheOfficesLocale) {
         EXPECT_EQ(value(receiptDate.arg(school.invBrownExam)).toQDate(), stored);
 
         r->selectInvoiceEntry(1); // Autumn, never paid
-        r->cmd_Add_Click();
-        EXPECT_EQ(r->txt_Date->text(),
-                  ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date));
+        const testsupport::DaysOfAStep days = testsupport::daysOf([&] { r->cmd_Add_Click(); });
+        EXPECT_THAT(r->txt_Date->text(), days.onEither([](QDate day) {
+            return ui::formatDate(day, Glob_Formats.Fmt_Long_Date);
+        }));
         r->txt_Date_LostFocus();
         r->cmd_Update_Click();
         EXPECT_EQ(r->txt_Status->text(), "Receipt added successfully");
         EXPECT_TRUE(boxes.boxes().isEmpty()) << lastBox().toStdString();
-        EXPECT_EQ(value(receiptDate.arg(school.invBrownAutumn)).toQDate(), QDate::currentDate());
+        EXPECT_THAT(value(receiptDate.arg(school.invBrownAutumn)).toQDate(), days.day());
         // Paid in full: the outstanding list, read again, leaves it out.
         EXPECT_EQ(amounts(school.invBrownAutumn).outstanding(), db::Currency{});
         r->chk_Show_Outstanding->click();

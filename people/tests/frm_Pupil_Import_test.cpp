@@ -10,6 +10,7 @@
 #include "platform/ui/testing/Test_Stand_In.h"
 #include "platform/ui/testing/textfiles.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QAction>
 #include <QDate>
@@ -655,24 +656,33 @@ TEST_F(PupilImportTest, EmptyNameOrMissingFile) {
 }
 
 TEST_F(PupilImportTest, BirthDatesGendersAndFamilies) {
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
-    const QString path =
-        writeLines(QStringLiteral("rules.csv"),
-                   {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {4, today.toUtf8().constData()}}),
-                    record({{1, "Bea"}, {2, "Ford"}, {5, "F"}, {4, tomorrow.toUtf8().constData()}}),
-                    record({{1, "Cat"}, {2, "Ford"}, {5, "\" F\""}}),
-                    record({{1, "Dot"}, {2, "  "}, {5, "F"}}),
-                    // Adams at another first address line: a second family of that name.
-                    record({{1, "Eve"}, {2, "Adams"}, {5, "g"}, {18, "7 Other Rd"}})});
-    auto* s = openImport(path);
-    boxes.queueAnswers({7, 6, 6, 6});
-    s->cmd_Add->click();
+    QString path;
+    const testsupport::DaysOfAStep days = testsupport::daysOf([&](QDate day) {
+        const QByteArray today = day.toString(QStringLiteral("dd/MM/yyyy")).toUtf8();
+        const QByteArray tomorrow = day.addDays(1).toString(QStringLiteral("dd/MM/yyyy")).toUtf8();
+        path = writeLines(QStringLiteral("rules.csv"),
+                          {record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {4, today.constData()}}),
+                           record({{1, "Bea"}, {2, "Ford"}, {5, "F"}, {4, tomorrow.constData()}}),
+                           record({{1, "Cat"}, {2, "Ford"}, {5, "\" F\""}}),
+                           record({{1, "Dot"}, {2, "  "}, {5, "F"}}),
+                           // Adams at another first address line: a second family of that name.
+                           record({{1, "Eve"}, {2, "Adams"}, {5, "g"}, {18, "7 Other Rd"}})});
+        auto* s = openImport(path);
+        boxes.queueAnswers({7, 6, 6, 6});
+        s->cmd_Add->click();
+    });
     const QStringList shown = boxes.boxTexts();
-    ASSERT_EQ(shown.size(), 4) << shown.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(shown[1], errorBox(path, 2, QStringLiteral("birthdate is in the future")));
-    EXPECT_EQ(shown[2], errorBox(path, 3, QStringLiteral("invalid gender")));
-    EXPECT_EQ(shown[3], errorBox(path, 4, QStringLiteral("Invalid family name")));
+    QStringList refused = {errorBox(path, 2, QStringLiteral("birthdate is in the future")),
+                           errorBox(path, 3, QStringLiteral("invalid gender")),
+                           errorBox(path, 4, QStringLiteral("Invalid family name"))};
+    // Bea is born tomorrow, unless the import read her on that day (a run
+    // at midnight).
+    if (days.after != days.before && !shown.contains(refused[0])) {
+        refused.removeFirst();
+        boxes.clear(); // the answer for her line went unasked
+    }
+    ASSERT_EQ(shown.size(), refused.size() + 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.mid(1), refused);
     // A blank first address line is stored as one blank.
     EXPECT_EQ(text(QStringLiteral("SELECT Family_Address FROM Families WHERE Family_Name = "
                                   "'Ford'")),

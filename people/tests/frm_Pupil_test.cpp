@@ -19,6 +19,7 @@
 #include "screenkit/ondemandlist.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +107,8 @@ protected:
 };
 
 TEST_F(PupilScreenTest, OpensOnTheFirstPupilWithFamilyDatesAgeAndTabs) {
-    frm_Pupil* p = openPupils();
+    frm_Pupil* p = nullptr;
+    const testsupport::DaysOfAStep opened = testsupport::daysOf([&] { p = openPupils(); });
     EXPECT_EQ(p->windowTitle(), "Pupil Details");
     EXPECT_EQ(pupilList(p), QStringList({"ADAMS Alice", "ADAMS Arthur (Smith)", "BROWN Bella",
                                          "BROWN Bob", "CLARK Cara", "DYER Dan (Jones)"}));
@@ -118,10 +120,12 @@ TEST_F(PupilScreenTest, OpensOnTheFirstPupilWithFamilyDatesAgeAndTabs) {
     EXPECT_EQ(p->txt_Pupil_id->text().toInt(), school.alice);
     EXPECT_EQ(p->txt_Family_id->text().toInt(), school.adams);
     EXPECT_EQ(p->txt_BirthDate->text(), "01/Mar/2015");
-    int years = 0, months = 0;
-    frm_Pupil::ageOn(QDate(2015, 3, 1), QDate::currentDate(), years, months);
-    EXPECT_EQ(p->txt_Age_Years->text(), QString::number(years));
-    EXPECT_EQ(p->txt_Age_Months->text(), QString::number(months));
+    const auto age = [&](QDate day) {
+        int years = 0, months = 0;
+        frm_Pupil::ageOn(QDate(2015, 3, 1), day, years, months);
+        return QString::number(years) + u'/' + QString::number(months);
+    };
+    EXPECT_THAT(p->txt_Age_Years->text() + u'/' + p->txt_Age_Months->text(), opened.onEither(age));
     EXPECT_EQ(p->SSTab1->currentIndex(), 0);
     readAll(p->cmb_Family_Names);
     EXPECT_EQ(p->cmb_Family_Names->count(), 4);
@@ -569,11 +573,13 @@ TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {
     typeOnTab(p, 0, p->txt_Post_Code, QStringLiteral("ew9 9zz"), p->txt_Phone1);
     EXPECT_EQ(p->txt_Post_Code->text(), "EW9 9ZZ");
     EXPECT_TRUE(p->Family_Changed);
-    typeOnTab(p, 6, p->TextArr[2], QStringLiteral("121.5"), p->TextArr[3]);
-    EXPECT_TRUE(p->Sizes_Changed);
-    EXPECT_FALSE(p->TextArr[0]->text().isEmpty()); // today, as measure date
-    tick(p, QStringLiteral("Jazz"));
-    p->cmd_Update->click();
+    const testsupport::DaysOfAStep measured = testsupport::daysOf([&] {
+        typeOnTab(p, 6, p->TextArr[2], QStringLiteral("121.5"), p->TextArr[3]);
+        EXPECT_TRUE(p->Sizes_Changed);
+        EXPECT_FALSE(p->TextArr[0]->text().isEmpty()); // today, as measure date
+        tick(p, QStringLiteral("Jazz"));
+        p->cmd_Update->click();
+    });
     EXPECT_EQ(status(p), "Pupil sizes updated successfully");
     EXPECT_FALSE(p->Pupil_Changed || p->Family_Changed || p->Sizes_Changed);
     EXPECT_EQ(p->txt_First_Name->text(), "Bella");
@@ -591,10 +597,11 @@ TEST_F(PupilScreenTest, MainRoadFindChangeSaveReopen) {
     EXPECT_EQ(p->txt_Medical->text(), "Hay fever");
     EXPECT_EQ(p->txt_Post_Code->text(), "EW9 9ZZ");
     EXPECT_EQ(p->TextArr[2]->text(), "121.5");
-    EXPECT_EQ(value(QStringLiteral("SELECT Pupil_Measure_Date FROM Pupil_Sizes WHERE Pupil_Id = %1")
-                        .arg(school.bella))
-                  .toQDate(),
-              QDate::currentDate());
+    EXPECT_THAT(
+        value(QStringLiteral("SELECT Pupil_Measure_Date FROM Pupil_Sizes WHERE Pupil_Id = %1")
+                  .arg(school.bella))
+            .toQDate(),
+        measured.day());
     EXPECT_TRUE(Glob_Changed_Pupils.isEmpty()); // not being collected
     Glob_Pupil_Id = -1;
 }

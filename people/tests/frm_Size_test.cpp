@@ -9,6 +9,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/messagebox.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QAction>
 #include <QDate>
@@ -62,9 +63,8 @@ protected:
     int rowOf(frm_Size* s, const QString& first) {
         return int(column(s, FirstName).indexOf(first));
     }
-    QString today() {
-        return data::formatValue(db::Value::fromDate(QDate::currentDate()),
-                                 Glob_Formats.Fmt_Long_Date);
+    static QString shown(QDate day) {
+        return data::formatValue(db::Value::fromDate(day), Glob_Formats.Fmt_Long_Date);
     }
     long long sizeRows() { return count(QStringLiteral("SELECT count(*) FROM Pupil_Sizes")); }
 };
@@ -117,10 +117,14 @@ TEST_F(SizeScreenTest, EditingStampsTheDateAndChecksCells) {
         {alice, Notes, "Long arms", true}, {arthur, frm_Size::ColDateMeasured, "03/03/2024", true},
         {arthur, Bust, "61", true},        {bob, Bust, "x", false},
     };
-    for (const auto& e : edits)
-        EXPECT_EQ(g->editCell(e.row, e.col, QString::fromLatin1(e.text)), e.taken)
-            << e.row << " " << e.col << " " << e.text;
-    ASSERT_TRUE(g->commitRow());
+    bool committed = false;
+    const testsupport::DaysOfAStep days = testsupport::daysOf([&] {
+        for (const auto& e : edits)
+            EXPECT_EQ(g->editCell(e.row, e.col, QString::fromLatin1(e.text)), e.taken)
+                << e.row << " " << e.col << " " << e.text;
+        committed = g->commitRow();
+    });
+    ASSERT_TRUE(committed);
 
     const auto stored = [this](const char* column, int pupil) {
         return value(QStringLiteral("SELECT %1 FROM Pupil_Sizes WHERE Pupil_Id = %2")
@@ -129,17 +133,20 @@ TEST_F(SizeScreenTest, EditingStampsTheDateAndChecksCells) {
     };
     EXPECT_EQ(stored("Pupil_Height", school.alice).toDouble(), 132.5);
     EXPECT_EQ(stored("Pupil_Dress_Notes", school.alice).toString(), QStringLiteral("Long arms"));
-    EXPECT_EQ(stored("Pupil_Measure_Date", school.alice).toQDate(), QDate::currentDate());
+    EXPECT_THAT(stored("Pupil_Measure_Date", school.alice).toQDate(), days.day());
     // The typed date stays through the later edit of the same row.
     EXPECT_EQ(stored("Pupil_Measure_Date", school.arthur).toQDate(), QDate(2024, 3, 3));
     EXPECT_EQ(stored("Pupil_Bust", school.arthur).toDouble(), 61.0);
     // A refused entry in an undated row still dates it.
-    EXPECT_EQ(stored("Pupil_Measure_Date", school.bob).toQDate(), QDate::currentDate());
+    EXPECT_THAT(stored("Pupil_Measure_Date", school.bob).toQDate(), days.day());
     EXPECT_TRUE(stored("Pupil_Bust", school.bob).isNull());
 
     // Clearing the date fills in today's.
-    EXPECT_TRUE(g->editCell(arthur, frm_Size::ColDateMeasured, QString()));
-    EXPECT_EQ(g->columnText(frm_Size::ColDateMeasured), today());
+    bool cleared = false;
+    const testsupport::DaysOfAStep clearedOn = testsupport::daysOf(
+        [&] { cleared = g->editCell(arthur, frm_Size::ColDateMeasured, QString()); });
+    EXPECT_TRUE(cleared);
+    EXPECT_THAT(g->columnText(frm_Size::ColDateMeasured), clearedOn.onEither(shown));
     g->cancelRow();
 }
 

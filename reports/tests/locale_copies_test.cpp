@@ -9,6 +9,7 @@
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,10 +193,13 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
             << pdfText(tempPath(QStringLiteral("invoice.pdf"))).toStdString();
         request(source + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
                 tempPath(QStringLiteral("debts.pdf")));
-        ASSERT_TRUE(GCR_Run_Export());
-        EXPECT_TRUE(pdfText(tempPath(QStringLiteral("debts.pdf")))
-                        .contains(QStringLiteral("As at ") + shown(QDate::currentDate())))
-            << pdfText(tempPath(QStringLiteral("debts.pdf"))).toStdString();
+        bool ran = false;
+        const testsupport::DaysOfAStep days = testsupport::daysOf([&] { ran = GCR_Run_Export(); });
+        ASSERT_TRUE(ran);
+        const QString debts = pdfText(tempPath(QStringLiteral("debts.pdf")));
+        EXPECT_TRUE(days.onEitherHolds([&](QDate day) {
+            return debts.contains(QStringLiteral("As at ") + shown(day));
+        })) << debts.toStdString();
     }
     // The copy made for an office whose dates go month first writes its
     // dates in that order, the parts apart by a blank.
@@ -204,12 +208,14 @@ TEST_F(LocaleCopies, FormulaDatesFollowTheOfficesLocale) {
     ASSERT_TRUE(generate()) << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
     request(dest() + QStringLiteral("/Outstanding_Debts.rpt"), QStringLiteral("9"),
             tempPath(QStringLiteral("copy.pdf")));
-    ASSERT_TRUE(GCR_Run_Export());
-    EXPECT_TRUE(
-        pdfText(tempPath(QStringLiteral("copy.pdf")))
-            .contains(QStringLiteral("As at ") +
-                      QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM dd yyyy"))))
-        << pdfText(tempPath(QStringLiteral("copy.pdf"))).toStdString();
+    bool ran = false;
+    const testsupport::DaysOfAStep days = testsupport::daysOf([&] { ran = GCR_Run_Export(); });
+    ASSERT_TRUE(ran);
+    const QString copy = pdfText(tempPath(QStringLiteral("copy.pdf")));
+    EXPECT_TRUE(days.onEitherHolds([&](QDate day) {
+        return copy.contains(QStringLiteral("As at ") +
+                             QLocale::c().toString(day, QStringLiteral("MMM dd yyyy")));
+    })) << copy.toStdString();
 }
 
 // A date as a report prints it: the screens' text, set apart as a run of
@@ -416,12 +422,15 @@ TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
         SCOPED_TRACE(name);
         const QString out = tempPath(QStringLiteral("days.pdf"));
         request(source + u'/' + QLatin1String(name), QStringLiteral("9"), out);
-        ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+        bool ran = false;
+        const testsupport::DaysOfAStep days = testsupport::daysOf([&] { ran = GCR_Run_Export(); });
+        ASSERT_TRUE(ran) << boxes.boxTexts().join(u'|').toStdString();
         const QString page = pdfText(out);
         EXPECT_TRUE(page.contains(QStringLiteral("Montag"))) << page.toStdString();
         EXPECT_FALSE(page.contains(QStringLiteral("Monday"))) << page.toStdString();
-        EXPECT_TRUE(page.contains(ui::formatDate(QDate::currentDate(), Glob_Formats.Fmt_Long_Date)))
-            << page.toStdString();
+        EXPECT_TRUE(days.onEitherHolds([&](QDate day) {
+            return page.contains(ui::formatDate(day, Glob_Formats.Fmt_Long_Date));
+        })) << page.toStdString();
     }
 }
 

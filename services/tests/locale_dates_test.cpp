@@ -6,6 +6,7 @@
 #include "platform/ui/testing/Test_Stand_In.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
+#include "testsupport/days.h"
 
 #include <QDate>
 #include <QLocale>
@@ -115,12 +116,13 @@ TEST_F(LocaleDates, TheDayMonthFormatReadsBackAsTheSameDayOfThisYear) {
                 continue;
             const QString text = ui::formatDate(date, Glob_Formats.Fmt_Day_Month);
             SCOPED_TRACE(locale.name().toStdString() + " " + text.toStdString());
-            const db::Value v = readBack(text);
+            db::Value v;
+            const testsupport::DaysOfAStep days = testsupport::daysOf([&] { v = readBack(text); });
             ASSERT_EQ(v.type(), db::DataType::Date);
             const QDate read = v.toQDate();
             EXPECT_EQ(read.day(), date.day());
             EXPECT_EQ(read.month(), date.month());
-            EXPECT_EQ(read.year(), QDate::currentDate().year());
+            EXPECT_THAT(read.year(), days.onEither([](QDate day) { return day.year(); }));
         }
     }
 }
@@ -217,12 +219,15 @@ TEST_F(LocaleDates, EveryDateFormReadsItsExamplesWhereItApplies) {
             const bool withYear =
                 std::find(form.parts.begin(), form.parts.begin() + form.numbers,
                           ui::DateForm::Year) != form.parts.begin() + form.numbers;
-            const QDate expected(withYear ? 2025 : QDate::currentDate().year(), 9, 1);
             for (const QString& example : form.examples) {
                 SCOPED_TRACE(locale.name().toStdString() + " " + example.toStdString());
-                const db::Value v = readBack(example);
+                db::Value v;
+                const testsupport::DaysOfAStep days =
+                    testsupport::daysOf([&] { v = readBack(example); });
                 ASSERT_EQ(v.type(), db::DataType::Date);
-                EXPECT_EQ(v.toQDate(), expected);
+                EXPECT_THAT(v.toQDate(), days.onEither([&](QDate day) {
+                    return QDate(withYear ? 2025 : day.year(), 9, 1);
+                }));
             }
         }
     }
@@ -434,8 +439,12 @@ TEST_F(LocaleDates, MonthNamesOfMoreThanLettersReadBackAsTheirMonth) {
                 EXPECT_EQ(v.toQDate(), date);
                 const QString dayMonth = ui::formatDate(date, Glob_Formats.Fmt_Day_Month);
                 SCOPED_TRACE(dayMonth.toStdString());
-                const QDate read = readBack(dayMonth).toQDate();
-                EXPECT_EQ(read, QDate(QDate::currentDate().year(), month, day));
+                QDate read;
+                const testsupport::DaysOfAStep days =
+                    testsupport::daysOf([&] { read = readBack(dayMonth).toQDate(); });
+                EXPECT_THAT(read, days.onEither([&](QDate today) {
+                    return QDate(today.year(), month, day);
+                }));
             }
     }
 }
