@@ -679,7 +679,9 @@ TEST_F(PupilImportTest, BirthDatesGendersAndFamilies) {
     // at midnight).
     if (days.after != days.before && !shown.contains(refused[0])) {
         refused.removeFirst();
-        boxes.clear(); // the answer for her line went unasked
+        // The answer for her line went unasked; nothing else may go with it.
+        EXPECT_TRUE(boxes.unexpected().isEmpty());
+        boxes.clear();
     }
     ASSERT_EQ(shown.size(), refused.size() + 1) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(shown.mid(1), refused);

@@ -74,6 +74,13 @@ protected:
             QStringLiteral("SELECT count(*) FROM ") + table, db::RecordsetType::Snapshot);
         return rs->field(0).toLong();
     }
+    // A table Counter whose one row (id 1) holds n = 0.
+    void makeCounter() {
+        db->execute(QStringLiteral(
+                        "CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
+                    160);
+        db->execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"), 160);
+    }
     void fill(int rows, int from = 0) {
         const QString filler(250, QLatin1Char('r'));
         ws.beginTrans();
@@ -127,10 +134,7 @@ protected:
 // file past the engine's wait while one opens it, reads or writes: the user
 // is told so (3218, or 3045 for the open), and tries again.
 TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
-    db->execute(
-        QStringLiteral("CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
-        160);
-    db->execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"), 160);
+    makeCounter();
     ws.close();
     constexpr int PerProgram = 120;
     pid_t children[2];
@@ -192,21 +196,18 @@ TEST_F(EngineSafety, TwoProgramsEditingOneRowLoseNoUpdate) {
 // file is locked with nothing of it stored: never told locked once its
 // change is in the file, which the user, trying again, would make twice.
 TEST_F(EngineSafety, ASaveToldTheFileIsLockedStoredNothing) {
-    db->execute(
-        QStringLiteral("CREATE TABLE Counter (id LONG CONSTRAINT Counter_PK PRIMARY KEY, n LONG)"),
-        160);
-    db->execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"), 160);
+    makeCounter();
     ws.close();
     const struct {
         const char* save;
         bool adds;
     } saves[] = {{"an edited row", false}, {"a new row", true}};
+    // The edit adds one to the row's n; the new row adds one to the rows.
+    const auto state = [&] {
+        return scalar(QStringLiteral("SELECT Sum(n) + Count(*) FROM Counter")).toLong();
+    };
     for (const auto& c : saves) {
         SCOPED_TRACE(c.save);
-        // The edit adds one to the row's n; the new row adds one to the rows.
-        const auto state = [&] {
-            return scalar(QStringLiteral("SELECT Sum(n) + Count(*) FROM Counter")).toLong();
-        };
         bool stored = false;
         int refused = 0;
         for (int granted = 0; granted < 40 && !stored; ++granted) {

@@ -152,9 +152,9 @@ std::chrono::nanoseconds workOf(clockid_t thread) {
 // file take), before half the work of a whole run (the run looks at every
 // page and every 4,096 rows, and once more before its file takes the
 // earlier one's place); the file written before stays as it was, and no
-// temporary file is left beside it. The work is the run's own processor time: on a busy
-// machine the run may wait far longer for a processor, which says nothing
-// of the program.
+// temporary file is left beside it. The work is the run's own processor
+// time: on a busy machine the run may wait far longer for a processor,
+// which says nothing of the program.
 TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
     ui::watchEndingSignals();
     clockid_t runner{};
