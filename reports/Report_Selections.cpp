@@ -6,6 +6,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/textdirection.h"
 #include "reports/Global_Crystal_Reports.h"
+#include "reports/Report_Lists.h"
 #include "services/Global_Error_Handling.h"
 #include "services/Globals.h"
 
@@ -64,12 +65,22 @@ struct IdBuilder {
     const Selection_List<qint32>& list;
     const char* plainField;
     const char* invoiceField;
+    // The invoice field is a line's: the choice names invoices by their lines.
+    bool invoiceLine;
     // The look-up of the chosen rows' names, given the id list.
     std::function<QString(const QString&)> lookup;
     std::function<QString(const db::Recordset&)> describe;
     const char* message;
     const char* proc;
 };
+
+// A choice of invoice lines as the group selection that keeps every invoice
+// holding such a line with all of its lines: as a record selection it would
+// keep those lines alone, and the invoice would print a part of itself
+// under a smaller total and a wrong balance.
+QString wholeInvoices(const QString& lines) {
+    return QStringLiteral("Sum(if ") + lines + QStringLiteral(" then 1 else 0) > 0");
+}
 
 void buildIds(const IdBuilder& b, bool InvoiceFields, QString& Selection, QString& Description,
               quint8& Result) {
@@ -93,6 +104,8 @@ void buildIds(const IdBuilder& b, bool InvoiceFields, QString& Selection, QStrin
         }
         if (!Selection.trimmed().isEmpty()) {
             enclose(Selection);
+            if (InvoiceFields && b.invoiceLine)
+                Selection = wholeInvoices(Selection);
             eachRow(b.lookup(ids), db::RecordsetType::Snapshot,
                     [&](const db::Recordset& rs) { Description += b.describe(rs) + Comma; });
         }
@@ -153,6 +166,19 @@ QString pupilName(const db::Recordset& rs) {
 
 } // namespace
 
+bool Chooses_Whole_Invoices(int Criterion, bool Family, bool InvoiceFields) {
+    switch (Criterion) {
+    case Crit_Course:
+    case Crit_Activity:
+        return InvoiceFields;
+    case Crit_Pupil:
+    case Crit_Changed_Pupils:
+        return InvoiceFields && !Family;
+    default:
+        return false;
+    }
+}
+
 void Join_Selection(QString& Target, const QString& Selection) {
     if (Selection.trimmed().isEmpty())
         return;
@@ -163,7 +189,7 @@ void Join_Selection(QString& Target, const QString& Selection) {
 }
 
 void Setup_Terms(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result) {
-    buildIds({Glob_Sel_Terms, "{Term_Dates.Term_id} = ", "{invoices.invoice_term_id} = ",
+    buildIds({Glob_Sel_Terms, "{Term_Dates.Term_id} = ", "{invoices.invoice_term_id} = ", false,
               [](const QString& ids) {
                   return simpleLookup("SELECT term_name FROM Term_Dates ", " WHERE Term_id IN ( ",
                                       ids);
@@ -174,7 +200,8 @@ void Setup_Terms(bool InvoiceFields, QString& Selection, QString& Description, q
 }
 
 void Setup_courses(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result) {
-    buildIds({Glob_Sel_Courses, "{Courses.Course_id} = ", "{Invoice_Lines.Inv_Line_Course_id} = ",
+    buildIds({Glob_Sel_Courses,
+              "{Courses.Course_id} = ", "{Invoice_Lines.Inv_Line_Course_id} = ", true,
               [](const QString& ids) {
                   return simpleLookup("SELECT course_title FROM Courses ", " WHERE Course_id IN ( ",
                                       ids);
@@ -185,7 +212,7 @@ void Setup_courses(bool InvoiceFields, QString& Selection, QString& Description,
 }
 
 void Setup_exams(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result) {
-    buildIds({Glob_Sel_Exams, "{exams.exam_id} = ", "{Invoice_Lines.Inv_Line_Exam_id} = ",
+    buildIds({Glob_Sel_Exams, "{exams.exam_id} = ", "{Invoice_Lines.Inv_Line_Exam_id} = ", true,
               [](const QString& ids) {
                   return simpleLookup("SELECT exam_title FROM Exams ", " WHERE Exam_id IN ( ", ids);
               },
@@ -195,7 +222,7 @@ void Setup_exams(bool InvoiceFields, QString& Selection, QString& Description, q
 }
 
 void Setup_pupils(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result) {
-    buildIds({Glob_Sel_Pupils, "{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ",
+    buildIds({Glob_Sel_Pupils, "{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", true,
               pupilNamesQuery, pupilName, "Unexpected error selecting a pupil", "Setup_pupils"},
              InvoiceFields, Selection, Description, Result);
 }
@@ -203,7 +230,7 @@ void Setup_pupils(bool InvoiceFields, QString& Selection, QString& Description, 
 void Setup_Changed_Pupils(bool InvoiceFields, QString& Selection, QString& Description,
                           quint8& Result) {
     buildIds({Glob_Changed_Pupils,
-              "{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", pupilNamesQuery,
+              "{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", true, pupilNamesQuery,
               pupilName, "Unexpected error selecting a pupil's family", "Setup_Changed_Pupils"},
              InvoiceFields, Selection, Description, Result);
 }

@@ -16,7 +16,10 @@ enum : quint8 {
 };
 
 // InvoiceFields: select on the invoice's own fields instead of the plain
-// tables'. Selection and Description are emptied first.
+// tables'. Selection and Description are emptied first. A course, an
+// activity or a pupil chosen on the invoice fields names invoice lines: it
+// chooses the invoices that hold such a line, each printed whole, through
+// the group selection (Chooses_Whole_Invoices).
 void Setup_Terms(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result);
 void Setup_courses(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result);
 void Setup_exams(bool InvoiceFields, QString& Selection, QString& Description, quint8& Result);
@@ -37,6 +40,12 @@ void Setup_Invoices(QString& Selection, quint8& Result);
 // false when the invoices could not be read (the run must not go on: the
 // report would print every invoice instead of the script's).
 bool Add_Invoice_Selection();
+
+// Whether the selection a criterion (Crit_Term ...) builds is a group
+// selection, keeping or dropping each invoice (the invoice report's group)
+// with all of its lines: a course, an activity, or a pupil not taken by
+// family, on the invoice fields.
+bool Chooses_Whole_Invoices(int Criterion, bool Family, bool InvoiceFields);
 
 // Text joined to a selection with " AND "; an empty text leaves it as it is.
 void Join_Selection(QString& Target, const QString& Selection);

@@ -472,8 +472,9 @@ void frm_Reports::Report_Params(int Index) {
             if (result == Selection_Built && blanksTrimmed(selection).isEmpty())
                 result = Selection_All;
             if (result == Selection_Built)
-                Join_Selection(code.Group ? GCR_Request.Group_Selection
-                                          : GCR_Request.Record_Selection,
+                Join_Selection(code.Group || Chooses_Whole_Invoices(i, code.Family, code.Invoice)
+                                   ? GCR_Request.Group_Selection
+                                   : GCR_Request.Record_Selection,
                                selection);
             if (result == Selection_All && code.Base == Req_Mandatory) {
                 frame_Params->show();

@@ -71,13 +71,15 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
              .arg(S::ballet)
              .arg(S::jazz),
          "Ballet 1, Jazz, "},
+        // On the invoice lines a choice keeps the invoices that hold such a
+        // line, each whole: a group selection over the invoice's lines.
         {"courses on the invoice lines", Setup_courses,
          [] {
              fill(Glob_Sel_Courses, {S::ballet, S::jazz});
          },
          true, Selection_Built,
-         QStringLiteral(
-             "({Invoice_Lines.Inv_Line_Course_id} = %1 OR {Invoice_Lines.Inv_Line_Course_id} = %2)")
+         QStringLiteral("Sum(if ({Invoice_Lines.Inv_Line_Course_id} = %1 OR "
+                        "{Invoice_Lines.Inv_Line_Course_id} = %2) then 1 else 0) > 0")
              .arg(S::ballet)
              .arg(S::jazz),
          "Ballet 1, Jazz, "},
@@ -86,7 +88,8 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
          "Summer Show, "},
         {"an activity on the invoice lines", Setup_exams,
          [] { fill(Glob_Sel_Exams, {S::summerShow}); }, true, Selection_Built,
-         QStringLiteral("({Invoice_Lines.Inv_Line_Exam_id} = %1)").arg(S::summerShow),
+         QStringLiteral("Sum(if ({Invoice_Lines.Inv_Line_Exam_id} = %1) then 1 else 0) > 0")
+             .arg(S::summerShow),
          "Summer Show, "},
         {"pupils", Setup_pupils,
          [] {
@@ -99,7 +102,9 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
          "Alice Adams, Dan Dyer, "},
         {"pupils on the invoice lines", Setup_pupils, [] { fill(Glob_Sel_Pupils, {S::bella}); },
          true, Selection_Built,
-         QStringLiteral("({Invoice_Lines.Inv_Line_Pupil_id} = %1)").arg(S::bella), "Bella Brown, "},
+         QStringLiteral("Sum(if ({Invoice_Lines.Inv_Line_Pupil_id} = %1) then 1 else 0) > 0")
+             .arg(S::bella),
+         "Bella Brown, "},
         {"two pupils of one family", Setup_Pupil_Families,
          [] {
              fill(Glob_Sel_Pupils, {S::alice, S::arthur});
@@ -121,6 +126,11 @@ TEST_F(Selections, CriteriaBuildersByChoiceAndFieldKind) {
              fill(Glob_Changed_Pupils, {98, 99});
          },
          false, Selection_Built, "({pupils.pupil_id} = 98 OR {pupils.pupil_id} = 99)", ""},
+        {"changed pupils on the invoice lines", Setup_Changed_Pupils,
+         [] { fill(Glob_Changed_Pupils, {S::bob}); }, true, Selection_Built,
+         QStringLiteral("Sum(if ({Invoice_Lines.Inv_Line_Pupil_id} = %1) then 1 else 0) > 0")
+             .arg(S::bob),
+         "Bob Brown, "},
         {"their families", Setup_Changed_Families,
          [] {
              fill(Glob_Changed_Pupils, {98, 99});

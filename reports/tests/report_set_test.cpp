@@ -8,6 +8,8 @@
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "reports/Global_Crystal_Reports.h"
+#include "reports/Report_Lists.h"
+#include "reports/Report_Selections.h"
 #include "reports/tests/reports_test_support.h"
 #include "services/Globals.h"
 
@@ -91,45 +93,41 @@ std::vector<ListEntry> shippedReports() {
     return reports;
 }
 
-// The field each criterion selects on, plain and with the invoice fields
-// (flag 8), and by family (flag 4), as the reports screen writes them.
-struct CriterionFields {
-    const char* plain;
-    const char* invoice;
-    const char* family;
-    const char* familyInvoice;
-};
-const CriterionFields criterionFields[6] = {
-    {"{Term_Dates.Term_id} = ", "{invoices.invoice_term_id} = ", nullptr, nullptr},
-    {"{Courses.Course_id} = ", "{Invoice_Lines.Inv_Line_Course_id} = ", nullptr, nullptr},
-    {"{exams.exam_id} = ", "{Invoice_Lines.Inv_Line_Exam_id} = ", nullptr, nullptr},
-    {"{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", "{families.family_id} = ",
-     "{invoices.invoice_family_id} = "},
-    {"{Exam_Results.Results_Date} =", "{invoices.invoice_Activity_Date} = ", nullptr, nullptr},
-    {"{pupils.pupil_id} = ", "{Invoice_Lines.Inv_Line_Pupil_id} = ", "{families.family_id} = ",
-     "{invoices.invoice_family_id} = "},
-};
-
-// A selection of one value for criterion i as the entry's code asks for it.
-QString selectionFor(int i, int code, const QString& id, const QString& date) {
-    const bool family = (code % 8) >= 4;
-    const bool invoice = (code % 16) >= 8;
-    const CriterionFields& f = criterionFields[i];
-    const char* ref = family && f.family ? (invoice ? f.familyInvoice : f.family)
-                                         : (invoice ? f.invoice : f.plain);
-    return QStringLiteral("(") + QString::fromLatin1(ref) + (i == 4 ? date : id) +
-           QStringLiteral(")");
-}
-
-void join(QString& target, const QString& selection) {
-    target = target.trimmed().isEmpty() ? selection : target + QStringLiteral(" AND ") + selection;
+// Chooses one row (an id or a date) for criterion i and joins its selection
+// to the request as the reports screen builds and joins it for the entry's
+// code: by the criterion's own builder, the flags of the code taken off.
+void chooseOne(int i, int code, qint32 id, const QDate& date) {
+    const Requirement_Parts parts = Split_Requirement(quint8(code));
+    Selection_List<qint32>* const lists[] = {&Glob_Sel_Terms, &Glob_Sel_Courses,
+                                             &Glob_Sel_Exams, &Glob_Sel_Pupils,
+                                             nullptr,         &Glob_Changed_Pupils};
+    using Builder = void (*)(bool, QString&, QString&, quint8&);
+    const Builder builders[] = {
+        Setup_Terms, Setup_courses,
+        Setup_exams, parts.Family ? Setup_Pupil_Families : Setup_pupils,
+        Setup_Dates, parts.Family ? Setup_Changed_Families : Setup_Changed_Pupils};
+    if (lists[i]) {
+        lists[i]->reset();
+        lists[i]->append(id);
+    } else {
+        Glob_Sel_Activity_Dates.reset();
+        Glob_Sel_Activity_Dates.append(date);
+    }
+    QString selection, description;
+    quint8 result = Selection_Failed;
+    builders[i](parts.Invoice, selection, description, result);
+    EXPECT_EQ(result, Selection_Built) << i;
+    Join_Selection(parts.Group || Chooses_Whole_Invoices(i, parts.Family, parts.Invoice)
+                       ? GCR_Request.Group_Selection
+                       : GCR_Request.Record_Selection,
+                   selection);
 }
 
 class ReportSet : public ReportsTest {
 protected:
     // Runs one entry to a PDF, with every criterion it uses chosen (one row
     // of the school), or none; the PDF's path.
-    QString run(const ListEntry& e, bool withCriteria, const QString& id, const QString& date) {
+    QString run(const ListEntry& e, bool withCriteria, qint32 id, const QDate& date) {
         request(formats() + QLatin1Char('/') + e.file);
         GCR_Request.Record_Selection = e.recordSelection;
         GCR_Request.Group_Selection = e.groupSelection;
@@ -138,8 +136,7 @@ protected:
                 const int code = e.needs[i];
                 if (code % 4 == 1)
                     continue;
-                join(code >= 16 ? GCR_Request.Group_Selection : GCR_Request.Record_Selection,
-                     selectionFor(i, code, id, date));
+                chooseOne(i, code, id, date);
             }
         if (e.notices == 3)
             GCR_Request.Invoice_Type = QStringLiteral("1");
@@ -185,11 +182,11 @@ TEST_P(EveryReport, RunsOnTheFixtureAndTheSampleSchool) {
     const ListEntry& e = GetParam();
     SCOPED_TRACE(e.title.toStdString());
     // Ids of the fixture's first rows; 16 Nov 2024 is its exam day.
-    run(e, false, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
-    run(e, true, QStringLiteral("1"), QStringLiteral(" Date(2024,11,16)"));
+    run(e, false, 1, QDate(2024, 11, 16));
+    run(e, true, 1, QDate(2024, 11, 16));
     openSampleSchool();
-    run(e, false, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
-    run(e, true, QStringLiteral("3"), QStringLiteral(" Date(2025,3,8)"));
+    run(e, false, 3, QDate(2025, 3, 8));
+    run(e, true, 3, QDate(2025, 3, 8));
     EXPECT_TRUE(boxes.boxes().isEmpty())
         << boxes.boxTexts().join(QStringLiteral(" | ")).toStdString();
 }
