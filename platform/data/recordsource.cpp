@@ -1,5 +1,6 @@
 #include "platform/data/recordsource.h"
 
+#include "platform/db/rounding.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -86,20 +87,28 @@ int moneyDecimals(const db::Value& value) {
     return int(qBound(qsizetype(2), text.size() - point - 1, qsizetype(4)));
 }
 
+// A number with fewer decimals than it holds, rounded as money is: half
+// away from zero on the decimal it stands for (1.005 shows 1.01, where the
+// double's binary value would show 1.00).
+QString fixed(const QLocale& locale, double d, int decimals) {
+    return locale.toString(db::roundHalfAway(d, decimals), 'f', decimals);
+}
+
 QString formatNumber(double d, const QString& format, int moneyDecimals) {
     const QLocale loc = ui::formatLocale();
     const QString f = format.trimmed();
     if (f.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0) {
         QLocale l = loc;
         l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l.toString(d, 'f', 2);
+        return fixed(l, d, 2);
     }
     if (f.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
-        return loc.toString(d, 'f', 2);
+        return fixed(loc, d, 2);
     if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
-        return loc.toCurrencyString(d, loc.currencySymbol(), moneyDecimals);
+        return loc.toCurrencyString(db::roundHalfAway(d, moneyDecimals), loc.currencySymbol(),
+                                    moneyDecimals);
     if (f.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0)
-        return loc.toString(d * 100, 'f', 2) + QLatin1Char('%');
+        return fixed(loc, d * 100, 2) + QLatin1Char('%');
     const int first = f.indexOf(QRegularExpression(QStringLiteral("[0#]")));
     if (first < 0)
         return loc.toString(d);
@@ -114,7 +123,7 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
     QLocale l = loc;
     if (!body.contains(QLatin1Char(',')))
         l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return prefix + l.toString(d, 'f', decimals) + suffix;
+    return prefix + fixed(l, d, decimals) + suffix;
 }
 
 // The digits the engine writes for a number (a single to its seven), in the

@@ -1,6 +1,7 @@
 // The export writers: comma-separated values, fixed-width text, rich text
 // (also under the Word choice), one self-contained HTML file, and an Excel
 // workbook through libxlsxwriter. Each reads the laid-out pages.
+#include "platform/db/rounding.h"
 #include "platform/report/layout_run.h"
 #include "platform/report/model.h"
 #include "platform/report/textlayouts.h"
@@ -393,7 +394,8 @@ QString fileNumber(const PlacedItem& it, const NumberSigns& locale) {
     const PrintedNumber n = printedNumber(it, locale);
     QLocale c = QLocale::c();
     c.setNumberOptions(n.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    const QString digits = c.toString(std::abs(it.number), 'f', n.decimals);
+    const QString digits =
+        c.toString(db::roundHalfAway(std::abs(it.number), n.decimals), 'f', n.decimals);
     // A value that rounds to nought is written without its sign.
     const bool negative = it.number < 0 && std::any_of(digits.begin(), digits.end(), [](QChar d) {
                               return d.isDigit() && d != u'0';

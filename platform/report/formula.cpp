@@ -457,7 +457,11 @@ QString OfficeLocale::weekdayName(int day) const {
 }
 
 QString OfficeLocale::numberText(double value, int decimals, bool thousands) const {
-    return (thousands ? grouped_ : plain_).toString(value, 'f', decimals);
+    // Fewer decimals than the number holds: rounded as money is, half away
+    // from zero on the decimal it stands for (1.005 prints 1.01, where the
+    // double's binary value would print 1.00).
+    return (thousands ? grouped_ : plain_)
+        .toString(db::roundHalfAway(value, decimals), 'f', decimals);
 }
 
 QString Context::dateText(const QDate& date) {
@@ -469,7 +473,7 @@ QString Context::weekdayName(int day) {
 }
 
 QString Context::numberText(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
+    return QString::number(db::roundHalfAway(value, decimals), 'f', decimals);
 }
 
 QString toText(const FValue& v, Context& cx) {

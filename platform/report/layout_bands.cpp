@@ -1,6 +1,8 @@
 // Laying a run's sections out: fields formatted, objects that grow pushing
 // those below them down, subreports placed within their main row's band.
 #include "platform/report/layout_bands.h"
+
+#include "platform/db/rounding.h"
 #include "platform/report/textlayouts.h"
 
 #include <QFontMetricsF>
@@ -23,6 +25,19 @@ constexpr double SmallestPoints = 4;
 // Kept clear between an amount's letters and its neighbours', so that two
 // amounts side by side never read as one number.
 constexpr int AmountGap = 60;
+
+// The decimals a number prints with where its format allows it more than
+// `decimals`, up to `most`: as many as it holds, read as the decimal it
+// stands for. A price of 12.345 prints whole beside the 172.83 its 14
+// lessons cost, where 12.35 would not make that sum; 12.5 still prints 12.50.
+int ownDecimals(double value, int decimals, int most) {
+    if (most <= decimals)
+        return decimals;
+    const double held = db::roundHalfAway(value, most);
+    while (decimals < most && db::roundHalfAway(value, decimals) != held)
+        ++decimals;
+    return decimals;
+}
 
 // A value as a field object prints it, in the office's locale.
 QString formatValue(const FValue& v, const ReportObject& o, const formula::OfficeLocale& office,
@@ -49,6 +64,7 @@ QString formatValue(const FValue& v, const ReportObject& o, const formula::Offic
         int dec = f.decimals;
         if (dec < 0)
             dec = v.num == double(qint64(v.num)) ? 0 : 2;
+        dec = ownDecimals(v.num, dec, f.maxDecimals);
         QString s = office.numberText(v.num, dec, f.thousands);
         if (!f.prefix.isEmpty()) {
             const QString minus = office.negativeSign();

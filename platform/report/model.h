@@ -43,6 +43,10 @@ using PageSink = std::function<void(Page&)>;
 
 struct NumberFormat {
     int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
+    // More than `decimals`: a number holding more decimals prints with its
+    // own, up to this many (a price of 12.345 beside the 172.83 of 14
+    // lessons); -1: never more.
+    int maxDecimals = -1;
     bool thousands = false;
     QString prefix;                             // "£"
     QString dateFormat = QStringLiteral("mmm"); // month as "mmm" or "mm"

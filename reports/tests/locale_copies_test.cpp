@@ -136,10 +136,21 @@ TEST_P(LocaleOrders, EveryReportIsCopiedWithTheLocaleDateOrder) {
     QFile a(source + QStringLiteral("/zrepfmt.lst")), b(dest() + QStringLiteral("/zrepfmt.lst"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
-    // Every field object of every copy carries the locale's settings.
+    // Every field object of every copy carries the locale's settings, and
+    // prints its numbers as the shipped file's does.
     for (const QString& name : QDir(dest()).entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
-        QList<QJsonObject> fields;
+        QList<QJsonObject> fields, shippedFields;
         fieldObjects(json(dest() + QLatin1Char('/') + name), fields);
+        fieldObjects(json(source + QLatin1Char('/') + name), shippedFields);
+        ASSERT_EQ(fields.size(), shippedFields.size()) << name.toStdString();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const QJsonObject shippedFormat =
+                shippedFields[i].value(QStringLiteral("format")).toObject();
+            const QJsonObject format = fields[i].value(QStringLiteral("format")).toObject();
+            for (const QString& key : shippedFormat.keys())
+                EXPECT_EQ(format.value(key), shippedFormat.value(key))
+                    << name.toStdString() << " " << key.toStdString();
+        }
         for (const QJsonObject& f : fields) {
             EXPECT_EQ(f.value(QStringLiteral("dateOrder")).toInt(-1), c.order)
                 << name.toStdString();
