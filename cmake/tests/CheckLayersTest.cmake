@@ -416,13 +416,9 @@ set(guard_cases
     "a stripped program that links a test archive by -Wl,--library,<name>|fixture|fixture"
     "a stripped program that links a copy of a test archive|has no symbol table|fixture"
     "the program's linker launcher set again after the guard's call|fixture|fixture")
-# Each case is configured and, when the configuration passes, built: the
-# guard must stop one or the other, naming what the program holds.
-foreach(case IN LISTS guard_cases)
-    string(REPLACE "|" ";" fields "${case}")
-    list(GET fields 0 name)
-    list(GET fields 1 offender)
-    list(GET fields 2 uses)
+# Configures the guard's tree afresh for a case and, when the configuration
+# passes, builds it.
+function(build_guard_case name uses result_var output_var)
     file(REMOVE_RECURSE "${guard}/build")
     run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
@@ -431,6 +427,18 @@ foreach(case IN LISTS guard_cases)
         run(build result built "${CMAKE_COMMAND}" --build "${guard}/build")
         string(APPEND output "${built}")
     endif()
+    set(${result_var} "${result}" PARENT_SCOPE)
+    set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Each case is configured and, when the configuration passes, built: the
+# guard must stop one or the other, naming what the program holds.
+foreach(case IN LISTS guard_cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(GET fields 1 offender)
+    list(GET fields 2 uses)
+    build_guard_case("${name}" "${uses}" result output)
     if(name STREQUAL "none")
         if(NOT result EQUAL 0)
             string(APPEND failures "guard: a program linking no test library was refused:\n${output}\n")
@@ -456,15 +464,8 @@ endforeach()
 # The symbols the check read of each object are kept from one link to the
 # next: a test library changed after a program passed is read again, and
 # what the program takes of it now is refused.
-file(REMOVE_RECURSE "${guard}/build")
 file(WRITE "${guard}/datastore/shared_store.cpp" "void shared_store() {}\n")
-run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
-    -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
-    "-DCASE=a shared product library that links a test library" "-DUSES=shared_store")
-if(result EQUAL 0)
-    run(build result built "${CMAKE_COMMAND}" --build "${guard}/build")
-    string(APPEND output "${built}")
-endif()
+build_guard_case("a shared product library that links a test library" shared_store result output)
 if(NOT result EQUAL 0)
     string(APPEND failures "guard: a shared product library that takes nothing of a test library was refused:\n${output}\n")
 else()
