@@ -197,7 +197,9 @@ function(brevalto_build_cost)
             brevalto_linked_closure(${target} linked)
         endif()
         if(benchmark OR product_flags OR NOT type MATCHES "^(EXECUTABLE|OBJECT_LIBRARY)$")
-            if(product_pch IN_LIST linked)
+            # With no precompiled header the name is empty, and if() finds
+            # an empty name in an empty list.
+            if(product_pch AND product_pch IN_LIST linked)
                 brevalto_reuse_pch(${target} ${product_pch})
             endif()
             continue()

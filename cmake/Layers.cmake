@@ -119,15 +119,16 @@ endfunction()
 # it links however deeply is built from test sources. Every link of
 # `target` runs through cmake/refuse-test-links.sh, which refuses the link
 # when a file its command line names (an argument, an item of a -Wl, list, a
-# word of a response file, a -l<name> found in the -L folders) is a library
-# or object built from test sources, or an object of the project compiled
-# from a test source (a unity batch that includes one too): the link line
-# is what the program is made of, with every generator expression and every
-# later link in it. And once `target` is linked, a step after its link
-# (which no later setting takes away) refuses it, and removes it, when it or
-# a shared library of the build it loads defines a symbol that only code
-# built from test sources defines: what the program holds, however it came
-# to hold it.
+# word of a response file, an input of a linker script, a -l<name> found in
+# the -L folders) is a library or object built from test sources, or an
+# object of the project compiled from a test source (a unity batch that
+# includes one too): the link line is what the program is made of, with
+# every generator expression and every later link in it. And once `target`
+# is linked, a step after its link (which no later setting takes away)
+# refuses it, and removes it, when it or a shared library of the build it
+# loads defines a symbol that only code built from test sources defines, or
+# has no symbol table to tell: what the program holds, however it came to
+# hold it.
 function(brevalto_refuse_test_libraries target)
     brevalto_call_last(brevalto_refuse_test_libraries_now ${target})
     brevalto_guard_link(${target})
@@ -168,8 +169,9 @@ endfunction()
 # The facts the link guard reads (refuse-test-links.sh), a line each,
 # written when the build is generated: what counts as a test source, the
 # source root, each library (T) and object (O) of a target built from test
-# sources, each object a product target compiles (P) and each product
-# library's file (L).
+# sources (E for the objects of a test program, which no target links but
+# by naming them), each object a product target compiles (P) and each
+# product library's file (L).
 set(BREVALTO_TEST_FILES_LIST ${CMAKE_BINARY_DIR}/guard/test_files.txt)
 function(brevalto_list_test_files)
     brevalto_built_targets(products tests)
@@ -183,7 +185,11 @@ function(brevalto_list_test_files)
         if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
             continue()
         endif()
-        string(APPEND lines "$<$<BOOL:$<TARGET_OBJECTS:${test}>>:O|${test}|$<JOIN:$<TARGET_OBJECTS:${test}>,\nO|${test}|>\n>")
+        set(kind O)
+        if(type STREQUAL "EXECUTABLE")
+            set(kind E)
+        endif()
+        string(APPEND lines "$<$<BOOL:$<TARGET_OBJECTS:${test}>>:${kind}|${test}|$<JOIN:$<TARGET_OBJECTS:${test}>,\n${kind}|${test}|>\n>")
         if(NOT type MATCHES "^(OBJECT_LIBRARY|EXECUTABLE)$")
             string(APPEND lines "T|${test}|$<TARGET_FILE:${test}>\n")
         endif()

@@ -8,11 +8,12 @@
 # project's objects compiled from a test source (a unity build's batch among
 # them, by the files it includes); runs the link command as given otherwise.
 # It reads every file the command names: arguments, the items of a -Wl, or
-# -Xlinker list, the words of a response file (@file, and one named inside
-# one), and each -l<name> or -l:<file> found in the -L folders as the linker
-# would find it. The command line is what the link is made from, after
-# every generator expression and every link made after the configure guard
-# looked.
+# -Xlinker list (--library and --library-path with their names too), the
+# words of a response file (@file, and one named inside one), the inputs of
+# a linker script it names (INPUT, GROUP, AS_NEEDED, SEARCH_DIR), and each
+# -l<name> or -l:<file> found in the -L folders as the linker would find it.
+# The command line is what the link is made from, after every generator
+# expression and every link made after the configure guard looked.
 #
 #   refuse-test-links.sh holds <target> <list> <program>
 # runs once the program is linked (a step after its link), whatever its
@@ -21,15 +22,23 @@
 # code built from test sources defines (a symbol a product object defines
 # too, an inline function or template both compile, is the product's; one
 # a product object defines only weakly and the program holds as a strong
-# definition, a link-time seam's, came from the tests). It also refuses a
-# shared library of the build that the program loads and that was built
-# from test sources.
+# definition, a link-time seam's, came from the tests). The symbols of test
+# code are read from the objects of the test libraries (and of product
+# targets compiled from a test source): a test program's own objects are
+# linked by no other target but by their names on its link line, which the
+# link guard refuses. A shared library of the build the program needs is
+# found in its run paths, or among the build's own libraries where it has
+# none. It also refuses a shared library of the build that the program
+# loads and that was built from test sources, and a program (or shared
+# library of the build) without a symbol table, stripped as it was linked,
+# whose code cannot be read: strip a copy once it is checked.
 #
 # The list, written when the build is generated, holds a line per fact:
 #   X|<pattern>         what counts as a test source (cmake/TestPaths.cmake)
 #   S|<source root>
 #   T|<target>|<file>   a library file of a target built from test sources
-#   O|<target>|<object> an object of a target built from test sources
+#   O|<target>|<object> an object of a library built from test sources
+#   E|<target>|<object> an object of a program built from test sources
 #   P|<target>|<object> an object a product target compiles (it may still
 #                       be compiled from a test source: the guard looks)
 #   L|<target>|<file>   a product library's file
@@ -132,13 +141,56 @@ named() {
             if (word == "-l") { lib_next = 1; return }
             if (lib_next) { lib_next = 0; print "l|" word; return }
             if (word ~ /^-l./) { print "l|" substr(word, 3); return }
+            if (depth < 8 && word !~ /^-/ && is_script(word)) { script(word, depth); return }
             print "F|" word
         }
         # A word the linker itself reads (after -Wl, or -Xlinker).
         function linker(word, depth) {
             if (word ~ /^--library-path=/) { print "D|" substr(word, 16); return }
             if (word ~ /^--library=/) { print "l|" substr(word, 11); return }
+            if (word == "--library-path") { dir_next = 1; return }
+            if (word == "--library") { lib_next = 1; return }
             take(word, depth)
+        }
+        # A file named that is neither an object nor an archive (nor a shared
+        # library) is a linker script, whose inputs the linker reads: a file,
+        # -l<name>, or a name looked for beside the script and then in the
+        # library folders.
+        function is_script(file,   line, read) {
+            read = (getline line < file)
+            close(file)
+            return read > 0 && line !~ /^(\177ELF|!<arch>|!<thin>)/
+        }
+        function script(file, depth,   text, line, dir, n, i, t, parts, stack, top, keyword) {
+            text = ""
+            while ((getline line < file) > 0) text = text line "\n"
+            close(file)
+            gsub(/\/\*([^*]|\*+[^*\/])*\*+\//, " ", text)
+            gsub(/\(/, " ( ", text); gsub(/\)/, " ) ", text); gsub(/,/, " ", text)
+            dir = file
+            if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+            n = split(text, parts, /[ \t\r\n]+/)
+            top = 0; keyword = ""
+            for (i = 1; i <= n; ++i) {
+                t = parts[i]
+                if (t == "") continue
+                if (t == "(") { stack[++top] = keyword; continue }
+                if (t == ")") { if (top > 0) --top; continue }
+                keyword = t
+                if (top == 0) continue
+                gsub(/"/, "", t)
+                if (stack[top] == "SEARCH_DIR") { print "D|" t; continue }
+                if (stack[top] !~ /^(INPUT|GROUP|AS_NEEDED)$/) continue
+                if (t ~ /^-l./) { print "l|" substr(t, 3); continue }
+                if (t !~ /^\// && !readable(t) && readable(dir "/" t)) t = dir "/" t
+                if (readable(t)) take(t, depth + 1)
+                else print "l|:" t
+            }
+        }
+        function readable(file,   line, read) {
+            read = (getline line < file)
+            close(file)
+            return read >= 0
         }
         { take($0, 0) }
         ' | while IFS= read -r item; do
@@ -172,7 +224,7 @@ named() {
 refusals() {
     awk -F'|' -v target="$target" '
         $1 == "X" { pattern[++patterns] = substr($0, 3); next }
-        $1 == "T" || $1 == "O" { test[$3] = $2; next }
+        $1 == "T" || $1 == "O" || $1 == "E" { test[$3] = $2; next }
         $1 == "Q" { testobj[$3] = $2 "|" $4; mixed[$2] = $4; next }
         $1 == "L" { library[$3] = $2; next }
         $1 != "LINKED" { next }
@@ -200,6 +252,67 @@ refusals() {
                     break
                 }
         }'
+}
+
+# What the files named on the input (a line each) define, as
+# "nm -A --defined-only" writes it. Each file's symbols are kept beside the
+# list, read again only where the file changed (its size or time): a
+# program's link reads those of the objects built since the last one, not
+# the hundreds of megabytes of every object again. A file whose symbols
+# could not be kept is read each time.
+defined() {
+    cache=$(dirname -- "$list")/symbols
+    mkdir -p "$cache"
+    tr '\n' '\0' | xargs -0 -r stat -c '%n|%s|%y' >"$scratch/stamps" 2>/dev/null
+    # "C|<kept file>" for a file kept as it is, "S|<file>|<size>|<time>" for
+    # one to read. A kept file is named after the path of the file it keeps.
+    awk -F'|' -v cache="$cache" '
+        BEGIN {
+            while ((getline line < (cache "/index")) > 0) {
+                split(line, f, "|"); stamp[f[1]] = f[2] "|" f[3]
+            }
+        }
+        {
+            kept = $1; gsub(/\//, "%", kept)
+            if (($1 in stamp) && stamp[$1] == $2 "|" $3 && (getline line < (cache "/" kept)) >= 0) {
+                close(cache "/" kept)
+                print "C|" kept
+            } else
+                print "S|" $0
+        }' "$scratch/stamps" >"$scratch/plan"
+    awk -F'|' '$1 == "C" { print $2 }' "$scratch/plan" | (cd "$cache" && tr '\n' '\0' | xargs -0 -r cat --)
+    awk -F'|' '$1 == "S" { print $2 }' "$scratch/plan" >"$scratch/stale"
+    [ -s "$scratch/stale" ] || return 0
+    # The files read now, once, a kept copy of each made on the way; the
+    # copies are renamed into place, and the index (which another
+    # program's check may write at the same time, of the same objects)
+    # written whole and renamed, once they are all there.
+    fresh=$(mktemp -d "$cache/fresh.XXXXXXXX") || fresh=""
+    tr '\n' '\0' <"$scratch/stale" | xargs -0 -r nm -A --defined-only 2>/dev/null |
+        awk -v fresh="$fresh" -v stale="$scratch/stale" '
+            BEGIN {
+                while ((getline file < stale) > 0) {
+                    read[file] = 1
+                    if (fresh != "") { kept = file; gsub(/\//, "%", kept); printf "" >(fresh "/" kept); close(fresh "/" kept) }
+                }
+            }
+            {
+                print
+                if (fresh == "") next
+                file = $1; sub(/:[0-9a-fA-F]*$/, "", file)
+                if (!(file in read)) sub(/:[^:\/]*$/, "", file)
+                kept = file; gsub(/\//, "%", kept)
+                if (fresh "/" kept != out) { if (out != "") close(out); out = fresh "/" kept }
+                print >>out
+            }'
+    [ -n "$fresh" ] || return 0
+    if (cd "$fresh" && find . -maxdepth 1 -type f -name '*%*' -print0 | xargs -0 -r mv -f -t ..); then
+        awk -F'|' '$1 == "S" { print $2 "|" $3 "|" $4 }' "$scratch/plan" |
+            cat "$cache/index" - 2>/dev/null |
+            awk -F'|' '{ entry[$1] = $0 } END { for (f in entry) print entry[f] }' >"$fresh/index"
+        mv -f -- "$fresh/index" "$cache/index"
+    fi
+    rm -rf -- "$fresh"
 }
 
 # The list, classified, its paths resolved as the command's are.
@@ -233,6 +346,12 @@ holds)
         exit 1
     fi
     lines=$(resolved_list)
+    # The build's own shared libraries' folders: a library the program
+    # needs is looked for there after its run paths, so that one it finds
+    # only through LD_LIBRARY_PATH or the loader's cache is read as well.
+    own_dirs=$(printf '%s\n' "$lines" |
+        awk -F'|' '($1 == "L" || $1 == "T") && $3 ~ /\.so(\.[0-9]+)*$/ { sub(/\/[^\/]*$/, "", $3); print $3 }' |
+        sort -u)
     # The program and the shared libraries of the build it loads, however
     # deep: each library it needs, found in its run paths.
     held=$program
@@ -243,7 +362,7 @@ holds)
             paths=$(readelf -d "$file" 2>/dev/null |
                 sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p' | tr ':' '\n')
             for needed in $(readelf -d "$file" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-                for dir in $paths; do
+                for dir in $paths $own_dirs; do
                     dir=$(printf '%s' "$dir" | sed "s|\\\$ORIGIN|$(dirname "$file")|")
                     [ -f "$dir/$needed" ] || continue
                     found=$(realpath -m -- "$dir/$needed")
@@ -266,6 +385,22 @@ $found"
     # its name; then every symbol the program and its libraries define.
     refused=$({ printf '%s\n' "$lines"
                 printf '%s\n' "$held" | sed 's/^/LINKED|/'; } | refusals)
+    # What a file stripped of its symbol table holds cannot be told apart:
+    # the program, or a library of the build it loads, without one.
+    if [ -z "$refused" ]; then
+        own_files=$(printf '%s\n' "$lines" | awk -F'|' '$1 == "L" || $1 == "T" { print $3 }')
+        for file in $held; do
+            if [ "$file" != "$program" ] && ! printf '%s\n' "$own_files" | grep -qxF -- "$file"; then
+                continue
+            fi
+            if ! readelf -S -W "$file" 2>/dev/null | grep -q ' \.symtab '; then
+                refused="$refused$target cannot be checked: $file has no symbol table (stripped as it was linked), so the code it holds cannot be read; strip a copy once the build has checked it
+"
+            fi
+        done
+        refused=${refused%
+}
+    fi
     if [ -z "$refused" ]; then
         # "owner|file" for each file of the kind that is there.
         files_of() {
@@ -277,7 +412,7 @@ $found"
         # "owner|file|type|name" for each symbol the files define.
         symbols() {
             cat >"$scratch/owners"
-            cut -d'|' -f2- "$scratch/owners" | tr '\n' '\0' | xargs -0 -r nm -A --defined-only 2>/dev/null |
+            cut -d'|' -f2- "$scratch/owners" | defined |
                 awk -v owners="$scratch/owners" '
                     BEGIN { while ((getline line < owners) > 0) {
                                 at = index(line, "|"); owner[substr(line, at + 1)] = substr(line, 1, at - 1) } }

@@ -307,13 +307,17 @@ elseif(CASE STREQUAL "test objects in a product library, through a generator exp
 elseif(CASE STREQUAL "a unity build of the program")
     set_target_properties(program PROPERTIES UNITY_BUILD ON)
     target_sources(program PRIVATE $<$<BOOL:ON>:datastore/tests/helper.cpp>)
-elseif(CASE STREQUAL "a shared product library that links a test library")
+elseif(CASE MATCHES "^a shared product library that links a test library")
     add_library(fixture STATIC datastore/testing/fixture.cpp)
     set_target_properties(fixture PROPERTIES POSITION_INDEPENDENT_CODE ON)
     add_library(shared_store SHARED datastore/shared_store.cpp)
     target_link_libraries(shared_store PRIVATE $<$<BOOL:ON>:fixture>)
     target_link_libraries(program PRIVATE shared_store)
-elseif(CASE MATCHES "^a link |^the program's linker launcher")
+    if(CASE MATCHES "no run path")
+        # It loads the library through LD_LIBRARY_PATH or the loader's cache.
+        set_target_properties(program PROPERTIES SKIP_BUILD_RPATH ON)
+    endif()
+elseif(CASE MATCHES "^a link |^the program's linker launcher|^a stripped program")
     add_library(fixture STATIC datastore/testing/fixture.cpp)
 endif()
 brevalto_refuse_test_libraries(program)
@@ -346,6 +350,26 @@ elseif(CASE STREQUAL "a link in a response file")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fixture.rsp
          CONTENT "-Wl,--whole-archive \"$<TARGET_FILE:fixture>\" -Wl,--no-whole-archive\n")
     target_link_options(program PRIVATE @${CMAKE_BINARY_DIR}/fixture.rsp)
+elseif(CASE STREQUAL "a stripped program that links a test archive through a linker script")
+    add_dependencies(program fixture)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fixture.ld
+         CONTENT "/* The fixture, as a library of its own. */\nGROUP ( $<TARGET_FILE:fixture> )\n")
+    target_link_options(program PRIVATE -s)
+    target_link_libraries(program PRIVATE ${CMAKE_BINARY_DIR}/fixture.ld)
+elseif(CASE STREQUAL "a stripped program that links a test archive by -Wl,--library,<name>")
+    add_dependencies(program fixture)
+    target_link_options(program PRIVATE -s)
+    target_link_libraries(program PRIVATE -Wl,--library-path,$<TARGET_FILE_DIR:fixture>,--library,fixture)
+elseif(CASE STREQUAL "a stripped program that links a copy of a test archive")
+    # A file of no target the guard knows: what the program holds is all
+    # that tells, and a stripped program holds no symbol to read.
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/libcopied.a
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:fixture> ${CMAKE_BINARY_DIR}/libcopied.a
+        DEPENDS fixture)
+    add_custom_target(copied DEPENDS ${CMAKE_BINARY_DIR}/libcopied.a)
+    add_dependencies(program copied)
+    target_link_options(program PRIVATE -s)
+    target_link_libraries(program PRIVATE ${CMAKE_BINARY_DIR}/libcopied.a)
 elseif(CASE STREQUAL "the program's linker launcher set again after the guard's call")
     set_property(TARGET program PROPERTY CXX_LINKER_LAUNCHER env)
     target_link_libraries(program PRIVATE $<$<BOOL:ON>:fixture>)
@@ -387,14 +411,14 @@ set(guard_cases
     "a link in a response file|fixture|fixture"
     "a unity build of the program|program is built from test sources|helper"
     "a shared product library that links a test library|fixture() in |shared_store"
+    "a shared product library that links a test library, the program with no run path|fixture() in |shared_store"
+    "a stripped program that links a test archive through a linker script|fixture|fixture"
+    "a stripped program that links a test archive by -Wl,--library,<name>|fixture|fixture"
+    "a stripped program that links a copy of a test archive|has no symbol table|fixture"
     "the program's linker launcher set again after the guard's call|fixture|fixture")
-# Each case is configured and, when the configuration passes, built: the
-# guard must stop one or the other, naming what the program holds.
-foreach(case IN LISTS guard_cases)
-    string(REPLACE "|" ";" fields "${case}")
-    list(GET fields 0 name)
-    list(GET fields 1 offender)
-    list(GET fields 2 uses)
+# Configures the guard's tree afresh for a case and, when the configuration
+# passes, builds it.
+function(build_guard_case name uses result_var output_var)
     file(REMOVE_RECURSE "${guard}/build")
     run(configure result output "${CMAKE_COMMAND}" -S "${guard}" -B "${guard}/build"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_DIR=${CMAKE_DIR}"
@@ -403,6 +427,18 @@ foreach(case IN LISTS guard_cases)
         run(build result built "${CMAKE_COMMAND}" --build "${guard}/build")
         string(APPEND output "${built}")
     endif()
+    set(${result_var} "${result}" PARENT_SCOPE)
+    set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Each case is configured and, when the configuration passes, built: the
+# guard must stop one or the other, naming what the program holds.
+foreach(case IN LISTS guard_cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(GET fields 1 offender)
+    list(GET fields 2 uses)
+    build_guard_case("${name}" "${uses}" result output)
     if(name STREQUAL "none")
         if(NOT result EQUAL 0)
             string(APPEND failures "guard: a program linking no test library was refused:\n${output}\n")
@@ -424,6 +460,24 @@ foreach(case IN LISTS guard_cases)
         endif()
     endif()
 endforeach()
+
+# The symbols the check read of each object are kept from one link to the
+# next: a test library changed after a program passed is read again, and
+# what the program takes of it now is refused.
+file(WRITE "${guard}/datastore/shared_store.cpp" "void shared_store() {}\n")
+build_guard_case("a shared product library that links a test library" shared_store result output)
+if(NOT result EQUAL 0)
+    string(APPEND failures "guard: a shared product library that takes nothing of a test library was refused:\n${output}\n")
+else()
+    file(WRITE "${guard}/datastore/testing/fixture.cpp" "void fixture() {}\nvoid fixture_changed() {}\n")
+    file(WRITE "${guard}/datastore/shared_store.cpp" "void fixture_changed();\nvoid shared_store() { fixture_changed(); }\n")
+    run(build result output "${CMAKE_COMMAND}" --build "${guard}/build")
+    string(FIND "${output}" "fixture_changed() in " named)
+    if(result EQUAL 0 OR named EQUAL -1)
+        string(APPEND failures "guard: a test library changed after the program passed: "
+                               "what the program takes of it now is not refused:\n${output}\n")
+    endif()
+endif()
 
 if(DEFINED CHECKED_TARGETS)
     set(checked "")
