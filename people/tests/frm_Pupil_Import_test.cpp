@@ -79,6 +79,17 @@ protected:
         f.write(bytes);
         return p;
     }
+    // Imports a file of these bytes, the boxes it puts up answered in turn;
+    // the screen and the file's path.
+    std::pair<frm_Pupil_Import*, QString> importBytes(const QString& name, const QByteArray& bytes,
+                                                      std::initializer_list<int> answers) {
+        boxes.clear();
+        const QString file = writeFile(name, bytes);
+        auto* s = openImport(file);
+        boxes.queueAnswers(answers);
+        s->cmd_Add->click();
+        return {s, file};
+    }
     QString writeLines(const QString& name, const QStringList& lines) {
         return writeFile(name, (lines.join(CrLf) + CrLf).toUtf8());
     }
@@ -388,12 +399,7 @@ TEST_F(PupilImportTest, ACharacterNoDetailsMayHoldIsRefusedWithItsLine) {
             QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
     };
     const auto importFile = [&](const QByteArray& bytes, std::initializer_list<int> answers) {
-        boxes.clear();
-        const QString file = writeFile(QStringLiteral("joined.csv"), bytes);
-        auto* s = openImport(file);
-        boxes.queueAnswers(answers);
-        s->cmd_Add->click();
-        return std::pair{s, file};
+        return importBytes(QStringLiteral("joined.csv"), bytes, answers);
     };
     std::vector<ui::testing::SavedAs> alike = ui::testing::firstAndLastBytes();
     std::vector<ui::testing::UnreadableAs> refused;
@@ -466,12 +472,7 @@ TEST_F(PupilImportTest, ACharacterAFileCanHideIsRefusedWithItsLine) {
     };
     // Ann and Cy's families stay: each run adds its pupils to them.
     const auto importFile = [&](const QByteArray& bytes, std::initializer_list<int> answers) {
-        boxes.clear();
-        const QString file = writeFile(QStringLiteral("hidden.csv"), bytes);
-        auto* s = openImport(file);
-        boxes.queueAnswers(answers);
-        s->cmd_Add->click();
-        return std::pair{s, file};
+        return importBytes(QStringLiteral("hidden.csv"), bytes, answers);
     };
     const qsizetype middle = written.split('\n')[1].indexOf("1 Way") + 1;
     for (const ui::testing::HiddenCharacter& c : ui::testing::hiddenCharacters()) {
