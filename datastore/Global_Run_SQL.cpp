@@ -563,6 +563,22 @@ bool Run_SQL_Script(const QString& ScriptFile, QString& ResultText) {
             if (line.isEmpty() || startsWithKeyword(line, "comment")) {
                 continue;
             }
+            // A line holding a character no reader can see (a form feed, a
+            // zero-width space, a Ctrl-Z or a byte-order mark where files
+            // were joined) is not the line its writer reads: the run stops
+            // there, storing nothing, and says what and where.
+            if (const qsizetype at = ui::unreadableCharacterAt(line); at >= 0) {
+                trans.reset();
+                ui::pendingError().clear();
+                Glob_Handle_Error(Err_Runtime,
+                                  QStringLiteral("Invalid line in file on line %1, which holds %2")
+                                      .arg(lineNumber)
+                                      .arg(ui::namedCharacterAt(line, at)),
+                                  0, Tag, QStringLiteral("Run_SQL_Script - ") + ScriptFile);
+                file.close();
+                ResultText = QStringLiteral("Script file abandoned and all changes undone");
+                return false;
+            }
             if (startsWithKeyword(line, "display")) {
                 ResultText = ui::namedInvisibles(line.mid(8));
                 continue;

@@ -13,8 +13,10 @@ extern bool Run_SQL_On_Error_Cont;
 // Runs the script file ScriptFile against DB_Database. Lines end with CR LF,
 // LF or CR, alike; a byte-order mark (UTF-8, UTF-16) names the encoding and
 // is no text, and a last Ctrl-Z (an old end-of-file mark) ends the file. A
-// character a reader cannot see is named in words where a message shows the
-// file's text. True when the file was read to its end, every command in
+// line but a comment that holds a character a reader cannot see (the tab
+// aside) fails the run, naming the character in words and its line; such a
+// character is named in words wherever else a message shows the file's
+// text. True when the file was read to its end, every command in
 // it run, and its changes committed; ResultText then holds the last display
 // text followed by " Script successfully applied". False when the file could
 // not be opened, the user stopped the run, a command failed and the run was

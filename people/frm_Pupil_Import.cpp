@@ -423,7 +423,7 @@ bool frm_Pupil_Import::valuesReadable() {
         // A quoted value may run over several lines of the file.
         const int line = valueLines_[std::size_t(p)] + int(value.first(at).count(u'\n'));
         Report_Import_Error(QStringLiteral("%1 holds %2, on line %3 of the file")
-                                .arg(fieldName(p), ui::namedInvisibles(QString(value.at(at))))
+                                .arg(fieldName(p), ui::namedCharacterAt(value, at))
                                 .arg(line));
         return false;
     }

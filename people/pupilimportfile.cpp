@@ -63,7 +63,9 @@ PupilImportFile PupilImportFile::fromBytes(const QByteArray& source) {
             f.windows_ << r;
         for (qsizetype i = first; i < last; ++i) {
             const QByteArray raw = f.values_[i].toLatin1();
-            f.values_[i] = utf8 ? QString::fromUtf8(raw) : ui::fromWindows1252(raw);
+            // A mark opening a value is a character of it, for the import to
+            // refuse, as inside the value and in a UTF-16 file.
+            f.values_[i] = utf8 ? ui::fromUtf8KeepingMarks(raw) : ui::fromWindows1252(raw);
         }
     }
     return f;

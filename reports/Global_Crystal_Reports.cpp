@@ -254,9 +254,11 @@ bool stoppedByEnding(const QString& output) {
     GCR_Run_Stopped = true;
     Glob_Write_Log(QStringLiteral("Report ") + GCR_Request.Report_File +
                    QStringLiteral(" stopped: the program is ending") +
-                   (output.isEmpty() ? QString()
-                                     : QStringLiteral("; the file ") + output +
-                                           QStringLiteral(" was left as it was")));
+                   (output.isEmpty()
+                        ? QString()
+                        : QStringLiteral("; the file ") + output +
+                              (stoppedOutputExisted ? QStringLiteral(" was left as it was")
+                                                    : QStringLiteral(" was not written"))));
     return true;
 }
 

@@ -46,7 +46,8 @@ QString GCR_Print_Output();
 bool GCR_Run_Export();
 // Whether the last GCR_Run_Printer or GCR_Run_Export was stopped because
 // the program is ending (a signal, the desktop's log-out): no fault, and
-// the file it was writing stays as it was; the log says so.
+// the file it was writing stays as it was, or is not written where there
+// was none; the log says which, as the status does.
 extern bool GCR_Run_Stopped;
 // The status of such a run: "report stopped: the program is ending", and
 // what became of its file ("- <file> is as it was", or "was not written"

@@ -41,15 +41,6 @@ public:
     QString takeUnreadable() { return std::exchange(unreadable_, QString()); }
 
     bool next(QString& item) {
-        const bool read = nextItem(item);
-        const qsizetype at = ui::unreadableCharacterAt(item);
-        if (at >= 0 && unreadable_.isEmpty())
-            unreadable_ = ui::namedInvisibles(item.at(at));
-        return read;
-    }
-
-private:
-    bool nextItem(QString& item) {
         item.clear();
         if (pos_ >= text_.size()) {
             if (!itemAfterComma_)
@@ -60,6 +51,32 @@ private:
         itemAfterComma_ = false;
         while (pos_ < text_.size() && isBlank(text_[pos_]))
             ++pos_;
+        const qsizetype start = pos_;
+        readItem(item);
+        // Every character of the item as it stands in the file, its quotes
+        // and what follows them included, but for the blanks around it: a
+        // character no list may hold is never dropped unseen.
+        qsizetype end = pos_;
+        while (end > start && isBlank(text_[end - 1]))
+            --end;
+        const qsizetype at =
+            ui::unreadableCharacterAt(QStringView(text_).sliced(start, end - start));
+        if (at >= 0 && unreadable_.isEmpty())
+            unreadable_ = ui::namedCharacterAt(text_, start + at);
+        if (pos_ < text_.size()) {
+            const QChar sep = text_[pos_++];
+            if (sep == u',')
+                itemAfterComma_ = pos_ >= text_.size();
+            else if (sep == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n')
+                ++pos_;
+        }
+        return true;
+    }
+
+private:
+    // The item from the reader's place up to the comma or line end that ends
+    // it, which is left for next().
+    void readItem(QString& item) {
         if (pos_ < text_.size() && text_[pos_] == u'"') {
             ++pos_;
             while (pos_ < text_.size()) {
@@ -77,23 +94,24 @@ private:
             // belongs to no item.
             while (pos_ < text_.size() && !endsItem(text_[pos_]))
                 ++pos_;
-        } else {
-            const qsizetype start = pos_;
-            while (pos_ < text_.size() && !endsItem(text_[pos_]))
-                ++pos_;
-            item = text_.mid(start, pos_ - start).trimmed();
+            return;
         }
-        if (pos_ < text_.size()) {
-            const QChar end = text_[pos_++];
-            if (end == u',')
-                itemAfterComma_ = pos_ >= text_.size();
-            else if (end == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n')
-                ++pos_;
-        }
-        return true;
+        const qsizetype start = pos_;
+        while (pos_ < text_.size() && !endsItem(text_[pos_]))
+            ++pos_;
+        qsizetype end = pos_;
+        while (end > start && isBlank(text_[end - 1]))
+            --end;
+        item = text_.mid(start, end - start);
     }
 
-    static bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+    // The blanks around an item: every character that spaces text apart
+    // but the line ends, which end the item (a form feed, a vertical tab,
+    // a no-break space as well as a space or a tab), as an item without
+    // quotes has always been trimmed of them; before an opening quote as
+    // well, so that a list opening with a form feed keeps its hidden first
+    // line hidden.
+    static bool isBlank(QChar c) { return c.isSpace() && c != u'\r' && c != u'\n'; }
     static bool endsItem(QChar c) { return c == u',' || c == u'\r' || c == u'\n'; }
 
     QString text_;

@@ -11,6 +11,7 @@
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/textfiles.h"
 #include "services/Globals.h"
 
 #include <QFile>
@@ -336,40 +337,6 @@ TEST_F(ScriptRunner, UnknownCommandAnsweredNoAbandonsTheRun) {
     EXPECT_TRUE(logText().contains(QStringLiteral("Obey_Command - SELECT * FROM Holidays")));
 }
 
-// A command that opens with a character no reader can see (an end-of-file
-// mark with the script going on after it, a second byte-order mark where
-// two files were joined) is an unknown command, and its question names the
-// character in words; No undoes the run.
-TEST_F(ScriptRunner, AnUnknownCommandNamesWhatNoReaderCanSee) {
-    const QByteArray second = "INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#);\r\n";
-    const struct {
-        const char* name;
-        QByteArray opening;
-        const char* shown;
-    } cases[] = {
-        {"Ctrl-Z twice", "\x1A\x1A", "[the character U+001A 2 times]"},
-        {"a byte-order mark", "\xEF\xBB\xBF", "[the character U+FEFF]"},
-        {"a NUL", QByteArray(1, '\0'), "[the character U+0000]"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        boxes.clear();
-        const QString path = writeScript(
-            "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n" + c.opening + second);
-        const QStringList before = dump();
-        boxes.queueAnswer(ui::AnswerNo);
-        QString result;
-        EXPECT_FALSE(Run_SQL_Script(path, result));
-        EXPECT_EQ(dump(), before);
-        ASSERT_EQ(boxes.boxTexts().size(), 1);
-        EXPECT_EQ(boxes.boxTexts()[0],
-                  QStringLiteral("Unknown Command in file. ") + CrLf +
-                      QStringLiteral("Continue reading the file? ") + CrLf + CrLf +
-                      QString::fromLatin1(c.shown) +
-                      QStringLiteral("INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#)"));
-    }
-}
-
 // Whether a message shows a character no reader can see bare: a control
 // character but the line ends and the tab, or a format character.
 bool showsAnInvisibleBare(const QString& text) {
@@ -382,42 +349,53 @@ bool showsAnInvisibleBare(const QString& text) {
     return false;
 }
 
-// A command the engine cannot read because a character no reader can see
-// stands inside it (an end-of-file mark, a byte-order mark where two files
-// were joined): the refusal and
-// the log quote the command with that character named in words; choosing
-// to cancel the updates undoes the run.
-TEST_F(ScriptRunner, ACommandRefusedNamesWhatNoReaderCanSeeInIt) {
-    const QByteArray first = "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n";
-    const struct {
-        const char* name;
+// A character a script can hide, at the start, in the middle (inside a text
+// the line stores) or at the end of a line, or an end-of-file mark twice
+// where two files were joined: the run stops at that line, naming the
+// character in words and the line, and nothing of it is stored, the
+// commands before the line included. No message or log line shows the
+// character bare.
+TEST_F(ScriptRunner, ALineHoldingACharacterAScriptCanHideIsRefusedWithItsLine) {
+    const QByteArray script = "INSERT INTO Holidays (Day_Off) VALUES (#01/02/2030#);\r\n"
+                              "INSERT INTO Script_Probe (c_Text) VALUES ('Half term');\r\n"
+                              "INSERT INTO Holidays (Day_Off) VALUES (#01/03/2030#);\r\n";
+    const qsizetype middle = QByteArray("INSERT INTO Script_Probe (c_Text) VALUES ('Half ").size();
+    struct Case {
+        std::string name;
         QByteArray bytes;
         const char* named;
-    } cases[] = {
-        {"Ctrl-Z inside a command",
-         first + "INSERT INTO Holidays (Day_Off)\x1A VALUES (#01/03/2030#);\r\n",
-         "the character U+001A"},
-        {"a byte-order mark inside a command",
-         first + "INSERT INTO Holidays (Day_Off) \xEF\xBB\xBFVALUES (#01/03/2030#);\r\n",
-         "the character U+FEFF"},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> cases;
+    for (const ui::testing::HiddenCharacter& c : ui::testing::hiddenCharacters())
+        cases.push_back({c.name, c.hiddenIn(script, 2, middle), c.named});
+    cases.push_back({"Ctrl-Z twice where the second line starts",
+                     QByteArray(script).insert(script.indexOf('\n') + 1, "\x1A\x1A"),
+                     "the character U+001A"});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         const QString path = writeScript(c.bytes);
         const QStringList before = dump();
-        boxes.queueAnswers({ui::AnswerOk, ui::AnswerYes});
+        boxes.queueAnswer(ui::AnswerOk);
         QString result;
         EXPECT_FALSE(Run_SQL_Script(path, result));
+        EXPECT_EQ(result, QStringLiteral("Script file abandoned and all changes undone"));
         EXPECT_EQ(dump(), before);
-        ASSERT_FALSE(boxes.boxTexts().isEmpty());
-        for (const QString& text : boxes.boxTexts())
-            EXPECT_FALSE(showsAnInvisibleBare(text)) << text.toStdString();
-        EXPECT_TRUE(boxes.boxTexts().first().contains(QLatin1String(c.named)))
-            << boxes.boxTexts().first().toStdString();
+        EXPECT_EQ(DB_Workspace->transactionLevel(), 0);
+        EXPECT_EQ(boxes.boxTexts(),
+                  QStringList{QStringLiteral("Invalid line in file on line 2, which holds ") +
+                              QLatin1String(c.named)});
         EXPECT_FALSE(showsAnInvisibleBare(logText())) << logText().toStdString();
-        EXPECT_TRUE(logText().contains(QLatin1String(c.named)));
+        EXPECT_TRUE(
+            logText().contains(QStringLiteral("on line 2, which holds ") + QLatin1String(c.named)));
     }
+    // The script as written runs whole.
+    boxes.clear();
+    QString result;
+    ASSERT_TRUE(Run_SQL_Script(writeScript(script), result));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Script_Probe WHERE c_Text = 'Half term'")),
+              1);
+    EXPECT_EQ(holidays("01/03/2030"), 1);
 }
 
 // --- Stored-query calls ------------------------------------------------------------------

@@ -329,9 +329,9 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWithEveryLineEnd) {
 // every form the other readers of a school's files read too. Each runs as
 // the scripts as they ship do. A file with a character no script may hold
 // where the runner meets it (a NUL at its end, text after its Ctrl-Z, a
-// Ctrl-Z where its second line starts) is no script as written: it fails
-// storing nothing, and the report names the character in words, for no
-// reader can see it; what is left after the last ";" is named whole.
+// Ctrl-Z where its second line starts, a byte short of a UTF-16 character)
+// is no script as written: it fails storing nothing, and the report names
+// the character in words, for no reader can see it, and the line it is on.
 TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
     struct Case {
         const char* name;
@@ -353,13 +353,18 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        QStringList unrun;
+        // The line the character is on in each script, as the runner counts
+        // them: the script's lines, then what was added after the last.
+        QList<int> lines;
         const auto saved = [&](const char* name) {
             QFile source(sampleScript(name));
             EXPECT_TRUE(source.open(QIODevice::ReadOnly));
             const QByteArray shippedBytes = source.readAll();
+            EXPECT_TRUE(shippedBytes.endsWith('\n'));
             const QByteArray bytes = c.saved(shippedBytes);
-            unrun << QString::fromLatin1(bytes.mid(shippedBytes.size())).trimmed();
+            lines << (c.atTheEnd
+                          ? int(QByteArray(shippedBytes).replace("\r\n", "\n").count('\n')) + 1
+                          : 2);
             const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -379,13 +384,10 @@ TEST_F(TermInvoicing, TheScriptsRunAlikeWhateverTheirFirstAndLastBytes) {
         EXPECT_FALSE(done);
         ASSERT_EQ(boxes.boxTexts().size(), 3) << boxes.boxTexts().join(u'|').toStdString();
         for (int i = 0; i < 3; ++i) {
-            const QString text = boxes.boxTexts()[i];
-            EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
-            if (c.atTheEnd) {
-                EXPECT_EQ(text, QStringLiteral("Text after the last \";\" of the script file was "
-                                               "not run, so none of its changes is stored: ") +
-                                    ui::namedInvisibles(unrun.value(i)));
-            }
+            EXPECT_EQ(boxes.boxTexts()[i],
+                      QStringLiteral("Invalid line in file on line %1, which holds %2")
+                          .arg(lines.value(i))
+                          .arg(QLatin1String(c.named)));
         }
     }
 }

@@ -79,6 +79,17 @@ protected:
         f.write(bytes);
         return p;
     }
+    // Imports a file of these bytes, the boxes it puts up answered in turn;
+    // the screen and the file's path.
+    std::pair<frm_Pupil_Import*, QString> importBytes(const QString& name, const QByteArray& bytes,
+                                                      std::initializer_list<int> answers) {
+        boxes.clear();
+        const QString file = writeFile(name, bytes);
+        auto* s = openImport(file);
+        boxes.queueAnswers(answers);
+        s->cmd_Add->click();
+        return {s, file};
+    }
     QString writeLines(const QString& name, const QStringList& lines) {
         return writeFile(name, (lines.join(CrLf) + CrLf).toUtf8());
     }
@@ -388,12 +399,7 @@ TEST_F(PupilImportTest, ACharacterNoDetailsMayHoldIsRefusedWithItsLine) {
             QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
     };
     const auto importFile = [&](const QByteArray& bytes, std::initializer_list<int> answers) {
-        boxes.clear();
-        const QString file = writeFile(QStringLiteral("joined.csv"), bytes);
-        auto* s = openImport(file);
-        boxes.queueAnswers(answers);
-        s->cmd_Add->click();
-        return std::pair{s, file};
+        return importBytes(QStringLiteral("joined.csv"), bytes, answers);
     };
     std::vector<ui::testing::SavedAs> alike = ui::testing::firstAndLastBytes();
     std::vector<ui::testing::UnreadableAs> refused;
@@ -444,6 +450,96 @@ TEST_F(PupilImportTest, ACharacterNoDetailsMayHoldIsRefusedWithItsLine) {
                   QStringLiteral("File ") + file +
                       QLatin1String(form.atTheEnd ? " abandoned" : " processed"));
     }
+}
+
+// A character a school's file can hide, at the start of a record's line
+// (its first name), in the middle (inside its first address line) or at its
+// end (its last value): the record is refused, naming the value, the
+// character in words and the line of the file it is on, and nothing of it
+// is stored, while the record after it is. A NUL in a name is refused in
+// the pupil rules' own words. A byte-order mark where a record starts, files
+// joined, is nothing. In a quoted value that runs over lines, whatever its
+// line ends, the line named is the one the character is on, not the one the
+// value starts on.
+TEST_F(PupilImportTest, ACharacterAFileCanHideIsRefusedWithItsLine) {
+    const QByteArray written =
+        "First,Family" + QByteArray(25, ',') + "\r\n" +
+        record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {18, "1 Way"}}).toUtf8() + "\r\n" +
+        record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}}).toUtf8() + "\r\n";
+    const auto imported = [this](const char* firstName) {
+        return count(QStringLiteral("SELECT count(*) FROM Pupils WHERE Pupil_FirstName = '%1'")
+                         .arg(QLatin1String(firstName)));
+    };
+    // Ann and Cy's families stay: each run adds its pupils to them.
+    const auto importFile = [&](const QByteArray& bytes, std::initializer_list<int> answers) {
+        return importBytes(QStringLiteral("hidden.csv"), bytes, answers);
+    };
+    const qsizetype middle = written.split('\n')[1].indexOf("1 Way") + 1;
+    for (const ui::testing::HiddenCharacter& c : ui::testing::hiddenCharacters()) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+        const long long before = pupils();
+        const bool mark = c.character == U'\uFEFF' && c.place == ui::testing::LinePlace::Start;
+        const auto [s, file] =
+            importFile(c.hiddenIn(written, 2, middle),
+                       mark ? std::initializer_list<int>{6} : std::initializer_list<int>{6, 6});
+        EXPECT_EQ(s->txt_Status->text(),
+                  QStringLiteral("File ") + file + QStringLiteral(" processed"));
+        EXPECT_EQ(imported("Cy"), 1);
+        if (mark) {
+            EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+            EXPECT_EQ(imported("Ann"), 1);
+            continue;
+        }
+        const char* field = c.place == ui::testing::LinePlace::Start    ? "Pupil First Name"
+                            : c.place == ui::testing::LinePlace::Middle ? "Address 1"
+                                                                        : "Write to";
+        const QString words = c.character == U'\0' && c.place == ui::testing::LinePlace::Start
+                                  ? QStringLiteral("The first name cannot include a NUL character")
+                                  : QStringLiteral("%1 holds %2, on line 2 of the file")
+                                        .arg(QLatin1String(field), QLatin1String(c.named));
+        ASSERT_EQ(boxes.boxTexts().size(), 2) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.boxTexts().last(), errorBox(file, 2, words));
+        EXPECT_EQ(imported("Ann"), 0);
+        EXPECT_EQ(pupils(), before + 1);
+    }
+    const struct {
+        const char* name;
+        const char* lineEnd;
+    } quoted[] = {{"CR LF", "\r\n"}, {"line feeds", "\n"}, {"carriage returns", "\r"}};
+    for (const auto& q : quoted) {
+        SCOPED_TRACE(q.name);
+        const QByteArray notes = QByteArray("\"Tap") + q.lineEnd + "Ballet" + q.lineEnd +
+                                 "Jazz \xE2\x80\x8B" + q.lineEnd + "Modern\"";
+        const QByteArray bytes =
+            "First,Family" + QByteArray(25, ',') + "\r\n" +
+            record({{1, "Ann"}, {2, "Ford"}, {5, "F"}, {11, notes.constData()}, {18, "1 Way"}})
+                .toUtf8() +
+            "\r\n" + record({{1, "Cy"}, {2, "Hunt"}, {5, "M"}, {18, "3 Way"}}).toUtf8() + "\r\n";
+        execute(QStringLiteral("DELETE FROM Pupils WHERE Pupil_FirstName IN ('Ann', 'Cy')"));
+        const auto [s, file] = importFile(bytes, {6, 6});
+        ASSERT_EQ(boxes.boxTexts().size(), 2) << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.boxTexts().last(),
+                  errorBox(file, 2,
+                           QStringLiteral(
+                               "Pupil Notes holds the character U+200B, on line 4 of the file")));
+        EXPECT_EQ(imported("Ann"), 0);
+        EXPECT_EQ(imported("Cy"), 1);
+    }
+    // The joiners are seen in the letters they join or keep apart: a Persian
+    // name spelt with a zero-width non-joiner is stored as written.
+    const QString persian = QStringLiteral(u"\u0639\u0644\u06CC\u200C\u0631\u0636\u0627");
+    const auto [s, file] = importFile(
+        "First,Family" + QByteArray(25, ',') + "\r\n" +
+            record({{1, persian.toUtf8().constData()}, {2, "Ford"}, {5, "M"}, {18, "1 Way"}})
+                .toUtf8() +
+            "\r\n",
+        {6});
+    EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(text(QStringLiteral("SELECT Pupil_FirstName FROM Pupils WHERE Pupil_FirstName LIKE "
+                                  "'%1'")
+                       .arg(persian)),
+              persian);
 }
 
 // Cancel during a run asks whether to stop: Yes, or the box closed without
@@ -719,21 +815,26 @@ TEST_F(PupilImportTest, TwoDigitYearsAreReadInOneWindow) {
 }
 
 // A date in the file holds decimal digits of any script and its
-// separators: a superscript, a sign or dash before a part, or a format
-// character refuses the record as a bad date and stores nothing of it,
-// rather than a pupil born on another day ("03/04/201\u2075" read as 0201).
+// separators: a superscript, a sign or dash before a part refuses the record
+// as a bad date, and a format character as a character no value may hold;
+// either stores nothing of it, rather than a pupil born on another day
+// ("03/04/201\u2075" read as 0201).
 TEST_F(PupilImportTest, ADateWithAStrayCharacterRefusesItsRecord) {
-    const char* hostile[] = {"03/04/201\u2075",
-                             "03/04/2015\u00B2",
-                             "+03/04/2015",
-                             "03/04/+2015",
-                             "03/04/\u20102015",
-                             "\u2014"
-                             "03/04/2015",
-                             "03/04/\uFF0D2015",
-                             "\u202E5102/40/30",
-                             "03/04/2015\u200B",
-                             "\u2462/04/2015"};
+    const struct {
+        const char* date;
+        const char* named; // the character no value may hold; none: a bad date
+    } hostile[] = {{"03/04/201\u2075", nullptr},
+                   {"03/04/2015\u00B2", nullptr},
+                   {"+03/04/2015", nullptr},
+                   {"03/04/+2015", nullptr},
+                   {"03/04/\u20102015", nullptr},
+                   {"\u2014"
+                    "03/04/2015",
+                    nullptr},
+                   {"03/04/\uFF0D2015", nullptr},
+                   {"\u202E5102/40/30", "the character U+202E"},
+                   {"03/04/2015\u200B", "the character U+200B"},
+                   {"\u2462/04/2015", nullptr}};
     const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedKingdom),
                                QLocale(QLocale::Arabic, QLocale::Egypt),
                                QLocale(QLocale::Hindi, QLocale::India)};
@@ -741,11 +842,17 @@ TEST_F(PupilImportTest, ADateWithAStrayCharacterRefusesItsRecord) {
         useLocale(locale);
         QStringList lines;
         QList<QString> messages;
-        for (const char* date : hostile) {
-            lines << record({{1, "Hal"}, {2, "Stray"}, {5, "F"}, {4, date}});
-            messages << QStringLiteral("invalid birthdate");
-            lines << record({{1, "Ivy"}, {2, "Stray"}, {5, "F"}, {4, "03/04/2015"}, {16, date}});
-            messages << QStringLiteral("invalid start date");
+        for (const auto& h : hostile) {
+            const auto refusal = [&](const char* field, const char* badDate) {
+                return h.named ? QStringLiteral("%1 holds %2, on line %3 of the file")
+                                     .arg(QLatin1String(field), QLatin1String(h.named))
+                                     .arg(lines.size())
+                               : QLatin1String(badDate);
+            };
+            lines << record({{1, "Hal"}, {2, "Stray"}, {5, "F"}, {4, h.date}});
+            messages << refusal("Date of Birth", "invalid birthdate");
+            lines << record({{1, "Ivy"}, {2, "Stray"}, {5, "F"}, {4, "03/04/2015"}, {16, h.date}});
+            messages << refusal("Start Date", "invalid start date");
         }
         const QString path = writeLines(QStringLiteral("stray.csv"), lines);
         auto* s = openImport(path);

@@ -76,17 +76,10 @@ bool moveToTrash(const QString& path) {
     return false;
 }
 
-namespace {
-
-// UTF-8 bytes as their characters, a byte-order mark among them (Qt's own
-// decoder drops one that comes first, and a value or a line that opens with
-// one would never read back as its bytes).
 QString fromUtf8KeepingMarks(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
-
-} // namespace
 
 bool isUtf8(const QByteArray& bytes) {
     // The decoder does not flag a sequence cut short at the very end (a
@@ -251,12 +244,23 @@ TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit) {
 
 namespace {
 
+// The characters a reader cannot see: control characters but the tab,
+// format characters (a byte-order mark, a zero-width space, a direction
+// mark), the line and paragraph separators, which end a line where no line
+// end is seen, characters of no script, and the replacement character, which
+// stands where a file's bytes read as no character and says nothing of them.
+// The joiners (U+200C, U+200D) are seen in the letters they join or keep
+// apart: they are part of how Persian and the Indian scripts spell a word.
 bool invisible(char32_t c) {
-    if (c == U'\t')
+    if (c == U'\t' || c == U'\u200C' || c == U'\u200D')
         return false;
+    if (c == QChar::ReplacementCharacter)
+        return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
     case QChar::Other_Surrogate:
     case QChar::Other_PrivateUse:
     case QChar::Other_NotAssigned:
@@ -271,16 +275,30 @@ QString characterName(char32_t c) {
            QString::number(qulonglong(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
+// The character that starts at a position of the text, a pair of
+// surrogates read as the one character it stands for.
+char32_t characterAt(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    return c.unicode();
+}
+
 } // namespace
 
 qsizetype unreadableCharacterAt(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == MarkCharacter ||
-            (c.category() == QChar::Other_Control && c != u'\t' && c != u'\r' && c != u'\n'))
+        const char32_t c = characterAt(text, i);
+        if (c != U'\r' && c != U'\n' && invisible(c))
             return i;
+        if (QChar::requiresSurrogates(c))
+            ++i;
     }
     return -1;
+}
+
+QString namedCharacterAt(QStringView text, qsizetype at) {
+    return characterName(characterAt(text, at));
 }
 
 QString namedInvisibles(const QString& text) {

@@ -76,18 +76,29 @@ TextOfFile readTextFile(const QByteArray& bytes, EightBitText eightBit = EightBi
 
 // The text with every character a reader cannot see named in words: a
 // control character other than the tab, a format character (a byte-order
-// mark, a zero-width space), a character of no script. One such character
-// alone reads "the character U+001A"; among other text each run of one is
-// named in brackets ("[the character U+0000 3 times]"), so that a message
-// quoting text from a file shows what is there.
+// mark, a zero-width space, a direction mark, but not the joiners, seen in
+// the letters they join), a line or paragraph separator, a character of no
+// script, the replacement character (bytes that read as no character). One
+// such character alone reads "the character U+001A"; among other text each
+// run of one is named in brackets ("[the character U+0000 3 times]"), so
+// that a message quoting text from a file shows what is there.
 QString namedInvisibles(const QString& text);
 
 // Where a text read from a school's file holds a character no value of it
-// may hold: a control character other than the tab and the line ends (a
-// NUL, a Ctrl-Z left inside the file, a form feed), or a byte-order mark,
-// which names an encoding and is never text; -1: nowhere. A reader refuses
-// such a value, naming the character (namedInvisibles).
+// may hold: one a reader cannot see, as namedInvisibles names them, other
+// than the tab and the line ends (a NUL, a Ctrl-Z left inside the file, a
+// form feed, a zero-width space, a byte-order mark, which names an encoding
+// and is never text); -1: nowhere. A reader refuses such a value, naming
+// the character (namedCharacterAt) and its line.
 qsizetype unreadableCharacterAt(QStringView text);
+// The character at that position of the text in words ("the character
+// U+200B"), a character of two UTF-16 units named whole.
+QString namedCharacterAt(QStringView text, qsizetype at);
+
+// UTF-8 bytes as their characters, a byte-order mark among them (Qt's own
+// decoder drops one that comes first, and a value or a line that opens with
+// one would never read back as its bytes, nor be refused as a mark).
+QString fromUtf8KeepingMarks(QByteArrayView bytes);
 
 // Whether the bytes are valid UTF-8 as a whole (a byte-order mark among them
 // is the UTF-8 of its character).

@@ -328,9 +328,11 @@ TEST_F(ReportsScreen, AReportStoppedByTheProgramEndingSaysWhatBecameOfItsFile) {
                                          : QStringLiteral(" was not written")));
         EXPECT_EQ(QFileInfo::exists(out), earlier);
         EXPECT_EQ(readFile(out).toUtf8(), before);
-        EXPECT_TRUE(logText().contains(QStringLiteral("invoice_list.rpt stopped: the program is "
-                                                      "ending; the file %1 was left as it was")
-                                           .arg(out)))
+        // The log says what became of the file as the status does.
+        EXPECT_TRUE(logText().contains(
+            QStringLiteral("invoice_list.rpt stopped: the program is ending; the file %1%2")
+                .arg(out, earlier ? QStringLiteral(" was left as it was")
+                                  : QStringLiteral(" was not written"))))
             << logText().toStdString();
     }
     EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();

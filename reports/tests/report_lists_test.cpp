@@ -32,6 +32,9 @@ protected:
         f.write(text);
     }
     QString personal() const { return tempPath(QStringLiteral("mine/my.lst")); }
+    // The lists as the settings name them, read afresh, one line per entry;
+    // refused: the reading is to be refused in a box, answered OK.
+    QStringList loadLists(bool refused);
 };
 
 // One line per entry: number, type, file and title.
@@ -40,6 +43,16 @@ QStringList describe(const Report_Catalogue& c) {
     for (const Report_List_Entry& e : c)
         out << QStringLiteral("%1|%2|%3|%4").arg(e.Number).arg(e.Line_Type, e.Report_File, e.Title);
     return out;
+}
+
+QStringList ReportLists::loadLists(bool refused) {
+    boxes.clear();
+    if (refused)
+        boxes.queueAnswer(ui::AnswerOk);
+    Report_Catalogue catalogue;
+    QString personalDir, status;
+    Load_Report_Lists(catalogue, personalDir, status);
+    return describe(catalogue);
 }
 
 const QByteArray Standard =
@@ -244,13 +257,7 @@ TEST_F(ReportLists, AListHoldingACharacterNoListMayHoldIsRefusedNamingIt) {
         write(Standard_List_Path(), standardBytes);
         write(personal(), ownBytes);
         Glob_Settings.RepLst_File = personal();
-        boxes.clear();
-        if (standardBytes != standard || ownBytes != own)
-            boxes.queueAnswer(ui::AnswerOk);
-        Report_Catalogue catalogue;
-        QString personalDir, status;
-        Load_Report_Lists(catalogue, personalDir, status);
-        return describe(catalogue);
+        return loadLists(standardBytes != standard || ownBytes != own);
     };
     const QStringList whole = load(standard, own);
     ASSERT_EQ(whole.size(), entries + 1 + 2 - 1); // Choose myself, less the hidden first line
@@ -271,6 +278,63 @@ TEST_F(ReportLists, AListHoldingACharacterNoListMayHoldIsRefusedNamingIt) {
                   whole.mid(0, whole.size() - (form.atTheEnd ? 0 : 1)));
         EXPECT_EQ(boxes.boxTexts(),
                   QStringList{QStringLiteral("Invalid line in file") + personal() + ownWhere});
+    }
+}
+
+// A character a school's list can hide, at the start, in the middle or at
+// the end of a line of the list as it ships: its hidden first line, or a
+// report's line; in the middle, inside its title or before its number.
+// Around an item, a character that spaces text apart (a form feed, a
+// vertical tab, a line separator) is a blank, as it always was around an
+// item without quotes such as the number, and the list reads as the plain
+// list, its first line still hidden; so does a byte-order mark before the
+// first line, the mark of the file. Any other, and any inside an item,
+// refuses the list naming the character and the line, and no entry of it is
+// listed.
+TEST_F(ReportLists, ACharacterAListCanHideIsABlankOrRefusedWithItsLine) {
+    QFile shipped(QStringLiteral(BREVALTO_REPORT_FORMATS "/zrepfmt.lst"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray standard = shipped.readAll().replace("\r\n", "\n").replace("\n", "\r\n");
+    const auto load = [&](const QByteArray& bytes, bool refused) {
+        write(Standard_List_Path(), bytes);
+        return loadLists(refused);
+    };
+    const QStringList plain = load(standard, false);
+    ASSERT_EQ(plain.size(), 24) << plain.join(u'\n').toStdString();
+    ASSERT_TRUE(boxes.boxTexts().isEmpty());
+    const QList<QByteArray> lines = standard.split('\n');
+    for (const int line : {1, 3}) {
+        const QByteArray& text = lines[line - 1];
+        const qsizetype number = text.indexOf(',') + 1;
+        qsizetype title = -1;
+        for (int comma = 0; comma < 3; ++comma)
+            title = text.indexOf(',', title + 1);
+        title += 4; // two letters into it
+        for (const auto& [middle, inside] : {std::pair{title, true}, std::pair{number, false}})
+            for (const ui::testing::HiddenCharacter& c : ui::testing::hiddenCharacters()) {
+                if (!inside && c.place != ui::testing::LinePlace::Middle)
+                    continue;
+                SCOPED_TRACE(c.name + " " + std::to_string(line) +
+                             (inside ? "" : " before the number"));
+                const bool blank = QChar::isSpace(c.character) &&
+                                   !(inside && c.place == ui::testing::LinePlace::Middle);
+                const bool mark = c.character == U'\uFEFF' && line == 1 &&
+                                  c.place == ui::testing::LinePlace::Start;
+                const QStringList read = load(c.hiddenIn(standard, line, middle), !blank && !mark);
+                if (blank || mark) {
+                    EXPECT_EQ(read, plain);
+                    EXPECT_TRUE(boxes.boxTexts().isEmpty())
+                        << boxes.boxTexts().join(u'|').toStdString();
+                    continue;
+                }
+                EXPECT_EQ(read, QStringList{ChooseMyself});
+                EXPECT_EQ(boxes.boxTexts(),
+                          QStringList{QStringLiteral("Invalid line in file") +
+                                      Standard_List_Path() +
+                                      QStringLiteral(" about line %1, which holds %2")
+                                          .arg(line)
+                                          .arg(QLatin1String(c.named))});
+            }
     }
 }
 

@@ -81,6 +81,16 @@ std::vector<SavedAs> firstAndLastBytes() {
 }
 
 std::vector<UnreadableAs> unreadableBytes() {
+    const auto utf16 = [](const QByteArray& bytes, QStringConverter::Encoding encoding) {
+        const QByteArray mark = encoding == QStringConverter::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+        return mark + QByteArray(QStringEncoder(encoding)(QString::fromUtf8(bytes)));
+    };
+    // Two UTF-16 files joined, each with its mark: the file's first line,
+    // then the rest of it.
+    const auto joined = [=](const QByteArray& b, QStringConverter::Encoding encoding) {
+        const qsizetype second = b.indexOf('\n') + 1;
+        return utf16(b.left(second), encoding) + utf16(b.mid(second), encoding);
+    };
     return {
         {"a NUL after the last line end", [](const QByteArray& b) { return b + '\0'; },
          "the character U+0000", true},
@@ -105,7 +115,57 @@ std::vector<UnreadableAs> unreadableBytes() {
         {"a NUL where the second line starts",
          [](const QByteArray& b) { return atSecondLine(b, QByteArray(1, '\0')); },
          "the character U+0000", false},
+        {"UTF-16 LE files joined, the second's mark where the second line starts",
+         [=](const QByteArray& b) { return joined(b, QStringConverter::Utf16LE); },
+         "the character U+FEFF", false},
+        {"UTF-16 BE files joined, the second's mark where the second line starts",
+         [=](const QByteArray& b) { return joined(b, QStringConverter::Utf16BE); },
+         "the character U+FEFF", false},
+        // A byte short of a character: it reads as the replacement character.
+        {"UTF-16 LE with an odd last byte",
+         [=](const QByteArray& b) { return utf16(b, QStringConverter::Utf16LE) + 'x'; },
+         "the character U+FFFD", true},
     };
+}
+
+std::vector<HiddenCharacter> hiddenCharacters() {
+    const struct {
+        const char* name;
+        char32_t character;
+        const char* named;
+    } characters[] = {
+        {"a form feed", U'\f', "the character U+000C"},
+        {"a vertical tab", U'\v', "the character U+000B"},
+        {"a zero-width space", U'\u200B', "the character U+200B"},
+        {"a right-to-left mark", U'\u200F', "the character U+200F"},
+        {"a line separator", U'\u2028', "the character U+2028"},
+        {"a byte-order mark", U'\uFEFF', "the character U+FEFF"},
+        {"a NUL", U'\0', "the character U+0000"},
+        {"a Ctrl-Z", U'\x1A', "the character U+001A"},
+    };
+    const struct {
+        const char* name;
+        LinePlace place;
+    } places[] = {{" at the start of a line", LinePlace::Start},
+                  {" in the middle of a line", LinePlace::Middle},
+                  {" at the end of a line", LinePlace::End}};
+    std::vector<HiddenCharacter> table;
+    for (const auto& c : characters)
+        for (const auto& p : places)
+            table.push_back({std::string(c.name) + p.name, c.character, c.named, p.place});
+    return table;
+}
+
+QByteArray HiddenCharacter::hiddenIn(QByteArray file, int line, qsizetype middle) const {
+    qsizetype start = 0;
+    for (int l = 1; l < line; ++l)
+        start = file.indexOf('\n', start) + 1;
+    const qsizetype end = file.indexOf("\r\n", start);
+    const qsizetype at = place == LinePlace::Start    ? start
+                         : place == LinePlace::Middle ? start + middle
+                                                      : end;
+    // Each is a character of one UTF-16 unit (fromUcs4 would drop a mark).
+    return file.insert(at, QString(QChar(char16_t(character))).toUtf8());
 }
 
 } // namespace ui::testing

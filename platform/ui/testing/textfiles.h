@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ui::testing {
@@ -33,5 +34,26 @@ struct UnreadableAs {
 };
 
 std::vector<UnreadableAs> unreadableBytes();
+
+// A character a school's file can hide from whoever reads it, at the start,
+// in the middle or at the end of a line. Each reader refuses the line that
+// holds it in words, naming the character and the line, with nothing
+// stored, or reads the line as the plain run without it, as that reader's
+// rule for the character and the place is.
+enum class LinePlace { Start, Middle, End };
+struct HiddenCharacter {
+    std::string name; // "a form feed at the start of a line"
+    char32_t character;
+    const char* named; // what a refusal names ("the character U+000C")
+    LinePlace place;
+    // The file (UTF-8, CR LF line ends) with the character put into its
+    // line (from 1): before its first byte, before the byte middle bytes
+    // into it, or before its line end.
+    QByteArray hiddenIn(QByteArray file, int line, qsizetype middle) const;
+};
+// Every such character in every place: a form feed, a vertical tab, a
+// zero-width space, a right-to-left mark, a line separator, a byte-order
+// mark, a NUL and a Ctrl-Z.
+std::vector<HiddenCharacter> hiddenCharacters();
 
 } // namespace ui::testing
