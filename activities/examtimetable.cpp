@@ -123,8 +123,8 @@ LoadedDay buildDay(const QList<StoredEntry>& entries) {
             pending = candidate;
         } else if (candidate.Exam != pending.Exam) {
             flush(pending, std::nullopt);
-            day.Status = QStringLiteral("There are two different exams at ") +
-                         ui::isolatedPart(pending.Time);
+            day.Status =
+                QStringLiteral("There are two different exams at ") + ui::valuePart(pending.Time);
             pending = candidate;
         } else {
             const std::optional<qint64> count = readWhole(pending.Pupils);

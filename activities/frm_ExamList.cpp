@@ -290,7 +290,7 @@ void frm_ExamList::Get_Register() {
         const db::Value date = Data_Dates->field(QStringLiteral("ActT_Date"));
         dbg_Register->setCaption(
             QStringLiteral("Pupils without times on ") +
-            ui::isolatedPart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
+            ui::valuePart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
         db::QueryDef query = screenkit::storedQuery(
             QStringLiteral("Qry_Exam_Timetable_Pupils_Without_Times"), {{"par_date", date}});
         const bool wasMoving = moving_;

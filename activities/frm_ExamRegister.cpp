@@ -333,7 +333,7 @@ void frm_ExamRegister::Get_Register() {
         data_Register->setRecordset(std::move(rs));
         dbg_Register->setCaption(
             QStringLiteral("Register for ") + ui::isolatedPart(title) + QStringLiteral(" on ") +
-            ui::isolatedPart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
+            ui::valuePart(ui::formatDate(screenkit::dayOf(date), Glob_Formats.Fmt_Date)));
         txt_Num_Records->setText(QString::number(dbg_Register->rowCount()));
         finish();
     } catch (const std::exception& e) {
@@ -398,7 +398,7 @@ void frm_ExamRegister::cmd_Add_Click() {
         }
         const QDate date = screenkit::dayOf(Data_Dates->field(QStringLiteral("ActT_Date")));
         QString added;
-        QString notAdded;
+        QStringList notAdded;
         const QList<QByteArray> exams = dbg_Exam->SelBookmarks();
         const QList<QByteArray> pupils = dbg_Pupil->SelBookmarks();
         for (const QByteArray& exam : exams) {
@@ -412,13 +412,14 @@ void frm_ExamRegister::cmd_Add_Click() {
                     added += QStringLiteral(", ") + name;
                     Glob_Add_Changed_Pupil(pupilId);
                 } else {
-                    notAdded += QStringLiteral(", ") + ui::isolatedPart(name);
+                    notAdded << name;
                 }
             }
         }
-        txt_Status->setText(notAdded.isEmpty()
-                                ? QStringLiteral("Pupils successfully added to Register")
-                                : QStringLiteral("The following could NOT be added") + notAdded);
+        txt_Status->setText(
+            notAdded.isEmpty()
+                ? QStringLiteral("Pupils successfully added to Register")
+                : ui::linePartsAfter(QStringLiteral("The following could NOT be added"), notAdded));
         Get_Register();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_add_click"));
@@ -444,7 +445,7 @@ void frm_ExamRegister::cmd_Delete_Click() {
             moving_ = false;
             return;
         }
-        QString notRemoved;
+        QStringList notRemoved;
         const QList<QByteArray> rows = dbg_Register->SelBookmarks();
         for (const QByteArray& row : rows) {
             data_Register->setBookmark(row);
@@ -454,14 +455,13 @@ void frm_ExamRegister::cmd_Delete_Click() {
             if (DB_Delete_Pupil_doing_Exam(examId, pupilId, date))
                 Glob_Add_Changed_Pupil(pupilId);
             else
-                notRemoved += QStringLiteral(", ") +
-                              ui::isolatedPart(
-                                  data_Register->field(QStringLiteral("DisplayName")).toString());
+                notRemoved << data_Register->field(QStringLiteral("DisplayName")).toString();
         }
-        txt_Status->setText(notRemoved.isEmpty()
-                                ? QStringLiteral("Pupils successfully deleted from Register")
-                                : QStringLiteral("The following could NOT be deleted") +
-                                      notRemoved);
+        txt_Status->setText(
+            notRemoved.isEmpty()
+                ? QStringLiteral("Pupils successfully deleted from Register")
+                : ui::linePartsAfter(QStringLiteral("The following could NOT be deleted"),
+                                     notRemoved));
         Get_Register();
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_delete_click"));

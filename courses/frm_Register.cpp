@@ -269,7 +269,8 @@ void frm_Register::gridError(const char* Proc, int DataError) {
 // --- Commands ------------------------------------------------------------------------------
 
 void frm_Register::cmd_Add_Click() {
-    QString added, failed;
+    QString added;
+    QStringList failed;
     try {
         txt_Status->clear();
         const QList<QByteArray> courses = dbg_Course->SelBookmarks();
@@ -308,13 +309,14 @@ void frm_Register::cmd_Add_Click() {
                 if (DB_Insert_Pupil_on_Course(courseId, pupilId, name))
                     added += QStringLiteral(", ") + name;
                 else
-                    failed += QStringLiteral(", ") + ui::isolatedPart(name);
+                    failed << name;
                 Get_Register(courseId, title);
             }
         }
         adding_ = false;
         if (!failed.isEmpty())
-            txt_Status->setText(QStringLiteral("The following could NOT be added") + failed);
+            txt_Status->setText(
+                ui::linePartsAfter(QStringLiteral("The following could NOT be added"), failed));
         else if (!added.isEmpty())
             txt_Status->setText(QStringLiteral("Pupils successfully added to Course Register"));
         else
@@ -326,7 +328,8 @@ void frm_Register::cmd_Add_Click() {
 }
 
 void frm_Register::cmd_Delete_Click() {
-    QString removed, failed;
+    QString removed;
+    QStringList failed;
     try {
         txt_Status->clear();
         const QList<QByteArray> rows = dbg_Register->SelBookmarks();
@@ -346,11 +349,12 @@ void frm_Register::cmd_Delete_Click() {
             if (DB_Delete_Pupil_on_Course(courseId, pupilId))
                 removed += QStringLiteral(", ") + first;
             else
-                failed += QStringLiteral(", ") + ui::isolatedPart(first);
+                failed << first;
         }
-        txt_Status->setText(failed.isEmpty()
-                                ? QStringLiteral("Pupils successfully deleted from the Register")
-                                : QStringLiteral("The following could NOT be deleted") + failed);
+        txt_Status->setText(
+            failed.isEmpty()
+                ? QStringLiteral("Pupils successfully deleted from the Register")
+                : ui::linePartsAfter(QStringLiteral("The following could NOT be deleted"), failed));
         if (data_Courses->hasCurrentRow())
             loadCurrentCourse(true);
     } catch (const std::exception& e) {

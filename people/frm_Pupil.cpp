@@ -819,7 +819,7 @@ void frm_Pupil::cmd_Reg_Delete_Click() {
                                QStringLiteral(" from the Register(s)?"),
                            ui::MbYesNo | ui::MbDefaultButton2, ui::AnswerNo) != ui::AnswerYes)
             return;
-        QString failed;
+        QStringList failed;
         const std::int32_t shown = idOf(txt_Pupil_id);
         for (const QByteArray& bookmark : selected) {
             Data_Courses_Taken->setBookmark(bookmark);
@@ -830,11 +830,12 @@ void frm_Pupil::cmd_Reg_Delete_Click() {
             const std::int32_t course =
                 Data_Courses_Taken->field(QStringLiteral("Course_id")).toLong();
             if (pupil != shown || !DB_Delete_Pupil_on_Course(course, pupil))
-                failed += QStringLiteral(", ") + ui::isolatedPart(title);
+                failed << title;
         }
         setStatus(failed.isEmpty()
                       ? QStringLiteral("Pupil successfully deleted from the Register")
-                      : QStringLiteral("The following courses could NOT be deleted") + failed);
+                      : ui::linePartsAfter(
+                            QStringLiteral("The following courses could NOT be deleted"), failed));
         std::unique_ptr<db::Recordset> courses = openTabList(
             QStringLiteral("Qry_Select_Pupil_Courses"), QStringLiteral("par_Pupil_id"), shown);
         cmd_Reg_Delete->setEnabled(!courses->eof());

@@ -147,7 +147,7 @@ TEST_F(ExamListTest, LoadsTheNewestExamDayFromItsStoredTimes) {
               "There are 4 registered exams of which, 2 pupils have times");
     EXPECT_EQ(s->dbg_Register->caption(),
               "Pupils without times on " +
-                  ui::isolatedPart(ui::formatDate(QDate(2024, 11, 16), Glob_Formats.Fmt_Date)));
+                  ui::valuePart(ui::formatDate(QDate(2024, 11, 16), Glob_Formats.Fmt_Date)));
     ASSERT_EQ(s->dbg_Register->rowCount(), 2);
     EXPECT_EQ(s->dbg_Register->cellText(0, 0), "Ballet Primary");
     EXPECT_EQ(s->dbg_Register->cellText(1, 0), "Ballet Grade 1");

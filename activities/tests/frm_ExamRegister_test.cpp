@@ -1,4 +1,6 @@
+#include "activities/frm_ExamList.h"
 #include "activities/frm_ExamRegister.h"
+#include "activities/frm_ExamTimes.h"
 #include "people/tests/people_test_support.h"
 
 #include "datastore/Global_DB_Handling.h"
@@ -7,10 +9,13 @@
 #include "platform/data/recordsource.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/textorder.h"
+#include "platform/ui/textdirection.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
 
 #include <QDate>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
 
 #include <functional>
@@ -87,12 +92,81 @@ TEST_F(ExamRegisterTest, TheRegistersCaptionKeepsTheTitleAndTheDateApart) {
         frm_ExamRegister* s = openRegister();
         const QString date = ui::formatDate(QDate(2025, 6, 21), Glob_Formats.Fmt_Date);
         const QString caption = s->dbg_Register->caption();
-        EXPECT_EQ(QString(caption).remove(QChar(0x2068)).remove(QChar(0x2069)),
+        EXPECT_EQ(QString(caption)
+                      .remove(QChar(0x2068))
+                      .remove(QChar(0x2069))
+                      .remove(QChar(0x2060))
+                      .replace(QChar(QChar::Nbsp), u' '),
                   QStringLiteral("Register for Ballet Primary on ") + date);
         EXPECT_EQ(ui::testing::partsSeenApart(caption, {QStringLiteral("Ballet Primary"), date}),
                   QString());
         s->unload();
         flushEvents();
+    }
+}
+
+// Every grid of the activity screens shows each date (and every other
+// value) as a box of its own writes it, in the offices whose dates run right
+// to left: the Activity Register's, Exam Times' and the exam day's lists of
+// days. The captions that name the day keep the date whole
+// on one line however narrow the grid, and in its place after the words.
+TEST_F(ExamRegisterTest, EveryDateInTheActivityScreensReadsAsItsOwnBoxWritesIt) {
+    const std::function<ui::Screen*()> screens[] = {
+        [] { return ui::screen<frm_ExamRegister>(); },
+        [] { return ui::screen<frm_ExamTimes>(); },
+        [] { return ui::screen<frm_ExamList>(); },
+    };
+    // The caption laid out as its bar wraps it, at every width from one line
+    // down to the date's own: the date is seen whole on one of its lines.
+    const auto expectDateWhole = [](const data::DataGrid* grid, const QString& date) {
+        const auto* bar = grid->findChild<QLabel*>(grid->objectName() + QStringLiteral("_caption"));
+        ASSERT_NE(bar, nullptr);
+        const QString caption = grid->caption();
+        const QFontMetrics metrics(bar->font());
+        const QString alone = ui::testing::seenInOrder(date, Qt::LayoutDirectionAuto);
+        for (int width = metrics.horizontalAdvance(caption) + 2;
+             width > metrics.horizontalAdvance(date) + 2; width -= 2) {
+            const QStringList lines =
+                ui::testing::linesSeen(caption, bar->font(), width, bar->layoutDirection());
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const QString& line) { return line.contains(alone); }))
+                << width << " pixels: " << lines.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_EQ(ui::testing::partsSeenApart(caption, {date}), QString());
+    };
+    for (const char* locale : {"ar_EG", "ar_JO", "fa_IR", "he_IL"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        for (const auto& screen : screens) {
+            ui::Screen* s = screen();
+            open(s);
+            SCOPED_TRACE(s->objectName().toStdString());
+            int dates = 0;
+            for (const data::DataGrid* grid : s->findChildren<data::DataGrid*>()) {
+                for (const QTableView* view : {static_cast<const QTableView*>(grid),
+                                               static_cast<const QTableView*>(grid->leftPane())}) {
+                    if (!view)
+                        continue;
+                    EXPECT_EQ(ui::testing::cellsNotSeenAsTheirBoxes(*view), QStringList());
+                    for (int row = 0; row < grid->rowCount(); ++row)
+                        for (int col = 0; col < grid->columnCount(); ++col)
+                            dates += !view->isColumnHidden(col) &&
+                                     grid->cellText(row, col).isRightToLeft();
+                }
+            }
+            EXPECT_GE(dates, 1) << "a list of days, its months named right to left";
+            const QString day = ui::formatDate(QDate(2024, 11, 16), Glob_Formats.Fmt_Date);
+            if (auto* r = qobject_cast<frm_ExamRegister*>(s)) {
+                expectDateWhole(r->dbg_Register,
+                                ui::formatDate(QDate(2025, 6, 21), Glob_Formats.Fmt_Date));
+            } else if (auto* l = qobject_cast<frm_ExamList*>(s)) {
+                EXPECT_TRUE(
+                    l->dbg_Register->caption().startsWith(QStringLiteral("Pupils without")));
+                expectDateWhole(l->dbg_Register, day);
+            }
+            s->unload();
+            flushEvents();
+        }
     }
 }
 
@@ -105,13 +179,13 @@ TEST_F(ExamRegisterTest, OpensOnTheCurrentActivityAndDateAndEntersAPupil) {
     EXPECT_EQ(column(s->dbg_Pupil, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown", "Dan Dyer Jones"}));
     EXPECT_FALSE(s->dbg_Course->isVisible());
-    EXPECT_EQ(s->dbg_Register->caption(),
-              "Register for \u2068Ballet Primary\u2069 on \u206821/Jun/2025\u2069");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for \u2068Ballet Primary\u2069 on " +
+                                              ui::valuePart(QStringLiteral("21/Jun/2025")));
     EXPECT_EQ(s->txt_Num_Records->text(), "0");
 
     click(s->dbg_Exam, rowOf(s->dbg_Exam, QStringLiteral("Summer Show")));
-    EXPECT_EQ(s->dbg_Register->caption(),
-              "Register for \u2068Summer Show\u2069 on \u206821/Jun/2025\u2069");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for \u2068Summer Show\u2069 on " +
+                                              ui::valuePart(QStringLiteral("21/Jun/2025")));
     EXPECT_EQ(column(s->dbg_Register, 0),
               QStringList({"Alice Adams", "Arthur Adams Smith", "Bella Brown"}));
     EXPECT_EQ(s->txt_Num_Records->text(), "3");
@@ -158,8 +232,8 @@ TEST_F(ExamRegisterTest, EveryChosenActivityMeetsEveryChosenPupil) {
     EXPECT_EQ(entries(school.tapGrade2, "12/7/2024"), 2);
     EXPECT_EQ(entries(school.balletPrimary, "12/7/2024"), 1);
     // The register shows the activity last in the chosen order.
-    EXPECT_EQ(s->dbg_Register->caption(),
-              "Register for \u2068Ballet Primary\u2069 on \u206807/Dec/2024\u2069");
+    EXPECT_EQ(s->dbg_Register->caption(), "Register for \u2068Ballet Primary\u2069 on " +
+                                              ui::valuePart(QStringLiteral("07/Dec/2024")));
     EXPECT_EQ(changedPupils(), QList<qint32>({school.bella, school.alice}));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/data/recordsetmodel.h"
 
 #include "platform/ui/screen.h"
+#include "platform/ui/textdirection.h"
 
 #include <QHeaderView>
 #include <QItemSelection>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <set>
@@ -16,10 +18,28 @@
 
 namespace data {
 
+namespace {
+
+// Each cell drawn as a box of its own writes its value: a date whose month
+// is named right to left ("19/ديسمبر/2026"), laid out in the grid's
+// left-to-right line, would show its day after its year. The value itself
+// (what a typed letter finds, what an edit starts from) is left as it is.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        return text.isEmpty() ? text : ui::isolatedPart(text);
+    }
+};
+
+} // namespace
+
 DataGrid::DataGrid(const QString& name, QWidget* parent) : QTableView(parent) {
     setObjectName(name);
     model_ = new RecordsetModel(this);
     setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -273,6 +293,7 @@ void DataGrid::setSplitColumns(int columns) {
         pane_ = new QTableView(this);
         pane_->setObjectName(objectName() + QStringLiteral("_pane"));
         pane_->setModel(model_);
+        pane_->setItemDelegate(itemDelegate());
         pane_->setSelectionModel(selectionModel());
         pane_->setSelectionBehavior(selectionBehavior());
         pane_->setSelectionMode(selectionMode());

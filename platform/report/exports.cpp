@@ -8,6 +8,7 @@
 #include "platform/ui/files.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/savefile.h"
+#include "platform/ui/textdirection.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,7 +413,7 @@ QString fileNumber(const PlacedItem& it, const NumberSigns& locale) {
 // written in the file's notation as they print otherwise: "-12,50" printed
 // in Germany is "-12.50", and stays a number.
 QString csvField(const PlacedItem& it, const QString& number) {
-    QString s = it.numeric ? number : it.text;
+    QString s = it.numeric ? number : ui::withoutIsolates(it.text);
     if (!it.numeric && !s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.at(0)))
         s.prepend(QLatin1Char('\''));
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
@@ -898,7 +899,7 @@ void writeXlsx(const Report& r, const QString& path) {
                 worksheet_write_number(ws, row, col, it->number,
                                        formatFor(*it, numberFormatOf(*it, locale)));
             } else {
-                const QByteArray t = it->text.left(32000).toUtf8();
+                const QByteArray t = ui::withoutIsolates(it->text).left(32000).toUtf8();
                 worksheet_write_string(ws, row, col, t.constData(), formatFor(*it, {}));
             }
         }

@@ -11,6 +11,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/testing/Test_Stand_In.h"
+#include "platform/ui/testing/textorder.h"
 #include "platform/ui/typednumbers.h"
 #include "services/Global_Libraries.h"
 #include "services/Globals.h"
@@ -172,6 +173,32 @@ TEST_F(ReportParamsTest, TheGridsListWhatCanBeChosen) {
     s->opt_All_Exams->click();
     EXPECT_TRUE(s->dbg_Exam->isHidden());
     EXPECT_TRUE(s->dbg_Activity_Dates->isHidden());
+}
+
+// The grids show each date as a box of its own writes it in the offices whose
+// dates run right to left: the activity date an office picks to invoice, and
+// the terms' first and last days, read as the days they are.
+TEST_F(ReportParamsTest, TheGridsShowEachDateAsItsOwnBoxWritesIt) {
+    for (const char* locale : {"ar_EG", "ar_JO", "fa_IR", "he_IL"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        frm_Report_Params* s = openCriteria();
+        ASSERT_NE(s, nullptr);
+        s->opt_Specific_Terms->click();
+        s->opt_Specific_Exams->click();
+        for (data::DataGrid* grid : {s->dbg_Term, s->dbg_Activity_Dates}) {
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_EQ(ui::testing::cellsNotSeenAsTheirBoxes(*grid), QStringList());
+            const QStringList dates = column(grid, grid == s->dbg_Term ? 1 : 0);
+            ASSERT_FALSE(dates.isEmpty());
+            EXPECT_TRUE(std::all_of(dates.begin(), dates.end(), [](const QString& date) {
+                return date.isRightToLeft();
+            })) << dates.join(u'|').toStdString();
+        }
+        boxes.queueAnswer(ui::AnswerNo); // nothing chosen to keep
+        s->mnu_Exit->trigger();
+        EXPECT_TRUE(backOnTheCaller());
+    }
 }
 
 // The list of activity dates shows each date whole beside a long title, on

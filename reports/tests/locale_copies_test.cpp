@@ -379,10 +379,12 @@ TEST_F(LocaleCopies, ScreensReportsAndTheirCopiesWriteADateAlike) {
 }
 
 // A report prints a weekday's name as the office's locale names it, as the
-// months of the dates beside it are named: the course costs' day and the
-// term calendar's weekdays, a right-to-left name set apart as a run of its
-// own. The rows keep the order they had: the calendar's by the stored day
-// number, Sunday first, the costs' by course title.
+// months of the dates beside it are named: the course costs' day, the term
+// calendar's weekdays, and the day that starts the registers' and the
+// course pupils' heading of each course ("Montag 16:00, Hall A"), a
+// right-to-left name set apart as a run of its own. The rows keep the order
+// they had: the calendar's by the stored day number, Sunday first, the
+// others' by course title.
 TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
     const struct {
         const char* locale;
@@ -401,16 +403,18 @@ TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
         useLocale(QLocale(QString::fromLatin1(c.locale)));
         const QString mon = QString::fromUtf8(c.monday), tue = QString::fromUtf8(c.tuesday),
                       wed = QString::fromUtf8(c.wednesday), sat = QString::fromUtf8(c.saturday);
-        // The weekday names a report prints, in the order of its rows.
+        // The weekday names a report prints, alone or starting a text, in
+        // the order of its rows.
         const auto printedDays = [&](const QString& name) {
             request(source + u'/' + name);
             EXPECT_TRUE(Init_Report()) << boxes.boxTexts().join(u'|').toStdString();
             std::vector<std::pair<int, QString>> found;
             for (const report::Page& p : GCR_Report->pages())
                 for (const report::PlacedItem& it : p.items)
-                    if (it.type == report::PlacedItem::Text &&
-                        QStringList{mon, tue, wed, sat}.contains(it.text))
-                        found.emplace_back(it.row, it.text);
+                    if (it.type == report::PlacedItem::Text)
+                        for (const QString& day : {mon, tue, wed, sat})
+                            if (it.text == day || it.text.startsWith(day + u' '))
+                                found.emplace_back(it.row, day);
             std::stable_sort(found.begin(), found.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             QStringList days;
@@ -425,11 +429,18 @@ TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
         // Ballet 1 on Monday, Jazz on Saturday, Tap 1 on Wednesday.
         EXPECT_EQ(printedDays(QStringLiteral("Course_Costs.rpt")),
                   QStringList({mon, sat, wed, mon, wed}));
+        // Each course's heading, by title (Modern, on Monday, too), and the
+        // register's a term at a time: spring has no Saturday lessons.
+        EXPECT_EQ(printedDays(QStringLiteral("Course_Register.rpt")),
+                  QStringList({mon, sat, mon, wed, mon, mon, wed}));
+        EXPECT_EQ(printedDays(QStringLiteral("Course_Pupils.rpt")),
+                  QStringList({mon, sat, mon, wed}));
     }
     // The printed page of a German office names its days in German, beside
-    // its German dates.
+    // its German dates, and a day that starts a longer text too.
     useLocale(QLocale(QLocale::German, QLocale::Germany));
-    for (const char* name : {"Term_Calendar.rpt", "Course_Costs.rpt"}) {
+    for (const char* name :
+         {"Term_Calendar.rpt", "Course_Costs.rpt", "Course_Register.rpt", "Course_Pupils.rpt"}) {
         SCOPED_TRACE(name);
         const QString out = tempPath(QStringLiteral("days.pdf"));
         request(source + u'/' + QLatin1String(name), QStringLiteral("9"), out);
@@ -438,10 +449,17 @@ TEST_F(LocaleCopies, WeekdaysPrintAsTheOfficesLocaleNamesThem) {
         ASSERT_TRUE(ran) << boxes.boxTexts().join(u'|').toStdString();
         const QString page = pdfText(out);
         EXPECT_TRUE(page.contains(QStringLiteral("Montag"))) << page.toStdString();
-        EXPECT_FALSE(page.contains(QStringLiteral("Monday"))) << page.toStdString();
-        EXPECT_TRUE(days.onEitherHolds([&](QDate day) {
-            return page.contains(ui::formatDate(day, Glob_Formats.Fmt_Long_Date));
-        })) << page.toStdString();
+        for (const char* english : {"Monday", "Tuesday", "Wednesday", "Saturday"})
+            EXPECT_FALSE(page.contains(QLatin1String(english))) << page.toStdString();
+        if (QLatin1String(name) != QLatin1String("Course_Register.rpt") &&
+            QLatin1String(name) != QLatin1String("Course_Pupils.rpt")) {
+            EXPECT_TRUE(days.onEitherHolds([&](QDate day) {
+                return page.contains(ui::formatDate(day, Glob_Formats.Fmt_Long_Date));
+            })) << page.toStdString();
+        } else {
+            EXPECT_TRUE(page.contains(QStringLiteral("Montag 16:00, Hall A")))
+                << page.toStdString();
+        }
     }
 }
 

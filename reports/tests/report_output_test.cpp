@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/savefile.h"
 #include "platform/ui/testing/Write_Faults.h"
+#include "platform/ui/textdirection.h"
 #include "reports/Global_Crystal_Reports.h"
 #include "reports/tests/reports_test_support.h"
 
@@ -540,13 +541,14 @@ std::vector<Column> columnsOf(const QString& file, report::Report& run) {
 }
 
 // Whether a cell holds what the report printed: the number or date itself
-// in a workbook, the printed text otherwise.
+// in a workbook, the printed text otherwise, without the isolates that keep
+// a right-to-left weekday or date in its place on the page.
 bool holds(const Cell& cell, const report::PlacedItem& it) {
     if (cell.number && it.date.isValid())
         return qRound(cell.value) == db::daysFromDayZero(it.date);
     if (cell.number && it.numeric)
         return std::abs(cell.value - it.number) < 0.005;
-    return cell.text == it.text;
+    return cell.text == ui::withoutIsolates(it.text);
 }
 
 } // namespace
@@ -1169,3 +1171,61 @@ TEST_F(ReportOutput, CsvWritesEachNumberAsThePagePrintsItInEveryLocale) {
         }
     }
 }
+
+namespace {
+
+// A data export holds each text as the locale writes it: the isolates that
+// keep a right-to-left weekday or date in its place on the page stay on the
+// page, and a spreadsheet's filter or equality on a weekday's name finds its
+// cells. Every shipped report, in Excel, Excel data and CSV.
+TEST_F(ReportOutput, DataExportsHoldTheirTextsWithoutThePagesIsolates) {
+    const QStringList files =
+        QDir(QStringLiteral(BREVALTO_REPORT_FORMATS)).entryList({QStringLiteral("*.rpt")});
+    ASSERT_GE(files.size(), 15);
+    const auto isolate = [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; };
+    for (const char* locale : {"ar_EG", "he_IL"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        const QString monday = ui::weekdayName(2, ui::formatLocale());
+        const QString saturday = ui::weekdayName(7, ui::formatLocale());
+        ASSERT_TRUE(saturday.isRightToLeft());
+        // The cells that hold a weekday's name: alone, or starting a text.
+        const QMap<QString, QStringList> days = {
+            {QStringLiteral("Course_Costs.rpt"), {monday, saturday}},
+            {QStringLiteral("Term_Calendar.rpt"), {monday, saturday}},
+            {QStringLiteral("Course_Register.rpt"), {monday + u' '}},
+            {QStringLiteral("Course_Pupils.rpt"), {monday + u' '}},
+        };
+        for (const QString& name : files) {
+            SCOPED_TRACE(name.toStdString());
+            for (const char* kind : {"2", "3", "4"}) {
+                SCOPED_TRACE(kind);
+                const bool csv = QLatin1String(kind) == QLatin1String("4");
+                request(shipped(name));
+                const QString out =
+                    tempPath(QStringLiteral("%1.%2").arg(name, csv ? "csv" : "xlsx"));
+                GCR_Request.Export_Type = QLatin1String(kind);
+                GCR_Request.Export_File = out;
+                ASSERT_TRUE(GCR_Run_Export()) << boxes.boxTexts().join(u'|').toStdString();
+                const Table table =
+                    csv ? csvTable(readFile(out))
+                        : sheetTable(unzipMember(out, QStringLiteral("xl/worksheets/sheet1.xml")),
+                                     unzipMember(out, QStringLiteral("xl/sharedStrings.xml")));
+                QStringList found;
+                for (const auto& row : table) {
+                    for (const Cell& cell : row) {
+                        EXPECT_FALSE(std::any_of(cell.text.begin(), cell.text.end(), isolate))
+                            << cell.text.toStdString();
+                        for (const QString& day : days.value(name))
+                            if (day.endsWith(u' ') ? cell.text.startsWith(day) : cell.text == day)
+                                found << day;
+                    }
+                }
+                for (const QString& day : days.value(name))
+                    EXPECT_TRUE(found.contains(day)) << "no cell holds " << day.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 #include "platform/data/datagrid.h"
 #include "platform/data/tests/data_test_support.h"
+#include "platform/ui/localeformats.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/testing/textorder.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -590,6 +592,53 @@ TEST_F(DataGridTest, ADateShowsWholeAndALongTitleGivesWay) {
         EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width())
             << "the grid shows both";
     }
+}
+
+// Every cell shows its value as a box of its own writes it, whatever the
+// directions of the grid and of the words around: a date whose month the
+// locale names right to left, an amount, a time and a name in either script,
+// in the offices whose dates run right to left and in one whose do not. The
+// value an edit starts from, and a typed letter finds, is the value alone.
+TEST_F(DataGridTest, EveryCellShowsItsValueAsABoxOfItsOwnWritesIt) {
+    database->execute(QStringLiteral("CREATE TABLE Days (Day_Title TEXT, Day_Date DATE, "
+                                     "Day_Time DATE, Day_Fee CURRENCY)"),
+                      db::dbFailOnError);
+    database->execute(QStringLiteral("INSERT INTO Days VALUES ('\u0644\u064a\u0644\u0649 "
+                                     "Grade 1', #12/19/2026#, #16:30#, 1234.5)"),
+                      db::dbFailOnError);
+    database->execute(QStringLiteral("INSERT INTO Days VALUES ('Summer Show', #6/5/2026#, "
+                                     "#09:15#, -12.75)"),
+                      db::dbFailOnError);
+    grid->setColumns({
+        GridColumn{QStringLiteral("Date"), QStringLiteral("Day_Date"),
+                   QStringLiteral("dd/mmm/yyyy")},
+        GridColumn{QStringLiteral("Title"), QStringLiteral("Day_Title"), QString()},
+        GridColumn{QStringLiteral("Time"), QStringLiteral("Day_Time"), QString()},
+        GridColumn{QStringLiteral("Fee"), QStringLiteral("Day_Fee"), QStringLiteral("#,##0.00")},
+    });
+    grid->setSplitColumns(1);
+    for (const char* locale : {"ar_EG", "ar_JO", "fa_IR", "he_IL", "en_GB"}) {
+        SCOPED_TRACE(locale);
+        useLocale(QLocale(QString::fromLatin1(locale)));
+        source->setRecordset(
+            database->openRecordset(QStringLiteral("SELECT * FROM Days ORDER BY Day_Date DESC"),
+                                    db::RecordsetType::Dynaset));
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(grid->model()->index(0, 0).data(Qt::EditRole).toString(),
+                  ui::formatDate(QDate(2026, 12, 19), QStringLiteral("dd/mmm/yyyy")));
+        for (const QTableView* view : {static_cast<const QTableView*>(grid),
+                                       static_cast<const QTableView*>(grid->leftPane())}) {
+            int shown = 0;
+            EXPECT_EQ(ui::testing::cellsNotSeenAsTheirBoxes(*view, &shown), QStringList());
+            EXPECT_EQ(shown, view == grid ? 6 : 2);
+        }
+    }
+    // Letters typed on the grid still find the row whose value they start
+    // (the cells are drawn isolated in every locale).
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    grid->keyboardSearch(QStringLiteral("Sum"));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->Row(), 1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -26,7 +28,9 @@ QString seenInOrder(const QString& text, Qt::LayoutDirection direction) {
         const QList<QGlyphRun> runs = line.glyphRuns(i, 1);
         if (runs.isEmpty() || runs.first().positions().isEmpty())
             continue;
-        placed.emplace_back(runs.first().positions().first().x(), text.at(i));
+        // A no-break space is seen as the space it shows.
+        placed.emplace_back(runs.first().positions().first().x(),
+                            text.at(i) == QChar(QChar::Nbsp) ? QChar(u' ') : text.at(i));
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -54,6 +58,62 @@ QString partsSeenApart(const QString& text, const QStringList& parts) {
         }
     }
     return {};
+}
+
+QStringList linesSeen(const QString& text, const QFont& font, int width,
+                      Qt::LayoutDirection direction) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    for (QString& line : lines)
+        line = seenInOrder(line, direction);
+    return lines;
+}
+
+QStringList cellsNotSeenAsTheirBoxes(const QTableView& table, int* shown) {
+    QStringList faults;
+    const QAbstractItemModel* model = table.model();
+    if (shown)
+        *shown = 0;
+    if (!model)
+        return faults;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int col = 0; col < model->columnCount(); ++col) {
+            if (table.isColumnHidden(col))
+                continue;
+            const QModelIndex index = model->index(row, col);
+            // The text the table draws: its delegate's for the cell's value.
+            const auto* delegate =
+                qobject_cast<const QStyledItemDelegate*>(table.itemDelegateForIndex(index));
+            const QString drawn =
+                delegate ? delegate->displayText(index.data(Qt::DisplayRole), table.locale())
+                         : index.data(Qt::DisplayRole).toString();
+            const QString value = index.data(Qt::EditRole).toString();
+            if (value.isEmpty())
+                continue;
+            if (shown)
+                ++*shown;
+            const QString seen = seenInOrder(drawn, table.layoutDirection());
+            const QString alone = seenInOrder(value, Qt::LayoutDirectionAuto);
+            if (seen != alone)
+                faults << QStringLiteral("%1 row %2 column %3: \"%4\" is seen as \"%5\", alone as "
+                                         "\"%6\"")
+                              .arg(table.objectName())
+                              .arg(row)
+                              .arg(col)
+                              .arg(value, seen, alone);
+        }
+    }
+    return faults;
 }
 
 } // namespace ui::testing
