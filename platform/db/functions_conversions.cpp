@@ -94,7 +94,7 @@ void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto v = number(argv[0]);
     if (!v) {
-        conversionError(ctx);
+        failAsNoNumber(ctx, argv[0], conversionError);
         return;
     }
     const double r = roundHalfEven(*v, 0);
@@ -149,7 +149,7 @@ void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
     }
     if (!v) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[0], typeMismatch);
         return;
     }
     const double r = roundHalfEven(*v, 0);
@@ -185,7 +185,12 @@ void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (answeredAsNumber(ctx, argv[0]))
         return;
-    resultNumber(ctx, valOf(text(argv[0])));
+    const NumberText read = leadingNumberText(text(argv[0]));
+    if (!read.value) {
+        fail(ctx, err::TypeMismatch, read.refusal.toUtf8());
+        return;
+    }
+    resultNumber(ctx, *read.value);
 }
 
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
