@@ -53,6 +53,24 @@ void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// Text compared with a number, read as the office writes numbers. A text
+// that is no number is left as it is, and equals no number; one that could
+// mean two numbers is Null, which matches nothing, rather than read one way.
+void fnCmpNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const NumberText read = readNumberText(text(argv[0]));
+        if (read.value) {
+            sqlite3_result_double(ctx, *read.value);
+            return;
+        }
+        if (!read.refusal.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 std::optional<bool> truthOf(sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         const QString t = text(v).trimmed().toLower();

@@ -213,6 +213,7 @@ void fnToText(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv);
+void fnCmpNum(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToBit(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv);

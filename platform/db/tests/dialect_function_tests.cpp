@@ -203,10 +203,10 @@ void readInOffice(const char* name) {
 }
 
 // Wherever the engine takes a text as a number - IsNumeric, CCur, CDbl, CSng,
-// Val, arithmetic, a text written into a money column - it reads it as the
-// office writes numbers, by the reader of typed numbers: the office's
-// decimal and group signs, digits and currency. Its own text of a very large
-// number and hexadecimal are read in every office.
+// Val, arithmetic, a text written into a money column or compared with a
+// number - it reads it as the office writes numbers, by the reader of typed
+// numbers: the office's decimal and group signs, digits and currency. Its
+// own text of a very large number and hexadecimal are read in every office.
 TEST_F(DialectFunctions, TextsAreReadAsNumbersAsTheOfficeWritesThem) {
     struct Case {
         const char* office;
@@ -250,6 +250,28 @@ TEST_F(DialectFunctions, TextsAreReadAsNumbersAsTheOfficeWritesThem) {
     readInOffice("de_DE");
     t.run(QStringLiteral("UPDATE Fees SET Fee = Written"));
     expectValue(scalar(t, QStringLiteral("SELECT Fee FROM Fees")), 1500.5, 1e-9);
+
+    // Compared with a number; a text that could mean two numbers matches
+    // neither way.
+    const struct {
+        const char* where;
+        int rows;
+    } compared[] = {
+        {"Fee = \"1.500,50\"", 1},
+        {"Fee = Written", 1},
+        {"Fee < \"2.000\"", 1},
+        {"Fee IN (\"7\", \"1.500,50 €\")", 1},
+        {"Fee BETWEEN \"1.500\" AND \"1.500,50\"", 1},
+        {"Fee = \"Ballet 2\"", 0},
+        {"Fee = \"1500.5\"", 1},
+        {"Fee = \"0.125\" OR NOT (Fee = \"0.125\")", 0},
+    };
+    for (const auto& c : compared) {
+        SCOPED_TRACE(c.where);
+        expectValue(scalar(t, QStringLiteral("SELECT Count(*) FROM Fees WHERE %1")
+                                  .arg(QString::fromUtf8(c.where))),
+                    c.rows, 0);
+    }
 }
 
 // A text that could mean two numbers in the office is none, and where a
