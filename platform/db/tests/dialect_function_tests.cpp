@@ -25,6 +25,23 @@ protected:
     QVariant value(const QString& expr) {
         return scalar(t, QStringLiteral("SELECT %1 AS v FROM One").arg(expr));
     }
+    // The engine's error number and description where the expression fails.
+    struct Failed {
+        int number = 0;
+        QString description;
+    };
+    Failed failureOf(const char* expr) {
+        Failed failed;
+        try {
+            value(QString::fromUtf8(expr));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(
+                parseFunctionError(QString::fromUtf8(e.what()), failed.number, failed.description))
+                << e.what();
+        }
+        return failed;
+    }
 };
 
 TEST_F(DialectFunctions, ReturnTheEnginesValues) {
@@ -179,17 +196,9 @@ TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
                           {"1 / 0", 11},         {"Left(\"a\", -1)", 5},      {"'a' - 1", 13}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
-        try {
-            value(QString::fromUtf8(c.expr));
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& e) {
-            int number = 0;
-            QString description;
-            ASSERT_TRUE(parseFunctionError(QString::fromUtf8(e.what()), number, description))
-                << e.what();
-            EXPECT_EQ(number, c.number);
-            EXPECT_FALSE(description.isEmpty());
-        }
+        const Failed failed = failureOf(c.expr);
+        EXPECT_EQ(failed.number, c.number);
+        EXPECT_FALSE(failed.description.isEmpty());
     }
 }
 
@@ -291,18 +300,10 @@ TEST_F(DialectFunctions, ATextThatCouldMeanTwoNumbersFailsInTheReadersWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
-        try {
-            value(QString::fromUtf8(c.expr));
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& e) {
-            int number = 0;
-            QString description;
-            ASSERT_TRUE(parseFunctionError(QString::fromUtf8(e.what()), number, description))
-                << e.what();
-            EXPECT_EQ(number, 13);
-            EXPECT_TRUE(description.startsWith(QString::fromUtf8(c.words)))
-                << description.toStdString();
-        }
+        const Failed failed = failureOf(c.expr);
+        EXPECT_EQ(failed.number, 13);
+        EXPECT_TRUE(failed.description.startsWith(QString::fromUtf8(c.words)))
+            << failed.description.toStdString();
     }
 }
 
