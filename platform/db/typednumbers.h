@@ -16,8 +16,8 @@ namespace db {
 // digits, at most one '.', a leading '-' when negative), never a double, so
 // that an amount is stored to the ten-thousandth as typed. Empty when the
 // text is no number; refusal then says why in words when the text could be
-// read as two different numbers or has group signs where the locale writes
-// none, and is empty when it is simply none.
+// read as two different numbers or is grouped as the locale does not write
+// numbers, and is empty when it is simply none.
 struct TypedNumber {
     QString decimal;
     QString refusal;
