@@ -8,6 +8,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/transaction.h"
+#include "platform/db/typednumbers.h"
 #include "platform/db/value.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/files.h"
@@ -86,17 +87,20 @@ private:
 
 // --- Converting a value by the parameter's declared type ------------------------
 
-std::optional<double> parseNumber(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        return std::nullopt;
+// A number as every box reads one: by the one reader in the user's locale.
+// A text that could mean two numbers fails in the reader's words.
+db::TypedNumber readNumber(const QString& text) {
+    const db::TypedNumber read = db::readTypedNumber(text, ui::formatLocale());
+    if (!read.refusal.isEmpty()) {
+        throw ui::RuntimeError(13, read.refusal);
     }
-    // The user's locale only: a second try in another locale would read
-    // "2.5" as two and a half where the user's locale writes 2,5 and reads
-    // "2.5" otherwise.
-    bool ok = false;
-    const double v = ui::formatLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) {
+    return read;
+}
+
+std::optional<double> parseNumber(const QString& text) {
+    const db::TypedNumber read = readNumber(text);
+    const double v = read.toDouble();
+    if (!read.isRead() || !std::isfinite(v)) {
         return std::nullopt;
     }
     return v;
@@ -116,25 +120,17 @@ std::int64_t roundedInRange(const QString& text, double low, double high) {
 }
 
 db::Currency parseCurrency(const QString& text) {
-    const std::optional<double> v = parseNumber(text);
-    if (!v) {
+    const db::TypedNumber read = readNumber(text);
+    if (!read.isRead()) {
         raiseTypeMismatch();
     }
-    // Exact to four decimals: read the digits themselves where the text
-    // allows it, not through a double.
-    QString normal = text.trimmed();
-    const QLocale locale = ui::formatLocale();
-    normal.remove(locale.groupSeparator());
-    normal.replace(locale.decimalPoint(), QStringLiteral("."));
+    // Exact to four decimals: the digits themselves, not through a double.
     bool ok = false;
-    const db::Currency exact = db::Currency::fromString(normal, &ok);
-    if (ok) {
-        return exact;
-    }
-    if (std::fabs(*v) > 922337203685477.0) {
+    const db::Currency exact = db::Currency::fromString(read.decimal, &ok);
+    if (!ok) {
         raiseOverflow();
     }
-    return db::Currency::fromDouble(*v);
+    return exact;
 }
 
 int monthFromName(const QString& name) {

@@ -9,6 +9,7 @@
 #include "platform/ui/runbuttons.h"
 #include "platform/ui/runtimeerror.h"
 #include "platform/ui/textdirection.h"
+#include "platform/ui/typednumbers.h"
 #include "screenkit/storedqueries.h"
 #include "screenkit/typedvalues.h"
 #include "services/Global_Error_Handling.h"
@@ -253,7 +254,10 @@ void frm_Receipts::txt_Amount_LostFocus() {
         return;
     if (!txt_Amount->text().trimmed().isEmpty() &&
         !invoicing::readAmount(txt_Amount->text(), ui::formatLocale())) {
-        ui::messageBox(QStringLiteral("This is not a valid currency"), 0);
+        // The reader's own words where it has them ("0.125" could mean two
+        // amounts), as the price boxes give them.
+        const QString words = ui::readTypedNumber(txt_Amount->text(), ui::formatLocale()).refusal;
+        ui::messageBox(words.isEmpty() ? QStringLiteral("This is not a valid currency") : words, 0);
         txt_Amount->setFocus(Qt::OtherFocusReason);
         return;
     }

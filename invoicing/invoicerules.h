@@ -113,7 +113,8 @@ std::optional<db::Currency> readAmount(const QString& text, const QLocale& local
 // digits than it gives back, and no more decimals than the office's money
 // is shown with (ui::moneyDecimals), so that what is stored is what was
 // typed and what is printed. A text that could mean two amounts ("0,125"
-// in England) is refused with the reader's words, one with too many
+// in England), or one grouped as the locale does not write numbers, is
+// refused with the reader's words (TwoReadings), one with too many
 // decimals with the number the office's money has.
 enum class TypedAmountProblem {
     None,

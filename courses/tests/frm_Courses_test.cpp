@@ -480,7 +480,10 @@ TEST_F(CoursesScreenTest, APriceThatCannotBeStoredAsTypedIsRefusedInWords) {
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "1e3",
          "The price must be a decimal number"},
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "12,34,5",
-         "The price must be a decimal number"},
+         "\"12,34,5\" is not written as numbers are written here (1,234.56)"},
+        {QLocale(QLocale::German, QLocale::Germany), "2500.000",
+         "\"2500.000\" could mean 2500,000 or 2500000: type the number meant without a group "
+         "separator"},
         {QLocale::c(), "1000000000000000", "The price must be a decimal number"},
     };
     for (const auto& c : cases) {

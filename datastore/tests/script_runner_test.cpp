@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -454,9 +455,11 @@ TEST_F(ScriptRunner, ValueThatDoesNotConvertFailsInItsParameterStep) {
                              "database? "));
 }
 
-// Numbers are read as the user's locale writes them, and only so: where the
-// decimal mark is a comma, "2.5" is no number rather than two and a half.
-TEST_F(ScriptRunner, NumbersConvertInTheUsersLocaleOnly) {
+// Numbers are read as every box reads them, by the one reader in the user's
+// locale: "2.5" where the decimal mark is a comma is two and a half, as the
+// plain form every office types; a text that could mean two numbers is
+// refused in the reader's words, and an exponent is no number anyone types.
+TEST_F(ScriptRunner, NumbersConvertAsTheBoxesReadThem) {
     ui::setFormatLocale(QLocale(QLocale::German, QLocale::Germany));
     struct Restore {
         ~Restore() { ui::setFormatLocale(std::nullopt); }
@@ -464,7 +467,7 @@ TEST_F(ScriptRunner, NumbersConvertInTheUsersLocaleOnly) {
     QString result;
     ASSERT_TRUE(Run_SQL_Script(
         writeScript("Qry_Probe p_Long \"7\" p_Int \"1\" p_Byte \"1\" p_Bool \"True\" p_Cur "
-                    "\"3,25\" p_Sgl \"2,5\" p_Dbl \"1.234,5\" p_Date \"16.11.2024\" p_Text "
+                    "\"1.003,25 €\" p_Sgl \"2,5\" p_Dbl \"1.234,5\" p_Date \"16.11.2024\" p_Text "
                     "\"comma\";\r\n"),
         result));
     std::unique_ptr<db::Recordset> rs = database().openRecordset(
@@ -472,22 +475,52 @@ TEST_F(ScriptRunner, NumbersConvertInTheUsersLocaleOnly) {
     ASSERT_FALSE(rs->eof());
     EXPECT_DOUBLE_EQ(rs->field(QStringLiteral("c_Sgl")).toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(rs->field(QStringLiteral("c_Dbl")).toDouble(), 1234.5);
-    EXPECT_EQ(rs->field(QStringLiteral("c_Cur")).toCurrency().units, 32500);
+    EXPECT_EQ(rs->field(QStringLiteral("c_Cur")).toCurrency().units, 10032500);
     rs->close();
 
-    for (const char* value : {"2.5", "2.5e1"}) {
-        SCOPED_TRACE(value);
-        boxes.queueAnswers({1, 7}); // the report; No skips the command
+    struct Case {
+        const char* sgl;
+        const char* cur;
+        std::optional<double> stored; // c_Sgl; nullopt: refused
+        const char* refused;          // the parameter the report names
+        const char* words;            // in the report of a refusal
+    };
+    const Case cases[] = {
+        {"2.5", "1", 2.5, nullptr, nullptr},
+        {"12.500", "1", 12500, nullptr, nullptr},
+        {"2.5e1", "1", std::nullopt, "p_Sgl", "Type mismatch"},
+        {"0.125", "1", std::nullopt, "p_Sgl", "\"0.125\" could mean 0,125 or 125"},
+        {"1", "2500.000", std::nullopt, "p_Cur", "\"2500.000\" could mean 2500,000 or 2500000"},
+    };
+    int row = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sgl + std::string(" ") + c.cur);
+        boxes.clear();
+        if (!c.stored)
+            boxes.queueAnswers({1, 7}); // the report; No skips the command
         ASSERT_TRUE(Run_SQL_Script(
-            writeScript("Qry_Probe p_Long \"8\" p_Int \"1\" p_Byte \"1\" p_Bool \"True\" "
-                        "p_Cur \"1\" p_Sgl \"" +
-                        QByteArray(value) +
+            writeScript("Qry_Probe p_Long \"" + QByteArray::number(row) +
+                        "\" p_Int \"1\" p_Byte \"1\" p_Bool \"True\" p_Cur \"" + QByteArray(c.cur) +
+                        "\" p_Sgl \"" + QByteArray(c.sgl) +
                         "\" p_Dbl \"1\" p_Date \"16/11/2024\" p_Text \"point\";\r\n"),
             result));
-        ASSERT_EQ(boxes.boxTexts().size(), 2);
-        EXPECT_TRUE(boxes.boxTexts()[0].contains(QStringLiteral("p_Sgl")));
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Script_Probe WHERE c_Long = 8")), 0);
-        boxes.clear();
+        const QString stored =
+            QStringLiteral("SELECT count(*) FROM Script_Probe WHERE c_Long = %1").arg(row);
+        if (c.stored) {
+            EXPECT_TRUE(boxes.boxTexts().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+            EXPECT_DOUBLE_EQ(
+                value(QStringLiteral("SELECT c_Sgl FROM Script_Probe WHERE c_Long = %1").arg(row))
+                    .toDouble(),
+                *c.stored);
+        } else {
+            ASSERT_EQ(boxes.boxTexts().size(), 2);
+            EXPECT_TRUE(boxes.boxTexts()[0].contains(QLatin1String(c.refused)))
+                << boxes.boxTexts()[0].toStdString();
+            EXPECT_TRUE(boxes.boxTexts()[0].contains(QString::fromUtf8(c.words)))
+                << boxes.boxTexts()[0].toStdString();
+            EXPECT_EQ(count(stored), 0);
+        }
+        ++row;
     }
 }
 

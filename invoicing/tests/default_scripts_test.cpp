@@ -127,6 +127,50 @@ TEST_F(DefaultScripts, WithoutADefaultRateOnlyPricesAndFixedCostsCount) {
     EXPECT_EQ(titles, QStringList({"Jazz", "Tap 1"}));
 }
 
+// A course's Alternative Costing holds its fixed cost for a term when it
+// holds a number: the term run bills it as the office writes numbers, with
+// its decimal and group signs, its digits and its currency, whichever the
+// office (a text of an English office, "150.50", bills alike there); a text
+// that is no number there bills the lesson cost (Jazz: 9 hours at 20).
+TEST_F(DefaultScripts, AlternativeCostingIsBilledAsTheOfficeWritesNumbers) {
+    struct Written {
+        const char* office;
+        QString text;
+        const char* billed;
+    };
+    QList<Written> written;
+    for (const char* name : {"de_DE", "de_CH", "fr_FR", "ar_EG", "en_GB"}) {
+        const QLocale office{QString::fromLatin1(name)};
+        written << Written{name, office.toString(150.5, 'f', 2), "150.5"}
+                << Written{name, office.toString(1500.5, 'f', 2), "1500.5"}
+                << Written{name, office.toCurrencyString(1500.5), "1500.5"}
+                << Written{name, QStringLiteral("Ballet 2"), "180"};
+    }
+    // As a keyboard types the group signs.
+    written << Written{"de_CH", QStringLiteral("1'500.50"), "1500.5"}
+            << Written{"fr_FR", QStringLiteral("1 500,50"), "1500.5"}
+            << Written{"en_GB", QStringLiteral("150,50"), "180"};
+    for (const Written& w : std::as_const(written)) {
+        SCOPED_TRACE(w.office + (" \"" + w.text.toStdString() + "\""));
+        useLocale(QLocale(QString::fromLatin1(w.office)));
+        removeTermInvoices();
+        execute(QStringLiteral("UPDATE Courses SET Course_Type = '%1' WHERE Course_id = %2")
+                    .arg(QString(w.text).replace(u'\'', QStringLiteral("''")))
+                    .arg(school.jazz));
+        Glob_Sel_Terms.reset();
+        Glob_Sel_Terms.append(school.autumn);
+        autoinvoicing::fillWorkTables(false);
+        ASSERT_EQ(autoinvoicing::termRun({}).end, autoinvoicing::RunEnd::Done)
+            << boxes.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT L.Amount FROM Invoice_Lines L INNER JOIN Invoices I "
+                                      "ON L.Inv_Line_Inv_id = I.Invoice_id WHERE "
+                                      "I.Invoice_Term_Id IS NOT NULL AND L.Inv_Line_Course_id = %1")
+                           .arg(school.jazz)),
+                  (Rows{{w.billed}, {w.billed}}));
+    }
+    useLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
 TEST_F(DefaultScripts, APriceIsExactToTheCent) {
     // Prices are stored in single precision; the costs and the lines are
     // exact money all the same.

@@ -1033,7 +1033,15 @@ TEST_F(InvoiceEditorTest, AmountsAreReadExactlyInTheUsersLocaleAndBadOnesRefused
         {"1.234,5", "1234.5"},
         {"", nullptr},
         {"abc", nullptr},
-        {"12.35.1", nullptr},
+        // The reader's own words.
+        {"12.35.1", nullptr, "\"12.35.1\" is not written as numbers are written here (1.234,56)"},
+        {"1000.000,00", nullptr,
+         "\"1000.000,00\" is not written as numbers are written here (1.234,56)"},
+        {"0.125", nullptr,
+         "\"0.125\" could mean 0,125 or 125: type the number meant without a group separator"},
+        {"2500.000", nullptr,
+         "\"2500.000\" could mean 2500,000 or 2500000: type the number meant without a group "
+         "separator"},
         {"-0,0001", nullptr, "An amount has at most 2 decimal places"},
         {"10,005", nullptr, "An amount has at most 2 decimal places"},
     };
@@ -2191,16 +2199,36 @@ TEST_F(InvoiceScreensTest, TheInvoiceScreenOpensTheEditorForALineAnInvoiceOrACha
         money("81.25"));
 }
 
+// A typed amount that is none is refused as it is left, in the reader's own
+// words where it has them (as the price boxes give them).
 TEST_F(InvoiceScreensTest, BadReceiptAmountsAreRefused) {
     auto* r = openOn<frm_Receipts>(school.brown, school.invBrownExam);
-    for (const char* typed : {"ten", "1,2,3", "--5"}) {
-        SCOPED_TRACE(typed);
+    const struct {
+        const char* locale;
+        const char* typed;
+        const char* words;
+    } cases[] = {
+        {"en_GB", "ten", "This is not a valid currency"},
+        {"en_GB", "--5", "This is not a valid currency"},
+        {"en_GB", "1,2,3", "\"1,2,3\" is not written as numbers are written here (1,234.56)"},
+        {"de_DE", "0.125",
+         "\"0.125\" could mean 0,125 or 125: type the number meant without a group separator"},
+        {"de_DE", "2500.000",
+         "\"2500.000\" could mean 2500,000 or 2500000: type the number meant without a group "
+         "separator"},
+        {"de_DE", "1000.000,00",
+         "\"1000.000,00\" is not written as numbers are written here (1.234,56)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale + std::string(" ") + c.typed);
+        useLocale(QLocale(QString::fromLatin1(c.locale)));
         boxes.queueAnswer(ui::AnswerOk);
-        r->txt_Amount->setText(QString::fromLatin1(typed));
+        r->txt_Amount->setText(QString::fromLatin1(c.typed));
         r->txt_Amount_LostFocus();
-        EXPECT_EQ(lastBox(), "This is not a valid currency");
+        EXPECT_EQ(lastBox(), QString::fromUtf8(c.words));
         EXPECT_EQ(r->receiptMark(), invoicing::AccountScreen::ClearColour);
     }
+    useLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     // Typed blank then stored: refused in the status, nothing stored.
     r->cmd_Add_Click();
     r->txt_Amount->setText(QStringLiteral("abc"));

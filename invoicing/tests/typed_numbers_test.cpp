@@ -119,7 +119,6 @@ TEST_F(TypedNumbers, TextsThatSavedInOneBoxSaveAlikeInEvery) {
         {"de_DE", "1,234", "1.234"},
         {"de_DE", "1.234,56", "1234.56"},
         {"de_DE", "1,234.56", "1234.56"},
-        {"de_DE", "1234.567", "1234.567"},
         {"de_DE", "1 234,56", "1234.56"},
         {"de_DE", "12.345,6", "12345.6"},
         {"de_DE", "12,50 €", "12.5"},
@@ -168,6 +167,16 @@ TEST_F(TypedNumbers, TextsThatSavedInOneBoxSaveAlikeInEvery) {
         {"es_ES", "12345.678,00", nullptr},
         {"de_DE", "2500.000,00 €", nullptr},
         {"en_GB", "2500,000.00", nullptr},
+        // The groups of thousands the locale writes; in Spain a first group
+        // of four digits is one of them.
+        {"de_DE", "12.500", "12500"},
+        {"it_IT", "12.500", "12500"},
+        {"es_ES", "12.500", "12500"},
+        {"es_ES", "2500.000", "2500000"},
+        {"es_ES", "1000.000", "1000000"},
+        {"en_US", "12,500", "12500"},
+        {"en_US", "1000.000", "1000"},
+        {"de_DE", "1000,000", "1000"},
     };
     for (const Reading& r : readings) {
         const QLocale locale(QString::fromLatin1(r.locale));
@@ -176,9 +185,12 @@ TEST_F(TypedNumbers, TextsThatSavedInOneBoxSaveAlikeInEvery) {
     }
 }
 
-// A group sign after a lone 0 stands where no group can: the text could be a
-// fraction or a whole number, and is refused in words by every box rather
-// than stored as 125.
+// A group sign after a lone 0 stands where no group can, and a lone one
+// after a first group wider than the locale writes where the plain form or
+// another office puts its decimal sign: the text could be a fraction or a
+// whole number, and is refused in words by every box rather than stored as
+// either. A text of groups the locale does not write is refused in words as
+// well, where before it was "no number".
 TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
     const Reading readings[] = {
         {"de_DE", "0.125", "\"0.125\" could mean 0,125 or 125"},
@@ -190,6 +202,26 @@ TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
         {"fr_FR", "0 125", "\"0 125\" could mean 0,125 or 125"},
         {"es_ES", "0.125", "\"0.125\" could mean 0,125 or 125"},
         {"de_CH", "0'125", "\"0'125\" could mean 0.125 or 125"},
+        // A lone group sign before three digits after a first group wider
+        // than the locale writes: a fraction, or a whole number grouped as
+        // elsewhere.
+        {"de_DE", "2500.000", "\"2500.000\" could mean 2500,000 or 2500000"},
+        {"de_DE", "1000.000", "\"1000.000\" could mean 1000,000 or 1000000"},
+        {"de_DE", "1234.567 €", "\"1234.567 €\" could mean 1234,567 or 1234567"},
+        {"it_IT", "2500.000", "\"2500.000\" could mean 2500,000 or 2500000"},
+        {"it_IT", "1000.000", "\"1000.000\" could mean 1000,000 or 1000000"},
+        {"es_ES", "12345.678", "\"12345.678\" could mean 12345,678 or 12345678"},
+        {"en_US", "1000,000", "\"1000,000\" could mean 1000.000 or 1000000"},
+        {"en_GB", "-2500,000", "\"-2500,000\" could mean 2500.000 or 2500000"},
+        // Groups the locale does not write, read by nothing else.
+        {"de_DE", "1000.000,00",
+         "\"1000.000,00\" is not written as numbers are written here "
+         "(1.234,56)"},
+        {"de_DE", "12.35.1", "\"12.35.1\" is not written as numbers are written here (1.234,56)"},
+        {"en_GB", "1,2,3", "\"1,2,3\" is not written as numbers are written here (1,234.56)"},
+        {"es_ES", "12345.678,00",
+         "\"12345.678,00\" is not written as numbers are written "
+         "here (1234,56)"},
     };
     for (const Reading& r : readings) {
         const QLocale locale(QString::fromLatin1(r.locale));
@@ -202,7 +234,8 @@ TEST_F(TypedNumbers, ATextThatCouldMeanTwoNumbersIsRefusedInWords) {
             << screenkit::readPrice(text).refusal.toStdString();
         const invoicing::TypedAmount typed = invoicing::readTypedAmount(text, locale);
         EXPECT_EQ(typed.problem, invoicing::TypedAmountProblem::TwoReadings);
-        EXPECT_TRUE(invoicing::typedAmountMessage(typed).startsWith(words));
+        EXPECT_TRUE(invoicing::typedAmountMessage(typed).startsWith(words))
+            << invoicing::typedAmountMessage(typed).toStdString();
         // A number box (a rate, a duration, an exam number) gives the same
         // words in place of its own.
         QString refusal = QStringLiteral("The rate must be a decimal number");

@@ -47,6 +47,22 @@ void Translator::coerceForCompare(Ex& a, Ex& b) {
     };
     fix(a, b);
     fix(b, a);
+    // Text met where a number is compared is read as the office writes
+    // numbers, row by row (the office can change between runs of one
+    // translation).
+    auto fixNumber = [](const Ex& number, Ex& other) {
+        if (!isNumeric(number.type) || number.type == DataType::Boolean || number.nullLiteral ||
+            other.type != DataType::Text) {
+            return;
+        }
+        other.sql = QStringLiteral("jet_cmpnum(%1)").arg(value(other));
+        other.cond = false;
+        other.type = DataType::Double;
+        other.column = false;
+        other.textLiteral = false;
+    };
+    fixNumber(a, b);
+    fixNumber(b, a);
 }
 
 Ex Translator::emitCompare(const QString& op, Ex a, Ex b) {

@@ -1,5 +1,6 @@
 #include "platform/db/dialect_support.h"
 
+#include "platform/db/typednumbers.h"
 #include "platform/db/value.h"
 
 #include <QLocale>
@@ -178,76 +179,68 @@ std::optional<double> parseDateText(const QString& input) {
     return day >= 0 ? day + f : day - f;
 }
 
-std::optional<double> parseNumberText(const QString& input) {
-    QString t = input.trimmed();
-    if (t.isEmpty()) {
-        return std::nullopt;
-    }
+NumberText readNumberText(const QString& input) {
+    NumberText read;
+    const QString t = input.trimmed();
     if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
         bool ok = false;
         const qlonglong v = t.mid(2).toLongLong(&ok, 16);
-        if (!ok) {
-            return std::nullopt;
+        if (ok) {
+            read.value = double(v);
         }
-        return double(v);
+        return read;
     }
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t = t.mid(1).trimmed();
+    const TypedNumber typed = readTypedNumber(t, officeLocale());
+    if (typed.isRead()) {
+        const double v = typed.toDouble();
+        if (std::isfinite(v)) {
+            read.value = v;
+            read.decimal = typed.decimal;
+        }
+        return read;
     }
-    static const QString symbols = QStringLiteral("$\u00a3\u20ac");
-    if (!t.isEmpty() && symbols.contains(t.at(0))) {
-        t = t.mid(1).trimmed();
+    if (!typed.refusal.isEmpty()) {
+        read.refusal = typed.refusal;
+        return read;
     }
-    if (!negative && (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t = t.mid(1).trimmed();
+    // The engine's own text of a very large or very small number.
+    static const QRegularExpression exponent(
+        QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)[eEdD][-+]?\\d+$"));
+    if (!exponent.match(t).hasMatch()) {
+        return read;
     }
-    t.remove(QLatin1Char(','));
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)([eEdD][-+]?\\d+)?$"));
-    if (!re.match(t).hasMatch()) {
-        return std::nullopt;
-    }
-    t.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
+    QString c = t;
+    c.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
     bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) {
-        return std::nullopt;
+    const double v = c.toDouble(&ok);
+    if (ok && std::isfinite(v)) {
+        read.value = v;
+        read.decimal = c;
     }
-    return negative ? -v : v;
+    return read;
 }
 
-double valOf(const QString& text) {
-    QString digits;
-    bool seenDigit = false, seenDot = false, seenExp = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+std::optional<double> parseNumberText(const QString& text) {
+    return readNumberText(text).value;
+}
+
+NumberText leadingNumberText(const QString& text) {
+    QString t = text;
+    t.remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    // The longest start of the text that ends in a digit and is one number,
+    // or that the reader refuses in words.
+    for (qsizetype end = t.size(); end > 0; --end) {
+        if (!t.at(end - 1).isDigit()) {
             continue;
         }
-        if (c.isDigit()) {
-            digits += c;
-            seenDigit = true;
-        } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) &&
-                   (digits.isEmpty() || digits.endsWith(QLatin1Char('e')))) {
-            digits += c;
-        } else if (c == QLatin1Char('.') && !seenDot && !seenExp) {
-            digits += c;
-            seenDot = true;
-        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && seenDigit && !seenExp) {
-            digits += QLatin1Char('e');
-            seenExp = true;
-        } else {
-            break;
+        NumberText read = readNumberText(t.left(end));
+        if (read.value || !read.refusal.isEmpty()) {
+            return read;
         }
     }
-    while (!digits.isEmpty() && !digits.back().isDigit() && digits.back() != QLatin1Char('.')) {
-        digits.chop(1);
-    }
-    bool ok = false;
-    const double v = digits.toDouble(&ok);
-    return ok ? v : 0.0;
+    NumberText none;
+    none.value = 0.0;
+    return none;
 }
 
 QString numberText(double v) {

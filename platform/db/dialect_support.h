@@ -23,12 +23,24 @@ QDate dateOf(double day);
 // zero.
 std::optional<double> parseDateText(const QString& text);
 
-// Reads a whole text as a number: blanks around, a sign, thousands commas,
-// a leading currency symbol and "&H" hex are accepted.
+// A whole text read as a number as the office writes numbers: by the one
+// reader of typed numbers (db::readTypedNumber) in the office's locale
+// (db::officeLocale()), with its decimal and group signs, digits and
+// currency; and besides, the engine's own forms that no office types,
+// hexadecimal ("&HFF") and a number with an exponent as numberText writes a
+// very large or small one ("1E+20"). A text that could mean two numbers is
+// none, and refusal holds the reader's words for it.
+struct NumberText {
+    std::optional<double> value;
+    QString decimal; // its exact digits ("-1234.5"), where it has them
+    QString refusal;
+};
+NumberText readNumberText(const QString& text);
 std::optional<double> parseNumberText(const QString& text);
 
-// Val(): the leading number of a text, blanks ignored, 0 when none.
-double valOf(const QString& text);
+// Val(): the number the text begins with, blanks ignored (the longest start
+// of it that readNumberText reads or refuses in words); 0 when none.
+NumberText leadingNumberText(const QString& text);
 
 // The text the engine shows for a number ("5", "2.5", "1E+20").
 QString numberText(double v);

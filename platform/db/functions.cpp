@@ -34,6 +34,7 @@ const FunctionDef kFunctions[] = {
     {nullptr, "jet_datetext", 1, 1, DataType::Null, fnDateText},
     {nullptr, "jet_todate", 1, 1, DataType::Null, fnToDate<conversionError>},
     {nullptr, "jet_cmpdate", 1, 1, DataType::Null, fnCmpDate},
+    {nullptr, "jet_cmpnum", 1, 1, DataType::Null, fnCmpNum},
     {nullptr, "jet_tocur", 1, 1, DataType::Null, fnToCurrencyColumn},
     {nullptr, "jet_tobit", 1, 1, DataType::Null, fnToBit},
     {nullptr, "jet_toint", 1, 1, DataType::Null, fnToInt},

@@ -53,6 +53,24 @@ void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// Text compared with a number, read as the office writes numbers. A text
+// that is no number is left as it is, and equals no number; one that could
+// mean two numbers is Null, which matches nothing, rather than read one way.
+void fnCmpNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const NumberText read = readNumberText(text(argv[0]));
+        if (read.value) {
+            sqlite3_result_double(ctx, *read.value);
+            return;
+        }
+        if (!read.refusal.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 std::optional<bool> truthOf(sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         const QString t = text(v).trimmed().toLower();
@@ -94,7 +112,7 @@ void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto v = number(argv[0]);
     if (!v) {
-        conversionError(ctx);
+        failAsNoNumber(ctx, argv[0], conversionError);
         return;
     }
     const double r = roundHalfEven(*v, 0);
@@ -149,7 +167,7 @@ void fnCInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
     }
     if (!v) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[0], typeMismatch);
         return;
     }
     const double r = roundHalfEven(*v, 0);
@@ -185,7 +203,12 @@ void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (answeredAsNumber(ctx, argv[0]))
         return;
-    resultNumber(ctx, valOf(text(argv[0])));
+    const NumberText read = leadingNumberText(text(argv[0]));
+    if (!read.value) {
+        fail(ctx, err::TypeMismatch, read.refusal.toUtf8());
+        return;
+    }
+    resultNumber(ctx, *read.value);
 }
 
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {

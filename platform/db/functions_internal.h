@@ -31,7 +31,7 @@ inline QString text(sqlite3_value* v) {
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
-inline void fail(sqlite3_context* ctx, int number, const char* description) {
+inline void fail(sqlite3_context* ctx, int number, const QByteArray& description) {
     const QByteArray msg = QByteArray("jet:") + QByteArray::number(number) + ':' + description;
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
 }
@@ -111,6 +111,21 @@ inline std::optional<double> dayNumber(sqlite3_value* v) {
 
 using Failure = void (*)(sqlite3_context*);
 
+// A value that is no number fails the call with `fail`; a text the office's
+// reader refuses in words (one that could mean two numbers) fails it with
+// the same error number and those words, which the user is shown.
+inline void failAsNoNumber(sqlite3_context* ctx, sqlite3_value* v, Failure failure) {
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString words = readNumberText(text(v)).refusal;
+        if (!words.isEmpty()) {
+            fail(ctx, failure == conversionError ? err::ConversionError : err::TypeMismatch,
+                 words.toUtf8());
+            return;
+        }
+    }
+    failure(ctx);
+}
+
 // An argument of a function that gives Null for Null, read by `read`.
 // False when the call is already answered: Null for Null, `fail` for a value
 // that does not read.
@@ -122,7 +137,7 @@ inline bool readArg(sqlite3_context* ctx, sqlite3_value* v,
     }
     const auto r = read(v);
     if (!r) {
-        fail(ctx);
+        failAsNoNumber(ctx, v, fail);
         return false;
     }
     out = *r;
@@ -198,6 +213,7 @@ void fnToText(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnCmpDate(sqlite3_context* ctx, int, sqlite3_value** argv);
+void fnCmpNum(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToBit(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnToInt(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToSingle(sqlite3_context* ctx, int, sqlite3_value** argv);

@@ -13,7 +13,7 @@ void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     const auto v = number(argv[0]);
     if (!v) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[0], typeMismatch);
         return;
     }
     sqlite3_result_double(ctx, *v);
@@ -35,7 +35,7 @@ void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto a = number(argv[0]), b = number(argv[1]);
     if (!a || !b) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[a ? 1 : 0], typeMismatch);
         return;
     }
     sqlite3_result_double(ctx, *a + *b);
@@ -48,7 +48,7 @@ bool twoNumbers(sqlite3_context* ctx, sqlite3_value** argv, double& a, double& b
     }
     const auto x = number(argv[0]), y = number(argv[1]);
     if (!x || !y) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[x ? 1 : 0], typeMismatch);
         return false;
     }
     a = *x;
@@ -129,7 +129,7 @@ void moneyOverflow(sqlite3_context* ctx) {
 void fnToCurrencyColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         bool ok = false;
-        const Currency written = Currency::fromString(text(argv[0]), &ok);
+        const Currency written = Currency::fromString(readNumberText(text(argv[0])).decimal, &ok);
         if (ok && !written.storable()) {
             moneyOverflow(ctx);
             return;
@@ -160,7 +160,7 @@ void curSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto v = number(argv[0]);
     if (!v) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[0], typeMismatch);
         return;
     }
     // Exact: whole ten-thousandths, so 0.10 + 0.20 - 0.30 is 0.
@@ -233,7 +233,7 @@ void fnNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto v = number(argv[0]);
     if (!v) {
-        typeMismatch(ctx);
+        failAsNoNumber(ctx, argv[0], typeMismatch);
         return;
     }
     switch (Kind) {

@@ -1,5 +1,6 @@
 #include "platform/ui/localeformats.h"
 
+#include "platform/db/typednumbers.h"
 #include "platform/db/value.h"
 #include "platform/ui/UI_Seams.h"
 
@@ -98,6 +99,14 @@ QLocale formatLocale() {
             return *locale;
     return QLocale::system();
 }
+
+namespace {
+// The engine reads a text of the school's file as a number in the locale
+// the screens read typed numbers in, so that "150,50" typed on a screen and
+// read by a stored query is one amount.
+[[maybe_unused]] const bool engineReadsInFormatLocale =
+    (db::setOfficeLocaleSource(&formatLocale), true);
+} // namespace
 
 QString weekdayName(int day, const QLocale& locale) {
     if (day < 1 || day > 7)

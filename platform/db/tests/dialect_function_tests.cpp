@@ -1,6 +1,8 @@
 // The dialect's functions as registered on a connection.
 #include "dialect_test_support.h"
 
+#include "platform/db/typednumbers.h"
+
 #include <QLocale>
 
 using namespace dialect_test;
@@ -16,9 +18,29 @@ protected:
         t.raw(QStringLiteral("INSERT INTO One VALUES (1, '10:30', %1)")
                   .arg(num(day(2026, 1, 2) + 13.0 / 24 + 5.0 / 1440)));
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override {
+        db::setOfficeLocaleSource(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
     QVariant value(const QString& expr) {
         return scalar(t, QStringLiteral("SELECT %1 AS v FROM One").arg(expr));
+    }
+    // The engine's error number and description where the expression fails.
+    struct Failed {
+        int number = 0;
+        QString description;
+    };
+    Failed failureOf(const char* expr) {
+        Failed failed;
+        try {
+            value(QString::fromUtf8(expr));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(
+                parseFunctionError(QString::fromUtf8(e.what()), failed.number, failed.description))
+                << e.what();
+        }
+        return failed;
     }
 };
 
@@ -158,8 +180,8 @@ TEST_F(DialectFunctions, ADateWithASignOrForeignDigitsIsNoDate) {
         EXPECT_NE(value(QStringLiteral("IsDate(\"%1\")").arg(QString::fromUtf8(text))).toInt(), 0);
     }
     for (const char* text :
-         {"9/1/-25", "-9/-1/2025", "1 Sep -25", "1-Sep--25", "Sep 1, -25", "Sep -1 25",
-          "-1 Sep 25", "9/1/\u0662\u0665", "\u0669/\u0661/2025", "9/1/\uFF12\uFF15"}) {
+         {"9/1/-25", "-9/-1/2025", "1 Sep -25", "1-Sep--25", "Sep 1, -25", "Sep -1 25", "-1 Sep 25",
+          "9/1/\u0662\u0665", "\u0669/\u0661/2025", "9/1/\uFF12\uFF15"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(value(QStringLiteral("IsDate(\"%1\")").arg(QString::fromUtf8(text))).toInt(), 0);
     }
@@ -174,17 +196,114 @@ TEST_F(DialectFunctions, UnconvertibleValuesFailWithTheEngineNumber) {
                           {"1 / 0", 11},         {"Left(\"a\", -1)", 5},      {"'a' - 1", 13}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
-        try {
-            value(QString::fromUtf8(c.expr));
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& e) {
-            int number = 0;
-            QString description;
-            ASSERT_TRUE(parseFunctionError(QString::fromUtf8(e.what()), number, description))
-                << e.what();
-            EXPECT_EQ(number, c.number);
-            EXPECT_FALSE(description.isEmpty());
-        }
+        const Failed failed = failureOf(c.expr);
+        EXPECT_EQ(failed.number, c.number);
+        EXPECT_FALSE(failed.description.isEmpty());
+    }
+}
+
+// The office the engine reads texts as numbers in, as the program's screens
+// give it.
+QLocale functionTestsOffice;
+
+void readInOffice(const char* name) {
+    functionTestsOffice = QLocale(QString::fromLatin1(name));
+    db::setOfficeLocaleSource([] { return functionTestsOffice; });
+}
+
+// Wherever the engine takes a text as a number - IsNumeric, CCur, CDbl, CSng,
+// Val, arithmetic, a text written into a money column or compared with a
+// number - it reads it as the office writes numbers, by the reader of typed
+// numbers: the office's decimal and group signs, digits and currency. Its
+// own text of a very large number and hexadecimal are read in every office.
+TEST_F(DialectFunctions, TextsAreReadAsNumbersAsTheOfficeWritesThem) {
+    struct Case {
+        const char* office;
+        const char* expr;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"de_DE", "isnumeric(\"150,50\")", -1},
+        {"de_DE", "CCur(\"150,50\")", 150.5},
+        {"de_DE", "CCur(\"1.500,50 €\")", 1500.5},
+        {"de_DE", "CDbl(\"12.500\")", 12500.0},
+        {"de_DE", "CDbl(\"12.5\")", 12.5},
+        {"de_DE", "CSng(\"2,5\")", 2.5},
+        {"de_DE", "Val(\"150,50 € a term\")", 150.5},
+        {"de_DE", "\"150,50\" * 2", 301.0},
+        {"de_DE", "isnumeric(\"1,234.50\")", -1},
+        {"de_DE", "isnumeric(\"Ballet 2\")", 0},
+        {"de_DE", "isnumeric(\"0.125\")", 0},
+        {"de_DE", "isnumeric(\"2500.000\")", 0},
+        {"de_DE", "isnumeric(\"1000.000,00\")", 0},
+        {"de_CH", "CCur(\"1'500.50\")", 1500.5},
+        {"de_CH", "CCur(\"CHF 150.50\")", 150.5},
+        {"fr_FR", "CCur(\"1\u202f500,50\u00a0€\")", 1500.5},
+        {"ar_EG", "CCur(\"\u0661\u066c\u0665\u0660\u0660\u066b\u0665\u0660\")", 1500.5},
+        {"en_GB", "isnumeric(\"150,50\")", 0},
+        {"en_GB", "CCur(\"1,500.50\")", 1500.5},
+        {"en_GB", "CCur(\"£150.50\")", 150.5},
+        {"de_DE", "CDbl(\"1E+20\")", 1e20},
+        {"de_DE", "CDbl(\"&HFF\")", 255.0},
+        {"de_DE", "CDbl(CStr(2.5))", 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.office + std::string(" ") + c.expr);
+        readInOffice(c.office);
+        expectValue(value(QString::fromUtf8(c.expr)), c.expected, 1e-9);
+    }
+
+    // Written into a money column from a text column.
+    t.create(QStringLiteral("CREATE TABLE Fees (Id LONG, Fee CURRENCY, Written TEXT)"));
+    t.raw(QStringLiteral("INSERT INTO Fees VALUES (1, 0, '1.500,50')"));
+    readInOffice("de_DE");
+    t.run(QStringLiteral("UPDATE Fees SET Fee = Written"));
+    expectValue(scalar(t, QStringLiteral("SELECT Fee FROM Fees")), 1500.5, 1e-9);
+
+    // Compared with a number; a text that could mean two numbers matches
+    // neither way.
+    const struct {
+        const char* where;
+        int rows;
+    } compared[] = {
+        {"Fee = \"1.500,50\"", 1},
+        {"Fee = Written", 1},
+        {"Fee < \"2.000\"", 1},
+        {"Fee IN (\"7\", \"1.500,50 €\")", 1},
+        {"Fee BETWEEN \"1.500\" AND \"1.500,50\"", 1},
+        {"Fee = \"Ballet 2\"", 0},
+        {"Fee = \"1500.5\"", 1},
+        {"Fee = \"0.125\" OR NOT (Fee = \"0.125\")", 0},
+    };
+    for (const auto& c : compared) {
+        SCOPED_TRACE(c.where);
+        expectValue(scalar(t, QStringLiteral("SELECT Count(*) FROM Fees WHERE %1")
+                                  .arg(QString::fromUtf8(c.where))),
+                    c.rows, 0);
+    }
+}
+
+// A text that could mean two numbers in the office is none, and where a
+// number must be had the statement fails with the reader's words.
+TEST_F(DialectFunctions, ATextThatCouldMeanTwoNumbersFailsInTheReadersWords) {
+    readInOffice("de_DE");
+    struct Case {
+        const char* expr;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"CCur(\"0.125\")", "\"0.125\" could mean 0,125 or 125"},
+        {"CDbl(\"2500.000\")", "\"2500.000\" could mean 2500,000 or 2500000"},
+        {"\"2500.000\" * 1", "\"2500.000\" could mean 2500,000 or 2500000"},
+        {"RoundCents(\"1234.567\")", "\"1234.567\" could mean 1234,567 or 1234567"},
+        {"Val(\"0.125 kg\")", "\"0.125\" could mean 0,125 or 125"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const Failed failed = failureOf(c.expr);
+        EXPECT_EQ(failed.number, 13);
+        EXPECT_TRUE(failed.description.startsWith(QString::fromUtf8(c.words)))
+            << failed.description.toStdString();
     }
 }
 
