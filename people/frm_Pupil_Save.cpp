@@ -261,7 +261,7 @@ void frm_Pupil::cmd_Update_Click() {
         // share a display name.
         const std::int32_t saved = isNumericId(txt_Pupil_id) ? idOf(txt_Pupil_id) : -1;
         Clear_Pupil_Highlights();
-        Refresh_Navigation(saved);
+        showStored(txt_Status->text(), [this, saved] { Refresh_Navigation(saved); });
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));
     }

@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace screenkit {
@@ -198,6 +200,64 @@ void RecordScreen::setTabOrderOfPattern() {
 
 void RecordScreen::setStatus(const QString& text) {
     txt_Status->setText(text);
+}
+
+void RecordScreen::showStored(const QString& stored, std::function<void()> show) {
+    // A later save's showing replaces an earlier one still waiting.
+    storedNotShown_.clear();
+    showNotShown_ = nullptr;
+    if (showAgain_)
+        showAgain_->stop();
+    if (showingStored(show))
+        return;
+    // The save's own words lead, where it has any.
+    const QString isStored = stored.isEmpty() ? QStringLiteral("The change is stored")
+                                              : stored + QStringLiteral(" - the change is stored");
+    setStatus((stored.isEmpty() ? isStored : stored) +
+              QStringLiteral(" - not shown yet: another program is using the database"));
+    ui::messageBox(isStored + QStringLiteral(".") + CrLf +
+                       QStringLiteral("Another program is using the database, so it cannot be "
+                                      "shown yet: it will be shown as soon as the database is "
+                                      "free."),
+                   ui::MbInformation);
+    storedNotShown_ = stored;
+    showNotShown_ = std::move(show);
+    if (!showAgain_) {
+        showAgain_ = new QTimer(this);
+        showAgain_->setSingleShot(true);
+        showAgain_->setInterval(1000);
+        connect(showAgain_, &QTimer::timeout, this, [this] { showStoredAgain(); });
+    }
+    showAgain_->start();
+}
+
+bool RecordScreen::showingStored(const std::function<void()>& show) {
+    LockedWhileShowingStored locked;
+    try {
+        show();
+    } catch (const std::exception& e) {
+        reportUnexpected(e, QStringLiteral("cmd_Update"));
+    }
+    return !locked.met();
+}
+
+void RecordScreen::showStoredAgain() {
+    if (!showNotShown_)
+        return;
+    // Asked without waiting: while the other program keeps the file, the
+    // screen is not held up by the engine's wait every time.
+    if (Changes_Pending() || (DB_Database && DB_Database->lockedByAnotherProgram())) {
+        showAgain_->start();
+        return;
+    }
+    const std::function<void()> show = showNotShown_;
+    if (!showingStored(show)) {
+        showAgain_->start();
+        return;
+    }
+    setStatus(storedNotShown_);
+    storedNotShown_.clear();
+    showNotShown_ = nullptr;
 }
 
 bool RecordScreen::refusedWhileEditing(const QString& message) {
@@ -634,7 +694,7 @@ void RecordScreen::cmd_Update_Click() {
             name + (mode == data::dbEditAdd ? QStringLiteral(" added successfully")
                                             : QStringLiteral(" updated successfully"));
         try {
-            data_->updateRecord();
+            data_->storeRecord();
         } catch (const db::EngineError& e) {
             if (e.number() == db::err::DuplicateKey) {
                 ui::messageBox(p_.duplicateMessage, 0);
@@ -645,21 +705,31 @@ void RecordScreen::cmd_Update_Click() {
             }
             return;
         }
-        // The stored row is found again by its key: two rows may share the
-        // name, and showing the other one would look as if the save was lost.
-        const db::Value key = storedKey();
+        // Stored: no field may look changed, whatever the showing meets.
         Clear_highlights();
         setStatus(result);
-        data_->requery();
-        Setup_List();
-        if (key.isNull())
-            data_->findFirst(p_.nameColumn + QStringLiteral(" = ") + quoted(name));
-        else
-            data_->findFirst(p_.idColumn + QStringLiteral(" = ") + key.toString());
-        if (data_->noMatch())
-            Glob_Handle_Error(Err_Runtime, p_.savedNotFound, 64, p_.moduleTag,
-                              QStringLiteral("cmd_Update"));
-        data_->updateControls();
+        // The stored row is found again by its key: two rows may share the
+        // name, and showing the other one would look as if the save was lost.
+        // The key is read once: a showing tried again finds the same row.
+        auto key = std::make_shared<std::optional<db::Value>>();
+        showStored(result, [this, name, key] {
+            if (!*key) {
+                data_->showStoredRecord();
+                // Filling the fields again is no change of them.
+                Clear_highlights();
+                *key = storedKey();
+            }
+            data_->requery();
+            Setup_List();
+            if ((*key)->isNull())
+                data_->findFirst(p_.nameColumn + QStringLiteral(" = ") + quoted(name));
+            else
+                data_->findFirst(p_.idColumn + QStringLiteral(" = ") + (*key)->toString());
+            if (data_->noMatch())
+                Glob_Handle_Error(Err_Runtime, p_.savedNotFound, 64, p_.moduleTag,
+                                  QStringLiteral("cmd_Update"));
+            data_->updateControls();
+        });
     } catch (const std::exception& e) {
         reportUnexpected(e, QStringLiteral("cmd_Update"));
     }

@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace screenkit {
 
@@ -230,6 +231,14 @@ protected:
     // buttons 64, the screen's module tag (or the list tag) and the log name.
     void reportUnexpected(const std::exception& e, const QString& proc, bool listTag = false);
     void setStatus(const QString& text);
+    // Shows what a save has just stored by `show` (the rows read again, the
+    // lists); `stored` is the status that says what is stored. Another
+    // program may take the file's lock right after the commit and hold it
+    // past the engine's wait: the change is stored all the same, so the user
+    // is told so and what is not shown yet, never an error that reads as a
+    // failed save; the status stays true, and `show` runs again once the file
+    // is free and nothing is being edited.
+    void showStored(const QString& stored, std::function<void()> show);
     // While an edit is pending: shows the refusal and answers true.
     bool refusedWhileEditing(const QString& message);
     // An edit mode the pattern does not know ("Unexpected error ", 300001).
@@ -276,6 +285,16 @@ private:
     // The first row after deletedRow whose name sorts after Name, made
     // current; false when there is none.
     bool findNameAfter(const QByteArray& deletedRow, const QString& Name);
+
+    // Runs the showing of a stored change; false when another program's
+    // lock stopped it.
+    bool showingStored(const std::function<void()>& show);
+    void showStoredAgain();
+
+    // A stored change not shown yet, and the timer that tries again.
+    QString storedNotShown_;
+    std::function<void()> showNotShown_;
+    QTimer* showAgain_ = nullptr;
 
     QList<QWidget*> fields_;
     QList<QWidget*> listFields_;

@@ -9,6 +9,30 @@
 #include <QDateTime>
 #include <QFile>
 
+LockedWhileShowingStored*& LockedWhileShowingStored::innermost() {
+    static LockedWhileShowingStored* living = nullptr;
+    return living;
+}
+
+LockedWhileShowingStored::LockedWhileShowingStored() : outer_(innermost()) {
+    innermost() = this;
+}
+
+LockedWhileShowingStored::~LockedWhileShowingStored() {
+    innermost() = outer_;
+}
+
+// Whether the report of class ErrNum is of another program's lock met while
+// a stored change is shown again; the showing is told so.
+bool meetLockWhileShowingStored(int ErrNum) {
+    LockedWhileShowingStored* showing = LockedWhileShowingStored::innermost();
+    if (!showing || (ErrNum != Err_Runtime && ErrNum != Err_Control_Event) ||
+        ui::pendingError().number() != db::err::CurrentlyLocked)
+        return false;
+    showing->met_ = true;
+    return true;
+}
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -43,8 +67,11 @@ void handle(qint32 ErrNum, const QString& Msg, short Buttons, const QString& Mod
         logText += CrLf + QString(8, u' ') + *Proc + " .";
     else
         logText += " .";
+    const bool storedNotShown = meetLockWhileShowingStored(ErrNum);
+    if (storedNotShown)
+        logText += QStringLiteral(" - after a stored change, which is shown when the file is free");
     Glob_Write_Log(logText);
-    if (ErrNum == Err_Log_Only)
+    if (ErrNum == Err_Log_Only || storedNotShown)
         return;
     ui::messageBox(boxText, Buttons); // leaves the answer in Glob_Answer
 }

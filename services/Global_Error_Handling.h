@@ -37,3 +37,26 @@ void reportException(const std::exception& e, qint32 ErrNum, const QString& Msg,
                      const QString& Module);
 void reportException(const std::exception& e, qint32 ErrNum, const QString& Msg, short Buttons,
                      const QString& Module, const QString& Proc);
+
+// While one lives, a change the user made is stored and what shows it is
+// being read again: another program may have taken the file's lock right
+// after the commit and held it past the engine's wait. A report of that
+// lock (3218) is then logged and not shown, as its box would read as a
+// failed save; the owner tells the user that the change is stored and shows
+// it once the file is free. The innermost one living collects.
+class LockedWhileShowingStored {
+public:
+    LockedWhileShowingStored();
+    ~LockedWhileShowingStored();
+    LockedWhileShowingStored(const LockedWhileShowingStored&) = delete;
+    LockedWhileShowingStored& operator=(const LockedWhileShowingStored&) = delete;
+
+    // Whether a report of the lock came while it lived.
+    bool met() const { return met_; }
+
+private:
+    friend bool meetLockWhileShowingStored(int ErrNum);
+    static LockedWhileShowingStored*& innermost();
+    LockedWhileShowingStored* outer_;
+    bool met_ = false;
+};

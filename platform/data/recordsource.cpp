@@ -538,6 +538,11 @@ QByteArray RecordSource::lastModified() const {
 }
 
 void RecordSource::updateRecord() {
+    storeRecord();
+    showStoredRecord();
+}
+
+void RecordSource::storeRecord() {
     db::Recordset& r = rs();
     if (readOnly_)
         throw readOnlyError();
@@ -546,6 +551,9 @@ void RecordSource::updateRecord() {
     writeControls();
     r.update();
     beforeAddNew_.clear();
+}
+
+void RecordSource::showStoredRecord() {
     emit rowsChanged(false);
     updateControls();
 }

@@ -201,6 +201,11 @@ public:
     // edit of the current row when none is pending) and stores it. On
     // failure the edit stays pending with its controls still marked.
     void updateRecord();
+    // updateRecord in its two steps: the row stored (a failure stores
+    // nothing), then the stored row shown in the controls, which reads the
+    // file again and can fail although the row is stored.
+    void storeRecord();
+    void showStoredRecord();
     // Stores the pending row as it is (no control is read).
     void update();
     // Drops the pending row; after a dropped addition the row that was

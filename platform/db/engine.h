@@ -253,6 +253,10 @@ public:
     // program keeps locked leaves them as they were and gives false; never
     // raises.
     bool updateStatistics(const QStringList& tables);
+    // Whether another program holds the file's lock now, so that a read
+    // would wait for it: asked without waiting, for a screen that shows
+    // something again once the file is free. Never raises.
+    bool lockedByAnotherProgram() const;
 
     std::vector<TableInfo> tableDefs() const;
     TableInfo tableDef(const QString& name) const; // 3265 when absent

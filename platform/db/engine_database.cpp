@@ -537,6 +537,18 @@ bool Database::updateStatistics(const QStringList& tables) {
     return writeStatistics(impl_->conn, tables);
 }
 
+bool Database::lockedByAnotherProgram() const {
+    // Inside a transaction this program holds the file itself.
+    if (!impl_->conn || !sqlite3_get_autocommit(impl_->conn)) {
+        return false;
+    }
+    sqlite3_busy_timeout(impl_->conn, 0);
+    const int rc = sqlite3_exec(impl_->conn, "SELECT count(*) FROM sqlite_schema WHERE 0", nullptr,
+                                nullptr, nullptr);
+    sqlite3_busy_timeout(impl_->conn, LockWaitMs);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 long long Database::recordsAffected() const {
     return impl_->affected;
 }

@@ -244,6 +244,35 @@ TEST_F(EngineSafety, ASaveToldTheFileIsLockedStoredNothing) {
     db = &ws.openDatabase(path);
 }
 
+// Another program that takes the file's lock as this program's commit ends
+// is seen without waiting for it, and the statements after the look still
+// wait the engine's whole wait; once it lets go, nothing is seen. A look
+// inside this program's own transaction leaves the transaction as it was.
+TEST_F(EngineSafety, AnotherProgramsLockIsSeenWithoutWaitingForIt) {
+    ws.close();
+    FaultVfs vfs;
+    db = &ws.openDatabase(path);
+    EXPECT_FALSE(db->lockedByAnotherProgram());
+    vfs.lockAfterTheNextCommit(path.toUtf8().constData());
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (1, 'one')"), 128);
+    ASSERT_TRUE(vfs.lockTaken());
+    EXPECT_TRUE(db->lockedByAnotherProgram());
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(errorOf([&] { scalar(QStringLiteral("SELECT count(*) FROM Rows")); }),
+              db::err::CurrentlyLocked);
+    EXPECT_GE(waited.elapsed(), db::LockWaitMs);
+    vfs.releaseLock();
+    EXPECT_FALSE(db->lockedByAnotherProgram());
+
+    ws.beginTrans();
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (2, 'two')"), 128);
+    EXPECT_FALSE(db->lockedByAnotherProgram());
+    db->execute(QStringLiteral("INSERT INTO Rows VALUES (3, 'three')"), 128);
+    ws.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Rows")).toLong(), 2);
+}
+
 // The other program's committed change makes a stale edit fail with 3197,
 // whose description names the database engine, not another product.
 TEST_F(EngineSafety, AStaleEditFailsWithWriteConflict) {

@@ -13,6 +13,11 @@ struct State {
     int failure = SQLITE_FULL;
     bool failed = false;
     int readLocks = -1;
+    // The other program's connection, and whether it waits for a commit.
+    sqlite3* other = nullptr;
+    bool lockArmed = false;
+    bool lockWanted = false;
+    bool lockTaken = false;
 };
 
 State state;
@@ -21,7 +26,13 @@ sqlite3_vfs shim;
 struct ShimFile {
     sqlite3_file base;
     sqlite3_file* real; // allocated right after this struct
+    bool mainDb;
+    int level; // the lock held
 };
+
+ShimFile* shimOf(sqlite3_file* f) {
+    return reinterpret_cast<ShimFile*>(f);
+}
 
 sqlite3_file* realOf(sqlite3_file* f) {
     return reinterpret_cast<ShimFile*>(f)->real;
@@ -58,10 +69,31 @@ int shimLock(sqlite3_file* f, int l) {
         }
         --state.readLocks;
     }
-    return realOf(f)->pMethods->xLock(realOf(f), l);
+    const int rc = realOf(f)->pMethods->xLock(realOf(f), l);
+    if (rc == SQLITE_OK)
+        shimOf(f)->level = l;
+    return rc;
 }
 int shimUnlock(sqlite3_file* f, int l) {
-    return realOf(f)->pMethods->xUnlock(realOf(f), l);
+    const int before = shimOf(f)->level;
+    const int rc = realOf(f)->pMethods->xUnlock(realOf(f), l);
+    if (rc != SQLITE_OK || !shimOf(f)->mainDb)
+        return rc;
+    shimOf(f)->level = l;
+    // A write transaction just ended: its commit is done. The other
+    // program wants the lock from now on; it gets it the moment no read of
+    // this program holds the file (a read under way keeps its shared lock,
+    // and the other program's pending lock refuses only new ones).
+    if (state.lockArmed && before >= SQLITE_LOCK_RESERVED && l < SQLITE_LOCK_RESERVED) {
+        state.lockArmed = false;
+        state.lockWanted = true;
+    }
+    if (state.lockWanted && l == SQLITE_LOCK_NONE) {
+        state.lockWanted = false;
+        state.lockTaken =
+            sqlite3_exec(state.other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    return rc;
 }
 int shimCheckReservedLock(sqlite3_file* f, int* out) {
     return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
@@ -103,6 +135,8 @@ const sqlite3_io_methods shimMethods = {
 int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<ShimFile*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    file->level = SQLITE_LOCK_NONE;
     std::memset(file->real, 0, size_t(state.real->szOsFile));
     const int rc = state.real->xOpen(state.real, name, file->real, flags, outFlags);
     // Without methods SQLite calls no xClose, so the shim must have none too.
@@ -174,6 +208,7 @@ FaultVfs::FaultVfs() {
 }
 
 FaultVfs::~FaultVfs() {
+    releaseLock();
     sqlite3_vfs_unregister(&shim);
     sqlite3_vfs_register(state.real, 1);
 }
@@ -193,6 +228,28 @@ long long FaultVfs::written() const {
 
 bool FaultVfs::failedOnce() const {
     return state.failed;
+}
+
+void FaultVfs::lockAfterTheNextCommit(const char* path) {
+    releaseLock();
+    if (sqlite3_open_v2(path, &state.other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    state.lockArmed = true;
+}
+
+bool FaultVfs::lockTaken() const {
+    return state.lockTaken;
+}
+
+void FaultVfs::releaseLock() {
+    state.lockArmed = false;
+    state.lockWanted = false;
+    state.lockTaken = false;
+    if (!state.other)
+        return;
+    sqlite3_exec(state.other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(state.other);
+    state.other = nullptr;
 }
 
 } // namespace enginetest
