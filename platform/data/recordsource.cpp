@@ -1,5 +1,6 @@
 #include "platform/data/recordsource.h"
 
+#include "platform/db/money.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
 #include "platform/ui/messagebox.h"
@@ -77,7 +78,8 @@ namespace {
 
 // The decimals a value holds as the engine writes it (a single to its 7
 // digits, a money value exactly), at least two and at most a money value's
-// four: money shown with them reads back as the very amount.
+// four: money shown with them (and at least the decimals of the office's
+// money) reads back as the very amount.
 int moneyDecimals(const db::Value& value) {
     const QString text = value.toString();
     const qsizetype point = text.indexOf(u'.');
@@ -97,7 +99,8 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
     if (f.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
         return loc.toString(d, 'f', 2);
     if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
-        return loc.toCurrencyString(d, loc.currencySymbol(), moneyDecimals);
+        return loc.toCurrencyString(d, loc.currencySymbol(),
+                                    std::max(moneyDecimals, db::moneyDecimals(loc)));
     if (f.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0)
         return loc.toString(d * 100, 'f', 2) + QLatin1Char('%');
     const int first = f.indexOf(QRegularExpression(QStringLiteral("[0#]")));

@@ -1,5 +1,6 @@
 #include "platform/db/dialect_support.h"
 
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 #include "platform/db/value.h"
 
@@ -647,10 +648,14 @@ QString formatValue(const FormatInput& value, const QString& pattern) {
         if (!num) {
             return value.text;
         }
-        const QString body = fixedText(std::fabs(*num), 1, 2, 2, true);
+        // With the decimals of the office's money unit, as every amount is
+        // shown and printed.
+        const int decimals = officeMoneyDecimals();
+        const QString body = fixedText(std::fabs(*num), 1, decimals, decimals, true);
+        const bool zero = std::all_of(body.begin(), body.end(),
+                                      [](QChar c) { return c == u'0' || c == u'.' || c == u','; });
         const QString sym = loc.currencySymbol(QLocale::CurrencySymbol);
-        return (*num < 0 && body != QLatin1String("0.00") ? QStringLiteral("-") : QString()) + sym +
-               body;
+        return (*num < 0 && !zero ? QStringLiteral("-") : QString()) + sym + body;
     }
     if (key == QLatin1String("fixed")) {
         return num ? fixedText(*num, 1, 2, 2, false) : value.text;

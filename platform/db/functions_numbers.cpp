@@ -1,5 +1,6 @@
 // The dialect's arithmetic, money and number functions.
 #include "platform/db/functions_internal.h"
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 
 #include <limits>
@@ -271,17 +272,16 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, roundHalfEven(v, places));
 }
 
-// Money as an office keeps it: rounded to the cent, half away from zero, on
-// the decimal the number stands for (roundHalfAway). Every amount a stored
-// query or a script makes by arithmetic (a rate for a lesson's minutes, a
-// cost per pupil times the pupils) is stored through it, so that the lines
-// printed to the cent add up to the total printed. The program shows and
-// prints money with two decimals in every locale, so the cent is the
-// hundredth everywhere.
+// Money as an office keeps it: rounded to the office's money unit (the
+// cent, or the fils of a dinar), half away from zero, on the decimal the
+// number stands for (roundHalfAway). Every amount a stored query or a
+// script makes by arithmetic (a rate for a lesson's minutes, a cost per
+// pupil times the pupils) is stored through it, so that the lines printed
+// in the money unit add up to the total printed.
 void fnRoundCents(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double v;
     if (numberArg(ctx, argv[0], typeMismatch, v)) {
-        sqlite3_result_double(ctx, roundHalfAway(v, 2));
+        sqlite3_result_double(ctx, roundToOfficeMoney(v));
     }
 }
 

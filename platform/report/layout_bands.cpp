@@ -1,6 +1,7 @@
 // Laying a run's sections out: fields formatted, objects that grow pushing
 // those below them down, subreports placed within their main row's band.
 #include "platform/report/layout_bands.h"
+#include "platform/db/money.h"
 #include "platform/report/textlayouts.h"
 
 #include <QFontMetricsF>
@@ -46,7 +47,7 @@ QString formatValue(const FValue& v, const ReportObject& o, const formula::Offic
     case FValue::Number: {
         numeric = true;
         number = v.num;
-        int dec = f.decimals;
+        int dec = f.money ? db::officeMoneyDecimals() : f.decimals;
         if (dec < 0)
             dec = v.num == double(qint64(v.num)) ? 0 : 2;
         QString s = office.numberText(v.num, dec, f.thousands);

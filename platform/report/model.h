@@ -44,7 +44,8 @@ using PageSink = std::function<void(Page&)>;
 struct NumberFormat {
     int decimals = -1; // -1: as the value comes (money 2, whole numbers 0)
     bool thousands = false;
-    QString prefix;                             // "£"
+    bool money = false; // an amount: the decimals of the office's money unit
+    QString prefix;     // "£"
     QString dateFormat = QStringLiteral("mmm"); // month as "mmm" or "mm"
 };
 

@@ -380,6 +380,7 @@ ReportObject ReportFile::readObject(const QJsonObject& oo, const QString& path, 
         const QJsonObject fo = oo.value(QLatin1String("format")).toObject();
         od.format.decimals = intOf(fo, "decimals", -1, path, po, -1, 10);
         od.format.thousands = boolOf(fo, "thousands", false, path, po);
+        od.format.money = boolOf(fo, "money", false, path, po);
         od.format.prefix = strOf(fo, "prefix", path, po);
         od.format.dateFormat = strOf(fo, "month", path, po, QStringLiteral("mmm"));
     }
@@ -598,10 +599,13 @@ QJsonObject ReportFile::writeObject(const ReportObject& o) {
                                              {"bold", od.font.bold},
                                              {"italic", od.font.italic}};
     if (o.kind_ == kind::Field) {
-        oo[QStringLiteral("format")] = QJsonObject{{"decimals", od.format.decimals},
-                                                   {"thousands", od.format.thousands},
-                                                   {"prefix", od.format.prefix},
-                                                   {"month", od.format.dateFormat}};
+        QJsonObject format{{"decimals", od.format.decimals},
+                           {"thousands", od.format.thousands},
+                           {"prefix", od.format.prefix},
+                           {"month", od.format.dateFormat}};
+        if (od.format.money)
+            format[QStringLiteral("money")] = true;
+        oo[QStringLiteral("format")] = format;
         // A layout left to the office's locale stays so in the copy.
         if (o.dateLayoutStated_) {
             oo[QStringLiteral("dateOrder")] = o.dateOrder_;

@@ -1,5 +1,6 @@
 #include "platform/ui/localeformats.h"
 
+#include "platform/db/money.h"
 #include "platform/db/value.h"
 #include "platform/ui/UI_Seams.h"
 
@@ -98,6 +99,12 @@ QLocale formatLocale() {
             return *locale;
     return QLocale::system();
 }
+
+namespace {
+// The office's money unit is its locale's: the engine rounds the amounts it
+// stores to it, as the screens show them.
+[[maybe_unused]] const bool officeLocaleGiven = (db::setOfficeLocaleSource(&formatLocale), true);
+} // namespace
 
 QString weekdayName(int day, const QLocale& locale) {
     if (day < 1 || day > 7)

@@ -44,10 +44,4 @@ struct TypedNumber {
 // is refused in words. An exponent ("1e3") is no number anyone types.
 TypedNumber readTypedNumber(const QString& text, const QLocale& locale);
 
-// The decimals the office's money is shown with: the cents, or the three
-// decimals a currency such as the Jordanian dinar is written with. A typed
-// amount with more is refused rather than stored beyond what the office
-// shows.
-int moneyDecimals(const QLocale& locale);
-
 } // namespace ui

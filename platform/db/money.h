@@ -1,0 +1,31 @@
+// The office's money: the unit its amounts are kept in, and the columns of
+// the school's file that hold them. One rule decides the unit; the typed
+// amounts, the amounts the program makes, the screens and the printed and
+// exported amounts all ask it.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace db {
+
+// The decimals a locale's money is written with: its currency's own, as the
+// locale writes the currency when no decimals are asked for (three for the
+// Jordanian or Kuwaiti dinar), and the cents at least, so that a currency
+// written without decimals (the yen) still keeps the two every stored file
+// and report of the program has.
+int moneyDecimals(const QLocale& locale);
+
+// The office's locale, as the layer that knows it gives it (the screens'
+// locale); QLocale() until one is given.
+void setOfficeLocaleSource(QLocale (*source)());
+
+// The decimals of the office's money unit: moneyDecimals of the office's
+// locale.
+int officeMoneyDecimals();
+
+// A number rounded to the office's money unit as an office rounds it (half
+// away from zero, on the decimal the double stands for).
+double roundToOfficeMoney(double v);
+
+} // namespace db
