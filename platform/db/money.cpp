@@ -3,6 +3,7 @@
 #include "platform/db/rounding.h"
 
 #include <QChar>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,15 @@ QString plainDigits(const QString& text) {
 }
 
 std::atomic<QLocale (*)()> officeLocaleSource{nullptr};
+
+QSet<QString>& moneyColumns() {
+    static QSet<QString> columns;
+    return columns;
+}
+
+QString columnKey(const QString& table, const QString& column) {
+    return (table + u'.' + column).toCaseFolded();
+}
 
 } // namespace
 
@@ -67,6 +77,22 @@ int officeMoneyDecimals() {
 
 double roundToOfficeMoney(double v) {
     return roundHalfAway(v, officeMoneyDecimals());
+}
+
+void setOfficeMoneyColumns(const QStringList& columns) {
+    QSet<QString>& kept = moneyColumns();
+    kept.clear();
+    for (const QString& c : columns)
+        kept.insert(c.toCaseFolded());
+}
+
+QStringList officeMoneyColumns() {
+    return QStringList(moneyColumns().begin(), moneyColumns().end());
+}
+
+bool isOfficeMoneyColumn(const QString& table, const QString& column) {
+    const QSet<QString>& kept = moneyColumns();
+    return !kept.isEmpty() && kept.contains(columnKey(table, column));
 }
 
 } // namespace db

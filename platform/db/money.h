@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -27,5 +28,17 @@ int officeMoneyDecimals();
 // A number rounded to the office's money unit as an office rounds it (half
 // away from zero, on the decimal the double stands for).
 double roundToOfficeMoney(double v);
+
+// The columns, as "Table.Column", that hold the office's money in a school's
+// file: an amount any statement, stored query or script works out for one
+// (by arithmetic, or from a price, a rate or a text) is stored rounded to
+// the office's money unit. An amount given as it stands (a parameter, a
+// number written out, a field set on a record) or copied from another
+// file's money is kept as given: typed amounts are read in the unit, and
+// amounts stored before stay as they are. Declared once by the layer that keeps the
+// school's schema; names are matched without regard to case.
+void setOfficeMoneyColumns(const QStringList& columns);
+QStringList officeMoneyColumns();
+bool isOfficeMoneyColumn(const QString& table, const QString& column);
 
 } // namespace db

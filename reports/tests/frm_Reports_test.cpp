@@ -670,6 +670,24 @@ protected:
         auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
         return rs->field(0).toLong();
     }
+    // The spring term's invoices made at the school's hourly rate with
+    // cents and printed to a text file of the name given: Ballet 1 without a
+    // price, 45 minutes at 17.35 for 9 lessons, and Tap 1 for 50 minutes
+    // over 10. The file's path.
+    QString springMadeAtAnHourlyRate(const QString& name) {
+        Glob_Sel_Terms.append(springNotYetInvoiced());
+        execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
+        execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
+                    .arg(S::ballet));
+        execute(QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1")
+                    .arg(S::tap));
+        open();
+        choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+        toFile(4, name);
+        boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
+        screen->cmd_Do_Click();
+        return Glob_Settings.Report_Dir + QStringLiteral("/") + name + QStringLiteral(".txt");
+    }
     QString storedTotal(int invoice) {
         auto rs = DB_Database->openRecordset(
             QStringLiteral(
@@ -803,19 +821,7 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
 // Tap 1 for 50 minutes over 10 (144.58333) are stored and printed 117.11 and
 // 144.58, and the Adams total is 378.80, not the 378.81 of the costs unrounded.
 TEST_F(ShippedReports, InvoicesMadeAtAnHourlyRatePrintLinesThatAddUpToTheirTotal) {
-    const qint32 spring = springNotYetInvoiced();
-    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
-    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
-                .arg(S::ballet));
-    execute(
-        QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1").arg(S::tap));
-    Glob_Sel_Terms.append(spring);
-    open();
-    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
-    toFile(4, QStringLiteral("spring"));
-    boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
-    screen->cmd_Do_Click();
-    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
+    const QString out = springMadeAtAnHourlyRate(QStringLiteral("spring"));
     ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
     const QString text = readFile(out);
     static const QRegularExpression amount(QStringLiteral("(-?[\\d,]+\\.\\d\\d)\\s*$"));
@@ -879,20 +885,10 @@ TEST_P(ThreeDecimalOffices, InvoicesPrintEveryLineInTheMoneyUnitAndTheirSumAsTot
     const QLocale locale = GetParam();
     useLocale(locale);
     ASSERT_EQ(db::officeMoneyDecimals(), 3);
-    const qint32 spring = springNotYetInvoiced();
-    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
-    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
-                .arg(S::ballet));
-    execute(
-        QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1").arg(S::tap));
-    Glob_Sel_Terms.append(spring);
-    open();
-    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
-    toFile(4, QStringLiteral("made"));
-    boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
-    screen->cmd_Do_Click();
-    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + Glob_Settings.Report_Dir +
-                            QStringLiteral("/made.txt"));
+    const QString made = springMadeAtAnHourlyRate(QStringLiteral("made"));
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + made);
+    const qint32 spring =
+        count(QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Name = 'Spring 2025'"));
 
     // Two lines typed on the Adams invoice as the office writes money.
     const qint32 adams =
