@@ -1,6 +1,7 @@
 #include "datastore/DB_Schema.h"
 
 #include "datastore/DB_Build_Seams.h"
+#include "platform/db/money.h"
 
 namespace datastore::schema {
 
@@ -306,6 +307,17 @@ const char* const TmpCourseCosts =
     "Tmp_Term_id LONG CONSTRAINT TCCKeyT REFERENCES Term_Dates (Term_Id), "
     "Tmp_Cost CURRENCY, "
     "CONSTRAINT TCC_Primary PRIMARY KEY (Tmp_Course_id, Tmp_Term_id))";
+
+// The school's money: what it bills (an invoice line's amount, a course's
+// cost for a term) and what it receives. The engine stores every amount a
+// statement, stored query or script works out for them rounded to the
+// office's money unit, so that an invoice's printed lines add up to its
+// printed total and a receipt of that total settles it.
+[[maybe_unused]] const bool officeMoneyDeclared =
+    (db::setOfficeMoneyColumns({QStringLiteral("Invoice_Lines.Amount"),
+                                QStringLiteral("Receipts.Receipt_Amount"),
+                                QStringLiteral("Tmp_CourseCosts.Tmp_Cost")}),
+     true);
 
 // Indexes that no rule needs but the stored queries' joins do: without them
 // a join walks a whole table for each row it starts from, and a query grows

@@ -28,6 +28,7 @@ if(BREVALTO_TESTS)
                 ${CMAKE_CURRENT_LIST_DIR}/tests/default_scripts_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tests/frm_Auto_Invoice_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tests/single_price_runs_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/stored_amounts_test.cpp
         LIBS brevalto_people_test_support brevalto_fault_vfs brevalto_auto_invoicing brevalto_report_params brevalto_datastore_testing
              brevalto_invoice_rules
              brevalto_frame_dialogs_testing brevalto_ui_testing Qt6::Test SQLite::SQLite3)

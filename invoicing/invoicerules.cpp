@@ -1,8 +1,10 @@
 #include "invoicing/invoicerules.h"
 
 #include "platform/db/engine.h"
+#include "platform/db/money.h"
 #include "platform/ui/typednumbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace invoicing {
@@ -126,7 +128,7 @@ TypedAmount readTypedAmount(const QString& text, const QLocale& locale) {
     // stored as an amount no screen or invoice prints (10,005 printed
     // 10,01 twice under a total of 20,01); beyond the fourth they would be
     // rounded away as well.
-    const int shown = ui::moneyDecimals(locale);
+    const int shown = db::moneyDecimals(locale);
     const TypedAmount tooManyDecimals{
         std::nullopt, TypedAmountProblem::TooManyDecimals,
         QStringLiteral("An amount has at most %1 decimal places").arg(shown)};
@@ -166,11 +168,11 @@ QString typedAmountMessage(const TypedAmount& typed) {
 }
 
 QString formatAmount(db::Currency amount, const QLocale& locale) {
-    // Pennies as usual, but never a ten-thousandth lost: the text reads
-    // back as the very amount.
-    int decimals = 2;
+    // The decimals of the money unit (the cents, the three of a dinar), but
+    // never a ten-thousandth lost: the text reads back as the very amount.
+    int decimals = db::moneyDecimals(locale);
     if (amount.units % 100 != 0)
-        decimals = amount.units % 10 != 0 ? 4 : 3;
+        decimals = std::max(decimals, amount.units % 10 != 0 ? 4 : 3);
     QString text = locale.toCurrencyString(amount.toDouble(), locale.currencySymbol(), decimals);
     // A double holds fifteen significant digits: a wider amount (a family's
     // total, a line a script wrote) has its own digits put in where the

@@ -111,7 +111,7 @@ std::optional<db::Currency> readAmount(const QString& text, const QLocale& local
 // An amount the user typed, read only when it can be stored exactly as
 // typed: within the limit a money column holds, with no more significant
 // digits than it gives back, and no more decimals than the office's money
-// is shown with (ui::moneyDecimals), so that what is stored is what was
+// is shown with (db::moneyDecimals), so that what is stored is what was
 // typed and what is printed. A text that could mean two amounts ("0,125"
 // in England), or one grouped as the locale does not write numbers, is
 // refused with the reader's words (TwoReadings), one with too many
@@ -137,8 +137,9 @@ QString typedAmountMessage(TypedAmountProblem problem);
 // where it has them.
 QString typedAmountMessage(const TypedAmount& typed);
 
-// The amount in the locale's currency format: two decimals, or as many as
-// the amount has (up to four), so that readAmount gives it back exactly.
+// The amount in the locale's currency format: the decimals of its money
+// (db::moneyDecimals: two, three for a dinar), or as many as the amount has
+// (up to four), so that readAmount gives it back exactly.
 QString formatAmount(db::Currency amount, const QLocale& locale);
 
 } // namespace invoicing

@@ -15,9 +15,10 @@ comment     term in which the course has lessons, in place of the above;
 comment   - any other course (no price, no default rate, a type that is not a
 comment     number) costs nothing, and the run asks whether to go on without it.
 comment Suppressed and cancelled courses have no cost.
-comment Every cost is rounded to the cent, half away from zero as an office
-comment rounds (RoundCents: 45 minutes at 17.35 an hour, 14 times, is 182.175,
-comment stored 182.18), so that the lines printed add up to the total printed.
+comment Every cost is stored rounded to the office's money unit (the cent),
+comment half away from zero as an office rounds (45 minutes at 17.35 an hour,
+comment 14 times, is 182.175, stored 182.18), by the program wherever a cost is
+comment written, so that the lines printed add up to the total printed.
 comment
 comment Costs left from an earlier run would be refused as duplicates, so the
 comment table is emptied first and a run can be repeated.

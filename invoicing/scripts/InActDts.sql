@@ -16,8 +16,9 @@ comment     activities: the school's show cost per pupil times the number of the
 comment     family's pupils entered for a show on that date (only when the cost
 comment     per pupil is set and not 0).
 comment A date without a title on the Activity Dates screen gives no invoice.
-comment Every amount is stored rounded to the cent, half away from zero as an
-comment office rounds (RoundCents: 12.345 is 12.35, -12.345 is -12.35), so that
+comment Every amount is stored rounded to the office's money unit (the cent),
+comment half away from zero as an office rounds (12.345 is 12.35, -12.345 is
+comment -12.35), by the program wherever a line's amount is written, so that
 comment the lines as printed add up to the total printed.
 comment
 comment The new invoices are provisional (Invoice_Generated 2) while the script
@@ -43,8 +44,8 @@ INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Exam_id,
   Inv_Line_Type, Description, Amount)
   SELECT DISTINCT I.Invoice_id, R.Results_Pupil_id, R.Results_Exam_id, 1,
   P.Pupil_Firstname & "'s " & E.Exam_Title,
-  RoundCents(IIF(E.Exam_Price <> 0, E.Exam_Price,
-  IIF(S.Deflt_Exam_Hourly_Rate <> 0, S.Deflt_Exam_Hourly_Rate, 0)))
+  IIF(E.Exam_Price <> 0, E.Exam_Price,
+  IIF(S.Deflt_Exam_Hourly_Rate <> 0, S.Deflt_Exam_Hourly_Rate, 0))
   FROM Invoices I, Tmp_Activities A, Tmp_Pupils TP, Pupils P, Exams E, Exam_Results R,
   Standard_Values S
   WHERE I.Invoice_Generated = 2 AND A.Tmp_Activity_id = E.Exam_id
@@ -56,7 +57,7 @@ comment The expenses of the activities that have them.
 INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Exam_id,
   Inv_Line_Type, Description, Amount)
   SELECT DISTINCT I.Invoice_id, R.Results_Pupil_id, R.Results_Exam_id, 2,
-  P.Pupil_Firstname & "'s " & E.Exam_Title & " Expenses", RoundCents(E.Exam_Expenses)
+  P.Pupil_Firstname & "'s " & E.Exam_Title & " Expenses", E.Exam_Expenses
   FROM Invoices I, Tmp_Activities A, Tmp_Pupils TP, Pupils P, Exams E, Exam_Results R
   WHERE I.Invoice_Generated = 2 AND A.Tmp_Activity_id = E.Exam_id
   AND R.Results_Exam_id = A.Tmp_Activity_id AND R.Results_Pupil_id = TP.Tmp_Pupil_id
@@ -68,7 +69,7 @@ comment show. Qry_Select_Pupil_Count_Show lists each pupil entered for a show,
 comment once per date, with the family.
 INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Type, Description, Amount)
   SELECT I.Invoice_id, 6, "Cost per Pupil Expenses",
-  RoundCents(S.Show_Cost_per_Pupil * Count(Q.Pupil_id))
+  S.Show_Cost_per_Pupil * Count(Q.Pupil_id)
   FROM Invoices I, Standard_Values S, Qry_Select_Pupil_Count_Show Q
   WHERE I.Invoice_Generated = 2 AND S.stndrd_id = 1 AND S.Show_Cost_per_Pupil <> 0
   AND Q.Family_id = I.Invoice_Family_id AND Q.Results_Date = I.Invoice_Activity_Date

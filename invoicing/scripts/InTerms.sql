@@ -6,10 +6,13 @@ comment invoice per family of the chosen pupils (Tmp_Pupils), "Invoice for "
 comment and the term's name, with a line (kind 3) for each chosen pupil on
 comment each chosen course (Tmp_Courses) that has a cost for the term in
 comment Tmp_CourseCosts: the pupil's first name, "'s " and the course title,
-comment at that cost, rounded to the cent as an office rounds (RoundCents: half
-comment away from zero) should a school's own course-cost script leave
-comment fractions of a cent. A course without a cost (none, or 0) gives no line, and
-comment a family that receives no line receives no invoice.
+comment at that cost. The program stores every cost and every line's amount
+comment rounded to the office's money unit (the cent, half away from zero as
+comment an office rounds), whatever script works it out, so a school's own
+comment course-cost script that leaves fractions of a cent bills whole cents;
+comment RoundCents(amount) rounds the same way inside a script. A course
+comment without a cost (none, or 0) gives no line, and a family that
+comment receives no line receives no invoice.
 comment
 comment The new invoices are provisional (Invoice_Generated 2) while the script
 comment runs, so that the lines go onto them alone and never onto an invoice
@@ -24,7 +27,7 @@ comment the catalogue's query, so that each invoice is reached by its family.
 INSERT INTO Invoice_Lines (Inv_Line_Inv_id, Inv_Line_Pupil_id, Inv_Line_Course_id,
   Inv_Line_Type, Description, Amount)
   SELECT DISTINCT I.Invoice_id, R.Pupil_id, R.Course_id, 3,
-  P.Pupil_Firstname & "'s " & C.Course_Title, RoundCents(TCC.Tmp_Cost)
+  P.Pupil_Firstname & "'s " & C.Course_Title, TCC.Tmp_Cost
   FROM (Tmp_Pupils AS TP INNER JOIN (Tmp_Courses INNER JOIN (Pupils AS P INNER JOIN
   ((Tmp_CourseCosts AS TCC INNER JOIN (Courses AS C INNER JOIN Register_Courses AS R
   ON C.Course_id = R.Course_id) ON TCC.Tmp_Course_id = C.Course_id)

@@ -4,6 +4,7 @@
 // and read back whatever they show.
 #include "invoicing/invoicerules.h"
 #include "platform/data/recordsource.h"
+#include "platform/db/money.h"
 #include "platform/ui/testing/Test_Stand_In.h"
 #include "platform/ui/typednumbers.h"
 #include "screenkit/typedvalues.h"
@@ -63,7 +64,7 @@ void expectReadEverywhereAs(const QString& text, const QLocale& locale, const ch
     // An amount typed takes no more decimals than the office's money is
     // shown with, and says so.
     const QString decimal = QString::fromLatin1(expected);
-    if (decimal.section(u'.', 1).size() > ui::moneyDecimals(locale)) {
+    if (decimal.section(u'.', 1).size() > db::moneyDecimals(locale)) {
         EXPECT_FALSE(read.amount.has_value());
         EXPECT_EQ(read.amountProblem, invoicing::TypedAmountProblem::TooManyDecimals);
     } else {

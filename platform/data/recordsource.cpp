@@ -1,5 +1,6 @@
 #include "platform/data/recordsource.h"
 
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 #include "platform/db/value.h"
 #include "platform/ui/localeformats.h"
@@ -78,7 +79,8 @@ namespace {
 
 // The decimals a value holds as the engine writes it (a single to its 7
 // digits, a money value exactly), at least two and at most a money value's
-// four: money shown with them reads back as the very amount.
+// four: money shown with them (and at least the decimals of the office's
+// money) reads back as the very amount.
 int moneyDecimals(const db::Value& value) {
     const QString text = value.toString();
     const qsizetype point = text.indexOf(u'.');
@@ -104,9 +106,10 @@ QString formatNumber(double d, const QString& format, int moneyDecimals) {
     }
     if (f.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
         return fixed(loc, d, 2);
-    if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
-        return loc.toCurrencyString(db::roundHalfAway(d, moneyDecimals), loc.currencySymbol(),
-                                    moneyDecimals);
+    if (f.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0) {
+        const int decimals = std::max(moneyDecimals, db::moneyDecimals(loc));
+        return loc.toCurrencyString(db::roundHalfAway(d, decimals), loc.currencySymbol(), decimals);
+    }
     if (f.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0)
         return fixed(loc, d * 100, 2) + QLatin1Char('%');
     const int first = f.indexOf(QRegularExpression(QStringLiteral("[0#]")));

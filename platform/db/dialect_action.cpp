@@ -1,6 +1,7 @@
 // The data-changing statements: INSERT (VALUES or SELECT), UPDATE (also
 // over a join) and DELETE (also over a join).
 #include "platform/db/dialect_translator.h"
+#include "platform/db/money.h"
 
 namespace db::dialect::translator {
 
@@ -103,14 +104,20 @@ Translation Translator::insert(const Statement& st) {
     for (const QString& c : st.insertColumns) {
         cols.push_back(&insertField(*info, c));
     }
-    auto typeOf = [](const FieldInfo* f) { return f->counter ? DataType::Long : f->type; };
+    // Another file's columns are written as they come: a copy keeps its
+    // amounts.
+    auto typeOf = [&](const FieldInfo* f) {
+        return WriteTarget{f->counter ? DataType::Long : f->type,
+                           !st.targetExternal.present && f->type == DataType::Currency &&
+                               isOfficeMoneyColumn(info->name, f->name)};
+    };
     Scope scope;
     QString body;
     if (st.select) {
         if (cols.empty()) {
             cols = insertSelectColumns(st, *info);
         }
-        std::vector<DataType> types;
+        std::vector<WriteTarget> types;
         for (const FieldInfo* f : cols) {
             types.push_back(typeOf(f));
         }
@@ -152,7 +159,7 @@ Translation Translator::update(const Statement& st) {
     const Source* target = nullptr;
     struct Set {
         QString column;
-        DataType type;
+        WriteTarget type;
     };
     std::vector<Set> sets;
     for (const Assignment& a : st.assignments) {
@@ -162,7 +169,9 @@ Translation Translator::update(const Statement& st) {
                         QStringLiteral("An UPDATE statement sets the columns of one table only"));
         }
         target = src;
-        sets.push_back({column->name, column->type});
+        sets.push_back({column->name,
+                        {column->type, !src->external && column->type == DataType::Currency &&
+                                           isOfficeMoneyColumn(src->realTable, column->name)}});
     }
     tr.targetTable = target->realTable;
     const bool joined = scope.sources.size() > 1;

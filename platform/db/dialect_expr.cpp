@@ -385,7 +385,7 @@ Ex Translator::emitName(const Node& n, const Scope& scope) {
     const QString full = n.parts.join(QLatin1Char('.'));
     if (n.parts.size() == 1) {
         if (const Parameter* p = declared(full)) {
-            return typed(slot(p->name), p->type);
+            return parameterValue(slot(p->name), p->type);
         }
     }
     bool unknownSources = false;
@@ -460,7 +460,7 @@ std::optional<Ex> Translator::plainColumn(const Scope& s, const Node& n,
         }
     }
     if (found) {
-        return columnRef(found->alias, col->name, col->type);
+        return columnRef(found->alias, col->name, col->type, found->external);
     }
     for (const Source& src : s.outsideJoin) {
         if (src.column(full)) {
@@ -510,7 +510,7 @@ std::optional<Ex> Translator::qualifiedColumn(const Scope& s, const Node& n, boo
         c = match->column(n.parts.join(QLatin1Char('.')));
     }
     if (c) {
-        return columnRef(match->alias, c->name, c->type);
+        return columnRef(match->alias, c->name, c->type, match->external);
     }
     return std::nullopt;
 }
@@ -549,14 +549,14 @@ Ex Translator::builtinOrParameter(const Node& n) {
         }
     }
     if (const Parameter* p = declared(full)) {
-        return typed(slot(p->name), p->type);
+        return parameterValue(slot(p->name), p->type);
     }
     // Neither a column nor a declared parameter: the statement asks for it
     // as a parameter (the executor reports it when unset).
-    return typed(slot(full), DataType::Null);
+    return parameterValue(slot(full), DataType::Null);
 }
 
-QString Translator::convertTo(DataType target, const Ex& e) {
+QString Translator::convertTo(DataType target, const Ex& e, bool officeMoney) {
     const QString v = value(e);
     if (e.nullLiteral) {
         return target == DataType::Boolean ? QStringLiteral("0") : QStringLiteral("NULL");
@@ -591,8 +591,22 @@ QString Translator::convertTo(DataType target, const Ex& e) {
                 throwError(err::NumericOverflow, QStringLiteral("Numeric field overflow."));
             }
         }
-        if (t == DataType::Currency || t == DataType::Byte || t == DataType::Integer ||
-            t == DataType::Long) {
+        if (t == DataType::Byte || t == DataType::Integer || t == DataType::Long) {
+            return v;
+        }
+        // An amount the statement works out (a rate for a lesson's minutes,
+        // a price times a discount, a price, a cost or a text of this file)
+        // is stored in the office's money unit. One given as it stands (a
+        // parameter, a number or text written out) or copied as stored from
+        // another file's money is kept: the screens give typed amounts in
+        // the unit only, and an amount stored before is kept as it is, so
+        // that an old invoice of 45.2501 is still shown, kept and settled
+        // whole, and a school merged in keeps its amounts.
+        if (officeMoney && !(e.parameter || !e.numberText.isEmpty() || e.textLiteral ||
+                             (e.column && e.ofAnotherFile && t == DataType::Currency))) {
+            return QStringLiteral("jet_money(%1)").arg(v);
+        }
+        if (t == DataType::Currency) {
             return v;
         }
         return QStringLiteral("jet_tocur(%1)").arg(v);

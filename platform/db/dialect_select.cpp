@@ -63,6 +63,7 @@ Source Translator::tableSource(const TableRef& t, const TableInfo* info) {
     src.tableSql = quoteId(src.realTable);
     if (t.external.present) {
         src.tableSql = quoteId(externalAlias(t.external.path)) + QLatin1Char('.') + src.tableSql;
+        src.external = true;
     }
     src.baseTable = true;
     if (info) {
@@ -178,7 +179,7 @@ bool Translator::expandStar(const SelectItem& item, const Scope& scope,
         }
         for (const Column& c : src.columns) {
             ResultItem o;
-            o.ex = columnRef(src.alias, c.name, c.type);
+            o.ex = columnRef(src.alias, c.name, c.type, src.external);
             o.name = c.name;
             o.qualifier = src.alias;
             outs.push_back(o);
@@ -269,7 +270,7 @@ QString Translator::orderByClause(const Select& s, const Scope& scope) {
 }
 
 SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
-                                 const std::vector<DataType>* targetTypes, bool asValues) {
+                                 const std::vector<WriteTarget>* targetTypes, bool asValues) {
     const Deeper deeper(depth_, QStringLiteral("SELECT"), s.pos);
     Scope scope;
     scope.outer = outer;
@@ -331,7 +332,8 @@ SelectOut Translator::emitSelect(const Select& s, const Scope* outer,
         list << expr + QLatin1String(" AS ") + quoteId(o.name);
         ResultColumn rc;
         rc.name = o.name;
-        rc.type = targetTypes ? (*targetTypes)[i] : (o.ex.cond ? DataType::Boolean : o.ex.type);
+        rc.type =
+            targetTypes ? (*targetTypes)[i].type : (o.ex.cond ? DataType::Boolean : o.ex.type);
         out.columns.push_back(rc);
         if (o.aliased) {
             aliases.push_back({o.name, o.ex});

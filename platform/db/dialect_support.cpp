@@ -1,5 +1,7 @@
 #include "platform/db/dialect_support.h"
 
+#include "platform/db/money.h"
+#include "platform/db/rounding.h"
 #include "platform/db/typednumbers.h"
 #include "platform/db/value.h"
 
@@ -295,16 +297,10 @@ QString dateText(double day) {
     return out;
 }
 
+// Both on the decimal the number stands for (db::roundDecimal), the one
+// reading of a double the engine has.
 double roundHalfEven(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double s = v * scale;
-    // Scaling can leave a half a hair off .5; snap it back first.
-    const double snapped = std::round(s * 1e6) / 1e6;
-    double r = std::nearbyint(snapped); // the default mode rounds half to even
-    if (std::fabs(snapped - s) > 1e-6) {
-        r = std::nearbyint(s);
-    }
-    return r / scale;
+    return roundDecimal(v, decimals, Half::ToEven);
 }
 
 double currencyRound(double v) {
@@ -313,8 +309,7 @@ double currencyRound(double v) {
     if (!(std::fabs(v) < 9007199254740992.0 / 10000.0)) {
         return v;
     }
-    const double units = std::nearbyint(std::round(v * 10000.0 * 1e4) / 1e4);
-    return units / 10000.0;
+    return roundDecimal(v, 4, Half::ToEven);
 }
 
 namespace {
@@ -333,14 +328,9 @@ QString groupDigits(const QString& digits) {
 
 // Fixed-point text, rounded half away from zero as format() does.
 QString fixedText(double v, int minInt, int minDec, int maxDec, bool grouping) {
-    const double scale = std::pow(10.0, maxDec);
-    double r = std::fabs(v);
-    // Rounding goes through the scaled value, which for the largest numbers
-    // would overflow to infinity; those have no fraction to round anyway.
-    if (std::isfinite(r * scale * 1e6)) {
-        r = std::round(r * scale * 1e6) / 1e6;
-        r = std::round(r) / scale;
-    }
+    // Half away from zero on the decimal the number stands for; past fifteen
+    // places there is none to round.
+    const double r = maxDec > 15 ? std::fabs(v) : roundHalfAway(std::fabs(v), maxDec);
     QString s = QString::number(r, 'f', maxDec);
     QString intPart = s, frac;
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
@@ -651,10 +641,14 @@ QString formatValue(const FormatInput& value, const QString& pattern) {
         if (!num) {
             return value.text;
         }
-        const QString body = fixedText(std::fabs(*num), 1, 2, 2, true);
+        // With the decimals of the office's money unit, as every amount is
+        // shown and printed.
+        const int decimals = officeMoneyDecimals();
+        const QString body = fixedText(std::fabs(*num), 1, decimals, decimals, true);
+        const bool zero = std::all_of(body.begin(), body.end(),
+                                      [](QChar c) { return c == u'0' || c == u'.' || c == u','; });
         const QString sym = loc.currencySymbol(QLocale::CurrencySymbol);
-        return (*num < 0 && body != QLatin1String("0.00") ? QStringLiteral("-") : QString()) + sym +
-               body;
+        return (*num < 0 && !zero ? QStringLiteral("-") : QString()) + sym + body;
     }
     if (key == QLatin1String("fixed")) {
         return num ? fixedText(*num, 1, 2, 2, false) : value.text;

@@ -58,15 +58,25 @@ struct Ex {
     bool aggregate = false;
     bool nullLiteral = false;
     bool textLiteral = false;
-    QString literal;     // the text of a text literal
-    QString numberText;  // the digits of a number literal, with its sign
-    int boundIndex = -1; // criteria: where the literal's value was bound
-    QString columnName;  // for a direct column
+    bool parameter = false;     // a parameter's value, given by the caller
+    bool ofAnotherFile = false; // a column of a table of another file (IN "path")
+    QString literal;            // the text of a text literal
+    QString numberText;         // the digits of a number literal, with its sign
+    int boundIndex = -1;        // criteria: where the literal's value was bound
+    QString columnName;         // for a direct column
     // A SINGLE column is read through jet_sngcol (the decimal it shows) in
     // `sql`; here as it stands, for a select list that hands rows out, whose
     // fields SQLite traces to their table and column only when bare.
     QString bareColumn;
 };
+
+inline Ex parameterValue(const QString& sql, DataType type) {
+    Ex e;
+    e.sql = sql;
+    e.type = type;
+    e.parameter = true;
+    return e;
+}
 
 inline Ex typed(const QString& sql, DataType type) {
     Ex e;
@@ -86,8 +96,10 @@ inline Ex condition(const QString& sql, bool aggregate = false) {
 }
 
 // A direct reference to a column of a source.
-inline Ex columnRef(const QString& alias, const QString& column, DataType type) {
+inline Ex columnRef(const QString& alias, const QString& column, DataType type,
+                    bool ofAnotherFile = false) {
     Ex e;
+    e.ofAnotherFile = ofAnotherFile;
     e.sql = quoteId(alias) + QLatin1Char('.') + quoteId(column);
     if (type == DataType::Single) {
         e.bareColumn = e.sql;
@@ -110,7 +122,8 @@ struct Source {
     QString realTable; // the catalogue's spelling ("" for derived tables)
     QString tableSql;  // "main-or-external"."table" for base tables
     bool baseTable = false;
-    bool known = true; // columns known
+    bool external = false; // a table of another file (IN "path")
+    bool known = true;     // columns known
     std::vector<Column> columns;
 
     // Whether a qualifier names this source, by alias or by what was written.
@@ -135,6 +148,14 @@ struct Scope {
     // The ON condition of a join sees the tables of that join only; the
     // rest of its FROM list is kept here to name the mistake.
     std::vector<Source> outsideJoin;
+};
+
+// A column a statement writes: its type, and whether it holds the office's
+// money (db::isOfficeMoneyColumn), which is stored rounded to the office's
+// money unit.
+struct WriteTarget {
+    DataType type = DataType::Null;
+    bool officeMoney = false;
 };
 
 struct SelectOut {
@@ -232,7 +253,10 @@ private:
         return e.cond ? QStringLiteral("(-(%1))").arg(e.sql) : e.sql;
     }
     static QString cond(const Ex& e) { return e.sql; }
-    QString convertTo(DataType target, const Ex& e);
+    QString convertTo(DataType target, const Ex& e, bool officeMoney = false);
+    QString convertTo(const WriteTarget& target, const Ex& e) {
+        return convertTo(target.type, e, target.officeMoney);
+    }
     QString numeric(const Ex& e) {
         if (e.type == DataType::Text) {
             return QStringLiteral("jet_num(%1)").arg(value(e));
@@ -247,7 +271,8 @@ private:
     // `asValues`: the select gives values to an expression (a subquery),
     // not rows to a reader or a FROM list.
     SelectOut emitSelect(const Select& s, const Scope* outer,
-                         const std::vector<DataType>* targetTypes = nullptr, bool asValues = false);
+                         const std::vector<WriteTarget>* targetTypes = nullptr,
+                         bool asValues = false);
     bool expandStar(const SelectItem& item, const Scope& scope, std::vector<ResultItem>& outs);
     static void nameResults(std::vector<ResultItem>& outs, int& exprNumber);
     QString groupByClause(const Select& s, const Scope& scope);

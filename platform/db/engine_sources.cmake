@@ -5,6 +5,8 @@ target_sources(brevalto_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/rounding.h
     ${CMAKE_CURRENT_LIST_DIR}/typednumbers.h
     ${CMAKE_CURRENT_LIST_DIR}/typednumbers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/money.h
+    ${CMAKE_CURRENT_LIST_DIR}/money.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.h
     ${CMAKE_CURRENT_LIST_DIR}/engine_sqlite.cpp

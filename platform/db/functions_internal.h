@@ -198,6 +198,7 @@ void fnIntDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv);
 void fnPow(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <Failure Fail> void fnToCurrency(sqlite3_context* ctx, int, sqlite3_value** argv);
+template <bool OfficeMoney>
 void fnToCurrencyColumn(sqlite3_context* ctx, int, sqlite3_value** argv);
 void curSumStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 void curSumFinal(sqlite3_context* ctx);

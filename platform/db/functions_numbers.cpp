@@ -1,5 +1,6 @@
 // The dialect's arithmetic, money and number functions.
 #include "platform/db/functions_internal.h"
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 
 #include <limits>
@@ -125,7 +126,11 @@ void moneyOverflow(sqlite3_context* ctx) {
 
 // Money written into a column: refused, not stored as another amount, when
 // the column would give back other than what was written. Text is judged by
-// its own digits, a number by whether its REAL comes back as itself.
+// its own digits, a number by whether its REAL comes back as itself. A
+// column of the office's money (db::isOfficeMoneyColumn) keeps the amount
+// rounded to the office's money unit, any other money column to four
+// decimals.
+template <bool OfficeMoney>
 void fnToCurrencyColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         bool ok = false;
@@ -139,7 +144,7 @@ void fnToCurrencyColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!numberArg(ctx, argv[0], conversionError, v)) {
         return;
     }
-    const double money = currencyRound(v);
+    const double money = OfficeMoney ? roundToOfficeMoney(v) : currencyRound(v);
     // Past the limit the column's own check refuses it.
     if (!Currency::realHeldExactly(money)) {
         moneyOverflow(ctx);
@@ -271,22 +276,23 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, roundHalfEven(v, places));
 }
 
-// Money as an office keeps it: rounded to the cent, half away from zero, on
-// the decimal the number stands for (roundHalfAway). Every amount a stored
-// query or a script makes by arithmetic (a rate for a lesson's minutes, a
-// cost per pupil times the pupils) is stored through it, so that the lines
-// printed to the cent add up to the total printed. The program shows and
-// prints money with two decimals in every locale, so the cent is the
-// hundredth everywhere.
+// Money as an office keeps it: rounded to the office's money unit (the
+// cent, or the fils of a dinar), half away from zero, on the decimal the
+// number stands for (roundHalfAway). The columns of the office's money
+// round what is written to them in the same way, whatever the statement;
+// a school's script may still round an amount it works with before it is
+// stored.
 void fnRoundCents(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double v;
     if (numberArg(ctx, argv[0], typeMismatch, v)) {
-        sqlite3_result_double(ctx, roundHalfAway(v, 2));
+        sqlite3_result_double(ctx, roundToOfficeMoney(v));
     }
 }
 
 // The forms the registration table names.
 template void fnToCurrency<typeMismatch>(sqlite3_context*, int, sqlite3_value**);
+template void fnToCurrencyColumn<false>(sqlite3_context*, int, sqlite3_value**);
+template void fnToCurrencyColumn<true>(sqlite3_context*, int, sqlite3_value**);
 template void fnNumeric<0>(sqlite3_context*, int, sqlite3_value**);
 template void fnNumeric<1>(sqlite3_context*, int, sqlite3_value**);
 template void fnNumeric<2>(sqlite3_context*, int, sqlite3_value**);

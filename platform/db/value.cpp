@@ -199,42 +199,14 @@ constexpr std::uint64_t kPow10[] = {1ULL,
 
 using Wide = unsigned __int128;
 
-// n / 2^shift rounded to the nearest whole number, an exact half to even.
-Wide shiftRoundEven(Wide n, int shift) {
-    if (shift <= 0) {
-        return n << -shift;
-    }
-    const Wide q = n >> shift;
-    const Wide rest = n - (q << shift);
-    const Wide half = Wide(1) << (shift - 1);
-    return rest > half || (rest == half && (q & 1) != 0) ? q + 1 : q;
-}
-
-// The decimal exponent of a positive number: 10^e <= a < 10^(e+1).
-int decimalExponent(double a) {
-    int e = 0;
-    if (a >= 1) {
-        while (e < 19 && a >= double(kPow10[e + 1])) {
-            ++e;
-        }
-        return e;
-    }
-    double p = 1;
-    while (a < p) {
-        p /= 10;
-        --e;
-    }
-    return e;
-}
-
 } // namespace
 
 // Money read from a REAL column or worked out in floating point. The value
-// is taken as its shortest faithful decimal form, fifteen significant digits
-// (so that 0.1 is exactly 1000 units and 1.00005, stored a hair below, still
-// rounds up), then rounded half away from zero to four decimals. Done on the
-// double's exact binary value with whole numbers, as the column read of
-// every money value goes through here.
+// is taken as the decimal it stands for, fifteen significant digits (so that
+// 0.1 is exactly 1000 units and 1.00005, stored a hair below, still rounds
+// up), then rounded half away from zero to four decimals (decimalUnits).
+// The column read of every money value goes through here: the amounts
+// written at four decimals are served by a shortcut.
 Currency Currency::fromDouble(double v) {
     if (!std::isfinite(v) || std::fabs(v) > 922337203685477.0) {
         fail(err::Overflow);
@@ -256,41 +228,8 @@ Currency Currency::fromDouble(double v) {
             return {static_cast<std::int64_t>(nearest)};
         }
     }
-    int binaryExponent = 0;
-    const double fraction = std::frexp(a, &binaryExponent); // a = fraction * 2^binaryExponent
-    // a = mantissa * 2^(binaryExponent - 53), mantissa a 53-bit whole number.
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    // In units (times 10^4 = 625 * 2^4): units = mantissa * 625 * 2^shiftUp.
-    const Wide scaled = Wide(mantissa) * 625;
-    const int shiftUp = binaryExponent - 53 + 4;
-    const int e = decimalExponent(a);
-    std::int64_t units = 0;
-    if (e <= 9) {
-        // Fifteen digits reach below a unit: round there first (to a grid of
-        // 10^(e-10) units), then to the unit, half away from zero.
-        const int finer = 10 - e; // 1 .. 15
-        const Wide grid = shiftRoundEven(scaled * kPow10[finer], -shiftUp);
-        const Wide whole = grid / kPow10[finer];
-        const Wide rest = grid - whole * kPow10[finer];
-        units = static_cast<std::int64_t>(rest * 2 >= kPow10[finer] ? whole + 1 : whole);
-    } else {
-        // Fifteen digits end at or above the unit: the rounded value is a
-        // whole number of units.
-        const std::uint64_t step = kPow10[e - 10];
-        // units = scaled * 2^shiftUp, to the nearest multiple of step, half
-        // to even.
-        const Wide num = shiftUp >= 0 ? scaled << shiftUp : scaled;
-        const Wide den = shiftUp >= 0 ? Wide(step) : Wide(step) << -shiftUp;
-        const Wide q = num / den;
-        const Wide rest = num - q * den;
-        const Wide rounded =
-            (rest * 2 > den || (rest * 2 == den && (q & 1) != 0) ? q + 1 : q) * step;
-        if (rounded > Wide(922337203685477LL) * Scale + 5807) {
-            fail(err::Overflow);
-        }
-        units = static_cast<std::int64_t>(rounded);
-    }
-    return {v < 0 ? -units : units};
+    // Otherwise the decimal the double stands for, to the unit.
+    return {decimalUnits(v, 4, Half::AwayFromZero)};
 }
 
 // "12.3456", " -0.1 ", "1e3", ".5": an optional sign, digits with an optional
@@ -472,54 +411,90 @@ double singleAsDecimal(float v) {
     return meant;
 }
 
-double roundHalfAway(double v, int decimals) {
+namespace {
+
+// |v|'s fifteen significant digits and the power of ten of the first:
+// |v| = d.dddddddddddddd x 10^exponent. False for 0, NaN and the infinities.
+bool fifteenDigits(double v, char (&digits)[15], int& exponent) {
     if (!std::isfinite(v) || v == 0) {
-        return v == 0 ? 0.0 : v;
+        return false;
     }
-    decimals = std::clamp(decimals, 0, 15);
-    // "d.dddddddddddddde+x": fifteen digits and the power of ten of the first.
+    // "d.dddddddddddddde+x", rounded to the nearest (a tie to even) on the
+    // double's exact binary value.
     char text[40];
     const auto written =
         std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 14);
     if (written.ec != std::errc()) {
-        return v;
+        return false;
     }
     const char* e = std::find(text, written.ptr, 'e');
-    if (e == written.ptr) {
-        return v;
+    if (e == written.ptr || e - text != 16) {
+        return false;
     }
     const char* power = e + 1;
     if (power != written.ptr && *power == '+') {
         ++power;
     }
-    int exponent = 0;
+    exponent = 0;
     std::from_chars(power, written.ptr, exponent);
-    char digits[15];
     digits[0] = text[0];
     std::copy(static_cast<const char*>(text) + 2, e, digits + 1);
+    return true;
+}
+
+} // namespace
+
+std::int64_t decimalUnits(double v, int decimals, Half half) {
+    char digits[15];
+    int exponent = 0;
+    if (!fifteenDigits(v, digits, exponent)) {
+        return 0;
+    }
+    decimals = std::clamp(decimals, 0, 15);
     // The digits that stand before the place rounded to.
     const int kept = exponent + 1 + decimals;
-    if (kept >= 15) {
-        return v; // no digit past the place: it is its own amount
-    }
     if (kept < 0) {
-        return 0.0;
+        return 0;
     }
     std::int64_t units = 0;
-    for (int i = 0; i < kept; ++i) {
+    for (int i = 0; i < std::min(kept, 15); ++i) {
         units = units * 10 + (digits[i] - '0');
     }
-    if (digits[kept] >= '5') {
+    if (kept >= 15) {
+        for (int i = 15; i < kept; ++i) {
+            units *= 10;
+        }
+    } else if (digits[kept] > '5') {
         ++units;
+    } else if (digits[kept] == '5') {
+        const bool beyondHalf =
+            std::any_of(static_cast<const char*>(digits) + kept + 1,
+                        static_cast<const char*>(digits) + 15, [](char d) { return d != '0'; });
+        if (half == Half::AwayFromZero || beyondHalf || units % 2 != 0) {
+            ++units;
+        }
     }
+    return v < 0 ? -units : units;
+}
+
+double roundDecimal(double v, int decimals, Half half) {
+    char digits[15];
+    int exponent = 0;
+    if (!fifteenDigits(v, digits, exponent)) {
+        return v == 0 ? 0.0 : v;
+    }
+    decimals = std::clamp(decimals, 0, 15);
+    if (exponent + 1 + decimals >= 15) {
+        return v; // no digit past the place: it is its own amount
+    }
+    const std::int64_t units = decimalUnits(v, decimals, half);
     if (units == 0) {
         return 0.0;
     }
     // Both exact, so the quotient is the double nearest the decimal.
     static constexpr double tens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double r = double(units) / tens[decimals];
-    return v < 0 ? -r : r;
+    return double(units) / tens[decimals];
 }
 
 Value Value::fromLong(std::int32_t v) {

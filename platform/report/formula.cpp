@@ -1,5 +1,6 @@
 #include "platform/report/formula.h"
 
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 #include "platform/report/formula_tree.h"
 #include "platform/ui/localeformats.h"
@@ -137,7 +138,8 @@ const QStringList& functionNames() {
         QStringLiteral("uppercase"),   QStringLiteral("lowercase"), QStringLiteral("totext"),
         QStringLiteral("year"),        QStringLiteral("month"),     QStringLiteral("day"),
         QStringLiteral("round"),       QStringLiteral("sum"),       QStringLiteral("count"),
-        QStringLiteral("currentdate"), QStringLiteral("length"),    QStringLiteral("weekdayname")};
+        QStringLiteral("currentdate"), QStringLiteral("length"),    QStringLiteral("weekdayname"),
+        QStringLiteral("roundmoney")};
     return names;
 }
 
@@ -581,6 +583,10 @@ FValue function(const Node& n, const FValue& a, Context& cx) {
         const int dec = n.args.size() == 2 ? int(needNumber(evaluate(n.args[1], cx))) : 0;
         return FValue::number(db::roundHalfAway(needNumber(a), qBound(0, dec, 10)));
     }
+    case Fn::RoundMoney:
+        // An amount worked out for a report (a total, a balance, the V.A.T.
+        // in a total) as the office keeps money: in its money unit.
+        return FValue::number(db::roundToOfficeMoney(needNumber(a)));
     default:
         break;
     }

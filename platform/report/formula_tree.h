@@ -45,6 +45,7 @@ enum class Fn {
     Length,
     ToText,
     Round,
+    RoundMoney,
     Year,
     Month,
     WeekdayName,
@@ -62,6 +63,7 @@ inline Fn functionOf(const QString& name) {
                                                        {"length", Fn::Length},
                                                        {"totext", Fn::ToText},
                                                        {"round", Fn::Round},
+                                                       {"roundmoney", Fn::RoundMoney},
                                                        {"year", Fn::Year},
                                                        {"month", Fn::Month},
                                                        {"weekdayname", Fn::WeekdayName}};

@@ -2,6 +2,7 @@
 // those below them down, subreports placed within their main row's band.
 #include "platform/report/layout_bands.h"
 
+#include "platform/db/money.h"
 #include "platform/db/rounding.h"
 #include "platform/report/textlayouts.h"
 
@@ -61,7 +62,7 @@ QString formatValue(const FValue& v, const ReportObject& o, const formula::Offic
     case FValue::Number: {
         numeric = true;
         number = v.num;
-        int dec = f.decimals;
+        int dec = f.money ? db::officeMoneyDecimals() : f.decimals;
         if (dec < 0)
             dec = v.num == double(qint64(v.num)) ? 0 : 2;
         dec = ownDecimals(v.num, dec, f.maxDecimals);

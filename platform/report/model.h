@@ -48,7 +48,8 @@ struct NumberFormat {
     // lessons); -1: never more.
     int maxDecimals = -1;
     bool thousands = false;
-    QString prefix;                             // "£"
+    bool money = false; // an amount: the decimals of the office's money unit
+    QString prefix;     // "£"
     QString dateFormat = QStringLiteral("mmm"); // month as "mmm" or "mm"
 };
 

@@ -381,6 +381,7 @@ ReportObject ReportFile::readObject(const QJsonObject& oo, const QString& path, 
         od.format.decimals = intOf(fo, "decimals", -1, path, po, -1, 10);
         od.format.maxDecimals = intOf(fo, "maxDecimals", -1, path, po, -1, 10);
         od.format.thousands = boolOf(fo, "thousands", false, path, po);
+        od.format.money = boolOf(fo, "money", false, path, po);
         od.format.prefix = strOf(fo, "prefix", path, po);
         od.format.dateFormat = strOf(fo, "month", path, po, QStringLiteral("mmm"));
     }
@@ -605,6 +606,8 @@ QJsonObject ReportFile::writeObject(const ReportObject& o) {
                            {"month", od.format.dateFormat}};
         if (od.format.maxDecimals >= 0)
             format[QStringLiteral("maxDecimals")] = od.format.maxDecimals;
+        if (od.format.money)
+            format[QStringLiteral("money")] = true;
         oo[QStringLiteral("format")] = format;
         // A layout left to the office's locale stays so in the copy.
         if (o.dateLayoutStated_) {

@@ -101,9 +101,10 @@ QLocale formatLocale() {
 }
 
 namespace {
-// The engine reads a text of the school's file as a number in the locale
-// the screens read typed numbers in, so that "150,50" typed on a screen and
-// read by a stored query is one amount.
+// The engine reads a text of the school's file as a number, and rounds the
+// amounts it stores to the office's money unit, in the locale the screens
+// read typed numbers in, so that "150,50" typed on a screen and read by a
+// stored query is one amount.
 [[maybe_unused]] const bool engineReadsInFormatLocale =
     (db::setOfficeLocaleSource(&formatLocale), true);
 } // namespace

@@ -16,10 +16,4 @@ namespace ui {
 using db::readTypedNumber;
 using db::TypedNumber;
 
-// The decimals the office's money is shown with: the cents, or the three
-// decimals a currency such as the Jordanian dinar is written with. A typed
-// amount with more is refused rather than stored beyond what the office
-// shows.
-int moneyDecimals(const QLocale& locale);
-
 } // namespace ui

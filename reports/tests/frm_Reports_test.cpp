@@ -3,7 +3,9 @@
 #include "datastore/Global_DB_Handling.h"
 #include "frame/frm_Select_File.h"
 #include "frame/testing/File_Chooser_Answers.h"
+#include "invoicing/invoicerules.h"
 #include "platform/db/engine.h"
+#include "platform/db/money.h"
 #include "platform/report/testing/Print_Faults.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/ending.h"
@@ -670,6 +672,24 @@ protected:
         auto rs = DB_Database->openRecordset(sql, db::RecordsetType::Snapshot);
         return rs->field(0).toLong();
     }
+    // The spring term's invoices made at the school's hourly rate with
+    // cents and printed to a text file of the name given: Ballet 1 without a
+    // price, 45 minutes at 17.35 for 9 lessons, and Tap 1 for 50 minutes
+    // over 10. The file's path.
+    QString springMadeAtAnHourlyRate(const QString& name) {
+        Glob_Sel_Terms.append(springNotYetInvoiced());
+        execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
+        execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
+                    .arg(S::ballet));
+        execute(QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1")
+                    .arg(S::tap));
+        open();
+        choose(QStringLiteral("Invoices: make the term's invoices and print them"));
+        toFile(4, name);
+        boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
+        screen->cmd_Do_Click();
+        return Glob_Settings.Report_Dir + QStringLiteral("/") + name + QStringLiteral(".txt");
+    }
     QString storedTotal(int invoice) {
         auto rs = DB_Database->openRecordset(
             QStringLiteral(
@@ -803,19 +823,7 @@ TEST_F(ShippedReports, TheMakeAndPrintEntryMakesTheTermsInvoicesJustBeforePrinti
 // Tap 1 for 50 minutes over 10 (144.58333) are stored and printed 117.11 and
 // 144.58, and the Adams total is 378.80, not the 378.81 of the costs unrounded.
 TEST_F(ShippedReports, InvoicesMadeAtAnHourlyRatePrintLinesThatAddUpToTheirTotal) {
-    const qint32 spring = springNotYetInvoiced();
-    execute(QStringLiteral("UPDATE Standard_Values SET Deflt_Course_Hourly_Rate = 17.35"));
-    execute(QStringLiteral("UPDATE Courses SET Course_LessonPrice = Null WHERE Course_id = %1")
-                .arg(S::ballet));
-    execute(
-        QStringLiteral("UPDATE Courses SET Lesson_Duration = 50 WHERE Course_id = %1").arg(S::tap));
-    Glob_Sel_Terms.append(spring);
-    open();
-    choose(QStringLiteral("Invoices: make the term's invoices and print them"));
-    toFile(4, QStringLiteral("spring"));
-    boxes.queueAnswer(ui::AnswerNo); // Jazz has no spring lessons: go on
-    screen->cmd_Do_Click();
-    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/spring.txt");
+    const QString out = springMadeAtAnHourlyRate(QStringLiteral("spring"));
     ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
     const QString text = readFile(out);
     static const QRegularExpression amount(QStringLiteral("(-?[\\d,]+\\.\\d\\d)\\s*$"));
@@ -843,6 +851,125 @@ TEST_F(ShippedReports, InvoicesMadeAtAnHourlyRatePrintLinesThatAddUpToTheirTotal
     EXPECT_EQ(totals, (QStringList{QStringLiteral("378.8"), QStringLiteral("261.69")}))
         << text.toStdString();
 }
+
+// An amount as the invoice prints it at the end of a line of the text
+// file, in the office's digits and signs, read back plainly.
+db::Currency printedAmount(const QString& line, const QLocale& locale) {
+    QString plain;
+    for (const QChar c : line) {
+        if (c.category() == QChar::Other_Format)
+            continue;
+        if (c.isDigit())
+            plain += QChar(u'0' + c.digitValue());
+        else if (QString(c) == locale.decimalPoint())
+            plain += u'.';
+        else if (QString(c) != locale.groupSeparator())
+            plain += c;
+    }
+    static const QRegularExpression amount(QStringLiteral("(-?\\d+\\.\\d+)\\s*$"));
+    const QRegularExpressionMatch m = amount.match(plain);
+    bool ok = false;
+    const db::Currency c = db::Currency::fromString(m.captured(1), &ok);
+    EXPECT_TRUE(ok) << line.toStdString();
+    return c;
+}
+
+// Where the office's money has three decimals (the Jordanian and the
+// Kuwaiti dinar), the term's invoices made at an hourly rate and the lines
+// typed on them print through the invoice as it ships with every line in
+// fils and a total that is the sum of the printed lines: 45 minutes at
+// 17.35 for 9 lessons (117.1125) is stored and printed 117.113, 50 for 10
+// (144.58333) 144.583, and two lines typed "10.005" print 10.005 each under
+// a total 20.010 higher. A receipt of each printed total settles it.
+class ThreeDecimalOffices : public ShippedReports, public testing::WithParamInterface<QLocale> {};
+
+TEST_P(ThreeDecimalOffices, InvoicesPrintEveryLineInTheMoneyUnitAndTheirSumAsTotal) {
+    const QLocale locale = GetParam();
+    useLocale(locale);
+    ASSERT_EQ(db::officeMoneyDecimals(), 3);
+    const QString made = springMadeAtAnHourlyRate(QStringLiteral("made"));
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + made);
+    const qint32 spring =
+        count(QStringLiteral("SELECT Term_Id FROM Term_Dates WHERE Term_Name = 'Spring 2025'"));
+
+    // Two lines typed on the Adams invoice as the office writes money.
+    const qint32 adams =
+        count(QStringLiteral("SELECT Invoice_id FROM Invoices WHERE Invoice_Term_Id = %1 AND "
+                             "Invoice_Family_Id = %2")
+                  .arg(spring)
+                  .arg(S::adams));
+    const QString typed = locale.toString(10.005, 'f', 3);
+    for (int i = 0; i < 2; ++i) {
+        const invoicing::TypedAmount amount = invoicing::readTypedAmount(typed, locale);
+        ASSERT_TRUE(amount.amount) << typed.toStdString();
+        db::QueryDef q = DB_Database->queryDef(QStringLiteral("Qry_Insert_Invoice_Line"));
+        q.setParameter(QStringLiteral("par_Invoice_id"), adams);
+        for (const char* none : {"par_Pupil_id", "par_Course_id", "par_Activity_id"})
+            q.setParameter(QLatin1String(none), db::Value());
+        q.setParameter(QStringLiteral("par_Type"), db::Value::fromByte(8));
+        q.setParameter(QStringLiteral("par_Amount"), db::Value(*amount.amount));
+        q.setParameter(QStringLiteral("par_Description"), QStringLiteral("Costume fitting"));
+        EXPECT_EQ(q.execute(db::dbFailOnError), 1);
+    }
+    choose(QStringLiteral("Invoices of a term, printed again"));
+    toFile(4, QStringLiteral("again"));
+    screen->cmd_Do_Click();
+    const QString out = Glob_Settings.Report_Dir + QStringLiteral("/again.txt");
+    ASSERT_EQ(status(), QStringLiteral("report finished OK - ") + out);
+
+    const QString text = readFile(out);
+    QStringList printedLines, totals;
+    db::Currency lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("'s Ballet 1")) ||
+            line.contains(QStringLiteral("'s Tap 1")) ||
+            line.contains(QStringLiteral("Costume fitting"))) {
+            const db::Currency printed = printedAmount(line, locale);
+            lines = lines + printed;
+            printedLines << printed.toString();
+        } else if (line.contains(QStringLiteral("Invoice total"))) {
+            const db::Currency total = printedAmount(line, locale);
+            EXPECT_EQ(total.toString(), lines.toString()) << line.toStdString();
+            totals << total.toString();
+            lines = {};
+        }
+    }
+    printedLines.sort();
+    EXPECT_EQ(printedLines, (QStringList{"10.005", "10.005", "117.113", "117.113", "117.113",
+                                         "144.583", "144.583"}))
+        << text.toStdString();
+    // Adams: Alice's Ballet and Tap, Arthur's Ballet, the two typed lines;
+    // Brown: Bella's Tap and Bob's Ballet.
+    EXPECT_EQ(totals, (QStringList{QStringLiteral("398.819"), QStringLiteral("261.696")}))
+        << text.toStdString();
+    for (const QString& total : totals) {
+        const qint32 invoice = count(
+            QStringLiteral("SELECT Invoice_id FROM Invoices I WHERE Invoice_Term_Id = %1 AND "
+                           "(SELECT Sum(Amount) FROM Invoice_Lines L WHERE L.Inv_Line_Inv_id = "
+                           "I.Invoice_id) = %2")
+                .arg(spring)
+                .arg(total));
+        ASSERT_NE(invoice, 0) << total.toStdString();
+        db::QueryDef q = DB_Database->queryDef(QStringLiteral("Qry_Insert_Receipt"));
+        q.setParameter(QStringLiteral("p_invoice_id"), invoice);
+        q.setParameter(QStringLiteral("p_Amount"),
+                       db::Value(*invoicing::readTypedAmount(total, locale).amount));
+        q.setParameter(QStringLiteral("p_Method"), QStringLiteral("Cash"));
+        q.setParameter(QStringLiteral("p_date"), db::Value::fromDate(QDate(2025, 1, 6)));
+        q.setParameter(QStringLiteral("p_notes"), db::Value());
+        EXPECT_EQ(q.execute(db::dbFailOnError), 1);
+        EXPECT_EQ(invoicing::readInvoiceAmounts(*DB_Database, invoice).outstanding(),
+                  db::Currency{})
+            << total.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dinar, ThreeDecimalOffices,
+                         testing::Values(QLocale(QLocale::Arabic, QLocale::Jordan),
+                                         QLocale(QLocale::Arabic, QLocale::Kuwait)),
+                         [](const auto& info) {
+                             return info.param.territory() == QLocale::Jordan ? "Jordan" : "Kuwait";
+                         });
 
 // Made from this screen, a term's invoices meet every question the
 // automated-invoicing screen's term run asks: here, a course left without a

@@ -1,6 +1,8 @@
 // Money conversions: text and floating point to an exact count of
 // ten-thousandths, as every money column read and every amount written goes.
 #include "platform/db/engine.h"
+#include "platform/db/money.h"
+#include "platform/db/tests/engine_test_support.h"
 #include "platform/db/value.h"
 
 #include <gtest/gtest.h>
@@ -120,5 +122,111 @@ TEST(Money, FromDoubleRefusesWhatMoneyCannotHold) {
         }
     }
 }
+
+// A column declared as the office's money keeps every amount a statement
+// works out for it in the office's money unit, rounded from the number
+// rather than from its four decimals: the cent in Britain, the fils in
+// Kuwait; RoundCents rounds to the same. An amount given as it stands (a
+// number written out, a parameter, a field set on a record) is kept as
+// given, as a money column not declared keeps its four decimals and a copy
+// into another file keeps its amounts.
+struct OfficeMoneyCase {
+    QLocale locale;
+    const char* amounts[7]; // Lines.Amount of rows 1 to 7
+    const char* roundCents; // RoundCents(-182.1754)
+};
+
+class OfficeMoney : public enginetest::EngineTest,
+                    public ::testing::WithParamInterface<OfficeMoneyCase> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        declared = db::officeMoneyColumns();
+        db::setOfficeMoneyColumns({QStringLiteral("Lines.Amount")});
+        QLocale::setDefault(GetParam().locale);
+        db->execute(QStringLiteral("CREATE TABLE Lines (id LONG, Amount CURRENCY, Kept CURRENCY)"));
+        db->execute(QStringLiteral(
+            "CREATE TABLE Rates (Rate DOUBLE, Minutes LONG, Lessons LONG, Fee SINGLE)"));
+        db->execute(QStringLiteral("INSERT INTO Rates VALUES (17.35, 45, 14, 1.00449)"));
+    }
+    void TearDown() override {
+        db::setOfficeMoneyColumns(declared);
+        QLocale::setDefault(QLocale::c());
+    }
+    QStringList declared;
+};
+
+TEST_P(OfficeMoney, AmountsWorkedOutForADeclaredColumnKeepTheMoneyUnit) {
+    // Worked out: 182.175 by arithmetic in the statement and over a table,
+    // and a fee of another type (1.0045 at four decimals, but 1.00 to the
+    // cent and 1.004 in fils).
+    db->execute(QStringLiteral("INSERT INTO Lines (id, Amount, Kept) VALUES (1, 17.35 * 45 * 14 / "
+                               "60, 17.35 * 45 * 14 / 60)"));
+    db->execute(QStringLiteral("INSERT INTO Lines (id, Amount, Kept) SELECT 2, Rate * Minutes * "
+                               "Lessons / 60, Rate * Minutes * Lessons / 60 FROM Rates"));
+    db->execute(QStringLiteral("INSERT INTO Lines (id, Amount, Kept) VALUES (3, 0, 0)"));
+    db->execute(QStringLiteral("UPDATE Lines INNER JOIN Rates ON Rates.Minutes = 45 SET "
+                               "Lines.Amount = Rates.Fee, Lines.Kept = Rates.Fee WHERE id = 3"));
+    // Given as they stand: a parameter, a field set on a record, a number
+    // written out.
+    db::QueryDef q = db->createQueryDef(
+        QStringLiteral("Add"), QStringLiteral("PARAMETERS p CURRENCY, d DOUBLE; INSERT INTO Lines "
+                                              "(id, Amount, Kept) VALUES (4, d, p)"));
+    q.setParameter(QStringLiteral("p"), db::Value(1.00449));
+    q.setParameter(QStringLiteral("d"), db::Value(1.00449));
+    q.execute(db::dbFailOnError);
+    {
+        auto rs = db->openRecordset(QStringLiteral("Lines"), db::RecordsetType::Dynaset);
+        rs->addNew();
+        rs->setField(QStringLiteral("id"), 5);
+        rs->setField(QStringLiteral("Amount"), db::Value(1.00449));
+        rs->setField(QStringLiteral("Kept"), db::Value(1.00449));
+        rs->update();
+    }
+    db->execute(QStringLiteral("INSERT INTO Lines (id, Amount, Kept) VALUES (6, -182.175, "
+                               "RoundCents(-182.1754))"));
+    db->execute(QStringLiteral("INSERT INTO Lines (id, Amount, Kept) VALUES (7, 12, 12)"));
+    const char* const kept[7] = {"182.175", "182.175", "1.0045", "1.0045", "1.0045", nullptr, "12"};
+    auto rs = db->openRecordset(QStringLiteral("SELECT id, Amount, Kept FROM Lines ORDER BY id"),
+                                db::RecordsetType::Snapshot);
+    for (int row = 0; row < 7; ++row, rs->moveNext()) {
+        SCOPED_TRACE(row + 1);
+        ASSERT_FALSE(rs->eof());
+        EXPECT_EQ(rs->field(1).toCurrency().toString().toStdString(), GetParam().amounts[row]);
+        EXPECT_EQ(rs->field(2).toCurrency().toString().toStdString(),
+                  kept[row] ? kept[row] : GetParam().roundCents);
+    }
+
+    // Worked out into another file, the amounts are its own.
+    const QString other = file(QStringLiteral("copy.mdb"));
+    {
+        db::Workspace w;
+        db::Database& d = w.createDatabase(other);
+        d.execute(QStringLiteral("CREATE TABLE Lines (id LONG, Amount CURRENCY, Kept CURRENCY)"));
+        d.close();
+    }
+    db->execute(QStringLiteral("INSERT INTO Lines IN \"\" [; DATABASE=%1;] (id, Amount, Kept) "
+                               "SELECT 8, Fee, Fee FROM Rates")
+                    .arg(other),
+                db::dbFailOnError);
+    db::Workspace w;
+    db::Database& d = w.openDatabase(other);
+    auto copied =
+        d.openRecordset(QStringLiteral("SELECT Amount FROM Lines"), db::RecordsetType::Snapshot);
+    EXPECT_EQ(copied->field(0).toCurrency().toString().toStdString(), "1.0045");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offices, OfficeMoney,
+    ::testing::Values(
+        OfficeMoneyCase{QLocale(QLocale::English, QLocale::UnitedKingdom),
+                        {"182.18", "182.18", "1", "1.0045", "1.0045", "-182.175", "12"},
+                        "-182.18"},
+        OfficeMoneyCase{QLocale(QLocale::Arabic, QLocale::Kuwait),
+                        {"182.175", "182.175", "1.004", "1.0045", "1.0045", "-182.175", "12"},
+                        "-182.175"}),
+    [](const auto& info) {
+        return info.param.locale.territory() == QLocale::Kuwait ? "KW" : "GB";
+    });
 
 } // namespace
