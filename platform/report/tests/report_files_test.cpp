@@ -5,6 +5,7 @@
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/report/tests/missing_letters.h"
 #include "platform/report/tests/report_fixture.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/testing/Test_Stand_In.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
@@ -248,10 +248,10 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
 // the pages out again (which the program ending, as here, would stop); where
 // no output laid the pages out yet, they are laid out once to name them.
 TEST_F(ReportFiles, MissingLettersAreNamedFromThePagesTheOutputLaidOut) {
-    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        GTEST_SKIP() << "a Chinese font is installed";
+    const QString name = lettersNoFaceDraws();
+    if (name.isEmpty())
+        GTEST_SKIP() << "a face of every script listed is installed";
     addItems(400);
-    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
     database->execute(
         QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 300").arg(name));
     for (const auto& [format, file] : {std::pair{report::exportformat::Text, "letters.txt"},
