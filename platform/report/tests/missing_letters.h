@@ -27,3 +27,19 @@ inline QString lettersNoFaceDraws() {
             return letters;
     return {};
 }
+
+// A letter of a script Qt shapes that no face draws in the report's default
+// font: Qt sets it from its font of boxes, which the engine's PDF writer
+// cannot embed, so a page that prints it goes to Qt's engine. Null where
+// every script listed has a face here.
+inline QChar shapedLetterNoFaceDraws() {
+    const QFont font = report::qfont(report::FontSpec());
+    for (const char16_t c : {u'\u09e7',  // Bengali
+                             u'\u0967',  // Devanagari
+                             u'\u0be7',  // Tamil
+                             u'\u17e1',  // Khmer
+                             u'\u0d67'}) // Malayalam
+        if (!report::drawsLetter(font, c))
+            return QChar(c);
+    return {};
+}
