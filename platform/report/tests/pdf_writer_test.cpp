@@ -275,28 +275,29 @@ const ShapedWords shapedScripts[] = {
      QStringLiteral("\u1792\u17d2\u1793\u17bc 13"), "xx 13"},
 };
 
-// What two pictures of a page, one by Qt's engine and one by this writer,
-// ink: the inked pixels of this writer's, the pixels that differ, and the
-// lowest row Qt's engine inks.
-struct Inked {
-    int inked = 0, differ = 0, lowest = 0;
-};
-Inked compare(const QImage& byQt, const QImage& byUs) {
-    Inked i;
-    for (int y = 0; y < byUs.height(); ++y)
-        for (int x = 0; x < byUs.width(); ++x) {
-            const int a = qGray(byQt.pixel(x, y)), b = qGray(byUs.pixel(x, y));
-            i.inked += b < 128;
-            i.differ += std::abs(a - b) > 96;
-            if (a < 128)
-                i.lowest = y;
-        }
-    return i;
-}
-
 // The foot of a text's first line at 100 dpi: 10 points below its top, 200
 // twips below the page's top margin.
 constexpr int FirstLineFoot = int((720 + 200 + 300) / 1440.0 * 100);
+
+// Checks that a picture of a page by Qt's engine inks what one by this
+// writer inks, on the first line alone.
+void expectPrintedAlike(const QImage& byQt, const QImage& byUs) {
+    ASSERT_FALSE(byQt.isNull());
+    ASSERT_EQ(byQt.size(), byUs.size());
+    int inked = 0, differ = 0, lowest = 0;
+    for (int y = 0; y < byUs.height(); ++y)
+        for (int x = 0; x < byUs.width(); ++x) {
+            const int a = qGray(byQt.pixel(x, y)), b = qGray(byUs.pixel(x, y));
+            inked += b < 128;
+            differ += std::abs(a - b) > 96;
+            if (a < 128)
+                lowest = y;
+        }
+    ASSERT_GT(inked, 40);
+    EXPECT_LT(differ, inked / 10) << differ << " of " << inked << " inked pixels differ";
+    // One line: nothing below the first line's foot.
+    EXPECT_LT(lowest, FirstLineFoot);
+}
 
 } // namespace
 
@@ -327,15 +328,7 @@ TEST_F(PdfWriter, ALetterNoFaceHasPrintsAsTheSameEmptyBoxOnBothRoutes) {
         if (!report::pdfDocument(*shaped).isEmpty())
             continue;
         ++tried;
-        const QImage byQt = picture(report::qtPdfDocument(*shaped), QLatin1String(s.locale));
-        ASSERT_FALSE(byQt.isNull());
-        ASSERT_EQ(byQt.size(), byUs.size());
-        const Inked i = compare(byQt, byUs);
-        ASSERT_GT(i.inked, 40);
-        EXPECT_LT(i.differ, i.inked / 10)
-            << i.differ << " of " << i.inked << " inked pixels differ";
-        // One line: nothing below the first line's foot.
-        EXPECT_LT(i.lowest, FirstLineFoot);
+        expectPrintedAlike(picture(report::qtPdfDocument(*shaped), QLatin1String(s.locale)), byUs);
     }
     if (tried == 0)
         GTEST_SKIP() << "a face of every shaped script listed is installed";
@@ -375,15 +368,8 @@ TEST_F(PdfWriter, MarksOfAScriptNoFaceHasPrintAsNothingBesideTheEmptyBoxes) {
         const QByteArray ours = report::pdfDocument(*reference);
         ASSERT_FALSE(ours.isEmpty());
         const QString name = QLatin1String(s.locale);
-        const QImage byUs = picture(ours, name + QStringLiteral("-boxes"));
-        const QImage byQt = picture(report::qtPdfDocument(*shaped), name);
-        ASSERT_FALSE(byQt.isNull());
-        ASSERT_EQ(byQt.size(), byUs.size());
-        const Inked i = compare(byQt, byUs);
-        ASSERT_GT(i.inked, 40);
-        EXPECT_LT(i.differ, i.inked / 10)
-            << i.differ << " of " << i.inked << " inked pixels differ";
-        EXPECT_LT(i.lowest, FirstLineFoot);
+        expectPrintedAlike(picture(report::qtPdfDocument(*shaped), name),
+                           picture(ours, name + QStringLiteral("-boxes")));
         // The row is laid out as high as the boxes' row of this writer.
         EXPECT_EQ(heightOf(*shaped), heightOf(*reference));
     }
