@@ -161,15 +161,18 @@ int TextHeights::height(const FontSpec& font, int width, const QString& text) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }
+    // Measured as it is drawn: a letter no face has as the face's empty
+    // box, not as the square an em wide Qt would measure.
+    const QString drawn = withEmptyBoxes(font, text);
     QRectF r =
-        metrics_->boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignLeft, text);
-    if (r.width() > width || holdsJoinedWord(text)) {
+        metrics_->boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignLeft, drawn);
+    if (r.width() > width || holdsJoinedWord(drawn)) {
         // A word wider than the line: it is broken where it meets the
         // line's end (textlayouts.h, wrapping), and takes the lines so made;
         // so does a text whose joined words are kept whole where Qt would
         // break them.
         const QFont f = qfont(font);
-        QTextLayout layout(wrappableText(text), f);
+        QTextLayout layout(wrappableText(drawn), f);
         r.setHeight(layOutWrapped(layout, f, width, 1e7, Qt::LayoutDirectionAuto, nullptr));
     }
     const int need = int(r.height() + 0.5);
@@ -187,9 +190,10 @@ double TextHeights::fitted(const FontSpec& font, int width, int height, const QS
     if (const auto known = fitted_.constFind(key); known != fitted_.constEnd())
         return *known;
     double points = SmallestPoints;
+    const QString drawn = wrappableText(withEmptyBoxes(font, text));
     for (FontSpec f = font; f.points > SmallestPoints; f.points -= 0.5) {
         const QFont q = qfont(f);
-        QTextLayout layout(wrappableText(text), q);
+        QTextLayout layout(drawn, q);
         qreal widest = 0;
         if (layOutWrapped(layout, q, width, 1e7, Qt::LayoutDirectionAuto, &widest) <= height &&
             widest <= width) {
@@ -256,7 +260,7 @@ int TextHeights::lineWidth(const FontSpec& font, const QString& text) {
         metrics_.emplace(qfont(font));
     }
     // Hinted and unhinted advances differ by a little per letter.
-    const qreal w = metrics_->horizontalAdvance(text);
+    const qreal w = metrics_->horizontalAdvance(withEmptyBoxes(font, text));
     return int(std::ceil(w * 1.02)) + 2;
 }
 
@@ -299,7 +303,7 @@ bool TextHeights::wraps(const FontSpec& font, int width, const QString& text) {
         font_ = font;
         metrics_.emplace(qfont(font));
     }
-    const bool wide = metrics_->horizontalAdvance(text) > width;
+    const bool wide = metrics_->horizontalAdvance(withEmptyBoxes(font, text)) > width;
     if (slot->byText.size() >= MaxWraps) {
         slot->byText.clear();
         slot->byPlace.clear();

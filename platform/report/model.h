@@ -209,6 +209,9 @@ struct Report::Impl {
     // The letters of the last run's pages no face draws, gathered as they
     // are laid out (made by each run).
     std::shared_ptr<MissingLetters> missing;
+    // The pages laid out since the report was opened, counted and handed
+    // over alike: what an output cost.
+    qint64 pagesLaidOut = 0;
 
     const Area& pageHeader() const { return areas[1]; }
     const Area& pageFooter() const { return areas[areas.size() - 2]; }
@@ -262,8 +265,9 @@ const PageNumbers& pageNumbers(Report& report);
 // for a writer that reads no page numbers and so needs no count before the
 // first page. Where the count must come first, the pages counted are kept
 // in a temporary file and read back, rather than laid out again; a pass that
-// needs no numbers keeps them so for the pass after it. Runs the report
-// first when it has not run.
+// needs no numbers, or one given up on before its last page (the engine's PDF
+// writer meeting a page it cannot write), keeps them so for the pass after
+// it. Runs the report first when it has not run.
 void eachPage(const Report& report, const std::function<void(const Page&)>& page,
               bool numbered = true);
 // Paints one page on any painter, scaled so one twip is `scale` device units.

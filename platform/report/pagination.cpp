@@ -34,7 +34,8 @@ public:
               bool running)
         : builder_(builder), numbers_(numbers), sink_(sink), running_(running),
           ps_(run.report->pageSetup()), phArea_(run.d->pageHeader()), pfArea_(run.d->pageFooter()),
-          count_(int(run.order.size())), missing_(run.d->missing.get()) {
+          count_(int(run.order.size())), missing_(run.d->missing.get()),
+          laidOut_(run.d->pagesLaidOut) {
         bottom_ = ps_.heightTwips - ps_.bottom;
         pfH_ = sectionsHeight(pfArea_);
         phH_ = sectionsHeight(phArea_);
@@ -202,6 +203,7 @@ private:
         y_ = bottom_ - pfH_;
         pageArea(pfArea_, lastRow_);
         const int number = int(pageCount_++);
+        ++laidOut_;
         const size_t series = size_t(pageSeries_);
         if (counted_.pages.size() <= series) {
             counted_.pages.resize(series + 1, 0);
@@ -242,6 +244,7 @@ private:
     const Area& pfArea_;
     const int count_;
     MissingLetters* const missing_; // none: not gathered (a subreport's run)
+    qint64& laidOut_;
     int bottom_ = 0, pfH_ = 0, phH_ = 0, bodyBottom_ = 0;
 
     PageNumbers counted_;

@@ -74,12 +74,13 @@ void eachPage(const Report& report, const std::function<void(const Page&)>& page
     };
     if (run.spool) {
         // An earlier pass laid the pages out and counted them: they are read
-        // back rather than laid out again. A pass that numbers its pages is
-        // an output's last.
+        // back rather than laid out again. A pass that numbers its pages to
+        // their end is an output's last; one given up on (the engine's PDF
+        // writer meeting a face it cannot write) leaves them for the next.
         const std::shared_ptr<PageSpool> spool = run.spool;
+        spool->replay(numberAndHand);
         if (numbered)
             run.spool.reset();
-        spool->replay(numberAndHand);
         return;
     }
     const auto hand = [&](Page& p, const PageNumber&) { page(p); };
@@ -111,10 +112,11 @@ void eachPage(const Report& report, const std::function<void(const Page&)>& page
             layOutPages(run, &*d.numbers, hand, false);
         return;
     }
-    if (numbered)
+    run.spool = spool;
+    if (numbered) {
         spool->replay(numberAndHand);
-    else
-        run.spool = std::move(spool);
+        run.spool.reset();
+    }
 }
 
 } // namespace report

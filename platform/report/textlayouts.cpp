@@ -128,8 +128,12 @@ QString withEmptyBoxes(const FontSpec& font, const QString& text) {
     for (qsizetype i = 0; i < n; ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        // A mark of a script no face has would make Qt set the letters
+        // around it, boxes and all, in its font of boxes: it is left out.
+        const QChar::Category category = QChar::category(c);
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
         bool boxed = false;
-        if (c >= 0x100 && !needsNoGlyph(c)) {
+        if (c >= 0x100 && (mark || !needsNoGlyph(c))) {
             if (!qf)
                 qf = qfont(font);
             boxed = !drawsInStyle(font, *qf, c);
@@ -137,9 +141,9 @@ QString withEmptyBoxes(const FontSpec& font, const QString& text) {
         if (boxed && out.isNull())
             out = text.left(i);
         if (!out.isNull()) {
-            if (boxed)
+            if (boxed && !mark)
                 out += MissingLetterMark;
-            else
+            else if (!boxed)
                 out += QStringView(text).mid(i, pair ? 2 : 1);
         }
         if (pair)

@@ -47,7 +47,9 @@ inline constexpr QChar MissingLetterMark(0xFFFF);
 // has from its font of boxes, which a PDF or a printer fills as a black
 // square an em wide; so drawn, it is the empty box of the face's own width
 // that the engine's PDF writer prints for a letter its face lacks, on every
-// route alike. The text itself where it has no such letter.
+// route alike. A mark no face draws is left out (printed as nothing): one
+// of a script no face has would put the whole run back in the font of
+// boxes. The text itself where it has no such letter or mark.
 QString withEmptyBoxes(const FontSpec& font, const QString& text);
 
 // The letters of a report's pages that no installed face draws, gathered

@@ -7,6 +7,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/money.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/report/tests/missing_letters.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/messagebox.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1103,13 +1103,13 @@ TEST_F(ShippedReports, InvoicesMadeAndOnlyPreviewedAreNamedWithTheEntryThatPrint
     EXPECT_EQ(boxes.boxTexts().size(), 1) << boxes.boxTexts().join(u'|').toStdString();
 }
 
-// A name in a script that no installed font has (Chinese, on a machine
-// without a Chinese font) prints as empty boxes: the status and the log name
+// A name in a script that no installed font has (one chosen among those
+// without a face here) prints as empty boxes: the status and the log name
 // the characters that did not print.
 TEST_F(ShippedReports, CharactersNoInstalledFontHasAreNamedInTheStatusAndTheLog) {
-    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        GTEST_SKIP() << "a Chinese font is installed";
-    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
+    const QString name = lettersNoFaceDraws();
+    if (name.isEmpty())
+        GTEST_SKIP() << "a face of every script listed is installed";
     execute(QStringLiteral("UPDATE Families SET Family_Name = '%1' WHERE Family_id = %2")
                 .arg(name)
                 .arg(S::adams));

@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 using namespace reports_test;
 using School = datastore::testing::FixtureSchool;
@@ -34,8 +36,28 @@ QStringList leftovers(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
+// Whether a page at 100 dpi holds a solid square of ink 7 pixels a side
+// (half a 10-point em): what Qt's engine fills for a letter or mark set in
+// its font of boxes. No letter's stroke or line of a report is so thick.
+bool holdsFilledSquare(const QImage& page) {
+    constexpr int Side = 7;
+    for (int y = 0; y + Side <= page.height(); ++y)
+        for (int x = 0; x + Side <= page.width(); ++x) {
+            bool solid = true;
+            for (int dy = 0; dy < Side && solid; ++dy)
+                for (int dx = 0; dx < Side && solid; ++dx)
+                    solid = qGray(page.pixel(x + dx, y + dy)) < 128;
+            if (solid)
+                return true;
+        }
+    return false;
+}
+
 // An office whose script no installed face has: its digits and month names
-// print as boxes, named in the status, and the report still prints.
+// print as boxes, named in the status, and the report still prints; the
+// marks of its weekdays and months print as nothing, never turning the boxes
+// beside them into filled squares. Each case needs only its own script to
+// have no face here.
 TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
     const struct {
         QLocale locale;
@@ -45,10 +67,12 @@ TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
         {QLocale(QLocale::Bengali, QLocale::Bangladesh), QFontDatabase::Bengali, u'\u09e7'},
         {QLocale(QLocale::Marathi, QLocale::India), QFontDatabase::Devanagari, u'\u0967'},
     };
+    int tried = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         if (!QFontDatabase::families(c.script).isEmpty())
-            GTEST_SKIP() << "a face of the script is installed";
+            continue;
+        ++tried;
         useLocale(c.locale);
         // Printed as the reports screen prints it, to the test's printer,
         // whose jobs are PDF files.
@@ -63,8 +87,19 @@ TEST_F(ReportsTest, AReportPrintsToPdfInAnOfficeWhoseScriptNoFaceHas) {
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Ballet"))) << pdfText(pdf).toStdString();
         EXPECT_TRUE(GCR_Missing_Characters.contains(QChar(c.digitOne)))
             << GCR_Missing_Characters.toStdString();
+        const QString picture = tempPath(QStringLiteral("scripts-") + c.locale.name());
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                      QStringLiteral("-singlefile"), pdf, picture});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        const QImage page(picture + QStringLiteral(".pgm"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_FALSE(holdsFilledSquare(page));
     }
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxTexts().join(u'|').toStdString();
+    if (tried == 0)
+        GTEST_SKIP() << "a face of every script is installed";
 }
 
 // Where a placed text's letters stand across its line, in twips: a text

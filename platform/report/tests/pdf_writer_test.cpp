@@ -5,6 +5,7 @@
 #include "platform/report/model.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
+#include "platform/report/tests/missing_letters.h"
 #include "platform/report/tests/report_fixture.h"
 
 #include <QFile>
@@ -245,26 +246,42 @@ TEST_F(PdfWriter, DrawsLinesAndBoxesAsQtsEngineDoes) {
     EXPECT_LT(differ, inked / 20) << differ << " of " << inked << " inked pixels differ";
 }
 
-// A letter no installed face has prints as the same empty box, of the width
-// the face gives it, on both routes: a letter of a script no face has
-// (Bengali digits, which send the page to Qt's engine) as a letter the face
-// lacks in a script it knows (Han, which this writer prints), never as a
-// black square an em wide, which made a date wrap over several lines.
-TEST_F(PdfWriter, ALetterNoFaceHasPrintsAsTheSameEmptyBoxOnBothRoutes) {
-    if (!QFontDatabase::families(QFontDatabase::Bengali).isEmpty() ||
-        !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        GTEST_SKIP() << "a Bengali or a Chinese face is installed";
-    // Four letters fit the box as boxes of a glyph's width, not an em's.
-    const auto page = [&](const QString& letters) {
-        return open(QJsonArray{text(letters, 1000, 200, 700, 1200, "left", 10)}, 1600);
-    };
-    auto bengali = page(QStringLiteral("\u09e7\u09e8\u09e9\u09ea"));
-    auto han = page(QStringLiteral("\u738b\u5c0f\u660e\u738b"));
-    ASSERT_TRUE(report::pdfDocument(*bengali).isEmpty()) << "the page is not Qt's to write";
-    const QByteArray ours = report::pdfDocument(*han);
-    ASSERT_FALSE(ours.isEmpty());
-    const QImage byQt = picture(report::qtPdfDocument(*bengali), QStringLiteral("bengali"));
-    const QImage byUs = picture(ours, QStringLiteral("han"));
+namespace {
+
+// Words of scripts Qt shapes, which a page prints through Qt's engine where
+// no face has the script: four digits, and a weekday or month with the marks
+// that combine with its letters, as an office in the locale prints them; and
+// how the words print there: each letter as the face's empty box (x), each
+// mark that combines without a glyph of its own as nothing.
+struct ShapedWords {
+    const char* locale;
+    QString digits, words;
+    const char* boxes;
+};
+const ShapedWords shapedScripts[] = {
+    // Friday 13: u-kar and virama.
+    {"bn_BD", QStringLiteral("\u09e7\u09e8\u09e9\u09ea"),
+     QStringLiteral("\u09b6\u09c1\u0995\u09cd\u09b0\u09ac\u09be\u09b0 \u09e7\u09e9"), "xxxxxx xx"},
+    // December October: e-sign, anusvara and virama.
+    {"mr_IN", QStringLiteral("\u0967\u0968\u0969\u096a"),
+     QStringLiteral("\u0921\u093f\u0938\u0947\u0902\u092c\u0930 "
+                    "\u0911\u0915\u094d\u091f\u094b\u092c\u0930"),
+     "xxxxx xxxxxx"},
+    // Friday: virama between the vowel signs that take room.
+    {"ta_IN", QStringLiteral("\u0be7\u0be8\u0be9\u0bea"),
+     QStringLiteral("\u0bb5\u0bc6\u0bb3\u0bcd\u0bb3\u0bbf"), "xxxxx"},
+    // December: coeng and a vowel below.
+    {"km_KH", QStringLiteral("\u17e1\u17e2\u17e3\u17e4"),
+     QStringLiteral("\u1792\u17d2\u1793\u17bc 13"), "xx 13"},
+};
+
+// The foot of a text's first line at 100 dpi: 10 points below its top, 200
+// twips below the page's top margin.
+constexpr int FirstLineFoot = int((720 + 200 + 300) / 1440.0 * 100);
+
+// Checks that a picture of a page by Qt's engine inks what one by this
+// writer inks, on the first line alone.
+void expectPrintedAlike(const QImage& byQt, const QImage& byUs) {
     ASSERT_FALSE(byQt.isNull());
     ASSERT_EQ(byQt.size(), byUs.size());
     int inked = 0, differ = 0, lowest = 0;
@@ -278,8 +295,86 @@ TEST_F(PdfWriter, ALetterNoFaceHasPrintsAsTheSameEmptyBoxOnBothRoutes) {
         }
     ASSERT_GT(inked, 40);
     EXPECT_LT(differ, inked / 10) << differ << " of " << inked << " inked pixels differ";
-    // One line: nothing below the first line's foot (10 points at 100 dpi).
-    EXPECT_LT(lowest, int((720 + 200 + 300) / 1440.0 * 100));
+    // One line: nothing below the first line's foot.
+    EXPECT_LT(lowest, FirstLineFoot);
+}
+
+} // namespace
+
+// A letter no installed face has prints as the same empty box, of the width
+// the face gives it, on both routes: a letter of a script no face has
+// (digits of a script Qt shapes, which send the page to Qt's engine) as a
+// letter the face lacks in a script Qt sets without shaping (which this
+// writer prints), never as a black square an em wide, which made a date
+// wrap over several lines. Both scripts are chosen among those with no face
+// here.
+TEST_F(PdfWriter, ALetterNoFaceHasPrintsAsTheSameEmptyBoxOnBothRoutes) {
+    // Four letters fit the box as boxes of a glyph's width, not an em's.
+    const auto page = [&](const QString& letters) {
+        return open(QJsonArray{text(letters, 1000, 200, 700, 1200, "left", 10)}, 1600);
+    };
+    const QString unshaped = lettersNoFaceDraws();
+    if (unshaped.isEmpty())
+        GTEST_SKIP() << "a face of every script listed is installed";
+    auto han = page(unshaped + unshaped.front());
+    const QByteArray ours = report::pdfDocument(*han);
+    ASSERT_FALSE(ours.isEmpty());
+    const QImage byUs = picture(ours, QStringLiteral("han"));
+    int tried = 0;
+    for (const ShapedWords& s : shapedScripts) {
+        SCOPED_TRACE(s.locale);
+        auto shaped = page(s.digits);
+        // A face of the script is installed: this writer prints the page.
+        if (!report::pdfDocument(*shaped).isEmpty())
+            continue;
+        ++tried;
+        expectPrintedAlike(picture(report::qtPdfDocument(*shaped), QLatin1String(s.locale)), byUs);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "a face of every shaped script listed is installed";
+}
+
+// The marks of a script no face has print as nothing, beside letters that
+// print as the face's empty boxes, through Qt's engine as through this
+// writer: a mark left in the text made Qt set every letter of its run as a
+// black square an em wide, a weekday over three lines.
+TEST_F(PdfWriter, MarksOfAScriptNoFaceHasPrintAsNothingBesideTheEmptyBoxes) {
+    const QString unshaped = lettersNoFaceDraws();
+    if (unshaped.isEmpty())
+        GTEST_SKIP() << "a face of every script listed is installed";
+    // Wide enough for the words' boxes, too narrow for as many squares; a
+    // line high, growing to hold what it prints.
+    const auto page = [&](const QString& words) {
+        QJsonObject t = text(words, 1000, 200, 1800, 300, "left", 10);
+        t[QStringLiteral("canGrow")] = true;
+        return open(QJsonArray{t}, 1600);
+    };
+    const auto heightOf = [](report::Report& r) {
+        for (const report::PlacedItem& it : r.pages().at(0).items)
+            if (it.type == report::PlacedItem::Text)
+                return it.h;
+        return 0;
+    };
+    int tried = 0;
+    for (const ShapedWords& s : shapedScripts) {
+        SCOPED_TRACE(s.locale);
+        auto shaped = page(s.words);
+        if (!report::pdfDocument(*shaped).isEmpty())
+            continue;
+        ++tried;
+        QString boxes = QString::fromLatin1(s.boxes);
+        boxes.replace(u'x', unshaped.front());
+        auto reference = page(boxes);
+        const QByteArray ours = report::pdfDocument(*reference);
+        ASSERT_FALSE(ours.isEmpty());
+        const QString name = QLatin1String(s.locale);
+        expectPrintedAlike(picture(report::qtPdfDocument(*shaped), name),
+                           picture(ours, name + QStringLiteral("-boxes")));
+        // The row is laid out as high as the boxes' row of this writer.
+        EXPECT_EQ(heightOf(*shaped), heightOf(*reference));
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "a face of every shaped script listed is installed";
 }
 
 // A face with outlines of another kind than TrueType is left to Qt's

@@ -3,8 +3,11 @@
 // and an ending signal stops the laying out within moments, the earlier
 // output kept.
 #include "platform/db/transaction.h"
+#include "platform/report/model.h"
+#include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
 #include "platform/report/testing/Print_Faults.h"
+#include "platform/report/tests/missing_letters.h"
 #include "platform/report/tests/report_fixture.h"
 #include "platform/ui/ending.h"
 #include "platform/ui/testing/Test_Stand_In.h"
@@ -12,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
@@ -248,10 +250,10 @@ TEST_F(ReportFiles, AnEndingSignalWhileThePagesAreLaidOutStopsTheRun) {
 // the pages out again (which the program ending, as here, would stop); where
 // no output laid the pages out yet, they are laid out once to name them.
 TEST_F(ReportFiles, MissingLettersAreNamedFromThePagesTheOutputLaidOut) {
-    if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        GTEST_SKIP() << "a Chinese font is installed";
+    const QString name = lettersNoFaceDraws();
+    if (name.isEmpty())
+        GTEST_SKIP() << "a face of every script listed is installed";
     addItems(400);
-    const QString name = QStringLiteral("\u738b\u5c0f\u660e");
     database->execute(
         QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 300").arg(name));
     for (const auto& [format, file] : {std::pair{report::exportformat::Text, "letters.txt"},
@@ -265,6 +267,46 @@ TEST_F(ReportFiles, MissingLettersAreNamedFromThePagesTheOutputLaidOut) {
         ui::testing::resetEnding();
     }
     EXPECT_EQ(list()->missingCharacters(), name);
+}
+
+// An output lays each page out once, whichever writer writes it: where the
+// engine's PDF writer meets a page it cannot write (a letter of a script no
+// face has, which only Qt's engine prints) once the pages were counted, Qt's
+// engine writes the pages counted rather than laying them out again.
+TEST_F(ReportFiles, AnOutputLaysEachPageOutOnce) {
+    addItems(400);
+    const QChar shaped = shapedLetterNoFaceDraws();
+    const struct {
+        const char* what;
+        int format;
+        const char* file;
+        bool shapedName;
+    } outputs[] = {
+        {"PDF by the engine's writer", report::exportformat::None, "latin.pdf", false},
+        {"PDF by Qt's engine", report::exportformat::None, "shaped.pdf", true},
+        {"text", report::exportformat::Text, "shaped.txt", true},
+    };
+    int tried = 0;
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.what);
+        if (o.shapedName && shaped.isNull())
+            continue;
+        ++tried;
+        database->execute(
+            QStringLiteral("UPDATE Items SET Item_Name = '%1' WHERE Item_id = 300")
+                .arg(o.shapedName ? QStringLiteral("Item ") + shaped : QStringLiteral("Item 300")));
+        if (o.format == report::exportformat::None) {
+            EXPECT_EQ(report::pdfDocument(*list()).isEmpty(), o.shapedName)
+                << "the page is not the writer's it was meant to be";
+        }
+        const int pages = list()->pageCount();
+        ASSERT_GT(pages, 5);
+        auto r = list();
+        exportTo(*r, o.format, dir.filePath(QLatin1String(o.file)));
+        EXPECT_EQ(r->impl().pagesLaidOut, pages);
+    }
+    if (tried < 2)
+        GTEST_SKIP() << "a face of every shaped script listed is installed";
 }
 
 // An ending signal after the last page was laid out, while the finished file
