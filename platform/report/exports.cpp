@@ -1047,17 +1047,16 @@ void writeXlsx(const Report& r, const QString& path) {
         // after the run's last look at the program's end is the file's
         // taking its place.
         std::deque<PlacedItem> kept;
-        const auto lines = tableLines(r, false, kept);
+        const ColumnGrid grid(tableLines(r, false, kept));
+        const NumberSigns locale(ui::formatLocale());
+        const std::vector<int> widths = columnWidths(grid);
+        const int heading = headingRowOf(grid);
         stage = std::make_unique<ui::WorkFolder>(temporaries, WorkbookFolderStem);
         if (!stage->isValid())
             writeFailed(
                 r, path,
                 QStringLiteral("no temporary folder for the workbook in %1 (%2)")
                     .arg(QDir::toNativeSeparators(temporaries), stage->errorString(temporaries)));
-        const ColumnGrid grid(lines);
-        const NumberSigns locale(ui::formatLocale());
-        const std::vector<int> widths = columnWidths(grid);
-        const int heading = headingRowOf(grid);
         staged = stage->path() + QStringLiteral("/book.xlsx");
         // Set here, not in the copy that builds the workbook, which takes
         // no lock another thread could have held as it was made.

@@ -251,9 +251,9 @@ bool stillNamed(int fd, const QByteArray& name) {
                              .arg(QDir::toNativeSeparators(QFile::decodeName(temporary))));
 }
 
-// The files in the folder open as fd removed; a folder within stays, and
-// with it the folder.
-void emptyFolder(int fd) {
+// Calls `each` with the name of every entry of the folder open as fd but
+// "." and "..".
+template <typename Each> void eachEntryOf(int fd, Each&& each) {
     const int own = ::dup(fd);
     DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
     if (!dir) {
@@ -264,29 +264,25 @@ void emptyFolder(int fd) {
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            ::unlinkat(fd, entry->d_name, 0);
+            each(entry->d_name);
     ::closedir(dir);
+}
+
+// The files in the folder open as fd removed; a folder within stays, and
+// with it the folder.
+void emptyFolder(int fd) {
+    eachEntryOf(fd, [&](const char* name) { ::unlinkat(fd, name, 0); });
 }
 
 // When anything was last written in the folder open as fd: to the folder or
 // to a file in it.
 qint64 lastWrittenIn(int fd, const struct stat& folder) {
     qint64 last = qint64(folder.st_mtime);
-    const int own = ::dup(fd);
-    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (!dir) {
-        if (own >= 0)
-            ::close(own);
-        return last;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    eachEntryOf(fd, [&](const char* name) {
         struct stat file = {};
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            ::fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(fd, name, &file, AT_SYMLINK_NOFOLLOW) == 0)
             last = std::max(last, qint64(file.st_mtime));
-    }
-    ::closedir(dir);
+    });
     return last;
 }
 

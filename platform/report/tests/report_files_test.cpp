@@ -62,39 +62,40 @@ protected:
         trans.commit();
     }
 
-    // A list of the items in groups, "Page N of M" at the foot of each page:
-    // its pages are counted before the first is written.
-    std::unique_ptr<report::Report> list() {
+    // The items in groups: a group header, the details and a page footer of
+    // the objects given.
+    std::unique_ptr<report::Report> items(const QJsonArray& groupHeader, const QJsonArray& details,
+                                          const QJsonArray& pageFooter) {
         const auto area = [](int kind, const QJsonArray& objects) {
             return QJsonObject{
                 {"kind", kind},
                 {"sections", QJsonArray{QJsonObject{{"height", 280}, {"objects", objects}}}}};
         };
+        return openReport(QJsonObject{
+            {"format", "brevalto-report"},
+            {"version", 1},
+            {"title", "Items"},
+            {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
+            {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}}}},
+            {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
+            {"areas", QJsonArray{area(1, {}), area(2, {}), area(3, groupHeader), area(4, details),
+                                 area(5, {}), area(7, pageFooter), area(8, {})}}});
+    }
+
+    // A list of the items in groups, "Page N of M" at the foot of each page:
+    // its pages are counted before the first is written.
+    std::unique_ptr<report::Report> list() {
         const auto field = [](const char* name) {
             return QJsonObject{{"kind", 1}, {"x", 0},   {"y", 0},
                                {"w", 4000}, {"h", 260}, {"field", name}};
         };
-        return openReport(
-            QJsonObject{{"format", "brevalto-report"},
-                        {"version", 1},
-                        {"title", "Items"},
-                        {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
-                        {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}}}},
-                        {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
-                        {"areas", QJsonArray{area(1, {}), area(2, {}),
-                                             area(3, {field("\"Group \" & {Items.Grp}")}),
-                                             area(4, {field("{Items.Item_Name}")}), area(5, {}),
-                                             area(7, {field("PageNofM")}), area(8, {})}}});
+        return items({field("\"Group \" & {Items.Grp}")}, {field("{Items.Item_Name}")},
+                     {field("PageNofM")});
     }
 
     // A table of the items, `columns` fields to a line, in groups: as many
     // cells to a row of its workbook.
     std::unique_ptr<report::Report> table(int columns) {
-        const auto area = [](int kind, const QJsonArray& objects) {
-            return QJsonObject{
-                {"kind", kind},
-                {"sections", QJsonArray{QJsonObject{{"height", 280}, {"objects", objects}}}}};
-        };
         const QString fields[] = {QStringLiteral("{Items.Item_Name}"),
                                   QStringLiteral("{Items.Item_id}"),
                                   QStringLiteral("{Items.Item_id} * 3 + 0.25"),
@@ -107,15 +108,7 @@ protected:
                                     {"w", 950},
                                     {"h", 260},
                                     {"field", fields[c % 4]}});
-        return openReport(
-            QJsonObject{{"format", "brevalto-report"},
-                        {"version", 1},
-                        {"title", "Items"},
-                        {"tables", QJsonArray{QJsonObject{{"alias", "Items"}, {"name", "Items"}}}},
-                        {"groups", QJsonArray{QJsonObject{{"key", "{Items.Grp}"}}}},
-                        {"sort", QJsonArray{QJsonObject{{"field", "{Items.Item_id}"}}}},
-                        {"areas", QJsonArray{area(1, {}), area(2, {}), area(3, {}), area(4, line),
-                                             area(5, {}), area(7, {}), area(8, {})}}});
+        return items({}, line, {});
     }
 
     // The report written as a file of the given kind to `path`.
@@ -429,8 +422,8 @@ bool holdsWorkbookFolder(int folder) {
 }
 
 // An ending signal (SIGTERM) at a random moment while a long workbook is
-// built (from when its folder is made: the table made, its widths measured,
-// the workbook written and compressed) stops the run within a second of its
+// built (from when its folder is made: its cells written, the workbook
+// compressed and copied to its file) stops the run within a second of its
 // work, and past a tenth of a second within a quarter of the work of
 // building the whole workbook; the workbook written before stays as it
 // was, and no temporary file or folder is left. The work is the processor
