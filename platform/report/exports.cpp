@@ -15,25 +15,41 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QStringConverter>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
 #include <locale.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace report {
 
 namespace {
+
+// The steps that go through a long table ask whether the program is ending
+// every so many of its rows: a load of a flag, nothing beside a row's work.
+constexpr size_t RowsBetweenChecks = 1024;
+
+// The folders a workbook is built in, in the temporary folder, are named so.
+const QString WorkbookFolderStem = QStringLiteral("brevalto-");
 
 [[noreturn]] void writeFailed(const Report& r, const QString& path, const QString& why) {
     throw ReportError(rerr::ExportFailed, QStringLiteral("Report file %1: the export file %2 "
@@ -45,6 +61,9 @@ namespace {
 
 // Every export file, and the PDF, goes to the disk here: whole or not at all.
 ExportFile::ExportFile(const Report& report, const QString& path) : report_(report), path_(path) {
+    // A workbook's folder that a program killed while building it left
+    // behind goes with the next output.
+    ui::removeAbandonedWorkFolders(ui::temporaryFolder(), WorkbookFolderStem);
     try {
         saver_ = std::make_unique<ui::FileSaver>(path);
     } catch (const ui::FileWriteError& e) {
@@ -85,21 +104,25 @@ void saveExport(const Report& r, const QString& path, const QByteArray& bytes) {
 
 namespace {
 
+// The end record of a zip archive and the comment after it, at most.
+constexpr qint64 ZipTail = 22 + 65535;
+
 // A zip archive is whole when its end record lies at its end and the
-// central directory it points at ends just before that record.
-bool zipIsWhole(const QByteArray& zip) {
+// central directory it points at ends just before that record: `tail` is
+// the archive's end from `at` on (ZipTail bytes, or the whole archive).
+bool zipIsWhole(const QByteArray& tail, qint64 at) {
     constexpr int EndRecord = 22;
-    if (zip.size() < EndRecord)
+    if (tail.size() < EndRecord)
         return false;
-    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
-    if (end < 0 || end + EndRecord > zip.size())
+    const qsizetype end = tail.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + EndRecord > tail.size())
         return false;
-    auto u32 = [&](qsizetype at) {
-        const auto* b = reinterpret_cast<const uchar*>(zip.constData() + at);
+    auto u32 = [&](qsizetype from) {
+        const auto* b = reinterpret_cast<const uchar*>(tail.constData() + from);
         return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
     };
     const quint64 size = u32(end + 12), offset = u32(end + 16);
-    return offset + size == quint64(end);
+    return offset + size == quint64(at + end);
 }
 
 // The height of the first printed line of an item: the whole item when it
@@ -214,8 +237,12 @@ std::vector<std::vector<const PlacedItem*>> tableLines(const Report& r, bool gro
     });
     std::vector<std::vector<const PlacedItem*>> out;
     FirstLines firstLines;
-    for (auto& [row, items] : sections)
+    size_t done = 0;
+    for (auto& [row, items] : sections) {
+        if (++done % RowsBetweenChecks == 0)
+            layout::stopWhenEnding();
         splitLines(items, out, firstLines);
+    }
     if (!pageFooter.empty()) {
         out.emplace_back(); // a blank row parts the footer from the table
         splitLines(pageFooter, out, firstLines);
@@ -241,8 +268,11 @@ struct ColumnGrid {
                 edges.push_back(edgeOf(it));
         std::sort(edges.begin(), edges.end());
         mergeEdges(edges);
-        for (const auto& line : lines)
-            addLine(edges, line, cells);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            if ((l + 1) % RowsBetweenChecks == 0)
+                layout::stopWhenEnding();
+            addLine(edges, lines[l], cells);
+        }
     }
     size_t columnCount() const { return edges.size(); }
 
@@ -724,7 +754,10 @@ std::vector<int> columnWidths(const ColumnGrid& grid) {
     // the texts that run on widen their own column by what the columns they
     // run over lack.
     for (const bool spanning : {false, true}) {
-        for (const auto& row : grid.cells) {
+        for (size_t r = 0; r < grid.cells.size(); ++r) {
+            if ((r + 1) % RowsBetweenChecks == 0)
+                layout::stopWhenEnding();
+            const auto& row = grid.cells[r];
             for (size_t c = 0; c < row.size(); ++c) {
                 const PlacedItem* it = row[c];
                 if (!it)
@@ -830,31 +863,20 @@ private:
 
 } // namespace
 
-void writeXlsx(const Report& r, const QString& path) {
-    std::deque<PlacedItem> kept;
-    const ColumnGrid grid(tableLines(r, false, kept));
-    const NumberSigns locale(ui::formatLocale());
-    const CNumericLocale cNumbers;
-    if (!CNumericLocale::pointed())
-        writeFailed(r, path,
-                    QStringLiteral("numbers cannot be written in the workbook's notation"));
-    // The library writes only to a path of its own choosing: it builds the
-    // workbook in a folder of its own, and the bytes, once known whole, go to
-    // the target through the one writer of export files.
-    const QString temporaries = ui::temporaryFolder();
-    QTemporaryDir stage(temporaries + QStringLiteral("/brevalto-XXXXXX"));
-    if (!stage.isValid())
-        writeFailed(r, path,
-                    QStringLiteral("no temporary folder for the workbook in %1 (%2)")
-                        .arg(QDir::toNativeSeparators(temporaries), stage.errorString()));
-    const QString staged = stage.filePath(QStringLiteral("book.xlsx"));
-    const QByteArray file = QFile::encodeName(staged);
+namespace {
+
+// The workbook of the table written to `file`, built in the folder `folder`
+// (the library writes only to a path of its own choosing, and keeps its
+// parts in files of its own while it builds): an empty text, or why it
+// could not be.
+QByteArray buildWorkbook(const ColumnGrid& grid, const std::vector<int>& widths, int heading,
+                         const NumberSigns& locale, const QByteArray& file,
+                         const QByteArray& folder) {
     lxw_workbook_options options{};
-    const QByteArray tmpdir = QFile::encodeName(stage.path());
-    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    options.tmpdir = const_cast<char*>(folder.constData());
     lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
     if (!wb)
-        writeFailed(r, path, QStringLiteral("the workbook cannot be created"));
+        return "the workbook cannot be created";
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     // Formats by boldness, number format and alignment, made once each.
     std::map<std::tuple<bool, std::string, Align>, lxw_format*> formats;
@@ -880,7 +902,6 @@ void writeXlsx(const Report& r, const QString& path) {
     };
     // Column widths in the spreadsheet's unit, a digit's width: about seven
     // pixels of fifteen twips, plus five pixels of padding.
-    const std::vector<int> widths = columnWidths(grid);
     for (size_t c = 0; c < widths.size(); ++c)
         if (widths[c] > 0)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
@@ -905,21 +926,175 @@ void writeXlsx(const Report& r, const QString& path) {
         }
     }
     // The heading row stays in sight while the rows below it scroll.
-    if (const int heading = headingRowOf(grid); heading >= 0)
+    if (heading >= 0)
         worksheet_freeze_panes(ws, lxw_row_t(heading + 1), 0);
     const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        writeFailed(r, path, QString::fromUtf8(lxw_strerror(e)));
+    return e == LXW_NO_ERROR ? QByteArray() : QByteArray(lxw_strerror(e));
+}
+
+const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// A process made to build a workbook, stopped and waited for when let go
+// before its end.
+class Builder {
+public:
+    Builder(pid_t pid, int told) : pid_(pid), told_(told) {}
+    ~Builder() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        ::close(told_);
+    }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    int told() const { return told_; }
+    // Its status, once it has ended.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+    int told_;
+};
+
+// Runs `build`, which gives why it failed (empty when it did not), while
+// the run listens for the program's end. The workbook library lays out
+// every cell and compresses them as the workbook is closed: seconds for a
+// long report with no point at which to ask. So a copy of this process made
+// for it builds the workbook, while this one waits, asking as it waits:
+// told to end, it stops the copy at once, and the run. The copy leaves the
+// ending signals to this process, and ends with the thread that made it (a
+// kill -9 included). Where no copy can be made, it is built here.
+QByteArray buildListening(const std::function<QByteArray()>& build) {
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0)
+        return build();
+    // The ending signals wait while the copy is made: a handler run in the
+    // copy before it sets them back would speak for this process.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int signal : EndingSignals)
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    const pid_t maker = ::getpid();
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        ::close(told[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const int signal : EndingSignals)
+            ::signal(signal, SIG_DFL);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (::getppid() != maker)
+            ::_exit(1);
+        QByteArray why;
+        try {
+            why = build();
+        } catch (...) {
+            why = "the workbook could not be built";
+        }
+        for (qsizetype at = 0; at < why.size();) {
+            const ssize_t n = ::write(told[1], why.constData() + at, size_t(why.size() - at));
+            if (n <= 0 && errno != EINTR)
+                break;
+            at += qMax<ssize_t>(n, 0);
+        }
+        ::_exit(why.isEmpty() ? 0 : 1);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(told[1]);
+    if (copy < 0) {
+        ::close(told[0]);
+        return build();
+    }
+    Builder builder(copy, told[0]);
+    QByteArray why;
+    for (;;) {
+        pollfd ready{builder.told(), POLLIN, 0};
+        const int n = ::poll(&ready, 1, 10);
+        layout::stopWhenEnding();
+        if (n <= 0)
+            continue;
+        char said[512];
+        const ssize_t got = ::read(builder.told(), said, sizeof said);
+        if (got > 0)
+            why.append(said, got);
+        else if (got == 0 || errno != EINTR)
+            break; // the copy has ended
+    }
+    const int status = builder.wait();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    if (!why.isEmpty())
+        return why;
+    return WIFSIGNALED(status) ? QByteArrayLiteral("the workbook's builder was ended by signal ") +
+                                     QByteArray::number(WTERMSIG(status))
+                               : QByteArrayLiteral("the workbook could not be built");
+}
+
+} // namespace
+
+void writeXlsx(const Report& r, const QString& path) {
+    // The workbook is built in a folder of its own, and its bytes, once
+    // known whole, go to the target through the one writer of export files.
+    const QString temporaries = ui::temporaryFolder();
+    std::unique_ptr<ui::WorkFolder> stage;
+    QString staged;
+    {
+        // The table is let go once the workbook is built: what is left to do
+        // after the run's last look at the program's end is the file's
+        // taking its place.
+        std::deque<PlacedItem> kept;
+        const ColumnGrid grid(tableLines(r, false, kept));
+        const NumberSigns locale(ui::formatLocale());
+        const std::vector<int> widths = columnWidths(grid);
+        const int heading = headingRowOf(grid);
+        stage = std::make_unique<ui::WorkFolder>(temporaries, WorkbookFolderStem);
+        if (!stage->isValid())
+            writeFailed(
+                r, path,
+                QStringLiteral("no temporary folder for the workbook in %1 (%2)")
+                    .arg(QDir::toNativeSeparators(temporaries), stage->errorString(temporaries)));
+        staged = stage->path() + QStringLiteral("/book.xlsx");
+        // Set here, not in the copy that builds the workbook, which takes
+        // no lock another thread could have held as it was made.
+        const CNumericLocale cNumbers;
+        if (!CNumericLocale::pointed())
+            writeFailed(r, path,
+                        QStringLiteral("numbers cannot be written in the workbook's notation"));
+        const QByteArray why = buildListening([&] {
+            return buildWorkbook(grid, widths, heading, locale, QFile::encodeName(staged),
+                                 QFile::encodeName(stage->path()));
+        });
+        if (!why.isEmpty())
+            writeFailed(r, path, QString::fromUtf8(why));
+    }
     QFile built(staged);
     if (!built.open(QIODevice::ReadOnly))
         writeFailed(r, path, built.errorString());
-    const QByteArray bytes = built.readAll();
-    if (!zipIsWhole(bytes))
+    const qint64 size = built.size();
+    const qint64 tailAt = qMax<qint64>(0, size - ZipTail);
+    if (!built.seek(tailAt) || !zipIsWhole(built.read(size - tailAt), tailAt) || !built.seek(0))
         writeFailed(r, path,
                     QStringLiteral("the workbook was not written whole (%1 bytes; the disk "
                                    "holding the temporary folder may be full)")
-                        .arg(bytes.size()));
-    saveExport(r, path, bytes);
+                        .arg(size));
+    ExportFile file(r, path);
+    qint64 copied = 0;
+    while (copied < size) {
+        layout::stopWhenEnding();
+        const QByteArray piece = built.read(qMin<qint64>(size - copied, qint64(1) << 20));
+        if (piece.isEmpty())
+            writeFailed(r, path, built.errorString());
+        file.write(piece);
+        copied += piece.size();
+    }
+    file.finish();
 }
 
 } // namespace report

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -111,14 +112,9 @@ bool allHex(QByteArrayView part, qsizetype length) {
     return true;
 }
 
-TemporaryName temporaryNameOf(const char* name, const QByteArray& prefix) {
-    const QByteArrayView whole(name);
-    if (whole.size() <= prefix.size() + 4 || !whole.startsWith(prefix) || !whole.endsWith(".tmp"))
-        return {};
-    const QList<QByteArray> parts =
-        whole.sliced(prefix.size(), whole.size() - prefix.size() - 4).toByteArray().split('.');
-    if (parts.size() == 1 && allHex(parts[0], 8))
-        return {true, {}, 0};
+// The writer a name tells: "<8 hex digits>.<machine>.<process>".
+TemporaryName writerOf(QByteArrayView named) {
+    const QList<QByteArray> parts = named.toByteArray().split('.');
     if (parts.size() != 3 || !allHex(parts[0], 8) || !allHex(parts[1], 8) || parts[2].isEmpty() ||
         parts[2].size() > 10 || parts[2].startsWith('0'))
         return {};
@@ -128,12 +124,49 @@ TemporaryName temporaryNameOf(const char* name, const QByteArray& prefix) {
     return {true, parts[1].toLower(), parts[2].toLong()};
 }
 
+TemporaryName temporaryNameOf(const char* name, const QByteArray& prefix) {
+    const QByteArrayView whole(name);
+    if (whole.size() <= prefix.size() + 4 || !whole.startsWith(prefix) || !whole.endsWith(".tmp"))
+        return {};
+    const QByteArrayView named = whole.sliced(prefix.size(), whole.size() - prefix.size() - 4);
+    if (allHex(named, 8))
+        return {true, {}, 0};
+    return writerOf(named);
+}
+
+// A work folder is named "<stem><8 hex digits>.<machine>.<process>"; one of
+// the earlier form, "<stem>" and six letters or digits, tells no writer.
+TemporaryName workFolderNameOf(const char* name, const QByteArray& stem) {
+    const QByteArrayView whole(name);
+    if (!whole.startsWith(stem))
+        return {};
+    const QByteArrayView named = whole.sliced(stem.size());
+    if (named.size() == 6 && std::all_of(named.begin(), named.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0;
+        }))
+        return {true, {}, 0};
+    return writerOf(named);
+}
+
 bool processRuns(long process) {
     return process > 0 && (::kill(pid_t(process), 0) == 0 || errno == EPERM);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether what a writer made under `name`, open as fd, was left behind: no
+// writer is seen to hold its lock (which this call takes, where it can), and
+// either the writer was a process of this machine that has ended, or
+// nothing was written to it since `lastWritten` for longer than any writer
+// takes. A lock that cannot be taken here at all tells nothing.
+bool leftBehind(const TemporaryName& name, int fd, qint64 lastWritten, qint64 now) {
+    const bool heldByWriter = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool writerEnded =
+        !name.machine.isEmpty() && name.machine == thisMachine() && !processRuns(name.process);
+    const bool untouched = now - lastWritten > LeftBehindAfterSeconds;
+    return !heldByWriter && (writerEnded || untouched);
 }
 
 // Removes the temporary files of target whose writers have ended before
@@ -159,17 +192,10 @@ void removeAbandonedTemporaries(const QFileInfo& target) {
         struct stat held = {};
         struct stat named = {};
         const bool plain = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
-        // A lock someone holds is a live writer's; a lock that cannot be
-        // taken here at all tells nothing.
-        const bool heldByWriter =
-            plain && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        const bool writerEnded =
-            !name.machine.isEmpty() && name.machine == thisMachine() && !processRuns(name.process);
-        const bool untouched = now - qint64(held.st_mtime) > LeftBehindAfterSeconds;
         // Removed while the lock is held, and only the file locked: a writer
         // that made its file under that name just now checks, once it holds
         // its lock, that the name is still its file.
-        if (plain && !heldByWriter && (writerEnded || untouched) &&
+        if (plain && leftBehind(name, fd, qint64(held.st_mtime), now) &&
             ::lstat(path.constData(), &named) == 0 && sameFile(held, named))
             ::unlink(path.constData());
         ::close(fd);
@@ -223,6 +249,41 @@ bool stillNamed(int fd, const QByteArray& name) {
                          QStringLiteral("its temporary file %1 was removed by another program "
                                         "before it was complete")
                              .arg(QDir::toNativeSeparators(QFile::decodeName(temporary))));
+}
+
+// Calls `each` with the name of every entry of the folder open as fd but
+// "." and "..".
+template <typename Each> void eachEntryOf(int fd, Each&& each) {
+    const int own = ::dup(fd);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(entry->d_name);
+    ::closedir(dir);
+}
+
+// The files in the folder open as fd removed; a folder within stays, and
+// with it the folder.
+void emptyFolder(int fd) {
+    eachEntryOf(fd, [&](const char* name) { ::unlinkat(fd, name, 0); });
+}
+
+// When anything was last written in the folder open as fd: to the folder or
+// to a file in it.
+qint64 lastWrittenIn(int fd, const struct stat& folder) {
+    qint64 last = qint64(folder.st_mtime);
+    eachEntryOf(fd, [&](const char* name) {
+        struct stat file = {};
+        if (::fstatat(fd, name, &file, AT_SYMLINK_NOFOLLOW) == 0)
+            last = std::max(last, qint64(file.st_mtime));
+    });
+    return last;
 }
 
 } // namespace
@@ -380,6 +441,76 @@ void saveWholeFile(const QString& path, const QByteArray& bytes) {
     FileSaver saver(path);
     saver.write(bytes);
     saver.finish();
+}
+
+WorkFolder::WorkFolder(const QString& parent, const QString& stem) {
+    const QByteArray start = QFile::encodeName(parent) + '/' + QFile::encodeName(stem);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            start +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+            '.' + thisMachine() + '.' + QByteArray::number(qint64(::getpid()));
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error_ = errno;
+            return;
+        }
+        fd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            ::rmdir(name.constData());
+            return;
+        }
+        // Where no lock can be had, the folder is kept by its process alone.
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        path_ = QFile::decodeName(name);
+        return;
+    }
+    error_ = EEXIST;
+}
+
+WorkFolder::~WorkFolder() {
+    if (fd_ < 0)
+        return;
+    // Removed while its lock is held: nobody takes it for one left behind.
+    emptyFolder(fd_);
+    ::rmdir(QFile::encodeName(path_).constData());
+    ::close(fd_);
+}
+
+QString WorkFolder::errorString(const QString& parent) const {
+    return writeFailureReason(error_, parent + QStringLiteral("/-"));
+}
+
+void removeAbandonedWorkFolders(const QString& parent, const QString& stem) {
+    const QByteArray folder = QFile::encodeName(parent);
+    const QByteArray stemName = QFile::encodeName(stem);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    while (const dirent* entry = ::readdir(dir)) {
+        const TemporaryName name = workFolderNameOf(entry->d_name, stemName);
+        if (!name.valid)
+            continue;
+        const int fd =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        // Emptied and removed while the lock is held, and only the folder
+        // locked.
+        if (::fstat(fd, &held) == 0 && leftBehind(name, fd, lastWrittenIn(fd, held), now) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(held, named)) {
+            emptyFolder(fd);
+            ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace ui

@@ -68,6 +68,39 @@ private:
 // usual ones); a link is followed and the file it names replaced.
 void saveWholeFile(const QString& path, const QByteArray& bytes);
 
+// A folder of this program's own, made in `parent`, for the files a library
+// writes under names of its own before they go to the user's file (a
+// workbook is built so); it is removed with the files in it when let go.
+// Its name, "<stem><8 hex digits>.<machine>.<process>", and the lock it
+// holds while it lives tell a folder a killed program left behind from a
+// live one, by the rule of a saved file's temporary files
+// (removeAbandonedWorkFolders).
+class WorkFolder {
+public:
+    WorkFolder(const QString& parent, const QString& stem);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool isValid() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+    // Why the folder could not be made in `parent`: "the disk is full", ...
+    QString errorString(const QString& parent) const;
+
+private:
+    QString path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Removes the work folders of `stem` in `parent` that their programs left
+// behind, with the files in them: as a saved file's temporary file is, when
+// nobody holds its lock and either its program was one of this machine's
+// and has ended or nothing was written in it for a day. A folder of the
+// earlier form, "<stem>" and six letters or digits, goes by its age alone;
+// one that holds a folder of its own stays.
+void removeAbandonedWorkFolders(const QString& parent, const QString& stem);
+
 // The reason a system error number gives for writing path: the disk is
 // full, no permission, the folder is missing, and so on.
 QString writeFailureReason(int systemError, const QString& path);

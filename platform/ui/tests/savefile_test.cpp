@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/time.h>
@@ -135,7 +136,11 @@ TEST_F(SaveWholeFile, ASaveRemovesWhatAWriterThatIsGoneLeftBehind) {
 // untouched for two hours, or on this machine where the lock was refused,
 // or where the writer is a process of another user, which the saver may not
 // signal. The save is made as a user who may not signal every process (run
-// as root, the test saves from a process of the unprivileged user).
+// as root, the test saves from a process of the unprivileged user). A
+// folder of the program's own for a library's files (a workbook's) goes by
+// the same rule: each case is made as such a folder too, with a file in it,
+// named after the same process and machine (or of the earlier form), and
+// swept as an export sweeps them.
 TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
     const QString folder = tempPath(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -189,7 +194,42 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
         {"the earlier form of name, untouched for days",
          QStringLiteral(".Course_Pupils.pdf.89abcdef.tmp"), Days, false, true},
     };
+    // Each case's work folder: "brevalto-<8 hex digits>.<machine>.<process>",
+    // or the earlier form, "brevalto-" and six letters or digits.
+    const QString work = tempPath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const auto folderOf = [&](const QString& file) {
+        const QString named = file.mid(QStringLiteral(".Course_Pupils.pdf.").size()).chopped(4);
+        return work + QStringLiteral("/brevalto-") + (named.contains(u'.') ? named : named.left(6));
+    };
     std::vector<std::unique_ptr<QFile>> holders;
+    std::vector<int> folderHolders;
+    for (const auto& c : cases) {
+        const QString own = folderOf(c.file);
+        ASSERT_TRUE(QDir().mkdir(own)) << c.name;
+        {
+            QFile book(own + QStringLiteral("/book.xlsx"));
+            ASSERT_TRUE(book.open(QIODevice::WriteOnly)) << c.name;
+            book.write("part of a workbook");
+        }
+        if (::geteuid() == 0) {
+            // The unprivileged saver empties it.
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+        }
+        if (c.untouchedFor > 0) {
+            const struct timeval old[2] = {{::time(nullptr) - c.untouchedFor, 0},
+                                           {::time(nullptr) - c.untouchedFor, 0}};
+            for (const QString& at : {own + QStringLiteral("/book.xlsx"), own}) {
+                ASSERT_EQ(::utimes(QFile::encodeName(at).constData(), old), 0);
+            }
+        }
+        if (c.lockHeld) {
+            const int held = ::open(QFile::encodeName(own).constData(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            folderHolders.push_back(held);
+        }
+    }
     for (const auto& c : cases) {
         auto f = std::make_unique<QFile>(folder + QLatin1Char('/') + c.file);
         ASSERT_TRUE(f->open(QIODevice::WriteOnly)) << c.name;
@@ -208,12 +248,14 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
     if (::geteuid() != 0) {
         ASSERT_TRUE(::kill(pid_t(anotherUsers), 0) != 0 && errno == EPERM);
         ui::saveWholeFile(path, "saved");
+        ui::removeAbandonedWorkFolders(work, QStringLiteral("brevalto-"));
     } else {
         // Root may signal every process: the save is made by a process of
         // the unprivileged user, which may write the folder.
         ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 0711),
                   0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0777), 0);
         const pid_t saver = ::fork();
         ASSERT_GE(saver, 0);
         if (saver == 0) {
@@ -222,6 +264,7 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
                 ::_exit(2);
             try {
                 ui::saveWholeFile(path, "saved");
+                ui::removeAbandonedWorkFolders(work, QStringLiteral("brevalto-"));
             } catch (...) {
                 ::_exit(3);
             }
@@ -232,8 +275,12 @@ TEST_F(SaveWholeFile, ASaveRemovesOnlyTemporariesThatCannotBeLive) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     EXPECT_EQ(contents(path), QByteArray("saved"));
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + c.file), !c.removed) << c.name;
+        EXPECT_EQ(QFileInfo::exists(folderOf(c.file)), !c.removed) << c.name << ", as a folder";
+    }
+    for (const int held : folderHolders)
+        ::close(held);
 }
 
 // A save whose temporary file another program removed while it was written
