@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -490,6 +491,9 @@ TEST_F(ReportFiles, AnEndingSignalWhileAWorkbookIsBuiltStopsTheRun) {
     struct Watched {
         bool stopped = false;
         bool seen = false;
+        // Whether the signal was sent: a run that ended before the moment
+        // chosen for it is never struck.
+        bool struck = false;
         Clock::time_point seenAt, ended;
         // The run's own thread's work when the folder was seen, at the
         // signal and at the end.
@@ -543,6 +547,7 @@ TEST_F(ReportFiles, AnEndingSignalWhileAWorkbookIsBuiltStopsTheRun) {
                 // signal ends them at once.
                 w.signalChildren = w.lastChildren;
                 noteChildren(proc, w.signalChildren);
+                w.struck = true;
                 ::kill(::getpid(), SIGTERM);
                 // The run hears the signal as soon as it next has a
                 // processor: what it did until now it did before the signal.
@@ -590,6 +595,13 @@ TEST_F(ReportFiles, AnEndingSignalWhileAWorkbookIsBuiltStopsTheRun) {
                      << std::chrono::duration_cast<std::chrono::milliseconds>(fastest).count());
         const Clock::time_point sent = Clock::now();
         const Watched w = watchedExport(delay);
+        // This run was over before the moment chosen for the signal (a busy
+        // machine gives a run more or less time than the one before it): it
+        // is tried again.
+        if (!w.struck) {
+            EXPECT_FALSE(w.stopped);
+            continue;
+        }
         EXPECT_TRUE(ui::endingRequested());
         ui::testing::resetEnding();
         const std::optional<Clock::time_point> delivered = ui::endingSignalDelivered();
@@ -665,16 +677,38 @@ TEST_F(ReportFiles, AWorkbooksFolderAKilledProgramLeftGoesWithTheNextExport) {
         ::waitpid(program, nullptr, 0);
     };
     pid_t killed = 0, live = 0;
-    const QString killedFolder = building(killed);
-    ASSERT_FALSE(killedFolder.isEmpty());
-    ::kill(killed, SIGCONT);
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(QRandomGenerator::global()->bounded(200)));
-    end(killed);
-    letGo(killedFolder);
+    // Neither program outlives the test, whatever fails in it: a stopped
+    // one would hold the test's output open.
+    const auto ending = qScopeGuard([&] {
+        for (const pid_t program : {killed, live})
+            if (program > 0) {
+                ::kill(program, SIGKILL);
+                ::waitpid(program, nullptr, 0);
+            }
+    });
+    // The live program is started first: every export sweeps the folder,
+    // and one started after the killed program ended would take its folder
+    // before the export under test could.
     const QString liveFolder = building(live);
     ASSERT_FALSE(liveFolder.isEmpty());
-    ASSERT_NE(liveFolder, killedFolder);
+    // Killed at a random moment of its building; a program that finished
+    // its workbook first took its folder away itself, and another is
+    // killed sooner.
+    QString killedFolder;
+    for (int bound = 200; killedFolder.isEmpty() && bound > 0; bound /= 2) {
+        const QString folder = building(killed);
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_NE(liveFolder, folder);
+        ::kill(killed, SIGCONT);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(bound)));
+        end(killed);
+        killed = 0;
+        letGo(folder);
+        if (workbookFolders(temporaries).contains(folder))
+            killedFolder = folder;
+    }
+    ASSERT_FALSE(killedFolder.isEmpty());
 
     const QString fresh = QStringLiteral("brevalto-Ab12cD"),
                   old = QStringLiteral("brevalto-Zz34yX");
@@ -699,6 +733,7 @@ TEST_F(ReportFiles, AWorkbooksFolderAKilledProgramLeftGoesWithTheNextExport) {
     EXPECT_EQ(left.join(u' '), kept.join(u' '));
 
     end(live);
+    live = 0;
     letGo(liveFolder);
     exportTo(*list(), report::exportformat::Csv, dir.filePath(QStringLiteral("next.csv")));
     EXPECT_EQ(workbookFolders(temporaries).join(u' '), fresh);
