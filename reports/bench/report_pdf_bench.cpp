@@ -29,6 +29,7 @@
 // as BENCH_BEFORE_MS="pdf csv" (milliseconds), the peak at 4 times as
 // BENCH_PEAK_AT_4_MB; without them, those goals are said not measured.
 // BENCH_BOLD_FAMILY (below) prints the bold fields in another family.
+// BENCH_REPEAT=N (below) runs the report N times more in the same process.
 // With BENCH_KEEP_PDF
 // (BENCH_KEEP_CSV) set, the PDF (CSV) is written to the file it names, to be
 // looked at and compared.
@@ -234,6 +235,40 @@ int main(int argc, char** argv) {
     const qint64 csvWhole = t.nsecsElapsed();
     const qint64 csvCpu = cpuNs() - csvCpu0;
     const long csvPeakKb = peakKb();
+
+    // With BENCH_REPEAT=N, the report runs N times more in the same process,
+    // each time to PDF and then to CSV, as an office prints and then exports
+    // it: work kept or grown from one run to the next shows here, where a
+    // fresh program's first run cannot show it. Each line gives the wall and
+    // processor time of the run and of its output phase (lay out and write).
+    const int repeats = qEnvironmentVariableIntValue("BENCH_REPEAT");
+    qint64 repeatCpu[2] = {0, 0}, repeatOutCpu[2] = {0, 0};
+    for (int r = 1; r <= repeats; ++r) {
+        for (int kind = 0; kind < 2; ++kind) {
+            GCR_Report->discardSavedData();
+            t.restart();
+            const qint64 c0 = cpuNs();
+            GCR_Report->run();
+            const qint64 readNs = t.nsecsElapsed();
+            const qint64 c1 = cpuNs();
+            o.formatType = kind == 0 ? report::exportformat::None : report::exportformat::Csv;
+            o.diskFileName = kind == 0 ? pdf : csv;
+            GCR_Report->exportReport(false);
+            const qint64 endNs = t.nsecsElapsed();
+            const qint64 c2 = cpuNs();
+            repeatCpu[kind] += c2 - c0;
+            repeatOutCpu[kind] += c2 - c1;
+            std::printf("run %d again to %s: %.1f ms (output %.1f ms); processor %.1f ms "
+                        "(output %.1f ms)\n",
+                        r, kind == 0 ? "PDF" : "CSV", endNs / 1e6, (endNs - readNs) / 1e6,
+                        (c2 - c0) / 1e6, (c2 - c1) / 1e6);
+        }
+    }
+    if (repeats > 0)
+        std::printf("runs again, mean processor time: PDF %.1f ms (output %.1f ms), CSV %.1f ms "
+                    "(output %.1f ms); peak RSS %ld MB\n",
+                    repeatCpu[0] / 1e6 / repeats, repeatOutCpu[0] / 1e6 / repeats,
+                    repeatCpu[1] / 1e6 / repeats, repeatOutCpu[1] / 1e6 / repeats, peakKb() / 1024);
 
     // The bare query: the report's statement stepped on SQLite, every
     // column of every row read; its best of three. The sorted one alike.
