@@ -442,15 +442,9 @@ bool fifteenDigits(double v, char (&digits)[15], int& exponent) {
     return true;
 }
 
-} // namespace
-
-std::int64_t decimalUnits(double v, int decimals, Half half) {
-    char digits[15];
-    int exponent = 0;
-    if (!fifteenDigits(v, digits, exponent)) {
-        return 0;
-    }
-    decimals = std::clamp(decimals, 0, 15);
+// The fifteen digits read, rounded at `decimals` places (0 to 15) as `half`
+// says, in whole units of the place (the sign left off).
+std::int64_t unitsOf(const char (&digits)[15], int exponent, int decimals, Half half) {
     // The digits that stand before the place rounded to.
     const int kept = exponent + 1 + decimals;
     if (kept < 0) {
@@ -474,6 +468,18 @@ std::int64_t decimalUnits(double v, int decimals, Half half) {
             ++units;
         }
     }
+    return units;
+}
+
+} // namespace
+
+std::int64_t decimalUnits(double v, int decimals, Half half) {
+    char digits[15];
+    int exponent = 0;
+    if (!fifteenDigits(v, digits, exponent)) {
+        return 0;
+    }
+    const std::int64_t units = unitsOf(digits, exponent, std::clamp(decimals, 0, 15), half);
     return v < 0 ? -units : units;
 }
 
@@ -487,14 +493,15 @@ double roundDecimal(double v, int decimals, Half half) {
     if (exponent + 1 + decimals >= 15) {
         return v; // no digit past the place: it is its own amount
     }
-    const std::int64_t units = decimalUnits(v, decimals, half);
+    // The digits are read once: this runs for every amount shown or stored.
+    const std::int64_t units = unitsOf(digits, exponent, decimals, half);
     if (units == 0) {
         return 0.0;
     }
     // Both exact, so the quotient is the double nearest the decimal.
     static constexpr double tens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    return double(units) / tens[decimals];
+    return double(v < 0 ? -units : units) / tens[decimals];
 }
 
 Value Value::fromLong(std::int32_t v) {
