@@ -471,36 +471,70 @@ std::int64_t unitsOf(const char (&digits)[15], int exponent, int decimals, Half 
     return units;
 }
 
+constexpr double tens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// |v| rounded at `decimals` places (0 to 15) without reading its digits,
+// where that gives what reading them would: false within a hair of a half,
+// and from 10^13 units on, where the digits are read. Every amount shown,
+// printed or stored comes here, and reading fifteen digits costs more than
+// the rest of printing the amount.
+//
+// The fifteen-digit decimal D lies within half a unit of its fifteenth
+// digit of |v|, 5e-15 |v|, and y = |v| x 10^decimals (10^decimals exact)
+// within 1.2e-16 y of |v| x 10^decimals: D x 10^decimals is within 5.2e-15 y
+// of y. Whole numbers are no bound (both round to the same whole), a half is:
+// where y stands further than 1e-13 y from the half between two wholes, D
+// stands on the same side of it and rounds as y does, whichever way a half
+// would go.
+bool unitsAwayFromHalf(double v, int decimals, std::int64_t& units) {
+    const double y = std::fabs(v) * tens[decimals];
+    if (!(y < 1e13)) { // NaN and the infinities too
+        return false;
+    }
+    const double whole = std::floor(y);
+    const double fraction = y - whole; // exact below 2^52
+    if (std::fabs(fraction - 0.5) <= y * 1e-13) {
+        return false;
+    }
+    units = std::int64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
 } // namespace
 
 std::int64_t decimalUnits(double v, int decimals, Half half) {
-    char digits[15];
-    int exponent = 0;
-    if (!fifteenDigits(v, digits, exponent)) {
-        return 0;
+    decimals = std::clamp(decimals, 0, 15);
+    std::int64_t units = 0;
+    if (!unitsAwayFromHalf(v, decimals, units)) {
+        char digits[15];
+        int exponent = 0;
+        if (!fifteenDigits(v, digits, exponent)) {
+            return 0;
+        }
+        units = unitsOf(digits, exponent, decimals, half);
     }
-    const std::int64_t units = unitsOf(digits, exponent, std::clamp(decimals, 0, 15), half);
     return v < 0 ? -units : units;
 }
 
 double roundDecimal(double v, int decimals, Half half) {
-    char digits[15];
-    int exponent = 0;
-    if (!fifteenDigits(v, digits, exponent)) {
-        return v == 0 ? 0.0 : v;
-    }
     decimals = std::clamp(decimals, 0, 15);
-    if (exponent + 1 + decimals >= 15) {
-        return v; // no digit past the place: it is its own amount
+    std::int64_t units = 0;
+    if (!unitsAwayFromHalf(v, decimals, units)) {
+        char digits[15];
+        int exponent = 0;
+        if (!fifteenDigits(v, digits, exponent)) {
+            return v == 0 ? 0.0 : v;
+        }
+        if (exponent + 1 + decimals >= 15) {
+            return v; // no digit past the place: it is its own amount
+        }
+        units = unitsOf(digits, exponent, decimals, half);
     }
-    // The digits are read once: this runs for every amount shown or stored.
-    const std::int64_t units = unitsOf(digits, exponent, decimals, half);
     if (units == 0) {
         return 0.0;
     }
     // Both exact, so the quotient is the double nearest the decimal.
-    static constexpr double tens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     return double(v < 0 ? -units : units) / tens[decimals];
 }
 

@@ -23,6 +23,8 @@ namespace seam {
 // files, the one the blocks go to and the one its pages laid out once go to
 // ("" the system's temporary folder). A test makes them small to reach the
 // file with a few rows.
+// heldBytes: the packed blocks of rows kept in memory while they take no
+// more than this, before any goes to the file.
 // namedFiles: the report's temporary files are made as on a file system
 // without files that have no name (which refuses O_TMPFILE): under a name,
 // removed as soon as the file is open.
@@ -31,6 +33,7 @@ struct RowKeeping {
     std::size_t kept = 4;
     QString folder;
     bool namedFiles = false;
+    std::size_t heldBytes = 1024 * 1024;
 };
 
 class PrintSide {

@@ -212,6 +212,21 @@ TextHeights::Wraps& TextHeights::slotOf(const FontSpec& font, int width) {
                              [&](const Wraps& w) { return w.width == width && w.font == font; });
     if (slot != wraps_.end())
         return *slot;
+    // The letters of a font are measured once, whatever the width: a
+    // letter's columns are of many widths in few fonts.
+    const auto sameFont =
+        std::find_if(wraps_.begin(), wraps_.end(), [&](const Wraps& w) { return w.font == font; });
+    if (sameFont != wraps_.end()) {
+        Wraps copy;
+        copy.font = font;
+        copy.width = width;
+        copy.advances = sameFont->advances;
+        copy.own = sameFont->own;
+        copy.closerPerLetter = sameFont->closerPerLetter;
+        copy.widerPerLetter = sameFont->widerPerLetter;
+        copy.lineHeight = sameFont->lineHeight;
+        return wraps_.emplace_back(std::move(copy));
+    }
     Wraps& made = wraps_.emplace_back();
     made.font = font;
     made.width = width;

@@ -130,6 +130,8 @@ private:
     struct Column;
     struct File;
     quint32 placeOf(Column& column, formula::FValue& value);
+    // The places of a whole row, a column's to each of `out`'s words.
+    void placesOf(size_t row, quint32* out) const;
     // Gives up the room kept for the places of rows to come.
     void shrinkPlaces();
     // Packs the block of rows just filled and writes it out.
@@ -157,10 +159,19 @@ private:
     std::vector<quint32> base_;
     std::vector<quint8> bits_;
     std::vector<quint32> start_;
-    // Per packed block: where its words stand in the file, and how many.
+    // Per packed block: where its words stand (in held_, or in the file
+    // once spilled), and how many.
     std::vector<quint64> blockAt_;
     std::vector<quint32> blockWords_;
     std::unique_ptr<File> file_;
+    // The packed blocks while they fit in heldBytes_: a report of a few
+    // thousand rows packs into a few hundred kilobytes, which the file
+    // would save nothing of, and reads them back without copying its rows
+    // in print order (inOrder) for the file's sake.
+    std::vector<quint64> held_;
+    size_t heldBytes_ = 0;
+    // Moves the blocks held to the file, which they go to from then on.
+    void spillHeld();
 };
 
 struct Report::Impl {

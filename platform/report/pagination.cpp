@@ -402,9 +402,18 @@ bool PageSpool::open() {
 }
 
 int PageSpool::fontIndex(const FontSpec& font) {
-    if (lastFont_ >= 0 && fonts_[size_t(lastFont_)] == font)
+    // An item's font is mostly a copy of its object's, its family the very
+    // same text: found without comparing letters, the one before first.
+    const auto same = [&](const FontSpec& known) {
+        return known.family.constData() == font.family.constData() &&
+               known.family.size() == font.family.size() && known.points == font.points &&
+               known.bold == font.bold && known.italic == font.italic;
+    };
+    if (lastFont_ >= 0 && same(fonts_[size_t(lastFont_)]))
         return lastFont_;
-    const auto known = std::find(fonts_.begin(), fonts_.end(), font);
+    auto known = std::find_if(fonts_.begin(), fonts_.end(), same);
+    if (known == fonts_.end())
+        known = std::find(fonts_.begin(), fonts_.end(), font);
     if (known != fonts_.end()) {
         lastFont_ = int(known - fonts_.begin());
     } else {

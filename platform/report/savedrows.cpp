@@ -142,6 +142,9 @@ struct SavedData::File {
     };
     std::vector<Slot> blocks;
     quint64 clock = 0;
+    // The slot read from last: a row's fields are read one after another,
+    // from the same block.
+    Slot* last = nullptr;
 };
 
 // A column's values, each held once, written one after another into pages
@@ -287,6 +290,7 @@ SavedData::SavedData() {
     const seam::RowKeeping keeping = rowKeeping();
     blockRows_ = qMax<size_t>(1, keeping.blockRows);
     kept_ = qMax<size_t>(1, keeping.kept);
+    heldBytes_ = keeping.heldBytes;
 }
 SavedData::~SavedData() = default;
 SavedData::SavedData(SavedData&&) noexcept = default;
@@ -381,8 +385,7 @@ std::shared_ptr<const SavedData> SavedData::inOrder(const std::vector<int>& orde
         std::sort(byRow.begin(), byRow.end());
         places.assign(count * width, 0);
         for (const auto& [row, at] : byRow)
-            for (size_t c = 0; c < width; ++c)
-                places[size_t(at) * width + c] = place(row, c);
+            placesOf(row, places.data() + size_t(at) * width);
         for (size_t i = 0; i < count; ++i) {
             out->open_.insert(out->open_.end(), places.begin() + qsizetype(i * width),
                               places.begin() + qsizetype((i + 1) * width));
@@ -436,20 +439,42 @@ void SavedData::packBlock() {
         }
     }
     const qint64 bytes = qint64(packed.size() * sizeof(quint64));
-    blockAt_.push_back(quint64(file().append(reinterpret_cast<const char*>(packed.data()), bytes)));
+    if (!file_ && (held_.size() + packed.size()) * sizeof(quint64) <= heldBytes_) {
+        blockAt_.push_back(held_.size());
+        held_.insert(held_.end(), packed.begin(), packed.end());
+    } else {
+        if (!file_)
+            spillHeld();
+        blockAt_.push_back(
+            quint64(file().append(reinterpret_cast<const char*>(packed.data()), bytes)));
+    }
     blockWords_.push_back(quint32(packed.size()));
     ++packedBlocks_;
     open_.clear();
 }
 
+void SavedData::spillHeld() {
+    File& f = file();
+    if (held_.empty())
+        return;
+    const auto at = quint64(f.append(reinterpret_cast<const char*>(held_.data()),
+                                     qint64(held_.size() * sizeof(quint64))));
+    for (quint64& block : blockAt_)
+        block = at + block * sizeof(quint64);
+    held_ = {};
+}
+
 const quint64* SavedData::blockWords(size_t block) const {
+    if (!file_)
+        return held_.data() + blockAt_[block];
     File& f = *file_;
-    File::Slot* slot = nullptr;
-    for (File::Slot& s : f.blocks)
-        if (s.block == block) {
-            slot = &s;
-            break;
-        }
+    File::Slot* slot = f.last && f.last->block == block ? f.last : nullptr;
+    if (!slot)
+        for (File::Slot& s : f.blocks)
+            if (s.block == block) {
+                slot = &s;
+                break;
+            }
     if (!slot) {
         slot = &*std::min_element(
             f.blocks.begin(), f.blocks.end(),
@@ -461,8 +486,21 @@ const quint64* SavedData::blockWords(size_t block) const {
         slot->block = block;
     }
     slot->used = ++f.clock;
+    f.last = slot;
     return slot->words.data();
 }
+
+namespace {
+// A place packed in `bits` bits at `bit` of a block's words.
+inline quint32 unpacked(const quint64* words, quint64 bit, unsigned bits) {
+    const size_t word = size_t(bit >> 6);
+    const unsigned shift = unsigned(bit & 63);
+    quint64 v = words[word] >> shift;
+    if (shift + bits > 64)
+        v |= words[word + 1] << (64 - shift);
+    return quint32(v & ((quint64(1) << bits) - 1));
+}
+} // namespace
 
 quint32 SavedData::place(size_t row, size_t column) const {
     const size_t width = size_t(columns.size());
@@ -473,14 +511,32 @@ quint32 SavedData::place(size_t row, size_t column) const {
     const unsigned bits = bits_[k];
     if (bits == 0)
         return base_[k];
-    const quint64* words = blockWords(block);
-    const quint64 bit = start_[k] + quint64(row % blockRows_) * bits;
-    const size_t word = size_t(bit >> 6);
-    const unsigned shift = unsigned(bit & 63);
-    quint64 v = words[word] >> shift;
-    if (shift + bits > 64)
-        v |= words[word + 1] << (64 - shift);
-    return base_[k] + quint32(v & ((quint64(1) << bits) - 1));
+    return base_[k] +
+           unpacked(blockWords(block), start_[k] + quint64(row % blockRows_) * bits, bits);
+}
+
+void SavedData::placesOf(size_t row, quint32* out) const {
+    const size_t width = size_t(columns.size());
+    const size_t block = row / blockRows_;
+    if (block == packedBlocks_) {
+        std::copy_n(open_.begin() + qsizetype((row % blockRows_) * width), width, out);
+        return;
+    }
+    // The block's words looked up once for the whole row.
+    const quint64* words = nullptr;
+    const size_t first = block * width;
+    const quint64 r = quint64(row % blockRows_);
+    for (size_t c = 0; c < width; ++c) {
+        const size_t k = first + c;
+        const unsigned bits = bits_[k];
+        if (bits == 0) {
+            out[c] = base_[k];
+            continue;
+        }
+        if (!words)
+            words = blockWords(block);
+        out[c] = base_[k] + unpacked(words, start_[k] + r * bits, bits);
+    }
 }
 
 void SavedData::shrinkPlaces() {
@@ -490,6 +546,7 @@ void SavedData::shrinkPlaces() {
     start_.shrink_to_fit();
     blockAt_.shrink_to_fit();
     blockWords_.shrink_to_fit();
+    held_.shrink_to_fit();
 }
 
 void SavedData::shrink() {

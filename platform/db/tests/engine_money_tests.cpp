@@ -2,6 +2,7 @@
 // ten-thousandths, as every money column read and every amount written goes.
 #include "platform/db/engine.h"
 #include "platform/db/money.h"
+#include "platform/db/rounding.h"
 #include "platform/db/tests/engine_test_support.h"
 #include "platform/db/value.h"
 
@@ -9,7 +10,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 using db::Currency;
 
@@ -110,6 +114,82 @@ TEST(Money, FromDoubleAgreesWithItsDecimalText) {
         check((whole + 0.5) / 10000);
         check(std::nextafter((whole + 0.5) / 10000, 0.0));
     }
+}
+
+// Rounding at a place agrees with rounding the decimal text printed at
+// fifteen significant digits, for every place money and prices take, both
+// ways a half goes, over magnitudes from a ten-thousandth to a trillion:
+// amounts on the half unit and a hair either side of it, the products of
+// rates and minutes that leave a hair on a half, and values anywhere.
+TEST(Money, RoundingAgreesWithTheDecimalText) {
+    using db::Half;
+    // The text rounded by hand: "d.dddddddddddddde+x" to `decimals` places.
+    auto expectedUnits = [](double v, int decimals, Half half) -> std::int64_t {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.14e", std::fabs(v));
+        std::string digits = std::string(1, text[0]) + std::string(text + 2, 14);
+        const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+        // Digits before the place, then the rest.
+        const int kept = exponent + 1 + decimals;
+        if (kept >= 15)
+            return -1; // every digit stands before the place
+        if (kept <= 0) {
+            const bool overHalf =
+                kept == 0 &&
+                (digits[0] > '5' ||
+                 (digits[0] == '5' && (half == Half::AwayFromZero ||
+                                       digits.find_first_not_of('0', 1) != std::string::npos)));
+            return overHalf ? 1 : 0;
+        }
+        std::int64_t units = std::stoll(digits.substr(0, std::size_t(kept)));
+        const std::string rest = digits.substr(std::size_t(kept));
+        const bool pastHalf = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) !=
+                                                                      std::string::npos);
+        const bool onHalf = rest[0] == '5' && !pastHalf;
+        if (pastHalf || (onHalf && (half == Half::AwayFromZero || units % 2 != 0)))
+            ++units;
+        return units;
+    };
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-4, 12);
+    std::uniform_int_distribution<std::int64_t> amount(-100000000, 100000000);
+    std::uniform_int_distribution<int> minutes(1, 600);
+    int checked = 0;
+    for (const int decimals : {0, 1, 2, 3, 4, 6}) {
+        const double unit = std::pow(10.0, -decimals);
+        for (const Half half : {Half::AwayFromZero, Half::ToEven}) {
+            auto check = [&](double v) {
+                const std::int64_t units = expectedUnits(v, decimals, half);
+                if (units < 0)
+                    return;
+                const std::int64_t signedUnits = v < 0 ? -units : units;
+                ASSERT_EQ(db::decimalUnits(v, decimals, half), signedUnits)
+                    << std::hexfloat << v << " at " << decimals;
+                const double rounded = db::roundDecimal(v, decimals, half);
+                ASSERT_EQ(rounded,
+                          units == 0 ? 0.0 : double(signedUnits) / std::pow(10.0, decimals))
+                    << std::hexfloat << v << " at " << decimals;
+                ++checked;
+            };
+            for (int i = 0; i < 3000; ++i) {
+                const double v = mantissa(random) * std::pow(10.0, exponent(random));
+                check(i % 2 ? v : -v);
+                const double onHalf = (double(amount(random)) + 0.5) * unit;
+                check(onHalf);
+                check(std::nextafter(onHalf, 0.0));
+                check(std::nextafter(onHalf, 1e300));
+                // A hair of arithmetic on a half, either side.
+                const double rate = double(amount(random) % 100000) / 100;
+                check(rate * 45 * minutes(random) / 60);
+                check(rate * 0.175);
+            }
+            for (const double v : {17.35 * 45 * 14 / 60, 15.13 * 45 * 14 / 60, 1.005, 2.675, 0.125,
+                                   -0.125, 1e-300, 0.0, 4.35 * 100, 1.0 / 3})
+                check(v);
+        }
+    }
+    EXPECT_GT(checked, 200000);
 }
 
 TEST(Money, FromDoubleRefusesWhatMoneyCannotHold) {

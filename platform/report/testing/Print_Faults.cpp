@@ -70,7 +70,8 @@ public:
         if (!state().rowSizes)
             return std::nullopt;
         return seam::RowKeeping{state().rowSizes->blockRows, state().rowSizes->kept,
-                                state().rowSizes->folder, state().rowSizes->namedFiles};
+                                state().rowSizes->folder, state().rowSizes->namedFiles,
+                                state().rowSizes->heldBytes};
     }
 
     std::optional<int> temporaryWriteError(qint64 end) override {

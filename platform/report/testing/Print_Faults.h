@@ -39,6 +39,9 @@ struct RowSizes {
     qint64 limit = -1;
     // The files made as where the file system has no files without a name.
     bool namedFiles = false;
+    // The packed rows held in memory before any goes to the file: none, so
+    // that a few rows reach it.
+    size_t heldBytes = 0;
 };
 // nullopt: as the program keeps them.
 void setRowSizes(std::optional<RowSizes> sizes);

@@ -1243,10 +1243,11 @@ public:
     KeptAs& operator=(const KeptAs&) = delete;
 };
 
-report::testing::RowSizes keptIn(size_t blockRows, size_t kept) {
+report::testing::RowSizes keptIn(size_t blockRows, size_t kept, size_t heldBytes = 0) {
     report::testing::RowSizes sizes;
     sizes.blockRows = blockRows;
     sizes.kept = kept;
+    sizes.heldBytes = heldBytes;
     return sizes;
 }
 
@@ -1257,12 +1258,15 @@ report::testing::RowSizes keptIn(size_t blockRows, size_t kept) {
 // another on each row, a long stretch of one then another, empty values
 // here and there, and the rows past the last whole block; kept in memory,
 // or in blocks of a few rows in the temporary file with one block or a few
-// at hand, read in the order added, backwards, and copied in another order.
+// at hand, or the blocks held in memory, all of them or the first few
+// before they go to the file together with the rest; read in the order
+// added, backwards, and copied in another order.
 TEST(ReportSavedRows, ReadBackAsAdded) {
     using report::formula::FValue;
-    for (const auto& sizes : {keptIn(1024, 4), keptIn(7, 1), keptIn(100, 3), keptIn(1, 2)}) {
-        SCOPED_TRACE(::testing::Message()
-                     << sizes.blockRows << " rows a block, " << sizes.kept << " at hand");
+    for (const auto& sizes : {keptIn(1024, 4), keptIn(7, 1), keptIn(100, 3), keptIn(1, 2),
+                              keptIn(7, 1, 1 << 20), keptIn(100, 3, 3000), keptIn(1, 2, 64)}) {
+        SCOPED_TRACE(::testing::Message() << sizes.blockRows << " rows a block, " << sizes.kept
+                                          << " at hand, " << sizes.heldBytes << " bytes held");
         KeptAs keptAs(sizes);
         report::SavedData saved;
         saved.columns =
@@ -1282,6 +1286,8 @@ TEST(ReportSavedRows, ReadBackAsAdded) {
         }
         saved.shrink();
         ASSERT_EQ(saved.rowCount(), count);
+        // 5,300 rows in blocks of 1,024 pack one block short of the file.
+        EXPECT_EQ(saved.spilled(), sizes.heldBytes < (1 << 20) && sizes.blockRows < count);
         const auto same = [](const FValue& v, const FValue& want) {
             return v.type == want.type && v.num == want.num && v.text == want.text &&
                    v.date == want.date;
