@@ -217,15 +217,12 @@ TextHeights::Wraps& TextHeights::slotOf(const FontSpec& font, int width) {
     const auto sameFont =
         std::find_if(wraps_.begin(), wraps_.end(), [&](const Wraps& w) { return w.font == font; });
     if (sameFont != wraps_.end()) {
-        Wraps copy;
-        copy.font = font;
-        copy.width = width;
-        copy.advances = sameFont->advances;
-        copy.own = sameFont->own;
-        copy.closerPerLetter = sameFont->closerPerLetter;
-        copy.widerPerLetter = sameFont->widerPerLetter;
-        copy.lineHeight = sameFont->lineHeight;
-        return wraps_.emplace_back(std::move(copy));
+        Letters letters = *sameFont; // before the slots move to make room
+        Wraps& made = wraps_.emplace_back();
+        static_cast<Letters&>(made) = std::move(letters);
+        made.font = font;
+        made.width = width;
+        return made;
     }
     Wraps& made = wraps_.emplace_back();
     made.font = font;

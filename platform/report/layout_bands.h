@@ -59,19 +59,8 @@ private:
 
     QHash<TextKey, int> heights_;   // of texts as wide as their key, of any height
     QHash<TextKey, double> fitted_; // the sizes found, by text, font and box
-    // Whether a text wraps, by font and width: a long list prints each name,
-    // date and telephone number on several lines, and measuring a text
-    // (shaping it) costs far more than looking it up.
-    // The same answers by where a text's letters stand (NameText): a list's
-    // values and the texts of its dates and numbers are each held once and
-    // come back as that very text, which needs no hashing of its letters.
-    // Only a text kept in byText (which keeps its letters where they are)
-    // is entered, so this holds no more than that does.
-    struct Wraps {
-        FontSpec font;
-        int width = 0;
-        QHash<QString, bool> byText;
-        std::unordered_map<QString, bool, NameText, NameText> byPlace;
+    // What a font's letters measure, whatever the width of the line.
+    struct Letters {
         // The advance of each Latin-1 letter on its own, and the most by
         // which a text's measured width may fall short of their sum or pass
         // it, per letter: a text far shorter or far longer than its width
@@ -83,6 +72,20 @@ private:
         // takes that height without being measured (shaped).
         std::vector<bool> own;
         int lineHeight = 0;
+    };
+    // Whether a text wraps, by font and width: a long list prints each name,
+    // date and telephone number on several lines, and measuring a text
+    // (shaping it) costs far more than looking it up.
+    // The same answers by where a text's letters stand (NameText): a list's
+    // values and the texts of its dates and numbers are each held once and
+    // come back as that very text, which needs no hashing of its letters.
+    // Only a text kept in byText (which keeps its letters where they are)
+    // is entered, so this holds no more than that does.
+    struct Wraps : Letters {
+        FontSpec font;
+        int width = 0;
+        QHash<QString, bool> byText;
+        std::unordered_map<QString, bool, NameText, NameText> byPlace;
     };
     std::vector<Wraps> wraps_;
     // The metrics of the font measured last: the texts of one object come
