@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev
-    libxlsxwriter-dev
+    libxlsxwriter-dev zlib1g-dev
     poppler-utils unzip
     fonts-dejavu-core fonts-noto-mono
     # Faces of CFF and Type 1 outlines, which reports print through Qt's

@@ -119,6 +119,10 @@ struct Run {
         auto it = parsed.find(text);
         if (it != parsed.end())
             return *it;
+        if (auto before = d->parsedBefore.constFind(text); before != d->parsedBefore.constEnd()) {
+            parsed.insert(text, *before);
+            return *before;
+        }
         NodePtr n;
         try {
             n = formula::parse(text);

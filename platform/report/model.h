@@ -208,6 +208,15 @@ struct Report::Impl {
     // once written, rather than all of them being held.
     bool ran = false;
     std::shared_ptr<layout::Run> run;
+    // The formulas the run before parsed, by their text, taken over by
+    // the next run as it needs them: a report run again (printed, then
+    // exported) parses the same texts, a selection of a thousand invoice
+    // numbers among them. Parsed formulas are never changed, so they are
+    // shared; only the last run's are kept, so a text changed since is
+    // not held for long.
+    QHash<QString, formula::NodePtr> parsedBefore;
+    // Keeps the last run's parsed formulas, before the run is let go.
+    void keepParsed();
     // Counted by the first pass over the run that laid the pages out.
     std::optional<PageNumbers> numbers;
     // The pages kept for the preview, which pages through them back and

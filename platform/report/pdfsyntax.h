@@ -133,18 +133,6 @@ private:
 };
 
 // A stream object, compressed.
-inline void addStream(QByteArray& out, QByteArrayView data, const QByteArray& extra = {}) {
-    // What qCompress gives after its four bytes of the length unpacked.
-    const QByteArray packed =
-        qCompress(reinterpret_cast<const uchar*>(data.data()), data.size(), 1);
-    const QByteArrayView deflated = QByteArrayView(packed).sliced(4);
-    out.append("<< /Length ");
-    addInt(out, deflated.size());
-    out.append(" /Filter /FlateDecode");
-    out.append(extra);
-    out.append(" >>\nstream\n");
-    out.append(deflated);
-    out.append("\nendstream\n");
-}
+void addStream(QByteArray& out, QByteArrayView data, const QByteArray& extra = {});
 
 } // namespace report::pdf

@@ -235,6 +235,7 @@ int Report::groupCount() const {
 
 void Report::discardSavedData() {
     d_->saved.reset();
+    d_->keepParsed();
     d_->run.reset(); // which shares the rows
     d_->ran = false;
 }

@@ -30,12 +30,18 @@ QString reportLabel(const Report& report) {
     return d.file;
 }
 
+void Report::Impl::keepParsed() {
+    if (run)
+        parsedBefore = run->parsed;
+}
+
 void runReport(Report& report) {
     Report::Impl& d = report.impl();
     d.pages.clear();
     d.pagesKept = false;
     d.numbers.reset();
     d.missing = std::make_shared<MissingLetters>();
+    d.keepParsed();
     d.run.reset();
     auto run = std::make_shared<Run>();
     run->report = &report;

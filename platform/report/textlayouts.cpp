@@ -87,7 +87,12 @@ bool drawsInStyle(const FontSpec& style, const QFont& font, char32_t c) {
 }
 
 bool allLatin1(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    // Every letter looked at, without a branch a letter: the texts are
+    // short, and the loop runs several letters a step.
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x100;
 }
 
 } // namespace
@@ -230,9 +235,13 @@ void keepJoinedWord(QTextLine& line, const QString& text) {
 } // namespace
 
 bool holdsJoinedWord(QStringView text) {
-    for (qsizetype at = 2; at < text.size(); ++at)
-        if (partsJoinedWord(text, at))
+    // Only a point, a slash or a hyphen joins a word: each text of a
+    // long list is asked, and most hold none.
+    for (qsizetype at = 2; at < text.size(); ++at) {
+        const char16_t mark = text[at - 1].unicode();
+        if ((mark == u'.' || mark == u'/' || mark == u'-') && partsJoinedWord(text, at))
             return true;
+    }
     return false;
 }
 

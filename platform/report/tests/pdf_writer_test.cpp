@@ -3,6 +3,7 @@
 // every face embedded with the text readable back out.
 #include "platform/db/engine.h"
 #include "platform/report/model.h"
+#include "platform/report/pdfsyntax.h"
 #include "platform/report/pdfwriter.h"
 #include "platform/report/report.h"
 #include "platform/report/tests/missing_letters.h"
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRawFont>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -126,6 +129,43 @@ QJsonObject text(const QString& t, int x, int y, int w, int h, const char* align
 }
 
 } // namespace
+
+// A stream reads back as the data it holds, its length as written, at
+// every size about the steps of the window it is deflated with, of a page's
+// repetitive text and of bytes that do not compress, none (a page with
+// nothing on it) among them; and it is no larger than qCompress makes it.
+TEST(PdfStreams, ReadBackWholeAtEverySize) {
+    QRandomGenerator random(20261218);
+    const QByteArray line = "BT /F1 10 Tf 1 0 0 1 72.5 700.25 Tm <0041004200430044> Tj ET\n";
+    for (const qsizetype size : {0, 1, 2, 511, 512, 513, 4095, 4096, 4097, 16384, 32767, 32768,
+                                 32769, 100000}) {
+        for (const bool text : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (text ? " of text" : " of noise"));
+            QByteArray data(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i)
+                data[i] = text ? line[i % line.size()] : char(random.bounded(256));
+            QByteArray out("x");
+            report::pdf::addStream(out, data, " /Extra 1");
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^x<< /Length (\\d+) /Filter /FlateDecode /Extra "
+                                                  "1 >>\nstream\n"))
+                    .match(QString::fromLatin1(out.left(80)));
+            ASSERT_TRUE(m.hasMatch()) << out.left(80).toStdString();
+            const qsizetype length = m.captured(1).toLongLong();
+            const qsizetype start = m.capturedLength();
+            ASSERT_EQ(out.size(), start + length + qsizetype(qstrlen("\nendstream\n")));
+            EXPECT_TRUE(out.endsWith("\nendstream\n"));
+            QByteArray packed(4, 0);
+            qToBigEndian(quint32(size), packed.data());
+            packed += out.mid(start, length);
+            EXPECT_EQ(qUncompress(packed), data);
+            // qCompress gives an empty stream no zlib data at all.
+            if (size > 0) {
+                EXPECT_LE(length, qCompress(data, 1).size() - 4);
+            }
+        }
+    }
+}
 
 TEST_F(PdfWriter, SetsEveryWordWhereQtsEngineSetsIt) {
     const QString longText = QStringLiteral("Lessons in ballet, tap and modern dance for the "

@@ -804,6 +804,38 @@ TEST_F(ReportEngine, AReportThatSelectsNothingCountsNoRecord) {
     EXPECT_EQ(r->recordCount(), 0);
 }
 
+// A report run again takes over the formulas its run before read: each
+// run reads its selection as it stands now, changed between runs, changed
+// back, or left as it was.
+TEST_F(ReportEngine, ARunAgainReadsEachFormulaAsItNowStands) {
+    addItems(3);
+    auto r = open(list(QJsonObject{
+        {"kind", 1}, {"x", 0}, {"y", 0}, {"w", 4000}, {"h", 260}, {"field", "{Items.Item_Name}"}}));
+    const struct {
+        const char* selection;
+        const char* names;
+    } runs[] = {
+        {"", "Item 1|Item 2|Item 3"},
+        {"{Items.Item_Name} <> \"Item 2\"", "Item 1|Item 3"},
+        {"{Items.Item_Name} <> \"Item 2\"", "Item 1|Item 3"},
+        {"{Items.Item_Name} <> \"Item 3\"", "Item 1|Item 2"},
+        {"{Items.Item_Name} <> \"Item 2\"", "Item 1|Item 3"},
+        {"{Items.Item_Name} = \"Item 2\" Or {Items.Item_id} = 3", "Item 2|Item 3"},
+        {"", "Item 1|Item 2|Item 3"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.selection);
+        r->setRecordSelectionFormula(QString::fromUtf8(run.selection));
+        r->discardSavedData();
+        QStringList names;
+        for (const report::Page& page : r->pages())
+            for (const report::PlacedItem& it : page.items)
+                if (it.areaKind == report::area::Details)
+                    names << it.text;
+        EXPECT_EQ(names.join(u'|'), QString::fromUtf8(run.names));
+    }
+}
+
 TEST_F(ReportEngine, CanGrowMeasuresATextInEachFieldsOwnWidthAndFont) {
     addItems(3);
     const QString longName = giveLongName(QStringLiteral("Item_id <> 2"));
