@@ -206,11 +206,19 @@ QTextOption wrapping(Qt::Alignment alignment) {
 
 namespace {
 
+// The marks that can join a word: a point, a slash or a hyphen.
+inline bool joiningMark(QChar c) {
+    return c == u'.' || c == u'/' || c == u'-';
+}
+
 // Whether Qt's break before `at` parts a joined word (holdsJoinedWord).
 bool partsJoinedWord(QStringView text, qsizetype at) {
     if (at < 2 || at >= text.size())
         return false;
-    const QChar mark = text[at - 1], before = text[at - 2], after = text[at];
+    const QChar mark = text[at - 1];
+    if (!joiningMark(mark))
+        return false;
+    const QChar before = text[at - 2], after = text[at];
     if (mark == u'.' || mark == u'/')
         return before.isLetterOrNumber() && after.isLetterOrNumber();
     if (mark == u'-')
@@ -235,13 +243,11 @@ void keepJoinedWord(QTextLine& line, const QString& text) {
 } // namespace
 
 bool holdsJoinedWord(QStringView text) {
-    // Only a point, a slash or a hyphen joins a word: each text of a
-    // long list is asked, and most hold none.
-    for (qsizetype at = 2; at < text.size(); ++at) {
-        const char16_t mark = text[at - 1].unicode();
-        if ((mark == u'.' || mark == u'/' || mark == u'-') && partsJoinedWord(text, at))
+    // Each text of a long list is asked, and most hold no joining mark:
+    // a letter that is none is passed over without the call.
+    for (qsizetype at = 2; at < text.size(); ++at)
+        if (joiningMark(text[at - 1]) && partsJoinedWord(text, at))
             return true;
-    }
     return false;
 }
 

@@ -18,13 +18,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRawFont>
 #include <QRandomGenerator>
-#include <QtEndian>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,8 +137,8 @@ QJsonObject text(const QString& t, int x, int y, int w, int h, const char* align
 TEST(PdfStreams, ReadBackWholeAtEverySize) {
     QRandomGenerator random(20261218);
     const QByteArray line = "BT /F1 10 Tf 1 0 0 1 72.5 700.25 Tm <0041004200430044> Tj ET\n";
-    for (const qsizetype size : {0, 1, 2, 511, 512, 513, 4095, 4096, 4097, 16384, 32767, 32768,
-                                 32769, 100000}) {
+    for (const qsizetype size :
+         {0, 1, 2, 511, 512, 513, 4095, 4096, 4097, 16384, 32767, 32768, 32769, 100000}) {
         for (const bool text : {true, false}) {
             SCOPED_TRACE(std::to_string(size) + (text ? " of text" : " of noise"));
             QByteArray data(size, Qt::Uninitialized);
